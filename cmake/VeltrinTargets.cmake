@@ -1,0 +1,48 @@
+# Shared settings for every target of the project: warnings, precompiled Qt
+# headers, and the test helper that knows about the device's fixed ports.
+
+set(VELTRIN_PCH_HEADERS
+  <QtCore/QByteArray>
+  <QtCore/QDebug>
+  <QtCore/QObject>
+  <QtCore/QString>
+  <QtCore/QStringList>
+  <QtCore/QVariant>
+  <QtCore/QVector>
+  <QtCore/QMap>
+  <QtCore/QHash>
+  <QtCore/QTimer>
+  <QtCore/QTextStream>
+)
+
+# One precompiled header shared by every library that only needs QtCore.
+add_library(veltrin_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
+target_link_libraries(veltrin_pch PUBLIC Qt6::Core)
+set_target_properties(veltrin_pch PROPERTIES AUTOMOC OFF)
+target_precompile_headers(veltrin_pch PRIVATE ${VELTRIN_PCH_HEADERS})
+target_compile_options(veltrin_pch PRIVATE -Wall -Wextra)
+
+function(veltrin_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_precompile_headers(${target} REUSE_FROM veltrin_pch)
+endfunction()
+
+# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [WIDGETS])
+# Tests that bind one of the device's fixed UDP/TCP ports (35815, 35831, 5678,
+# 49152) share one resource lock so that CTest never runs two of them at once;
+# every other test runs in parallel.
+function(veltrin_add_test name)
+  cmake_parse_arguments(T "FIXED_PORTS;WIDGETS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  veltrin_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE veltrin_testsupport Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500")
+  if(T_FIXED_PORTS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK veltrin_fixed_ports)
+  endif()
+endfunction()

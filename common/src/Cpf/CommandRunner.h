@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+struct CommandResult {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    bool ok() const { return started && !timedOut && exitCode == 0; }
+};
+
+// The one way to run an outside program. Arguments always travel as a list
+// (never through a shell), and fixed commands resolve under the device root:
+// with VELTRIN_ROOT set, "/sbin/shutdown" runs "$VELTRIN_ROOT/sbin/shutdown" and
+// a bare "fw_printenv" is looked up only in the root's bin folders, so a
+// development machine never runs its own shutdown, date or mount.
+class CommandRunner
+{
+public:
+    // The file that would run for program, or an empty text when there is none.
+    static QString resolve(const QString &program);
+
+    // Runs to completion (or until timeoutMs, after which the program is killed).
+    static CommandResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
+                             const QByteArray &standardInput = {});
+
+    // Starts a long-running program owned by the caller's QProcess.
+    static bool start(QProcess &process, const QString &program, const QStringList &arguments);
+};

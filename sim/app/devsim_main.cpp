@@ -1,0 +1,82 @@
+// veltrin-devsim: plays the device's other processes for a front end that runs
+// on a development machine. Each stand-in is a class of the sim library that
+// tests start in-process as well; this program only hosts them.
+
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "MailboxPeer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// The control manager's fixed mailbox port on the device.
+constexpr uint16_t kControlManagerPort = 35815;
+constexpr std::size_t kCtlPayloadSize = 1044;
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltrin-devsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-ins for the scanner's other processes."));
+    parser.addHelpOption();
+    QCommandLineOption rootOption(QStringLiteral("root"), QStringLiteral("Device root folder (sets VELTRIN_ROOT)."),
+                                  QStringLiteral("dir"));
+    parser.addOption(rootOption);
+    parser.process(app);
+
+    if (parser.isSet(rootOption)) {
+        const QString root = QDir(parser.value(rootOption)).absolutePath();
+        QDir().mkpath(root);
+        qputenv("VELTRIN_ROOT", QFile::encodeName(root));
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return 1;
+    std::signal(SIGINT, onTerminate);
+    std::signal(SIGTERM, onTerminate);
+    QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    // Until the control manager's own messages exist, its mailbox answers
+    // every request with the request itself.
+    using CtlPayload = sim::RawPayload<kCtlPayloadSize>;
+    sim::MailboxPeer<CtlPayload> controlManager(kControlManagerPort);
+    controlManager.setResponder([](const CtlPayload &request) { return std::optional<CtlPayload>(request); });
+    const Cpf_Status status = controlManager.start();
+    if (status != CPF_OK) {
+        CPF_LOG(ERROR, "devsim") << "cannot open the control manager's mailbox on port " << int(kControlManagerPort)
+                                 << ": " << status;
+        return 1;
+    }
+
+    std::printf("veltrin-devsim: device root %s\n",
+                DeviceRoot::isSet() ? qPrintable(DeviceRoot::root()) : "(none: device paths as they are)");
+    std::printf("veltrin-devsim: control manager mailbox on 127.0.0.1:%u (echoes requests)\n",
+                unsigned(controlManager.port()));
+    std::printf("veltrin-devsim: Ctrl-C ends it\n");
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    controlManager.stop();
+    std::printf("veltrin-devsim: stopped\n");
+    return rc;
+}

@@ -1,0 +1,48 @@
+#include "Cpf_IpcMbox.h"
+#include "MailboxPeer.h"
+#include "TestDeviceRoot.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+class TestDevSim : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlManagerMailboxAnswersAndStopsOnSigterm()
+    {
+        TestDeviceRoot root;
+        QProcess devsim;
+        devsim.setProcessChannelMode(QProcess::MergedChannels);
+        devsim.start(QStringLiteral(DEVSIM_PATH), {QStringLiteral("--root"), root.path()});
+        QVERIFY(devsim.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += devsim.readAll()).contains("Ctrl-C") || devsim.state() != QProcess::Running,
+                                 5000);
+        QVERIFY2(devsim.state() == QProcess::Running, output);
+
+        using Payload = sim::RawPayload<1044>;
+        Cpf_IpcMbox<Payload> client(0, CPF_LOOPBACK_HOST);
+        QCOMPARE(client.open(), CPF_OK);
+        Cpf_IpcMsg<Payload> request(CPF_IPC_MSG_PAYLOAD);
+        request.payload().bytes[0] = 0x5A;
+        request.payload().bytes[1043] = 0xA5;
+        QCOMPARE(client.send(request, CPF_LOOPBACK_HOST, 35815), CPF_OK);
+        Cpf_IpcMsg<Payload> reply;
+        QCOMPARE(client.receive(reply, 3000), CPF_OK);
+        QCOMPARE(reply.type(), CPF_IPC_MSG_PAYLOAD_RESP);
+        QCOMPARE(int(reply.payload().bytes[0]), 0x5A);
+        QCOMPARE(int(reply.payload().bytes[1043]), 0xA5);
+
+        ::kill(pid_t(devsim.processId()), SIGTERM);
+        QVERIFY(devsim.waitForFinished(5000));
+        QCOMPARE(devsim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(devsim.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevSim)
+#include "tst_devsim.moc"

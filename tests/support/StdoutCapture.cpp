@@ -1,0 +1,57 @@
+#include "StdoutCapture.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+StdoutCapture::StdoutCapture()
+{
+    std::fflush(stdout);
+    char name[] = "/tmp/veltrin-stdout-XXXXXX";
+    m_file = ::mkstemp(name);
+    ::unlink(name);
+    m_saved = ::dup(1);
+    ::dup2(m_file, 1);
+}
+
+StdoutCapture::~StdoutCapture() { restore(); }
+
+void StdoutCapture::restore()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stdout);
+    ::dup2(m_saved, 1);
+    ::close(m_saved);
+    m_saved = -1;
+    ::lseek(m_file, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(m_file, buf, sizeof buf)) > 0)
+        m_text.append(buf, n);
+    ::close(m_file);
+    m_file = -1;
+}
+
+QByteArray StdoutCapture::text()
+{
+    restore();
+    return m_text;
+}
+
+QList<QByteArray> stripTimePrefixes(const QByteArray &captured)
+{
+    static const QRegularExpression prefix(QStringLiteral("^ *\\d+\\.\\d{6} "));
+    QList<QByteArray> lines;
+    for (const QByteArray &line : captured.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QString text = QString::fromUtf8(line);
+        text.remove(prefix);
+        lines << text.toUtf8();
+    }
+    return lines;
+}
