@@ -2,6 +2,7 @@
 // on a development machine. Each stand-in is a class of the sim library that
 // tests start in-process as well; this program only hosts them.
 
+#include "BluetoothDaemonSim.h"
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "MailboxPeer.h"
@@ -61,9 +62,17 @@ int main(int argc, char **argv)
     using CtlPayload = sim::RawPayload<kCtlPayloadSize>;
     sim::MailboxPeer<CtlPayload> controlManager(kControlManagerPort);
     controlManager.setResponder([](const CtlPayload &request) { return std::optional<CtlPayload>(request); });
-    const Cpf_Status status = controlManager.start();
+    Cpf_Status status = controlManager.start();
     if (status != CPF_OK) {
         CPF_LOG(ERROR, "devsim") << "cannot open the control manager's mailbox on port " << int(kControlManagerPort)
+                                 << ": " << status;
+        return 1;
+    }
+
+    sim::BluetoothDaemonSim bluetoothDaemon;
+    status = bluetoothDaemon.start();
+    if (status != CPF_OK) {
+        CPF_LOG(ERROR, "devsim") << "cannot open the Bluetooth daemon's mailbox on port " << int(BT_DAEMON_PORT)
                                  << ": " << status;
         return 1;
     }
@@ -72,10 +81,13 @@ int main(int argc, char **argv)
                 DeviceRoot::isSet() ? qPrintable(DeviceRoot::root()) : "(none: device paths as they are)");
     std::printf("veltrin-devsim: control manager mailbox on 127.0.0.1:%u (echoes requests)\n",
                 unsigned(controlManager.port()));
+    std::printf("veltrin-devsim: Bluetooth daemon mailbox on 127.0.0.1:%u (a remote and an RFID reader in range)\n",
+                unsigned(bluetoothDaemon.port()));
     std::printf("veltrin-devsim: Ctrl-C ends it\n");
     std::fflush(stdout);
 
     const int rc = app.exec();
+    bluetoothDaemon.stop();
     controlManager.stop();
     std::printf("veltrin-devsim: stopped\n");
     return rc;

@@ -1,3 +1,4 @@
+#include "BT_Msg.h"
 #include "Cpf_IpcMbox.h"
 #include "MailboxPeer.h"
 #include "TestDeviceRoot.h"
@@ -40,6 +41,40 @@ private Q_SLOTS:
         ::kill(pid_t(devsim.processId()), SIGTERM);
         QVERIFY(devsim.waitForFinished(5000));
         QCOMPARE(devsim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(devsim.exitCode(), 0);
+    }
+
+    void bluetoothDaemonAnswersAndReportsTheRadio()
+    {
+        TestDeviceRoot root;
+        QProcess devsim;
+        devsim.setProcessChannelMode(QProcess::MergedChannels);
+        devsim.start(QStringLiteral(DEVSIM_PATH), {QStringLiteral("--root"), root.path()});
+        QVERIFY(devsim.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += devsim.readAll()).contains("Ctrl-C") || devsim.state() != QProcess::Running,
+                                 5000);
+        QVERIFY2(output.contains("Bluetooth daemon mailbox on 127.0.0.1:35831"), output);
+
+        Cpf_IpcMbox<BT_Msg> client(0, CPF_LOOPBACK_HOST);
+        QCOMPARE(client.open(), CPF_OK);
+        Cpf_IpcMsg<BT_Msg> request(CPF_IPC_MSG_PAYLOAD);
+        request.payload().msgType = BT_MSG_ENABLE;
+        QCOMPARE(client.send(request, CPF_LOOPBACK_HOST, BT_DAEMON_PORT), CPF_OK);
+        // The radio's status first, then the answer.
+        Cpf_IpcMsg<BT_Msg> status;
+        QCOMPARE(client.receive(status, 3000), CPF_OK);
+        QCOMPARE(status.type(), CPF_IPC_MSG_PAYLOAD);
+        QCOMPARE(status.payload().msgType, int32_t(BT_MSG_STATUS));
+        QCOMPARE(status.payload().radioState, 1);
+        Cpf_IpcMsg<BT_Msg> answer;
+        QCOMPARE(client.receive(answer, 3000), CPF_OK);
+        QCOMPARE(answer.type(), CPF_IPC_MSG_PAYLOAD_RESP);
+        QCOMPARE(answer.payload().msgType, int32_t(BT_MSG_ENABLE));
+        QCOMPARE(answer.payload().status, 0);
+
+        ::kill(pid_t(devsim.processId()), SIGTERM);
+        QVERIFY(devsim.waitForFinished(5000));
         QCOMPARE(devsim.exitCode(), 0);
     }
 };
