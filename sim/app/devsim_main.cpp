@@ -3,9 +3,10 @@
 // tests start in-process as well; this program only hosts them.
 
 #include "BluetoothDaemonSim.h"
+#include "BootEnvironment.h"
 #include "CpfLog.h"
 #include "DeviceRoot.h"
-#include "MailboxPeer.h"
+#include "ControlManagerSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,10 +19,6 @@
 #include <unistd.h>
 
 namespace {
-// The control manager's fixed mailbox port on the device.
-constexpr uint16_t kControlManagerPort = 35815;
-constexpr std::size_t kCtlPayloadSize = 1044;
-
 int g_signalPipe[2] = {-1, -1};
 
 void onTerminate(int)
@@ -48,6 +45,11 @@ int main(int argc, char **argv)
         const QString root = QDir(parser.value(rootOption)).absolutePath();
         QDir().mkpath(root);
         qputenv("VELTRIN_ROOT", QFile::encodeName(root));
+        // The unit's boot environment: the tools, and a model unless one is set.
+        const sim::BootEnvironment boot(root);
+        boot.install();
+        if (!boot.value(QStringLiteral("modelId")))
+            boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"));
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
@@ -57,15 +59,11 @@ int main(int argc, char **argv)
     QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    // Until the control manager's own messages exist, its mailbox answers
-    // every request with the request itself.
-    using CtlPayload = sim::RawPayload<kCtlPayloadSize>;
-    sim::MailboxPeer<CtlPayload> controlManager(kControlManagerPort);
-    controlManager.setResponder([](const CtlPayload &request) { return std::optional<CtlPayload>(request); });
+    sim::ControlManagerSim controlManager;
     Cpf_Status status = controlManager.start();
     if (status != CPF_OK) {
-        CPF_LOG(ERROR, "devsim") << "cannot open the control manager's mailbox on port " << int(kControlManagerPort)
-                                 << ": " << status;
+        CPF_LOG(ERROR, "devsim") << "cannot open the control manager's mailbox on port "
+                                 << int(sim::ControlManagerSim::PORT) << ": " << status;
         return 1;
     }
 
@@ -79,7 +77,7 @@ int main(int argc, char **argv)
 
     std::printf("veltrin-devsim: device root %s\n",
                 DeviceRoot::isSet() ? qPrintable(DeviceRoot::root()) : "(none: device paths as they are)");
-    std::printf("veltrin-devsim: control manager mailbox on 127.0.0.1:%u (echoes requests)\n",
+    std::printf("veltrin-devsim: control manager on 127.0.0.1:%u (a unit scanning with a probe attached)\n",
                 unsigned(controlManager.port()));
     std::printf("veltrin-devsim: Bluetooth daemon mailbox on 127.0.0.1:%u (a remote and an RFID reader in range)\n",
                 unsigned(bluetoothDaemon.port()));

@@ -1,6 +1,7 @@
 #include "BT_Msg.h"
 #include "Cpf_IpcMbox.h"
-#include "MailboxPeer.h"
+#include "Ctl_msg.h"
+#include "Cfg_Settings.h"
 #include "TestDeviceRoot.h"
 
 #include <QProcess>
@@ -13,7 +14,7 @@ class TestDevSim : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void controlManagerMailboxAnswersAndStopsOnSigterm()
+    void controlManagerAnswersAndStopsOnSigterm()
     {
         TestDeviceRoot root;
         QProcess devsim;
@@ -25,18 +26,18 @@ private Q_SLOTS:
                                  5000);
         QVERIFY2(devsim.state() == QProcess::Running, output);
 
-        using Payload = sim::RawPayload<1044>;
-        Cpf_IpcMbox<Payload> client(0, CPF_LOOPBACK_HOST);
+        Cpf_IpcMbox<Ctl_Msg> client(0, CPF_LOOPBACK_HOST);
         QCOMPARE(client.open(), CPF_OK);
-        Cpf_IpcMsg<Payload> request(CPF_IPC_MSG_PAYLOAD);
-        request.payload().bytes[0] = 0x5A;
-        request.payload().bytes[1043] = 0xA5;
+        Cpf_IpcMsg<Ctl_Msg> request(CPF_IPC_MSG_PAYLOAD);
+        request.payload().type = Ctl_MsgTypes::CFG_MSG_GET;
+        request.payload().setI32(Ctl_MsgField::ID, Cfg_Settings::UPDATE_YUVA_BUFFERS);
         QCOMPARE(client.send(request, CPF_LOOPBACK_HOST, 35815), CPF_OK);
-        Cpf_IpcMsg<Payload> reply;
+        Cpf_IpcMsg<Ctl_Msg> reply;
         QCOMPARE(client.receive(reply, 3000), CPF_OK);
         QCOMPARE(reply.type(), CPF_IPC_MSG_PAYLOAD_RESP);
-        QCOMPARE(int(reply.payload().bytes[0]), 0x5A);
-        QCOMPARE(int(reply.payload().bytes[1043]), 0xA5);
+        QCOMPARE(reply.payload().i32(Ctl_MsgField::ID), int(Cfg_Settings::UPDATE_YUVA_BUFFERS));
+        // The simulated unit exports its overlay.
+        QCOMPARE(reply.payload().text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE), QByteArray("true"));
 
         ::kill(pid_t(devsim.processId()), SIGTERM);
         QVERIFY(devsim.waitForFinished(5000));

@@ -1,0 +1,92 @@
+#include "Ctl_msg.h"
+
+#include "Cfg_Settings.h"
+#include "Cpf_Trace.h"
+
+#include <QMetaEnum>
+
+namespace {
+constexpr const char *kHeaderPath = "Ctl/Ctl_msg.h";
+
+// One entry per kind 0..65: 1 when the kind awaits an answer.
+constexpr unsigned char kReplyTable[66] = {
+    0, 1, 1, 1, 0, 0, 1, 0, 1, 1, // 0-9
+    1, 1, 1, 1, 0, 1, 0, 0, 1, 1, // 10-19
+    0, 1, 1, 1, 0, 0, 1, 1, 1, 1, // 20-29
+    1, 1, 1, 1, 0, 1, 1, 1, 1, 1, // 30-39
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 0, // 40-49
+    1, 0, 1, 1, 0, 1, 1, 1, 0, 0, // 50-59
+    0, 1, 1, 1, 0, 1,             // 60-65
+};
+
+bool namesSetting(int kind)
+{
+    return kind == Ctl_MsgTypes::CFG_MSG_SET || kind == Ctl_MsgTypes::CFG_MSG_GET ||
+           kind == Ctl_MsgTypes::CFG_MSG_GET_LIMITS || kind == Ctl_MsgTypes::CFG_MSG_CLEAR_SETTING;
+}
+} // namespace
+
+const char *Ctl_MsgTypes::typeName(int kind)
+{
+    static const QMetaEnum meta = QMetaEnum::fromType<Ctl_MsgTypes::Ctl_MsgType>();
+    return meta.valueToKey(kind);
+}
+
+QByteArray Ctl_Msg::text(int offset, int fieldSize) const
+{
+    const char *start = reinterpret_cast<const char *>(this) + offset;
+    const void *nul = std::memchr(start, 0, static_cast<size_t>(fieldSize));
+    const int length = nul ? int(static_cast<const char *>(nul) - start) : fieldSize;
+    return QByteArray(start, length);
+}
+
+bool Ctl_Msg::isTerminated(int offset, int fieldSize) const
+{
+    return std::memchr(reinterpret_cast<const char *>(this) + offset, 0, static_cast<size_t>(fieldSize)) != nullptr;
+}
+
+bool Ctl_Msg::setText(int offset, int fieldSize, const QByteArray &value, int maxLength)
+{
+    unsigned char *field = reinterpret_cast<unsigned char *>(this) + offset;
+    std::memset(field, 0, static_cast<size_t>(fieldSize));
+    if (value.size() > maxLength || value.size() >= fieldSize)
+        return false;
+    std::memcpy(field, value.constData(), static_cast<size_t>(value.size()));
+    return true;
+}
+
+void Ctl_Msg::setFixed(int offset, int fieldSize, const QByteArray &value)
+{
+    unsigned char *field = reinterpret_cast<unsigned char *>(this) + offset;
+    std::memset(field, 0, static_cast<size_t>(fieldSize));
+    std::memcpy(field, value.constData(), static_cast<size_t>(qMin<qsizetype>(value.size(), fieldSize)));
+}
+
+bool Ctl_MsgAwaitsReply(int kind)
+{
+    return kind >= 1 && kind <= 65 && kReplyTable[kind] != 0;
+}
+
+QString MsgString(const Ctl_Msg &msg)
+{
+    QString name;
+    const char *kindName = msg.type >= 1 && msg.type <= 65 ? Ctl_MsgTypes::typeName(msg.type) : nullptr;
+    name = kindName ? QString::fromLatin1(kindName) : QString::number(msg.type);
+    if (namesSetting(msg.type)) {
+        const int id = msg.i32(Ctl_MsgField::ID);
+        const char *setting = id >= 0 && id < Cfg_Settings::LAST_SETTING ? Cfg_Settings::settingName(id) : nullptr;
+        name += QLatin1Char('(') + (setting ? QString::fromLatin1(setting) : QString::number(id)) + QLatin1Char(')');
+    }
+    return name;
+}
+
+Cpf_Status QVariantFromBuffer(const Ctl_Msg &msg, int offset, QVariant &value)
+{
+    if (!msg.isTerminated(offset, Ctl_MsgField::TEXT_SIZE)) {
+        cpf_log("%s %s - Receive variant for id %d not NULL terminated", kHeaderPath, "QVariantFromBuffer",
+                msg.i32(Ctl_MsgField::ID));
+        return CPF_INSUF_RES;
+    }
+    value = QVariant(msg.text(offset, Ctl_MsgField::TEXT_SIZE));
+    return CPF_OK;
+}

@@ -1,0 +1,392 @@
+#include "ControlManagerSim.h"
+
+#include "DeviceRoot.h"
+
+#include <QFile>
+#include <QMetaEnum>
+
+#include <chrono>
+
+namespace sim {
+
+namespace {
+using T = Ctl_MsgTypes;
+namespace F = Ctl_MsgField;
+
+int idOf(const char *name)
+{
+    static const QMetaEnum meta = QMetaEnum::fromType<Cfg_Settings::SettingId>();
+    bool ok = false;
+    const int id = meta.keyToValue(name, &ok);
+    return ok ? id : -1;
+}
+
+// What a unit scanning with a probe attached reports beyond the catalogue's
+// defaults. Option lists are the ones a convex abdominal probe offers.
+struct SeedValue {
+    const char *name;
+    const char *value;
+};
+constexpr SeedValue kScanningValues[] = {
+    {"PROBE_TYPE", "C5-2"},
+    {"PROBE_SERIAL_NUMBER", "SIM0001"},
+    {"MODEL_ID", "ZOL3"},
+    {"SERIAL_NUMBER", "VS-000123"},
+    {"FIRMWARE_VERSION", "1.0.0-sim"},
+    {"SYSTEM_INITIALIZED", "true"},
+    {"UPDATE_YUVA_BUFFERS", "true"},
+    {"LID_OPEN", "1"},
+    {"SCAN_MODE", "B"},
+    {"FREQUENCY_OPTIONS", "2.5 MHz,3.5 MHz,5.0 MHz"},
+    {"FREQUENCY_INDEX", "1"},
+    {"DEPTH_OPTIONS", "4,6,8,10,12,14,16,18,20,24"},
+    {"DEPTH_INDEX", "3"},
+    {"EXAM_TYPE_OPTIONS", "Abdomen,Repro,Cardiac,Tendon"},
+    {"EXAM_TYPE_INDEX", "0"},
+    {"M_MODE_SPEED_OPTIONS", "Slow,Medium,Fast"},
+    {"M_MODE_SPEED_INDEX", "1"},
+    {"PWD_FREQ_OPTIONS", "2.5 MHz,3.5 MHz"},
+    {"PWD_FREQ_INDEX", "0"},
+    {"PWD_FFTSIZE_OPTIONS", "128,256,512"},
+    {"PWD_FFTSIZE_INDEX", "1"},
+    {"PWD_PRF_OPTIONS", "1,2,3,4,5"},
+    {"CFM_FREQ_OPTIONS", "2.5 MHz,3.5 MHz"},
+    {"MIN_FRATE_OPTIONS", "5,10,15,20"},
+    {"MIN_FRATE_INDEX", "1"},
+    {"RX_DYN_AP_WIN_OPTIONS", "Hann,Hamming,Blackman"},
+    {"RX_DYN_AP_WIN_INDEX", "0"},
+    {"FRAME_RATE", "24"},
+    {"ULTRASOUND_SCREEN_LOCATION", "2"},
+    {"VIEW_MODE", "0"},
+    {"FULLSCREEN", "0"},
+    {"SCANNING_FROZEN", "0"},
+    {"VIDEO_FROZEN", "0"},
+    {"GAIN", "27"},
+};
+
+// Live ranges of the imaging controls while a probe scans.
+struct SeedLimits {
+    const char *name;
+    int minimum, maximum, step;
+};
+constexpr SeedLimits kScanningLimits[] = {
+    {"GAIN", 0, 54, 1},        {"NEAR_GAIN", 0, 54, 1},   {"FAR_GAIN", 0, 54, 1},   {"TGC1", -27, 27, 1},
+    {"TGC2", -27, 27, 1},      {"TGC3", -27, 27, 1},      {"TGC4", -27, 27, 1},     {"TGC5", -27, 27, 1},
+    {"TGC6", -27, 27, 1},      {"TGC7", -27, 27, 1},      {"TGC8", -27, 27, 1},     {"CONTRAST", 0, 10, 1},
+    {"ENHANCE", 0, 10, 1},     {"GAMMA", 0, 10, 1},       {"SOUND_VELOCITY", 1000, 2000, 100},
+    {"TX_FOCUS", 0, 950, 50},
+};
+
+Ctl_Msg message(int kind)
+{
+    Ctl_Msg msg;
+    msg.type = kind;
+    return msg;
+}
+} // namespace
+
+ControlManagerSim::ControlManagerSim(uint16_t port, uint32_t bindHost) : m_peer(port, bindHost)
+{
+    seedScanningUnit();
+    m_peer.setResponder([this](const Ctl_Msg &request) { return answer(request); });
+}
+
+ControlManagerSim::~ControlManagerSim() { stop(); }
+
+Cpf_Status ControlManagerSim::start() { return m_peer.start(); }
+
+void ControlManagerSim::stop() { m_peer.stop(); }
+
+void ControlManagerSim::seedScanningUnit()
+{
+    for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id) {
+        const Cfg_Settings::SettingLimits catalogue = Cfg_Settings::limits(static_cast<Cfg_Settings::SettingId>(id));
+        const QVariant def = catalogue.defaultValue();
+        m_values.insert(id, def.isValid() ? def.toByteArray() : QByteArray());
+        m_limits.insert(id, catalogue);
+    }
+    for (const SeedValue &seed : kScanningValues)
+        if (const int id = idOf(seed.name); id >= 0)
+            m_values.insert(id, seed.value);
+    for (const SeedLimits &seed : kScanningLimits) {
+        if (const int id = idOf(seed.name); id >= 0) {
+            Cfg_Settings::SettingLimits &l = m_limits[id];
+            l.setMinimum(seed.minimum);
+            l.setMaximum(seed.maximum);
+            l.setStep(seed.step);
+            l.setEnabled(true);
+        }
+    }
+    // Every selection ranges over its option list.
+    for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id) {
+        const QByteArray name = Cfg_Settings::settingName(id);
+        if (!name.endsWith("_INDEX"))
+            continue;
+        const int options = idOf((name.chopped(6) + "_OPTIONS").constData());
+        if (options < 0)
+            continue;
+        const QByteArray list = m_values.value(options);
+        const int count = list.isEmpty() ? 0 : int(list.count(',')) + 1;
+        Cfg_Settings::SettingLimits &l = m_limits[id];
+        l.setMinimum(0);
+        l.setMaximum(count - 1);
+        l.setStep(1);
+        l.setEnabled(count > 0);
+    }
+}
+
+QByteArray ControlManagerSim::value(int id) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_values.value(id);
+}
+
+void ControlManagerSim::setValue(int id, const QByteArray &text, bool push)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(id, text);
+    }
+    if (push)
+        pushValue(id);
+}
+
+Cfg_Settings::SettingLimits ControlManagerSim::limits(int id) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_limits.value(id);
+}
+
+void ControlManagerSim::setLimits(int id, const Cfg_Settings::SettingLimits &limits, bool push)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_limits.insert(id, limits);
+    }
+    if (push)
+        pushLimits(id);
+}
+
+void ControlManagerSim::pushValue(int id) { m_peer.push(valueMessage(T::CFG_MSG_PUSH_NEW_VALUE, id)); }
+
+void ControlManagerSim::pushLimits(int id) { m_peer.push(limitsMessage(T::CFG_MSG_PUSH_NEW_LIMITS, id)); }
+
+void ControlManagerSim::setPushAfterSet(bool push)
+{
+    std::lock_guard lock(m_mutex);
+    m_pushAfterSet = push;
+}
+
+void ControlManagerSim::setSilent(bool silent) { m_peer.setSilent(silent); }
+
+void ControlManagerSim::setHandler(int kind, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlers.insert(kind, std::move(handler));
+}
+
+QList<Ctl_Msg> ControlManagerSim::received() const
+{
+    QList<Ctl_Msg> list;
+    for (const auto &r : m_peer.received())
+        list << r.msg.payload();
+    return list;
+}
+
+QList<int> ControlManagerSim::receivedKinds() const
+{
+    QList<int> kinds;
+    for (const auto &r : m_peer.received())
+        kinds << r.msg.payload().type;
+    return kinds;
+}
+
+void ControlManagerSim::clearReceived() { m_peer.clearReceived(); }
+
+bool ControlManagerSim::waitForReceived(int count, int timeoutMs)
+{
+    return m_peer.waitForReceived(std::size_t(count), std::chrono::milliseconds(timeoutMs));
+}
+
+int ControlManagerSim::user() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_user;
+}
+
+Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
+{
+    Ctl_Msg msg = message(kind);
+    msg.setI32(F::ID, id);
+    std::lock_guard lock(m_mutex);
+    msg.setText(F::VALUE, F::TEXT_SIZE, m_values.value(id), F::TEXT_SIZE - 1);
+    return msg;
+}
+
+Ctl_Msg ControlManagerSim::limitsMessage(int kind, int id) const
+{
+    Ctl_Msg msg = message(kind);
+    msg.setI32(F::ID, id);
+    std::lock_guard lock(m_mutex);
+    const Cfg_Settings::SettingLimits l = m_limits.value(id);
+    msg.setI32(F::LIMIT_MIN, l.minimum());
+    msg.setI32(F::LIMIT_MAX, l.maximum());
+    msg.setI32(F::LIMIT_STEP, l.step());
+    msg.setI32(F::LIMIT_ENABLED, l.enabled() ? 1 : 0);
+    const QVariant def = l.defaultValue();
+    msg.setText(F::LIMIT_DEFAULT, F::TEXT_SIZE, def.isValid() ? def.toByteArray() : QByteArray(), F::TEXT_SIZE - 1);
+    return msg;
+}
+
+std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
+{
+    Handler handler;
+    bool pushAfterSet;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_handlers.value(request.type);
+        pushAfterSet = m_pushAfterSet;
+    }
+    if (handler)
+        return handler(request);
+
+    const int id = request.i32(F::ID);
+    const bool known = id >= 0 && id < Cfg_Settings::LAST_SETTING;
+    Ctl_Msg reply = request;
+    reply.status = CPF_OK;
+
+    switch (request.type) {
+    case T::CFG_MSG_SET: {
+        if (known && request.isTerminated(F::VALUE, F::TEXT_SIZE)) {
+            setValue(id, request.text(F::VALUE, F::TEXT_SIZE));
+            if (pushAfterSet) {
+                pushValue(id);
+                pushLimits(id);
+            }
+        }
+        return std::nullopt;
+    }
+    case T::CFG_MSG_GET:
+    case T::CFG_MSG_GET_METADATA:
+        if (!known) {
+            reply.status = CPF_INV_VAL;
+            return reply;
+        }
+        reply = valueMessage(request.type, id);
+        return reply;
+    case T::CFG_MSG_GET_LIMITS:
+        if (!known) {
+            reply.status = CPF_INV_VAL;
+            return reply;
+        }
+        return limitsMessage(request.type, id);
+    case T::CFG_MSG_CLEAR_SETTING:
+        if (known) {
+            const QVariant def = Cfg_Settings::limits(static_cast<Cfg_Settings::SettingId>(id)).defaultValue();
+            setValue(id, def.isValid() ? def.toByteArray() : QByteArray(), pushAfterSet);
+        }
+        return reply;
+    case T::CFG_MSG_SET_USER: {
+        std::lock_guard lock(m_mutex);
+        m_user = request.i32(8);
+        return reply;
+    }
+    case T::CFG_MSG_GET_USER: {
+        std::lock_guard lock(m_mutex);
+        reply.setI32(8, m_user);
+        return reply;
+    }
+    case T::CTL_MSG_RECORD_START:
+    case T::CTL_MSG_RECORD_STOP: {
+        std::lock_guard lock(m_mutex);
+        m_recording = request.type == T::CTL_MSG_RECORD_START;
+        return reply;
+    }
+    case T::CTL_MSG_RECORD_STATUS: {
+        std::lock_guard lock(m_mutex);
+        reply.setU8(8, m_recording);
+        reply.setU32(12, m_recording ? 48 : 0);
+        return reply;
+    }
+    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE:
+        reply.setI32(8, 100);
+        return reply;
+    case T::CTL_MSG_CINELOOP_SAVE:
+        reply.setI32(8, 0);
+        reply.setText(18, Ctl_Msg::SIZE - 18, "cineloop.mp4", Ctl_Msg::SIZE - 19);
+        return reply;
+    case T::CTL_MSG_POWER_MONITOR: {
+        // Six plausible readings of a unit on battery.
+        static constexpr int kReadings[6] = {11800, 850, 76, 31, 5000, 3300};
+        for (int i = 0; i < 6; ++i)
+            reply.setI32(8 + 4 * i, kReadings[i]);
+        return reply;
+    }
+    case T::CTL_MSG_GET_PROBE_CONFIG:
+        reply.setFixed(8, 32, "C5-2");
+        reply.setFixed(40, 32, "PCB-7");
+        reply.setFixed(72, 32, "SIM0001");
+        reply.setFixed(104, 32, "Convex");
+        for (int i = 0; i < 4; ++i)
+            reply.setI16(136 + 2 * i, static_cast<int16_t>(i + 1));
+        for (int i = 0; i < 3; ++i)
+            reply.setI32(144 + 4 * i, 100 * (i + 1));
+        return reply;
+    case T::CTL_MSG_GET_FPGA_DNA:
+        for (int i = 0; i < 4; ++i)
+            reply.setU16(8 + 2 * i, static_cast<uint16_t>(0x1A2B + i));
+        return reply;
+    case T::CTL_MSG_GET_LUA_TESTS:
+        reply.setText(F::TEXT, F::TEXT_SIZE, "probe,fpga,audio", F::VALUE_MAX_SEND);
+        return reply;
+    case T::CTL_MSG_RUN_LUA_TEST:
+        reply.setText(F::TEXT, F::TEXT_SIZE, "PASS", F::VALUE_MAX_SEND);
+        return reply;
+    case T::CTL_MSG_GET_ILC_CHAINS:
+        reply.setText(F::TEXT, F::TEXT_SIZE, "bmode,cfm,pwd", F::VALUE_MAX_SEND);
+        return reply;
+    case T::CTL_MSG_GET_ILC_CHAIN_ARGS:
+        reply.setText(F::TEXT, F::TEXT_SIZE, "gain=27 depth=10", F::VALUE_MAX_SEND);
+        return reply;
+    case T::CTL_MSG_GET_ILC_COMPONENTS:
+        reply.setText(F::TEXT, F::TEXT_SIZE, "scanconv,persist,speckle", F::VALUE_MAX_SEND);
+        return reply;
+    case T::CTL_MSG_HAS_AUDIO_TAG:
+    case T::CTL_MSG_HAS_PREVIEW_TAG:
+    case T::CTL_MSG_CHECK_PROBE_REGISTER:
+    case T::CTL_MSG_STREAMING_GET:
+        reply.setI32(8, 0);
+        reply.setI32(12, 0);
+        return reply;
+    case T::CTL_MSG_EXTRACT_METADATA:
+        writeMetadataExtract();
+        return reply;
+    default:
+        if (!Ctl_MsgAwaitsReply(request.type))
+            return std::nullopt;
+        return reply; // every other awaited kind: done, status 0
+    }
+}
+
+void ControlManagerSim::writeMetadataExtract() const
+{
+    // The record of what is on screen: the metadata settings as KEY=value
+    // entries, each ended by a backtick, and the record's NUL.
+    QByteArray record;
+    {
+        std::lock_guard lock(m_mutex);
+        for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id) {
+            if (!Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
+                continue;
+            QByteArray value = m_values.value(id);
+            value.replace('`', '\'');
+            record += QByteArray(Cfg_Settings::settingName(id)) + '=' + value + '`';
+        }
+    }
+    record += '\0';
+    QFile file(DeviceRoot::path(QStringLiteral("/tmp/meta.raw")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(record.size()) + '\n' + record);
+}
+
+} // namespace sim

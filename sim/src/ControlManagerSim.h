@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Cfg_Settings.h"
+#include "Ctl_msg.h"
+#include "MailboxPeer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace sim {
+
+// The control manager as a unit that is scanning with a probe attached: it
+// keeps the master copy of every setting (seeded from the catalogue, with the
+// values and live limits a real probe gives), answers every request kind that
+// awaits an answer, pushes new values and limits after a write, and writes
+// the metadata extract on request. Tests script any value or limit, make it
+// push or stay silent, and read what it received, in order.
+class ControlManagerSim
+{
+public:
+    static constexpr uint16_t PORT = 35815;
+
+    explicit ControlManagerSim(uint16_t port = PORT, uint32_t bindHost = CPF_LOOPBACK_HOST);
+    ~ControlManagerSim();
+
+    Cpf_Status start();
+    void stop();
+    uint16_t port() const { return m_peer.port(); }
+
+    // The master copy.
+    QByteArray value(int id) const;
+    void setValue(int id, const QByteArray &text, bool push = false);
+    Cfg_Settings::SettingLimits limits(int id) const;
+    void setLimits(int id, const Cfg_Settings::SettingLimits &limits, bool push = false);
+    void pushValue(int id);
+    void pushLimits(int id);
+
+    // Whether a write is answered with pushes of the new value and limits (on).
+    void setPushAfterSet(bool push);
+    // A silent control manager receives and records, and answers nothing.
+    void setSilent(bool silent);
+    // Replaces the answer to one kind (nullopt: leave the request unanswered).
+    using Handler = std::function<std::optional<Ctl_Msg>(const Ctl_Msg &request)>;
+    void setHandler(int kind, Handler handler);
+
+    QList<Ctl_Msg> received() const;
+    QList<int> receivedKinds() const;
+    void clearReceived();
+    bool waitForReceived(int count, int timeoutMs = 5000);
+
+    int user() const;
+
+private:
+    std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
+    Ctl_Msg valueMessage(int kind, int id) const;
+    Ctl_Msg limitsMessage(int kind, int id) const;
+    void writeMetadataExtract() const;
+    void seedScanningUnit();
+
+    MailboxPeer<Ctl_Msg> m_peer;
+    mutable std::mutex m_mutex;
+    QHash<int, QByteArray> m_values;
+    QHash<int, Cfg_Settings::SettingLimits> m_limits;
+    QHash<int, Handler> m_handlers;
+    bool m_pushAfterSet = true;
+    bool m_recording = false;
+    int m_user = 0;
+};
+
+} // namespace sim

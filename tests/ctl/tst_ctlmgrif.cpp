@@ -1,0 +1,246 @@
+#include "ControlManagerSim.h"
+#include "Ctl_MgrIf.h"
+#include "StdoutCapture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using T = Ctl_MsgTypes;
+namespace F = Ctl_MsgField;
+
+namespace {
+// The control manager of this test lives at 127.0.0.2: the client must keep
+// the host of its first Instance() call.
+constexpr uint32_t kHost = 0x7F000002u;
+} // namespace
+
+class TestCtlMgrIf : public QObject
+{
+    Q_OBJECT
+
+    sim::ControlManagerSim *m_cm = nullptr;
+
+    Ctl_Msg lastReceived() const { return m_cm->received().constLast(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_cm = new sim::ControlManagerSim(sim::ControlManagerSim::PORT, kHost);
+        QCOMPARE(m_cm->start(), CPF_OK);
+        m_cm->setPushAfterSet(false);
+        QVERIFY(Ctl_MgrIf::Instance(kHost));
+    }
+    void cleanupTestCase() { delete m_cm; }
+    void init()
+    {
+        m_cm->setSilent(false);
+        m_cm->clearReceived();
+    }
+
+    void firstHostStays()
+    {
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST);
+        QCOMPARE(client, Ctl_MgrIf::Instance());
+        QCOMPARE(client->host(), kHost);
+        int user = -1;
+        QCOMPARE(client->getUser(user), int(CPF_OK));
+        QCOMPARE(user, 0);
+    }
+
+    void readsValuesAndLimits()
+    {
+        m_cm->setValue(Cfg_Settings::CLINIC_NAME, "Barn Vets");
+        QVariant value;
+        QCOMPARE(Ctl_MgrIf::Instance()->get(Cfg_Settings::CLINIC_NAME, value), int(CPF_OK));
+        QCOMPARE(value.metaType().id(), QMetaType::QByteArray);
+        QCOMPARE(value.toString(), QStringLiteral("Barn Vets"));
+
+        const Cfg_Settings::SettingLimits gain = Ctl_MgrIf::Instance()->limits(Cfg_Settings::GAIN);
+        QVERIFY(gain.enabled());
+        QCOMPARE(gain.minimum(), 0);
+        QCOMPARE(gain.maximum(), 54);
+        QCOMPARE(gain.step(), 1);
+        QCOMPARE(gain.defaultValue().toInt(), 0);
+
+        // A silent answer to a limits request leaves the default limits.
+        m_cm->setHandler(T::CFG_MSG_GET_LIMITS, [](const Ctl_Msg &r) {
+            Ctl_Msg a = r;
+            a.status = CPF_INV_VAL;
+            return std::optional<Ctl_Msg>(a);
+        });
+        const Cfg_Settings::SettingLimits refused = Ctl_MgrIf::Instance()->limits(Cfg_Settings::GAIN);
+        QVERIFY(refused.enabled());
+        QVERIFY(!refused.hasRange());
+        QVERIFY(!refused.defaultValue().isValid());
+        m_cm->setHandler(T::CFG_MSG_GET_LIMITS, nullptr);
+    }
+
+    void scanCriticalWritesSyncFirst()
+    {
+        QCOMPARE(Ctl_MgrIf::Instance()->set(Cfg_Settings::GAIN, 30), int(CPF_OK));
+        QCOMPARE(Ctl_MgrIf::Instance()->set(Cfg_Settings::DEPTH_INDEX, 4), int(CPF_OK));
+        QVERIFY(m_cm->waitForReceived(3));
+        QCOMPARE(m_cm->receivedKinds(),
+                 (QList<int>{T::CFG_MSG_SET, T::CTL_MSG_COMMUNICATION_SYNC, T::CFG_MSG_SET}));
+        const Ctl_Msg set = lastReceived();
+        QCOMPARE(set.i32(F::ID), int(Cfg_Settings::DEPTH_INDEX));
+        QCOMPARE(set.i32(F::FORMAT), int(Ctl_MsgPayload::APPLY_NORMAL));
+        QCOMPARE(set.text(F::VALUE, F::TEXT_SIZE), QByteArray("4"));
+        QTRY_COMPARE(m_cm->value(Cfg_Settings::DEPTH_INDEX), QByteArray("4"));
+    }
+
+    void valuesThatDoNotFitAreRefused()
+    {
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+        QCOMPARE(client->set(Cfg_Settings::CLINIC_NAME, QByteArray(1002, 'c')), int(CPF_OK));
+        QVERIFY(m_cm->waitForReceived(1));
+        QCOMPARE(lastReceived().text(F::VALUE, F::TEXT_SIZE).size(), 1002);
+
+        StdoutCapture capture;
+        QCOMPARE(client->set(Cfg_Settings::CLINIC_NAME, QByteArray(1003, 'c')), int(CPF_INSUF_RES));
+        QCOMPARE(client->set(Cfg_Settings::SAMBA_PASSWORD, QByteArray("hunter2-") + QByteArray(1100, 'x')),
+                 int(CPF_INSUF_RES));
+        QCOMPARE(client->saveVideo(QByteArray(1024, 'p').constData()), int(CPF_INSUF_RES));
+        QCOMPARE(client->extractMetadata(QByteArray(2000, 'p').constData(), 'J'), int(CPF_INSUF_RES));
+        const QByteArray log = capture.text();
+        QVERIFY2(log.contains("set - Can't convert variant to byte array, for id 49, value too big"), log);
+        QVERIFY2(log.contains("for id 116, value too big ((hidden))"), log);
+        QVERIFY2(!log.contains("hunter2"), log);
+        QTest::qWait(50);
+        QCOMPARE(m_cm->received().size(), 1); // nothing cut was sent
+    }
+
+    void mismatchingAnswersAreErrors()
+    {
+        QVariant value(QStringLiteral("untouched"));
+        m_cm->setHandler(T::CFG_MSG_GET, [](const Ctl_Msg &r) {
+            Ctl_Msg a = r;
+            a.setI32(F::ID, r.i32(F::ID) + 1);
+            a.setText(F::VALUE, F::TEXT_SIZE, "7", 1002);
+            return std::optional<Ctl_Msg>(a);
+        });
+        m_cm->setHandler(T::CFG_MSG_GET_METADATA, [](const Ctl_Msg &r) {
+            Ctl_Msg a = r;
+            a.setI32(F::ID, r.i32(F::ID) + 1);
+            return std::optional<Ctl_Msg>(a);
+        });
+        m_cm->setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [](const Ctl_Msg &r) {
+            Ctl_Msg a = r;
+            a.type = T::CTL_MSG_RECORD_STATUS; // an answer to some other request
+            a.setI32(8, 100);
+            return std::optional<Ctl_Msg>(a);
+        });
+        QCOMPARE(Ctl_MgrIf::Instance()->get(Cfg_Settings::GAIN, value), int(CPF_COM_ERROR));
+        QCOMPARE(Ctl_MgrIf::Instance()->getMetadata(QDM_SCREEN_LOCATION_WHOLE, Cfg_Settings::GAIN, value),
+                 int(CPF_COM_ERROR));
+        QCOMPARE(value.toString(), QStringLiteral("untouched"));
+        int percent = 12;
+        QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_COM_ERROR));
+        QCOMPARE(percent, 12);
+        for (int kind : std::initializer_list<int>{T::CFG_MSG_GET, T::CFG_MSG_GET_METADATA, T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE})
+            m_cm->setHandler(kind, nullptr);
+
+        // An unterminated value is refused and leaves the variant as it was.
+        m_cm->setHandler(T::CFG_MSG_GET, [](const Ctl_Msg &r) {
+            Ctl_Msg a = r;
+            std::memset(a.args + 8, 'z', 1004);
+            return std::optional<Ctl_Msg>(a);
+        });
+        QCOMPARE(Ctl_MgrIf::Instance()->get(Cfg_Settings::GAIN, value), int(CPF_INSUF_RES));
+        QCOMPARE(value.toString(), QStringLiteral("untouched"));
+        m_cm->setHandler(T::CFG_MSG_GET, nullptr);
+    }
+
+    void pushesArriveOnTheOwnersThread()
+    {
+        QSignalSpy values(Ctl_MgrIf::Instance(), &Ctl_MgrIf::newValue);
+        QSignalSpy limits(Ctl_MgrIf::Instance(), &Ctl_MgrIf::newLimits);
+        QThread *owner = nullptr;
+        auto c = connect(Ctl_MgrIf::Instance(), &Ctl_MgrIf::newValue, this,
+                         [&](int, const QVariant &) { owner = QThread::currentThread(); }, Qt::DirectConnection);
+        m_cm->setValue(Cfg_Settings::FRAME_RATE, "31", true);
+        Cfg_Settings::SettingLimits odd(QVariant(), 1, 9, 2, false);
+        m_cm->setLimits(Cfg_Settings::FRAME_RATE, odd, true);
+        QTRY_COMPARE(values.size(), 1);
+        QTRY_COMPARE(limits.size(), 1);
+        disconnect(c);
+        QCOMPARE(owner, thread());
+        QCOMPARE(values.at(0).at(0).toInt(), int(Cfg_Settings::FRAME_RATE));
+        QCOMPARE(values.at(0).at(1).value<QVariant>().toByteArray(), QByteArray("31"));
+        const auto pushed = limits.at(0).at(1).value<Cfg_Settings::SettingLimits>();
+        QCOMPARE(pushed.minimum(), 1);
+        QCOMPARE(pushed.maximum(), 9);
+        QCOMPARE(pushed.step(), 2);
+        QVERIFY(!pushed.enabled());
+    }
+
+    void liveSourceRequestsAreNotRepeated()
+    {
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, false, false), 0);
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, false, false), 0);
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, false), 0);
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_LEFT, QDM_SOURCE_FILE, "/a.jpg", true, false, true), 0);
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_LEFT, QDM_SOURCE_FILE, "/a.jpg", true, false, true), 0);
+        QCOMPARE(m_cm->received().size(), 4);
+        const Ctl_Msg file = lastReceived();
+        QCOMPARE(file.i32(8), int(QDM_SOURCE_FILE));
+        QCOMPARE(file.i32(12), int(QDM_SCREEN_LOCATION_LEFT));
+        QCOMPARE(int(file.u8(16)), 1);
+        QCOMPARE(int(file.u8(17)), 1);
+        QCOMPARE(file.text(18, 1024), QByteArray("/a.jpg"));
+    }
+
+    void argumentLayouts()
+    {
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+        client->zoom(10, 20, 300, 400);
+        client->updateScreen(QRect(1, 2, 30, 40));
+        client->setProbeFields("one", "two", "three", "four", 1, -2, 70000, 4, 5, 6, 7);
+        QVERIFY(m_cm->waitForReceived(3));
+        const QList<Ctl_Msg> got = m_cm->received();
+        QCOMPARE((QList<int>{got[0].i32(8), got[0].i32(12), got[0].i32(16), got[0].i32(20)}), (QList<int>{10, 20, 400, 300}));
+        QCOMPARE((QList<int>{got[1].i32(8), got[1].i32(12), got[1].i32(16), got[1].i32(20)}), (QList<int>{1, 2, 40, 30}));
+        const Ctl_Msg probe = got[2];
+        QCOMPARE(probe.text(8, 32), QByteArray("one"));
+        QCOMPARE(probe.text(104, 32), QByteArray("two"));
+        QCOMPARE(probe.text(72, 32), QByteArray("three"));
+        QCOMPARE(probe.text(40, 32), QByteArray("four"));
+        QCOMPARE(int(probe.i16(138)), -2);
+        QCOMPARE(int(probe.i16(140)), int(int16_t(70000)));
+        QCOMPARE(probe.i32(152), 7);
+
+        QString t[4], s[4], w[3];
+        QCOMPARE(client->getProbeFields(t[0], t[1], t[2], t[3], s[0], s[1], s[2], s[3], w[0], w[1], w[2]), 0);
+        QCOMPARE(t[0], QStringLiteral("C5-2"));   // text at 8
+        QCOMPARE(t[1], QStringLiteral("Convex")); // text at 104
+        QCOMPARE(t[2], QStringLiteral("PCB-7"));  // text at 40
+        QCOMPARE(s[3], QStringLiteral("4"));
+        QCOMPARE(w[2], QStringLiteral("300"));
+
+        int a, b, c, d, e, f;
+        QCOMPARE(client->powerMonitorGet(a, b, c, d, e, f), 0);
+        QCOMPARE((QList<int>{a, b, c, d, e, f}), (QList<int>{11800, 76, 850, 31, 5000, 3300}));
+    }
+
+    void silentControlManagerTimesOut()
+    {
+        m_cm->setSilent(true);
+        StdoutCapture capture;
+        QElapsedTimer timer;
+        timer.start();
+        int percent = 3;
+        QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_TIMEOUT));
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(percent, 3);
+        QVERIFY(capture.text().contains("receive msg response failed for CTL_MSG_SAVE_COMPLETION_PERCENTAGE, status:13"));
+        m_cm->setSilent(false);
+        QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_OK));
+        QCOMPARE(percent, 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCtlMgrIf)
+#include "tst_ctlmgrif.moc"
