@@ -89,8 +89,8 @@ private Q_SLOTS:
         QCOMPARE(record.getSize(), 1u);
         QCOMPARE(record.setStringForKey("MODEL_ID", "ZOL3"), CPF_OK);
         QCOMPARE(record.setStringForKey("PATIENT_NAME", "Rex"), CPF_OK);
-        QCOMPARE(record.getSize(), 31u);
         QCOMPARE(QByteArray(record.text()), QByteArray("MODEL_ID=ZOL3`PATIENT_NAME=Rex`"));
+        QCOMPARE(record.getSize(), 32u); // 31 bytes of text and the NUL
 
         // Storing again moves the key to the end, once; a backtick in a value
         // becomes an apostrophe; "=" and empty values are kept.

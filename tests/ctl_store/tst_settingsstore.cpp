@@ -1,3 +1,4 @@
+#include "BootEnvironment.h"
 #include "Cfg_Settings.h"
 #include "Cpf_Trace_p.h"
 #include "Ilc_MetaData.h"
@@ -49,7 +50,13 @@ class TestSettingsStore : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_root = std::make_unique<TestDeviceRoot>(); }
+    void initTestCase()
+    {
+        m_root = std::make_unique<TestDeviceRoot>();
+        const sim::BootEnvironment boot(m_root->path());
+        QVERIFY(boot.install());
+        QVERIFY(boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
+    }
 
     void cleanup()
     {
@@ -94,6 +101,7 @@ private Q_SLOTS:
 
         // A shown record answers its metadata settings, as text, and nothing
         // else answers them: a key the record lacks reads as invalid.
+        Cfg_Settings::setValue(Cfg_Settings::FRAME_RATE, 25);
         const auto record = fixtureRecord();
         QVERIFY(record);
         Cfg_Settings::setMetadata(record.get(), false);
@@ -102,8 +110,9 @@ private Q_SLOTS:
         QCOMPARE(Cfg_Settings::value(Cfg_Settings::PATIENT_NAME), QVariant(QStringLiteral("Rex")));
         QCOMPARE(text(Cfg_Settings::CLINIC_NAME), QString::fromUtf8("Tier\xc3\xa4rzte am Hof"));
         QVERIFY(!Cfg_Settings::value(Cfg_Settings::FREQUENCY_INDEX).isValid());
-        QVERIFY(!Cfg_Settings::value(Cfg_Settings::LID_OPEN).isValid());
+        QVERIFY(!Cfg_Settings::value(Cfg_Settings::FRAME_RATE).isValid());
         QCOMPARE(text(Cfg_Settings::RECORDING_SPLIT), QStringLiteral("MP4")); // no metadata flag
+        QCOMPARE(Cfg_Settings::value(Cfg_Settings::LID_OPEN), QVariant(1));
 
         // The shown file's description cannot be changed.
         Cfg_Settings::setValue(Cfg_Settings::MODEL_ID, QStringLiteral("X"));
@@ -114,6 +123,8 @@ private Q_SLOTS:
         QCOMPARE(text(Cfg_Settings::MODEL_ID), QStringLiteral("ZOL9"));
         QVERIFY(!Cfg_Settings::value(Cfg_Settings::PATIENT_NAME).isValid());
         QCOMPARE(text(Cfg_Settings::FREQUENCY_INDEX), QStringLiteral("3"));
+        QCOMPARE(Cfg_Settings::value(Cfg_Settings::FRAME_RATE), QVariant(25));
+        Cfg_Settings::clear(Cfg_Settings::FRAME_RATE);
     }
 
     void writesGoToTheLayerFile()
