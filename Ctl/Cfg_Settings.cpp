@@ -342,9 +342,3 @@ int Cfg_Settings::AnnotationRowCount()
     static const int rows = annotationCount / AnnotationsPerRow() + (annotationCount % AnnotationsPerRow() ? 1 : 0);
     return rows;
 }
-
-// The settings files are the store's business; these two stay minimal here
-// only so that the class links until the store provides them.
-Cfg_Settings::Cfg_Settings(const QString &application) : QObject(nullptr) { Q_UNUSED(application); }
-
-Cfg_Settings::~Cfg_Settings() = default;

@@ -527,6 +527,15 @@ private:
     explicit Cfg_Settings(const QString &application);
     ~Cfg_Settings() override;
 
+    // Memory-only settings: what reads see, and the live values kept while a
+    // saved file is shown.
+    static QHash<Cfg_Settings::SettingId, QVariant> s_ephemeralSettingsCache;
+    static QHash<Cfg_Settings::SettingId, QVariant> s_ephemeralSettingsCacheForLiveUltrasound;
+    // The record of the saved file that is shown (null while scanning live)
+    // and the one shown before it; referenced, never owned.
+    static Ilc_MetaData *s_metadata;
+    static Ilc_MetaData *old_metadata;
+
     QSettings *m_settings = nullptr;
 };
 
