@@ -1,8 +1,10 @@
 #include "ControlManagerSim.h"
 
-#include "DeviceRoot.h"
+#include "Ilc_MetaData.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+
 #include <QMetaEnum>
 
 #include <chrono>
@@ -370,23 +372,17 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
 
 void ControlManagerSim::writeMetadataExtract() const
 {
-    // The record of what is on screen: the metadata settings as KEY=value
-    // entries, each ended by a backtick, and the record's NUL.
-    QByteArray record;
+    // The record of what is on screen: every metadata setting's value.
+    Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
     {
         std::lock_guard lock(m_mutex);
-        for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id) {
-            if (!Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
-                continue;
-            QByteArray value = m_values.value(id);
-            value.replace('`', '\'');
-            record += QByteArray(Cfg_Settings::settingName(id)) + '=' + value + '`';
-        }
+        for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id)
+            if (Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
+                record.setStringForCfgSetting(id, m_values.value(id).constData());
     }
-    record += '\0';
-    QFile file(DeviceRoot::path(QStringLiteral("/tmp/meta.raw")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QByteArray::number(record.size()) + '\n' + record);
+    // A fresh device root may have no /tmp yet; the device always has one.
+    QDir().mkpath(QFileInfo(Ilc_MetaData::extractPath()).absolutePath());
+    record.saveExtract();
 }
 
 } // namespace sim

@@ -1,6 +1,8 @@
 #include "ControlManagerSim.h"
 #include "Ctl_MgrIf.h"
+#include "Ilc_MetaData.h"
 #include "StdoutCapture.h"
+#include "TestDeviceRoot.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -223,6 +225,20 @@ private Q_SLOTS:
         int a, b, c, d, e, f;
         QCOMPARE(client->powerMonitorGet(a, b, c, d, e, f), 0);
         QCOMPARE((QList<int>{a, b, c, d, e, f}), (QList<int>{11800, 76, 850, 31, 5000, 3300}));
+    }
+
+    void metadataExtractIsWrittenForTheShownImage()
+    {
+        TestDeviceRoot root;
+        m_cm->setValue(Cfg_Settings::PROBE_TYPE, "L7-4");
+        QCOMPARE(Ctl_MgrIf::Instance()->extractMetadata("/home/root/veltrin_data/a.jpg", 'J'), int(CPF_OK));
+        QCOMPARE(int(lastReceived().u8(F::PATH_ARG)), int('J'));
+        Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+        QCOMPARE(record.loadExtract(), CPF_OK);
+        char text[64] = {};
+        QCOMPARE(record.getStringForCfgSetting(Cfg_Settings::PROBE_TYPE, text, sizeof text), CPF_OK);
+        QCOMPARE(QByteArray(text), QByteArray("L7-4"));
+        QVERIFY(record.getStringForCfgSetting(Cfg_Settings::WIFI_SSID, text, sizeof text) != CPF_OK); // not metadata
     }
 
     void silentControlManagerTimesOut()
