@@ -7,6 +7,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "ControlManagerSim.h"
+#include "FpgaSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -75,18 +76,27 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The FPGA behind the SPI and GPIO device files, with its clock chip and a
+    // bitstream to load; only under a device root, never the machine's /dev.
+    sim::FpgaSim fpga(DeviceRoot::root());
+    const bool fpgaRuns = DeviceRoot::isSet() && fpga.ensureBitstream(sim::FpgaSim::packTimestamp(1, 1, 24, 12, 0, 0))
+                          && fpga.start();
+
     std::printf("veltrin-devsim: device root %s\n",
                 DeviceRoot::isSet() ? qPrintable(DeviceRoot::root()) : "(none: device paths as they are)");
     std::printf("veltrin-devsim: control manager on 127.0.0.1:%u (a unit scanning with a probe attached)\n",
                 unsigned(controlManager.port()));
     std::printf("veltrin-devsim: Bluetooth daemon mailbox on 127.0.0.1:%u (a remote and an RFID reader in range)\n",
                 unsigned(bluetoothDaemon.port()));
+    std::printf("veltrin-devsim: FPGA %s\n", fpgaRuns ? "on /dev/spidev2.0 with clock chip /sys/si5332/frequency"
+                                                     : "not simulated (needs --root)");
     std::printf("veltrin-devsim: Ctrl-C ends it\n");
     std::fflush(stdout);
 
     const int rc = app.exec();
     bluetoothDaemon.stop();
     controlManager.stop();
+    fpga.stop();
     std::printf("veltrin-devsim: stopped\n");
     return rc;
 }
