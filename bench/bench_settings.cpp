@@ -39,8 +39,15 @@ void BM_SetValue(benchmark::State &state)
     for (auto _ : state) {
         v = (v + 1) % 50; // always a change, so every write is sent
         Settings::setValue(Cfg_Settings::GAIN, v);
+        if (v == 0) {
+            // Let the stand-in drain its socket: UDP drops what overflows it.
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 BENCHMARK(BM_SetValue);
 
@@ -75,8 +82,10 @@ void BM_PushFlood(benchmark::State &state)
         std::thread pusher([] {
             for (int i = 0; i < kPushes; ++i) {
                 g_cm->setValue(Cfg_Settings::FRAME_RATE, QByteArray::number(i % 60), true);
-                if (i % 200 == 199)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200)); // keep the socket buffer from overflowing
+                // A steady stream of about 100,000 pushes a second: bursts
+                // beyond the socket buffer would be dropped by UDP itself.
+                if (i % 25 == 24)
+                    std::this_thread::sleep_for(std::chrono::microseconds(250));
             }
         });
         QElapsedTimer flood;
