@@ -125,6 +125,23 @@ int Ctl_MgrIf::exchange(Ctl_Msg &msg, bool *answered)
     return status != CPF_OK ? status : msg.status;
 }
 
+int Ctl_MgrIf::plain(int kind)
+{
+    Ctl_Msg msg = request(kind);
+    return exchange(msg);
+}
+
+int Ctl_MgrIf::locationFlag(int kind, Qdm_ScreenLocation_t location, bool &flag)
+{
+    Ctl_Msg msg = request(kind);
+    msg.setI32(F::LOCATION, location);
+    bool answered;
+    const int result = exchange(msg, &answered);
+    if (answered)
+        flag = msg.i32(8) != 0;
+    return result;
+}
+
 int Ctl_MgrIf::sendPath(int kind, const char *path, const char *function, int extraArgument, bool hasExtra)
 {
     Ctl_Msg msg = request(kind);
@@ -257,11 +274,7 @@ int Ctl_MgrIf::recordStart(int argument)
     return exchange(msg);
 }
 
-int Ctl_MgrIf::recordStop()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_RECORD_STOP);
-    return exchange(msg);
-}
+int Ctl_MgrIf::recordStop() { return plain(T::CTL_MSG_RECORD_STOP); }
 
 int Ctl_MgrIf::recordStatus(bool &recording, unsigned int &count)
 {
@@ -286,29 +299,13 @@ int Ctl_MgrIf::viewModeSet(Qdm_ViewMode_t mode, bool fullscreen, bool flag)
 
 int Ctl_MgrIf::runLuaScript(const char *path) { return sendPath(T::CTL_MSG_RUN_LUA_SCRIPT, path, "runLuaScript"); }
 
-int Ctl_MgrIf::resetProbeSettings()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_RESET_PROBE_SETTINGS);
-    return exchange(msg);
-}
+int Ctl_MgrIf::resetProbeSettings() { return plain(T::CTL_MSG_RESET_PROBE_SETTINGS); }
 
-int Ctl_MgrIf::resetUserSettings()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_RESET_USER_SETTINGS);
-    return exchange(msg);
-}
+int Ctl_MgrIf::resetUserSettings() { return plain(T::CTL_MSG_RESET_USER_SETTINGS); }
 
-int Ctl_MgrIf::resetAllSettings()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_RESET_ALL_SETTINGS);
-    return exchange(msg);
-}
+int Ctl_MgrIf::resetAllSettings() { return plain(T::CTL_MSG_RESET_ALL_SETTINGS); }
 
-int Ctl_MgrIf::restartLua()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_RESTART_LUA);
-    return exchange(msg);
-}
+int Ctl_MgrIf::restartLua() { return plain(T::CTL_MSG_RESTART_LUA); }
 
 int Ctl_MgrIf::setUser(int user)
 {
@@ -363,23 +360,11 @@ int Ctl_MgrIf::cineloopSave(int &result, std::string &fileName)
     return status;
 }
 
-int Ctl_MgrIf::cineloopSetStart()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_CINELOOP_START_SET);
-    return exchange(msg);
-}
+int Ctl_MgrIf::cineloopSetStart() { return plain(T::CTL_MSG_CINELOOP_START_SET); }
 
-int Ctl_MgrIf::cineloopSetEnd()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_CINELOOP_END_SET);
-    return exchange(msg);
-}
+int Ctl_MgrIf::cineloopSetEnd() { return plain(T::CTL_MSG_CINELOOP_END_SET); }
 
-int Ctl_MgrIf::takeScreenShot()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_SCREENSHOT_TAKE);
-    return exchange(msg);
-}
+int Ctl_MgrIf::takeScreenShot() { return plain(T::CTL_MSG_SCREENSHOT_TAKE); }
 
 int Ctl_MgrIf::saveScreenShot(const char *path) { return sendPath(T::CTL_MSG_SCREENSHOT_SAVE, path, "saveScreenShot"); }
 
@@ -419,24 +404,12 @@ int Ctl_MgrIf::setSource(Qdm_ScreenLocation_t location, Qdm_Source_t source, con
 
 int Ctl_MgrIf::sourceHasAudioTag(Qdm_ScreenLocation_t location, bool &hasTag)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_HAS_AUDIO_TAG);
-    msg.setI32(F::LOCATION, location);
-    bool answered;
-    const int result = exchange(msg, &answered);
-    if (answered)
-        hasTag = msg.i32(8) != 0;
-    return result;
+    return locationFlag(T::CTL_MSG_HAS_AUDIO_TAG, location, hasTag);
 }
 
 int Ctl_MgrIf::sourceHasPreviewTag(Qdm_ScreenLocation_t location, bool &hasTag)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_HAS_PREVIEW_TAG);
-    msg.setI32(F::LOCATION, location);
-    bool answered;
-    const int result = exchange(msg, &answered);
-    if (answered)
-        hasTag = msg.i32(8) != 0;
-    return result;
+    return locationFlag(T::CTL_MSG_HAS_PREVIEW_TAG, location, hasTag);
 }
 
 int Ctl_MgrIf::playAudioTag(Qdm_ScreenLocation_t location)
@@ -467,22 +440,14 @@ int Ctl_MgrIf::startAudioRecording(const char *path, int argument)
     return sendPath(T::CTL_MSG_START_AUDIO_RECORDING, path, "startAudioRecording", argument, true);
 }
 
-int Ctl_MgrIf::stopAudioRecording()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_STOP_AUDIO_RECORDING);
-    return exchange(msg);
-}
+int Ctl_MgrIf::stopAudioRecording() { return plain(T::CTL_MSG_STOP_AUDIO_RECORDING); }
 
 int Ctl_MgrIf::startAudioPlayback(const char *path, bool flag)
 {
     return sendPath(T::CTL_MSG_START_AUDIO_PLAYBACK, path, "startAudioPlayback", flag ? 1 : 0, true);
 }
 
-int Ctl_MgrIf::stopAudioPlayback()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_STOP_AUDIO_PLAYBACK);
-    return exchange(msg);
-}
+int Ctl_MgrIf::stopAudioPlayback() { return plain(T::CTL_MSG_STOP_AUDIO_PLAYBACK); }
 
 int Ctl_MgrIf::audioUserNotification(userAudioSounds sound)
 {
@@ -628,11 +593,7 @@ int Ctl_MgrIf::checkProbeInterrupts(int &first, int &second)
     return result;
 }
 
-int Ctl_MgrIf::refreshClinicImage()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_REFRESH_CLINIC_NAME);
-    return exchange(msg);
-}
+int Ctl_MgrIf::refreshClinicImage() { return plain(T::CTL_MSG_REFRESH_CLINIC_NAME); }
 
 int Ctl_MgrIf::getFpgaDna(unsigned short *dna)
 {
@@ -657,11 +618,7 @@ int Ctl_MgrIf::extractMetadata(const char *path, char fileType)
     return exchange(msg);
 }
 
-int Ctl_MgrIf::requestFPGAFullUpdate()
-{
-    Ctl_Msg msg = request(T::CTL_MSG_REQUEST_FPGA_FULL_UPDATE);
-    return exchange(msg);
-}
+int Ctl_MgrIf::requestFPGAFullUpdate() { return plain(T::CTL_MSG_REQUEST_FPGA_FULL_UPDATE); }
 
 int Ctl_MgrIf::setShutdown(bool &answer)
 {

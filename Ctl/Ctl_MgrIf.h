@@ -112,6 +112,10 @@ private:
     // An exchange whose result is the transport's status, else the answer's.
     // answered: the exchange itself succeeded, so out-arguments may be filled.
     int exchange(Ctl_Msg &msg, bool *answered = nullptr);
+    // A request without arguments.
+    int plain(int kind);
+    // A request about a screen location answered with a flag word at 8.
+    int locationFlag(int kind, Qdm_ScreenLocation_t location, bool &flag);
     int sendPath(int kind, const char *path, const char *function, int extraArgument = 0, bool hasExtra = false);
     int readText(int kind, const char *function, QVariant &value, const QByteArray *argument = nullptr);
     int readSetting(int kind, const char *function, Cfg_Settings::SettingId id, int location, QVariant &value);

@@ -27,12 +27,12 @@ function(veltrin_target_defaults target)
   target_precompile_headers(${target} REUSE_FROM veltrin_pch)
 endfunction()
 
-# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [WIDGETS])
+# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [DEVSIM])
 # Tests that bind one of the device's fixed UDP/TCP ports (35815, 35831, 5678,
 # 49152) share one resource lock so that CTest never runs two of them at once;
 # every other test runs in parallel.
 function(veltrin_add_test name)
-  cmake_parse_arguments(T "FIXED_PORTS;WIDGETS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "FIXED_PORTS;DEVSIM" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   veltrin_target_defaults(${name})
   target_link_libraries(${name} PRIVATE veltrin_testsupport Qt6::Test ${T_LIBS})
@@ -42,6 +42,13 @@ function(veltrin_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500")
+  # DEVSIM: the test runs veltrin-devsim (DEVSIM_PATH), which binds the
+  # device's fixed ports.
+  if(T_DEVSIM)
+    target_compile_definitions(${name} PRIVATE DEVSIM_PATH="$<TARGET_FILE:veltrin-devsim>")
+    add_dependencies(${name} veltrin-devsim)
+    set(T_FIXED_PORTS ON)
+  endif()
   if(T_FIXED_PORTS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK veltrin_fixed_ports)
   endif()

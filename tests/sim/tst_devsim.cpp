@@ -2,12 +2,11 @@
 #include "Cpf_IpcMbox.h"
 #include "Ctl_msg.h"
 #include "Cfg_Settings.h"
+#include "DevSimProcess.h"
 #include "TestDeviceRoot.h"
 
-#include <QProcess>
 #include <QTest>
 
-#include <csignal>
 
 class TestDevSim : public QObject
 {
@@ -17,14 +16,8 @@ private Q_SLOTS:
     void controlManagerAnswersAndStopsOnSigterm()
     {
         TestDeviceRoot root;
-        QProcess devsim;
-        devsim.setProcessChannelMode(QProcess::MergedChannels);
-        devsim.start(QStringLiteral(DEVSIM_PATH), {QStringLiteral("--root"), root.path()});
-        QVERIFY(devsim.waitForStarted());
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += devsim.readAll()).contains("Ctrl-C") || devsim.state() != QProcess::Running,
-                                 5000);
-        QVERIFY2(devsim.state() == QProcess::Running, output);
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
 
         Cpf_IpcMbox<Ctl_Msg> client(0, CPF_LOOPBACK_HOST);
         QCOMPARE(client.open(), CPF_OK);
@@ -39,23 +32,15 @@ private Q_SLOTS:
         // The simulated unit exports its overlay.
         QCOMPARE(reply.payload().text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE), QByteArray("true"));
 
-        ::kill(pid_t(devsim.processId()), SIGTERM);
-        QVERIFY(devsim.waitForFinished(5000));
-        QCOMPARE(devsim.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(devsim.exitCode(), 0);
+        QCOMPARE(devsim.stop(), 0);
     }
 
     void bluetoothDaemonAnswersAndReportsTheRadio()
     {
         TestDeviceRoot root;
-        QProcess devsim;
-        devsim.setProcessChannelMode(QProcess::MergedChannels);
-        devsim.start(QStringLiteral(DEVSIM_PATH), {QStringLiteral("--root"), root.path()});
-        QVERIFY(devsim.waitForStarted());
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += devsim.readAll()).contains("Ctrl-C") || devsim.state() != QProcess::Running,
-                                 5000);
-        QVERIFY2(output.contains("Bluetooth daemon mailbox on 127.0.0.1:35831"), output);
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        QVERIFY2(devsim.output().contains("Bluetooth daemon mailbox on 127.0.0.1:35831"), devsim.output());
 
         Cpf_IpcMbox<BT_Msg> client(0, CPF_LOOPBACK_HOST);
         QCOMPARE(client.open(), CPF_OK);
@@ -74,9 +59,7 @@ private Q_SLOTS:
         QCOMPARE(answer.payload().msgType, int32_t(BT_MSG_ENABLE));
         QCOMPARE(answer.payload().status, 0);
 
-        ::kill(pid_t(devsim.processId()), SIGTERM);
-        QVERIFY(devsim.waitForFinished(5000));
-        QCOMPARE(devsim.exitCode(), 0);
+        QCOMPARE(devsim.stop(), 0);
     }
 };
 

@@ -53,6 +53,20 @@ std::string timePrefix()
     return prefix;
 }
 
+// The whole text goes to syslog; standard output gets at most 1022 characters.
+std::string syslogAndFormat(const char *format, va_list args)
+{
+    va_list forSyslog;
+    va_copy(forSyslog, args);
+    vsyslog(LOG_DEBUG, format, forSyslog);
+    va_end(forSyslog);
+
+    char buf[kTraceBuffer];
+    std::vsnprintf(buf, kTraceBuffer - 1, format, args);
+    buf[kTraceBuffer - 1] = '\0';
+    return buf;
+}
+
 } // namespace
 
 void cpf_traceForgetDebugLevel()
@@ -74,21 +88,10 @@ int cpf_trace(int level, const char *format, ...)
     readDebugLevelOnce();
     if (level > g_debugLevel.load())
         return 0;
-
     va_list args;
     va_start(args, format);
-    va_list forSyslog;
-    va_copy(forSyslog, args);
-    vsyslog(LOG_DEBUG, format, forSyslog);
-    va_end(forSyslog);
-
-    char buf[kTraceBuffer];
-    std::vsnprintf(buf, kTraceBuffer - 1, format, args);
-    buf[kTraceBuffer - 1] = '\0';
+    std::string line = timePrefix() + syslogAndFormat(format, args);
     va_end(args);
-
-    std::string line = timePrefix();
-    line += buf;
     writeLine(line.data(), line.size());
     return 0;
 }
@@ -96,23 +99,15 @@ int cpf_trace(int level, const char *format, ...)
 int cpf_ansi_trace(const char *colour, const char *format, ...)
 {
     readDebugLevelOnce();
-
     va_list args;
     va_start(args, format);
-    va_list forSyslog;
-    va_copy(forSyslog, args);
-    vsyslog(LOG_DEBUG, format, forSyslog);
-    va_end(forSyslog);
-
-    char buf[kTraceBuffer];
-    std::vsnprintf(buf, kTraceBuffer - 1, format, args);
-    buf[kTraceBuffer - 1] = '\0';
+    const std::string text = syslogAndFormat(format, args);
     va_end(args);
 
     std::string line = timePrefix();
     if (colour)
         line += colour;
-    line += buf;
+    line += text;
     if (colour)
         line += "\033[0m\033[0K";
     line += '\n';

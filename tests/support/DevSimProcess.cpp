@@ -1,0 +1,47 @@
+#include "DevSimProcess.h"
+
+#include <QDeadlineTimer>
+
+#include <csignal>
+
+DevSimProcess::~DevSimProcess()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        stop();
+}
+
+bool DevSimProcess::start(const QString &root)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(m_program, {QStringLiteral("--root"), root});
+    if (!m_process.waitForStarted())
+        return false;
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(100);
+        m_output += m_process.readAll();
+        if (m_output.contains("Ctrl-C"))
+            return true;
+    }
+    return false;
+}
+
+int DevSimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return -1;
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(1000);
+        return -1;
+    }
+    m_output += m_process.readAll();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+QByteArray DevSimProcess::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// veltrin-devsim as a real process for end-to-end tests: started against a
+// device root, ready once it has printed its stand-ins, ended with SIGTERM.
+class DevSimProcess
+{
+public:
+    explicit DevSimProcess(const QString &program) : m_program(program) {}
+    ~DevSimProcess();
+
+    // Starts it and waits until it is ready; false (see output()) otherwise.
+    bool start(const QString &root);
+    // Sends SIGTERM and returns the exit code (-1 when it did not end cleanly).
+    int stop();
+    QByteArray output();
+
+private:
+    QString m_program;
+    QProcess m_process;
+    QByteArray m_output;
+};
