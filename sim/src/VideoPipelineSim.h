@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+namespace sim {
+
+// The start of the video pipeline as the front end meets it: it creates the
+// shared overlay buffers "/fb.yuv" (2 bytes a pixel) and "/fb.alpha" (1 byte
+// a pixel) of the LCD's size, and releases the front end's start-up by
+// writing "RUN" into the FIFO "/tmp/qtstartup" once the front end has made it.
+class VideoPipelineSim
+{
+public:
+    VideoPipelineSim(int width, int height);
+    ~VideoPipelineSim();
+    VideoPipelineSim(const VideoPipelineSim &) = delete;
+    VideoPipelineSim &operator=(const VideoPipelineSim &) = delete;
+
+    // Creates (or resizes) both shared-memory objects, zero-filled.
+    bool createBuffers();
+    void removeBuffers();
+
+    // Writes text into the start-up FIFO as soon as a reader has it open;
+    // runs on its own thread until written or cancelled. "RUN" releases the
+    // front end; other text is what a confused writer might send.
+    void releaseStartup(const QByteArray &text = "RUN");
+    bool waitReleased(int timeoutMs);
+
+    QString yuvName() const;
+    QString alphaName() const;
+
+private:
+    int m_width;
+    int m_height;
+    std::thread m_writer;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_released{false};
+};
+
+} // namespace sim
