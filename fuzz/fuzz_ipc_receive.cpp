@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -38,10 +39,10 @@ public:
     }
     uint16_t port() const { return m_box.localPort(); }
 
-    void waitForMarker(uint64_t sequence)
+    bool waitForMarker(uint64_t sequence, std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(m_mutex);
-        m_seen.wait(lock, [&] { return m_lastMarker >= sequence; });
+        return m_seen.wait_for(lock, timeout, [&] { return m_lastMarker >= sequence; });
     }
 
 protected:
@@ -109,8 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(marker.payload().bytes, kMagic, sizeof kMagic);
     ++sequence;
     std::memcpy(marker.payload().bytes + sizeof kMagic, &sequence, sizeof sequence);
-    sendBytes(marker.bytes(), marker.datagramSize());
-    client->waitForMarker(sequence);
+    // On a loaded machine a datagram can be dropped at a full socket buffer:
+    // the marker is sent again until it is seen.
+    do
+        sendBytes(marker.bytes(), marker.datagramSize());
+    while (!client->waitForMarker(sequence, std::chrono::milliseconds(200)));
     client->flush();
     return 0;
 }
