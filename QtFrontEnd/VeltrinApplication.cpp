@@ -83,7 +83,12 @@ bool VeltrinApplication::notifyKey(QObject *receiver, QKeyEvent *event)
     }
     QKeyEvent *dispatched = substitute ? substitute.get() : event;
 
-    const bool press = event->type() == QEvent::KeyPress;
+    const bool press = event->type() == QEvent::KeyPress && m_keyDepth == 0;
+    struct Depth {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_keyDepth);
     bool result = false;
     try {
         if (press)
@@ -99,6 +104,7 @@ bool VeltrinApplication::notifyKey(QObject *receiver, QKeyEvent *event)
         return result;
 
     try {
+        // After the whole dispatch, so that every handler has had its say.
         if (s_sound != AUDIO_INVALID)
             playAudio();
         else

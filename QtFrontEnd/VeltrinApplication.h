@@ -37,5 +37,9 @@ private:
 
     QMap<Qt::Key, Qt::Key> m_keyMap;
     bool m_keyMapLoaded = false;
+    // Key events being dispatched: Qt hands a key to the window first and
+    // then, from inside that dispatch, to the window's focus widget; only the
+    // outermost dispatch is the key press that gets a sound.
+    int m_keyDepth = 0;
     static userAudioSounds s_sound;
 };

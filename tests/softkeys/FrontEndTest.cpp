@@ -1,0 +1,83 @@
+#include "FrontEndTest.h"
+
+#include "Ctl_MgrIf.h"
+#include "Settings.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+FrontEndTest::FrontEndTest() = default;
+
+FrontEndTest::~FrontEndTest() = default;
+
+bool FrontEndTest::start()
+{
+    m_root = std::make_unique<TestDeviceRoot>();
+    const sim::BootEnvironment env(m_root->path());
+    if (!env.install() || !env.set(QStringLiteral("modelId"), modelName().toUpper()))
+        return false;
+    m_cm = std::make_unique<sim::ControlManagerSim>();
+    if (m_cm->start() != CPF_OK)
+        return false;
+    m_cm->setPushAfterSet(false);
+    Settings::setHost(CPF_LOOPBACK_HOST);
+    return true;
+}
+
+void FrontEndTest::sync()
+{
+    int user = 0;
+    Ctl_MgrIf::Instance()->getUser(user);
+}
+
+QList<int> FrontEndTest::sounds()
+{
+    sync();
+    QList<int> sounds;
+    for (const Ctl_Msg &message : m_cm->received()) {
+        if (message.type == Ctl_MsgTypes::CTL_MSG_AUDIO_USER_NOTIFICATION)
+            sounds << message.i32(8);
+    }
+    return sounds;
+}
+
+int FrontEndTest::writesOf(int id)
+{
+    sync();
+    int writes = 0;
+    for (const Ctl_Msg &message : m_cm->received())
+        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id;
+    return writes;
+}
+
+void FrontEndTest::clearReceived()
+{
+    sync();
+    m_cm->clearReceived();
+}
+
+void pressKey(int key, const QString &text, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QWindow *window = QGuiApplication::focusWindow();
+    QVERIFY2(window, "no window has the keyboard focus");
+    const QPointer<QWindow> guard(window);
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text, autoRepeat, 1);
+    if (guard)
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text, autoRepeat, 1);
+    QCoreApplication::processEvents();
+}
+
+QString modelName()
+{
+    const QString model = qEnvironmentVariable("VELTRIN_TEST_MODEL_ID");
+    return model.isEmpty() ? QStringLiteral("zol3") : model.toLower();
+}
+
+bool showActive(QWidget *widget)
+{
+    widget->show();
+    widget->activateWindow();
+    return QTest::qWaitForWindowActive(widget);
+}
