@@ -1,10 +1,15 @@
 #include "FrontEndTest.h"
 
 #include "Ctl_MgrIf.h"
+#include "ButtonBar.h"
 #include "Settings.h"
+#include "Veltrin.h"
 
 #include <QGuiApplication>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,9 +23,17 @@ bool FrontEndTest::start()
     const sim::BootEnvironment env(m_root->path());
     if (!env.install() || !env.set(QStringLiteral("modelId"), modelName().toUpper()))
         return false;
-    m_cm = std::make_unique<sim::ControlManagerSim>();
-    if (m_cm->start() != CPF_OK)
-        return false;
+    // The port is the device's fixed one; a test of another build on this
+    // machine may hold it for a moment.
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        m_cm = std::make_unique<sim::ControlManagerSim>();
+        if (m_cm->start() == CPF_OK)
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
     m_cm->setPushAfterSet(false);
     Settings::setHost(CPF_LOOPBACK_HOST);
     return true;
@@ -67,6 +80,19 @@ void pressKey(int key, const QString &text, Qt::KeyboardModifiers modifiers, boo
     if (guard)
         qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text, autoRepeat, 1);
     QCoreApplication::processEvents();
+}
+
+QWidget *showScreen()
+{
+    auto *screen = new QWidget;
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(ButtonBar::Instance());
+    screen->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+    showActive(screen);
+    return screen;
 }
 
 QString modelName()

@@ -44,6 +44,9 @@ private:
 // way the platform delivers it.
 void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool autoRepeat = false);
+// A screen-sized window with the soft-key bar along its bottom, as the main
+// window lays it out, shown and active.
+QWidget *showScreen();
 // The model's name for file names ("zol3").
 QString modelName();
 // Shows widget as the active window; false when it never became active.
