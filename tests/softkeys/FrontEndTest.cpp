@@ -4,6 +4,7 @@
 #include "ButtonBar.h"
 #include "Settings.h"
 #include "Veltrin.h"
+#include "mainwindow.h"
 
 #include <QGuiApplication>
 #include <QDeadlineTimer>
@@ -84,12 +85,14 @@ void pressKey(int key, const QString &text, Qt::KeyboardModifiers modifiers, boo
 
 QWidget *showScreen()
 {
-    auto *screen = new QWidget;
-    auto *layout = new QVBoxLayout(screen);
+    MainWindow *screen = MainWindow::Instance();
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addWidget(ButtonBar::Instance());
+    screen->setCentralWidget(central);
     screen->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
     showActive(screen);
     return screen;

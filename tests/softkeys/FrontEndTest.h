@@ -44,8 +44,8 @@ private:
 // way the platform delivers it.
 void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool autoRepeat = false);
-// A screen-sized window with the soft-key bar along its bottom, as the main
-// window lays it out, shown and active.
+// The main window with the soft-key bar along its bottom, as the screen is
+// laid out, shown and active.
 QWidget *showScreen();
 // The model's name for file names ("zol3").
 QString modelName();

@@ -4,6 +4,7 @@
 #include "MessageDialog.h"
 #include "MultiPageSoftKeyBar.h"
 #include "NavTabBar.h"
+#include "RecordingMenu.h"
 #include "SignalSoftKey.h"
 #include "SoftKeyBar.h"
 #include "StdoutCapture.h"
@@ -14,50 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <functional>
-
-// A menu whose keys record their clicks and which records the keys offered
-// to it.
-class RecordingMenu : public SoftKeyBar
-{
-    Q_OBJECT
-
-public:
-    explicit RecordingMenu(const QStringList &names, bool withBackKey = false)
-        : SoftKeyBar(withBackKey, -1)
-    {
-        for (int i = 0; i < names.size(); ++i)
-            insertSoftKey(i, new SignalSoftKey(names.at(i), this, SLOT(pressed(int))));
-    }
-
-    bool keyPress(int key, int step) override
-    {
-        keys << key;
-        steps << step;
-        return onKey ? onKey(key) : false;
-    }
-
-    QList<int> clicks;
-    QList<int> keys;
-    QList<int> steps;
-    std::function<bool(int)> onKey;
-    std::function<void(int)> onClick;
-
-public Q_SLOTS:
-    void pressed(int index)
-    {
-        clicks << index;
-        if (onClick)
-            onClick(index);
-    }
-};
-
-class SubMenu : public RecordingMenu
-{
-public:
-    using RecordingMenu::RecordingMenu;
-};
 
 // A handler that names itself.
 class NamedMenu : public SoftKeyBar
