@@ -5,6 +5,7 @@
 #include "MultiPageSoftKeyBar.h"
 #include "NavTabBar.h"
 #include "RecordingMenu.h"
+#include "Settings.h"
 #include "SignalSoftKey.h"
 #include "SoftKeyBar.h"
 #include "StdoutCapture.h"
@@ -113,6 +114,41 @@ private Q_SLOTS:
         QPointer<MessageDialog> refused = MessageDialog::createWarn(QStringLiteral("second"), QStringLiteral("WARNING!"));
         QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 1);
         QTRY_VERIFY(!refused);
+    }
+
+    // A push that leaves full screen is refused while the frozen image is
+    // shown; otherwise it asks the control manager for the normal view.
+    void pushesLeaveFullScreen()
+    {
+        Settings::setValue(Cfg_Settings::VIEW_MODE, QDM_VIEW_MODE_SINGLE);
+        Settings::setValue(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION, QDM_SCREEN_LOCATION_WHOLE);
+        Settings::setValue(Cfg_Settings::FULLSCREEN, 1);
+        Settings::setValue(Cfg_Settings::SCANNING_FROZEN, 1);
+        m_unit.clearReceived();
+        QPointer<RecordingMenu> menu = new RecordingMenu({QStringLiteral("A")});
+        QVERIFY(!menu->Install(-1, true));
+        auto *error = m_bar->Find<MessageDialog>();
+        QVERIFY(error && error->messageType() == MessageDialog::MSG_ERROR);
+        QCOMPARE(error->title(), QStringLiteral("ERROR!"));
+        QCOMPARE(error->field(0)->label(),
+                 QStringLiteral("Cannot perform this action in fullscreen with video frozen without changing the "
+                                "video.\nPlease unfreeze video and try again."));
+        settle();
+        QVERIFY(menu); // the caller keeps it
+        QVERIFY(!m_bar->AlreadyThere<RecordingMenu>());
+        QVERIFY(!m_unit.controlManager().receivedKinds().contains(Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET));
+
+        Settings::setValue(Cfg_Settings::SCANNING_FROZEN, 0);
+        QVERIFY(menu->Install(-1, true));
+        m_unit.sync();
+        const QList<Ctl_Msg> received = m_unit.controlManager().received();
+        const auto viewMode = std::find_if(received.cbegin(), received.cend(), [](const Ctl_Msg &m) {
+            return m.type == Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET;
+        });
+        QVERIFY(viewMode != received.cend());
+        QCOMPARE(viewMode->i32(8), int(QDM_VIEW_MODE_SINGLE));
+        QCOMPARE(viewMode->u8(12), 0); // not full screen
+        Settings::setValue(Cfg_Settings::FULLSCREEN, 0);
     }
 
     void functionKeysPressTheirSoftKey()
