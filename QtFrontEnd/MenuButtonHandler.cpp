@@ -15,7 +15,7 @@ MenuButtonHandler::~MenuButtonHandler()
 
 NavTabBar *MenuButtonHandler::tabBar() const { return m_tabBar; }
 
-void MenuButtonHandler::close() {}
+void MenuButtonHandler::close() { ButtonBar::Instance()->ReleaseButtons(this); }
 
 bool MenuButtonHandler::isButtonEnabled(int) const { return true; }
 

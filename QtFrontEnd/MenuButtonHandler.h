@@ -20,7 +20,8 @@ public:
     MenuButtonHandler();
     ~MenuButtonHandler() override;
 
-    // Called when the bar removes the handler through its stack operations.
+    // Takes the handler off the stack (the bar's stack operations call it
+    // once they have taken it off).
     virtual void close();
     // Soft key index of this handler was pressed.
     virtual void ButtonClicked(int index) = 0;

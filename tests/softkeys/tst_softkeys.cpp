@@ -9,6 +9,7 @@
 #include "SignalSoftKey.h"
 #include "SoftKeyBar.h"
 #include "StdoutCapture.h"
+#include "StrList.h"
 #include "VeltrinApplication.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
@@ -114,6 +115,13 @@ private Q_SLOTS:
         QPointer<MessageDialog> refused = MessageDialog::createWarn(QStringLiteral("second"), QStringLiteral("WARNING!"));
         QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 1);
         QTRY_VERIFY(!refused);
+
+        // close() takes a menu off the stack; the caller deletes it.
+        m_bar->DeleteHandlers<MessageDialog>();
+        first->close();
+        QVERIFY(!m_bar->ActiveHandler());
+        QVERIFY(!m_bar->button(0)->isEnabled() && m_bar->button(0)->text().isEmpty());
+        delete first;
     }
 
     // A push that leaves full screen is refused while the frozen image is
@@ -229,6 +237,13 @@ private Q_SLOTS:
         const bool twoRows = Veltrin::SoftKeyRows() > 1;
         QCOMPARE(SoftKey::RKeyName(QStringLiteral("Gain")), twoRows ? QStringLiteral("Gain \u25B6") : "Gain+");
         QCOMPARE(SoftKey::DKeyName(QStringLiteral("Gain")), twoRows ? QStringLiteral("Gain \u25BC") : "Gain-");
+    }
+
+    void stringListsSkipNullTexts()
+    {
+        QCOMPARE(StrList("a", nullptr, "b"), (QStringList{"a", "b"}));
+        QCOMPARE(StrList("1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12").size(), 12);
+        QVERIFY(StrList().isEmpty());
     }
 
     // A key for a slot outside the bar is refused with a log line instead of
