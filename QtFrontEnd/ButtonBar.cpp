@@ -126,9 +126,9 @@ ButtonBar::ButtonBar()
 
 MenuButtonHandler *ButtonBar::ActiveHandler() const { return m_handlers.isEmpty() ? nullptr : m_handlers.last(); }
 
-MenuButtonHandler *ButtonBar::Parent(MenuButtonHandler *h) const
+MenuButtonHandler *ButtonBar::Parent(const MenuButtonHandler *h) const
 {
-    const qsizetype position = m_handlers.lastIndexOf(h);
+    const qsizetype position = m_handlers.lastIndexOf(const_cast<MenuButtonHandler *>(h));
     return position > 0 ? m_handlers.at(position - 1) : nullptr;
 }
 

@@ -34,7 +34,7 @@ public:
     MenuButtonHandler *ActiveHandler() const;
     // The handler directly below h; null for the bottom one or one not on
     // the stack.
-    MenuButtonHandler *Parent(MenuButtonHandler *h) const;
+    MenuButtonHandler *Parent(const MenuButtonHandler *h) const;
     bool AddMenuHandler(MenuButtonHandler *h, bool leaveFullscreen);
     void ReleaseButtons(MenuButtonHandler *h);
     // Draws button index from h; null draws a blank, disabled key.

@@ -241,7 +241,7 @@ QString SmartDialog::getButtonName(int index) const
         return QString();
     if (ownsKey(index))
         return SoftKeyBar::getButtonName(index);
-    MenuButtonHandler *parent = bar->Parent(const_cast<SmartDialog *>(this));
+    MenuButtonHandler *parent = bar->Parent(this);
     return parent ? parent->getButtonName(index) : QString();
 }
 
@@ -252,7 +252,7 @@ bool SmartDialog::isButtonEnabled(int index) const
         return false;
     if (ownsKey(index))
         return SoftKeyBar::isButtonEnabled(index);
-    MenuButtonHandler *parent = bar->Parent(const_cast<SmartDialog *>(this));
+    MenuButtonHandler *parent = bar->Parent(this);
     return parent && parent->isButtonEnabled(index);
 }
 

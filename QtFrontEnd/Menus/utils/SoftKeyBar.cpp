@@ -108,7 +108,7 @@ void SoftKeyBar::skip(int n)
 
 SoftKey *SoftKeyBar::keyAt(int slot) const
 {
-    return isSlot(slot) ? m_keys.at(slot) : const_cast<InvalidKey *>(&m_invalidKey);
+    return isSlot(slot) ? m_keys.at(slot) : &m_invalidKey;
 }
 
 SoftKey *SoftKeyBar::getKey(int slot) const { return keyAt(slot); }

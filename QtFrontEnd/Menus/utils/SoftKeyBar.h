@@ -49,7 +49,7 @@ public:
     void setInvalidKey(int slot);
     void showPopupDisplay(const QString &text, SoftKey *key);
     int count() const { return m_count; }
-    SoftKey *invalidKey() const { return const_cast<InvalidKey *>(&m_invalidKey); }
+    SoftKey *invalidKey() const { return &m_invalidKey; }
 
     void ButtonClicked(int index) override;
     QString getButtonName(int index) const override;
@@ -74,6 +74,7 @@ private:
     QVector<SoftKey *> m_keys;
     PopupDisplay *m_popup = nullptr;
     int m_count;
-    InvalidKey m_invalidKey;
+    // Handed out by const lookups; it has no state of its own to change.
+    mutable InvalidKey m_invalidKey;
     QList<QPointer<SoftKey>> m_owned;
 };
