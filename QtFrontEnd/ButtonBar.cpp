@@ -1,0 +1,472 @@
+#include "ButtonBar.h"
+
+#include "CpfLog.h"
+#include "Cpf_Trace.h"
+#include "DialogField.h"
+#include "LumoMenuBar.h"
+#include "MessageDialog.h"
+#include "NavTabBar.h"
+#include "Settings.h"
+#include "Veltrin.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalMapper>
+#include <QVBoxLayout>
+
+ButtonBar *ButtonBar::s_instance = nullptr;
+
+namespace {
+// Consecutive presses of the key being held: 1 for a fresh press, then one
+// more per auto-repeated press, up to 100.
+int g_repeatCount = 1;
+
+constexpr int kButtonRadius = 8;
+constexpr int kMaxFunctionKeys = 12;
+
+bool isFunctionKey(int key) { return key >= Qt::Key_F1 && key < Qt::Key_F1 + kMaxFunctionKeys; }
+
+// The buttons of F8 and beyond exist only on two-row bars.
+bool functionKeyExists(int key)
+{
+    if (key < Qt::Key_F8 || Veltrin::SoftKeyRows() == 2)
+        return true;
+    CPF_LOG(ERROR, "ButtonBar") << QString::asprintf("Function key Qt::Key_F%d received on a single row softkey bar",
+                                                     key - Qt::Key_F1 + 1);
+    return false;
+}
+
+// Holds a handler busy for the length of a call into its key handling.
+class BusyHandler
+{
+public:
+    explicit BusyHandler(MenuButtonHandler *h, int &counter) : m_guard(h), m_counter(counter) { ++m_counter; }
+    ~BusyHandler()
+    {
+        if (m_guard)
+            --m_counter;
+    }
+    BusyHandler(const BusyHandler &) = delete;
+    BusyHandler &operator=(const BusyHandler &) = delete;
+
+private:
+    QPointer<MenuButtonHandler> m_guard;
+    int &m_counter;
+};
+} // namespace
+
+QString TabStyleSheet(bool first)
+{
+    const int size = Settings::value(Cfg_Settings::TEST_SMALLUI_TEXT_SIZE).toInt();
+    const bool bold = Settings::value(Cfg_Settings::TEST_SMALLUI_TEXT_BOLD).toString().toLower().contains(u"on");
+    const QColor c = DialogField::BackgroundColor(DialogField::OPAQUE);
+    const auto bright = [](int component) { return QString::number(component * 1.5, 'g'); };
+
+    QString sheet = QStringLiteral("QTabBar { color: white; font: %1px; %2}")
+                        .arg(size)
+                        .arg(bold ? QStringLiteral("font-weight: bold; ") : QString());
+    sheet += QStringLiteral(" QTabBar::tab {margin: 2px;}");
+    sheet += QStringLiteral(" QTabBar::tab:selected { background: rgb(%1, %2, %3); border-color: rgb(200,0,0);"
+                            " border-bottom-color: rgb(%1, %2, %3); border-bottom-left-radius: 10px;"
+                            " border-bottom-right-radius: 10px; }")
+                 .arg(bright(c.red()), bright(c.green()), bright(c.blue()));
+    sheet += QStringLiteral(" QTabBar::tab:!selected { background: rgb(%1, %2, %3); }")
+                 .arg(c.red())
+                 .arg(c.green())
+                 .arg(c.blue());
+    if (first)
+        sheet += QStringLiteral(" QTabBar::tab:first {font: 20px; font-weight: bold; }");
+    return sheet;
+}
+
+ButtonBar *ButtonBar::Instance()
+{
+    if (!s_instance)
+        s_instance = new ButtonBar;
+    return s_instance;
+}
+
+ButtonBar::ButtonBar()
+    : QWidget(nullptr)
+{
+    auto *mapper = new QSignalMapper(this);
+    connect(mapper, &QSignalMapper::mappedInt, this, &ButtonBar::functionKeyPressed);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_grid = new QGridLayout;
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_layout->addLayout(m_grid);
+    qApp->installEventFilter(this);
+
+    const int rows = Veltrin::SoftKeyRows();
+    const int columns = Veltrin::SoftKeyColumns();
+    m_buttons.resize(rows * columns);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int index = r * columns + c;
+            auto *button = new QPushButton(this);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setStyleSheet(PushButtonStyleSheet(Veltrin::SoftKeyFontSize(), SoftKeyStyle(), kButtonRadius));
+            m_grid->addWidget(button, r, c);
+            m_buttons[index] = button;
+            connect(button, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
+            mapper->setMapping(button, Qt::Key_F1 + index);
+        }
+    }
+    RefreshButtonNames();
+    resizeTabs();
+}
+
+MenuButtonHandler *ButtonBar::ActiveHandler() const { return m_handlers.isEmpty() ? nullptr : m_handlers.last(); }
+
+MenuButtonHandler *ButtonBar::Parent(const MenuButtonHandler *h) const
+{
+    const qsizetype position = m_handlers.lastIndexOf(const_cast<MenuButtonHandler *>(h));
+    return position > 0 ? m_handlers.at(position - 1) : nullptr;
+}
+
+QPushButton *ButtonBar::button(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons.at(index) : nullptr;
+}
+
+bool ButtonBar::AlreadyThere(const QString &name) const
+{
+    for (MenuButtonHandler *h : m_handlers) {
+        if (h->className().contains(name))
+            return true;
+    }
+    return false;
+}
+
+bool ButtonBar::AddMenuHandler(MenuButtonHandler *h, bool leaveFullscreen)
+{
+    const QString name = h->className();
+    if (AlreadyThere(name)) {
+        // Errors pile up, one window each; every other kind is shown once.
+        const auto *message = dynamic_cast<MessageDialog *>(h);
+        if (!message || message->messageType() != MessageDialog::MSG_ERROR) {
+            const QByteArray text = name.toUtf8();
+            cpf_trace(0, "DEBUG: %s:%s:%d %s already exists, not adding\n", Q_FUNC_INFO, __FILE__, __LINE__,
+                      text.constData());
+            qDebug("%s already exists, not adding", text.constData());
+            h->deleteLater();
+            return false;
+        }
+    }
+
+    if (leaveFullscreen && Settings::fullscreen()) {
+        if (Settings::scanningVisible() && Settings::ultrasoundFrozen()) {
+            MessageDialog::createError(
+                QStringLiteral("Cannot perform this action in fullscreen with video frozen without changing the "
+                               "video.\nPlease unfreeze video and try again."),
+                QStringLiteral("ERROR!"));
+            return false;
+        }
+        Settings::setViewMode(static_cast<Qdm_ViewMode_t>(Settings::viewMode()), false, true);
+    }
+
+    MenuButtonHandler *previous = ActiveHandler();
+    m_handlers.append(h);
+    RefreshButtonNames();
+
+    QStringList names;
+    bool named = false;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const QString label = h->getButtonName(i);
+        if (label.isEmpty())
+            continue;
+        names << label;
+        named = named || label.toLower() != u"back";
+    }
+    if (!named)
+        return true;
+
+    auto *row = new NavTabBar(h, this);
+    for (const QString &label : std::as_const(names))
+        row->addTab(label);
+    if (h->getButtonName(0).contains(QChar(0x24C8)))
+        setStyleSheet(TabStyleSheet(true));
+    h->m_tabBar = row;
+    if (previous && previous->m_tabBar)
+        previous->m_tabBar->setCurrentIndex(h->getIndex());
+
+    m_layout->insertWidget(0, row);
+    row->setVisible(m_mode == TAB_MODE);
+    if (m_mode == TAB_MODE) {
+        row->setFocus();
+        resizeTabs();
+    }
+    return true;
+}
+
+bool ButtonBar::takeOff(MenuButtonHandler *h)
+{
+    const qsizetype removed = m_handlers.removeAll(h);
+    if (removed == 0)
+        return false;
+    if (removed > 1)
+        qDebug("removed %d handlers of type %s", int(removed), qPrintable(h->className()));
+    if (NavTabBar *row = h->m_tabBar) {
+        m_layout->removeWidget(row);
+        row->hide();
+    }
+    return true;
+}
+
+void ButtonBar::ReleaseButtons(MenuButtonHandler *h)
+{
+    if (!takeOff(h))
+        return;
+    RefreshButtonNames();
+    MenuButtonHandler *top = ActiveHandler();
+    if (m_mode == TAB_MODE && top && h->getIndex() >= 0 && top->m_tabBar)
+        top->m_tabBar->setFocus();
+    resizeTabs();
+}
+
+void ButtonBar::handlerDestroyed(MenuButtonHandler *h)
+{
+    if (s_instance)
+        s_instance->ReleaseButtons(h);
+}
+
+void ButtonBar::settle()
+{
+    RefreshButtonNames();
+    if (m_mode == TAB_MODE) {
+        if (NavTabBar *row = topTabRow())
+            row->setFocus();
+    }
+    resizeTabs();
+}
+
+void ButtonBar::popTop()
+{
+    MenuButtonHandler *top = ActiveHandler();
+    if (!top)
+        return;
+    takeOff(top);
+    top->deleteLater();
+    settle();
+}
+
+int ButtonBar::removeHandlers(const QList<QPointer<MenuButtonHandler>> &handlers, bool closeAndDelete)
+{
+    int removed = 0;
+    for (const QPointer<MenuButtonHandler> &guard : handlers) {
+        MenuButtonHandler *h = guard.data();
+        if (!h || !takeOff(h))
+            continue;
+        ++removed;
+        if (!closeAndDelete) {
+            h->deleteLater();
+            continue;
+        }
+        h->close();
+        if (guard)
+            Dispose(h);
+    }
+    if (removed > 0)
+        settle();
+    return removed;
+}
+
+void ButtonBar::DeleteAllMenuHandlers()
+{
+    while (MenuButtonHandler *h = ActiveHandler()) {
+        const QPointer<MenuButtonHandler> guard(h);
+        takeOff(h);
+        h->close();
+        if (guard)
+            Dispose(h);
+    }
+}
+
+void ButtonBar::Dispose(MenuButtonHandler *h)
+{
+    if (!h)
+        return;
+    if (h->m_busy > 0)
+        h->deleteLater();
+    else
+        delete h;
+}
+
+NavTabBar *ButtonBar::topTabRow() const
+{
+    for (qsizetype i = m_handlers.size() - 1; i >= 0; --i) {
+        if (NavTabBar *row = m_handlers.at(i)->m_tabBar)
+            return row;
+    }
+    return nullptr;
+}
+
+void ButtonBar::SetText(int index, MenuButtonHandler *h)
+{
+    QPushButton *button = this->button(index);
+    if (!button)
+        return;
+    const QString label = h ? h->getButtonName(index) : QString();
+    const SoftKeyStyle style = h ? h->getButtonStyle(index) : SoftKeyStyle();
+    const int fontSize = Veltrin::SoftKeyFontSize();
+    button->setStyleSheet(PushButtonStyleSheet(fontSize, style, kButtonRadius));
+
+    // A label wider than its button is drawn with a proportionally smaller
+    // font.
+    QFont font = button->font();
+    font.setPixelSize(fontSize);
+    font.setBold(style.bold());
+    font.setItalic(style.italic());
+    const int labelWidth = QFontMetrics(font).horizontalAdvance(label);
+    const int room = button->width() - 4;
+    if (room > 0 && labelWidth > room) {
+        const int shrunk = int(double(fontSize) * room / labelWidth);
+        button->setStyleSheet(PushButtonStyleSheet(shrunk, style, kButtonRadius));
+    }
+    button->setText(label);
+    button->setEnabled(h && h->isButtonEnabled(index));
+}
+
+void ButtonBar::RefreshButtonNames()
+{
+    MenuButtonHandler *top = ActiveHandler();
+    for (int i = 0; i < m_buttons.size(); ++i)
+        SetText(i, top);
+}
+
+void ButtonBar::styleChanged()
+{
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setStyleSheet(PushButtonStyleSheet(Veltrin::SoftKeyFontSize(), SoftKeyStyle(), kButtonRadius));
+    RefreshButtonNames();
+}
+
+void ButtonBar::setMode(ButtonBar::DisplayMode mode)
+{
+    m_mode = mode;
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setVisible(mode == BUTTON_MODE);
+    for (MenuButtonHandler *h : std::as_const(m_handlers)) {
+        if (NavTabBar *row = h->m_tabBar)
+            row->setVisible(mode == TAB_MODE);
+    }
+    resizeTabs();
+    // The arrow keys move along the top row as soon as the lid closes.
+    if (mode == TAB_MODE) {
+        if (NavTabBar *row = topTabRow())
+            row->setFocus();
+    }
+}
+
+void ButtonBar::resizeTabs()
+{
+    const int height = Veltrin::getBottomMenuBarHeight();
+    if (m_mode == BUTTON_MODE) {
+        setFixedHeight(height);
+        return;
+    }
+    int rows = 0;
+    for (MenuButtonHandler *h : std::as_const(m_handlers))
+        rows += h->m_tabBar ? 1 : 0;
+    setFixedHeight(height * rows);
+}
+
+void ButtonBar::functionKeyPressed(int key)
+{
+    if (!isFunctionKey(key) || !functionKeyExists(key) || m_handlers.isEmpty())
+        return;
+    const int index = key - Qt::Key_F1;
+
+    MenuButtonHandler *target = ActiveHandler();
+    if (m_mode == TAB_MODE) {
+        // Keys belong to the topmost handler that shows a row; a handler
+        // without one above it is closed.
+        target = m_handlers.first();
+        for (qsizetype i = m_handlers.size() - 1; i >= 0; --i) {
+            if (m_handlers.at(i)->m_tabBar) {
+                target = m_handlers.at(i);
+                break;
+            }
+        }
+        if (target != ActiveHandler())
+            popTop();
+    }
+    if (target->isButtonEnabled(index))
+        clickHandler(target, index);
+
+    LumoMenuBar *lumo = MainWindow::Instance()->getMenuBarLumo();
+    if (lumo && key == Qt::Key_F12 && !lumo->getCurrentFile().isEmpty())
+        lumo->closed();
+}
+
+void ButtonBar::clickHandler(MenuButtonHandler *h, int index)
+{
+    const BusyHandler busy(h, h->m_busy);
+    h->ButtonClicked(index);
+}
+
+bool ButtonBar::keyPressForHandler(MenuButtonHandler *h, int key, int step)
+{
+    const BusyHandler busy(h, h->m_busy);
+    return h->keyPress(key, step);
+}
+
+bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt delivers a key first to the window and then to its focus widget;
+    // the widget's delivery is the one that counts.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    if (MainWindow::Instance()->helpPressed())
+        return false;
+
+    const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    int key = keyEvent->key();
+    if (isFunctionKey(key)) {
+        if (!functionKeyExists(key))
+            return false;
+        functionKeyPressed(key);
+        return true;
+    }
+    if (m_handlers.isEmpty())
+        return false;
+
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const QString text = keyEvent->text();
+        QChar letter = text.isEmpty() ? QChar(key) : text.at(0);
+        letter = keyEvent->modifiers().testFlag(Qt::ShiftModifier) ? letter.toUpper() : letter.toLower();
+        if (MainWindow::Instance()->keyIsCaps())
+            letter = letter.toUpper();
+        key = static_cast<unsigned char>(letter.toLatin1());
+    }
+
+    if (keyEvent->isAutoRepeat())
+        g_repeatCount = qMin(g_repeatCount + 1, 100);
+    else
+        g_repeatCount = 1;
+    const int step = qBound(1, g_repeatCount / 5, 10);
+    return keyPressForHandler(ActiveHandler(), key, step);
+}
+
+void ButtonBar::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(event->rect(), Qt::black);
+
+    const int rows = Veltrin::SoftKeyRows();
+    const int columns = Veltrin::SoftKeyColumns();
+    for (QPushButton *button : std::as_const(m_buttons)) {
+        button->setMinimumHeight(Veltrin::getBottomMenuBarHeight() / rows);
+        button->setMaximumWidth(width() / columns - 1);
+    }
+}

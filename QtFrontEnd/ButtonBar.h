@@ -1,0 +1,147 @@
+#pragma once
+
+#include "MenuButtonHandler.h"
+#include "SoftKeyStyle.h"
+
+#include <QList>
+#include <QWidget>
+
+class QGridLayout;
+class QPushButton;
+class QVBoxLayout;
+
+// The style sheet of the tab rows; first styles the first tab of every row
+// large and bold (the rows of the lid-closed scan menus).
+QString TabStyleSheet(bool first);
+
+// The soft-key bar along the bottom of the screen and the owner of the
+// handler stack. Button i is function key F(i+1); the handler on top names
+// the buttons, gets their clicks and sees every other key press first,
+// through one event filter on the application object.
+//
+// Display mode 0 (lid open) shows the buttons with the top handler's names;
+// mode 1 (lid closed) hides them and shows the tab row of every handler that
+// names keys, newest on top.
+class ButtonBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum DisplayMode { BUTTON_MODE = 0, TAB_MODE = 1 };
+
+    static ButtonBar *Instance();
+
+    MenuButtonHandler *ActiveHandler() const;
+    // The handler directly below h; null for the bottom one or one not on
+    // the stack.
+    MenuButtonHandler *Parent(const MenuButtonHandler *h) const;
+    bool AddMenuHandler(MenuButtonHandler *h, bool leaveFullscreen);
+    void ReleaseButtons(MenuButtonHandler *h);
+    // Draws button index from h; null draws a blank, disabled key.
+    void SetText(int index, MenuButtonHandler *h);
+    // Closes and deletes every handler, top first; the next push draws the
+    // keys.
+    void DeleteAllMenuHandlers();
+    // Whether some handler's className() contains name.
+    bool AlreadyThere(const QString &name) const;
+
+    void setMode(ButtonBar::DisplayMode mode);
+    ButtonBar::DisplayMode mode() const { return m_mode; }
+    void resizeTabs();
+
+    QPushButton *button(int index) const;
+    int handlerCount() const { return int(m_handlers.size()); }
+
+    // Clicks soft key index of h as the bar does for a function key. While
+    // the click runs, stack operations that delete h defer its deletion to
+    // the event loop, so h may close itself from its own key handling.
+    void clickHandler(MenuButtonHandler *h, int index);
+    // Deletes h at once, or, while one of its key handlers runs, right after.
+    static void Dispose(MenuButtonHandler *h);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    template <class T> T *Find() const
+    {
+        for (MenuButtonHandler *h : m_handlers) {
+            if (T *t = dynamic_cast<T *>(h))
+                return t;
+        }
+        return nullptr;
+    }
+
+    template <class T> bool AlreadyThere() const { return Find<T>() != nullptr; }
+
+    template <class T> QList<T *> FindAll() const
+    {
+        QList<T *> all;
+        for (MenuButtonHandler *h : m_handlers) {
+            if (T *t = dynamic_cast<T *>(h))
+                all.append(t);
+        }
+        return all;
+    }
+
+    // Removes, closes and deletes every T (andAbove: the first T and every
+    // handler above it), bottom first; returns how many were removed.
+    template <class T> int DeleteHandlers(bool andAbove = false)
+    {
+        QList<QPointer<MenuButtonHandler>> doomed;
+        for (MenuButtonHandler *h : m_handlers) {
+            if (dynamic_cast<T *>(h) || (andAbove && !doomed.isEmpty()))
+                doomed.append(h);
+        }
+        return removeHandlers(doomed, true);
+    }
+
+    // Closes every handler above the first T, so that it becomes the top;
+    // returns how many were removed.
+    template <class T> int RevealHandler()
+    {
+        QList<QPointer<MenuButtonHandler>> above;
+        bool found = false;
+        for (MenuButtonHandler *h : m_handlers) {
+            if (found)
+                above.append(h);
+            else
+                found = dynamic_cast<T *>(h) != nullptr;
+        }
+        return removeHandlers(above, false);
+    }
+
+public Q_SLOTS:
+    void RefreshButtonNames();
+    void styleChanged();
+    void functionKeyPressed(int key);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend class MenuButtonHandler;
+    friend class NavTabBar;
+
+    ButtonBar();
+    static void handlerDestroyed(MenuButtonHandler *h);
+
+    // Takes h off the stack and its tab row out of the layout; false when it
+    // was not on the stack.
+    bool takeOff(MenuButtonHandler *h);
+    // Takes the top handler off and deletes it later (the tab-row keys and
+    // the lid-closed function keys).
+    void popTop();
+    // Redraws the keys from the top and, while the lid is closed, gives the
+    // top tab row the focus and fits the bar to the rows.
+    void settle();
+    int removeHandlers(const QList<QPointer<MenuButtonHandler>> &handlers, bool closeAndDelete);
+    NavTabBar *topTabRow() const;
+    bool keyPressForHandler(MenuButtonHandler *h, int key, int step);
+
+    static ButtonBar *s_instance;
+
+    QList<MenuButtonHandler *> m_handlers;
+    QList<QPushButton *> m_buttons;
+    QVBoxLayout *m_layout = nullptr;
+    QGridLayout *m_grid = nullptr;
+    DisplayMode m_mode = BUTTON_MODE;
+};

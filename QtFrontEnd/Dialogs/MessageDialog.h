@@ -1,0 +1,72 @@
+#pragma once
+
+#include "SmartDialog.h"
+
+#include <QStringList>
+
+class ButtonField;
+
+// The message box of the system: an error, warning, information or question
+// on the handler stack. Its answers are push buttons in the window and, when
+// they fit, soft keys 0, 1, ... under it. Callers use the static factories,
+// which show the message at once, and connect its signals.
+//
+// A second message of the same class is refused while one is shown, except
+// errors, which pile up one window each.
+class MessageDialog : public SmartDialog
+{
+    Q_OBJECT
+
+public:
+    enum MessageType { MSG_ERROR = 0, MSG_WARNING = 1, MSG_INFO = 2, MSG_QUESTION = 3 };
+    Q_ENUM(MessageType)
+
+    MessageDialog(MessageDialog::MessageType type, const QString &title, const QString &text,
+                  const QStringList &answers);
+    ~MessageDialog() override;
+
+    // index: the soft key the message counts as opened from (-1: none).
+    static MessageDialog *create(MessageDialog::MessageType type, const QString &title, const QString &text,
+                                 const QStringList &answers, int index);
+    // Errors and warnings request the error beep.
+    static MessageDialog *createError(const QString &text, int index, const QString &title);
+    static MessageDialog *createError(const QString &text, const QString &title);
+    static MessageDialog *createError(const QStringList &lines, const QString &title);
+    static MessageDialog *createWarn(const QString &text, int index, const QString &title);
+    static MessageDialog *createWarn(const QString &text, const QString &title);
+    static MessageDialog *createInfo(const QString &text, const QString &title);
+    static MessageDialog *createSuccess(const QString &text, int index, const QString &title);
+    static MessageDialog *createSuccess(const QString &text, const QString &title);
+    // A notice without answers that closes itself after ms (ms < 0: stays).
+    static void createNotify(const QString &text, const QString &title, const int &ms);
+    static MessageDialog *createYesNo(const QString &text, int index, const QString &title);
+    static MessageDialog *createYesNo(const QString &text, const QString &title);
+    static MessageDialog *createYesNoCancel(const QString &text, int index, const QString &title);
+    static MessageDialog *createYesNoCancel(const QString &text, const QString &title);
+
+    // A blocking Yes/No warning box outside the handler stack; true on Yes.
+    static bool askWarning(const QString &text, const QString &informativeText);
+
+    MessageDialog::MessageType messageType() const { return m_type; }
+    QStringList answers() const { return m_answers; }
+    ButtonField *buttonField() const { return m_buttons; }
+
+Q_SIGNALS:
+    void yes();
+    void no();
+    void cancel();
+    void response(int answer);
+
+public Q_SLOTS:
+    // Off the stack and closed, whatever tryToClose() says.
+    void close() override;
+    void handleResponse(int answer);
+    void buttonClicked();
+
+private:
+    MessageType m_type;
+    QStringList m_answers;
+    ButtonField *m_buttons = nullptr;
+};
+
+QString MessageBoxStylesheet();

@@ -1,0 +1,158 @@
+#include "MyDialog.h"
+
+#include "ButtonBar.h"
+#include "SmartDialog.h"
+#include "VideoPane.h"
+#include "mainwindow.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace {
+QString TitleStyle(const QColor &c)
+{
+    return QStringLiteral("QLabel { color: white; padding: 6px; border-style: solid; border-top-left-radius: 5px; "
+                          "border-top-right-radius: 5px; font-weight: bold; background: qlineargradient(x1:0, y1:0, "
+                          "x2:0, y2:1, stop:0 rgba(%1, %2, %3, %4), stop:1 rgba(%5, %6, %7, %4)); }")
+        .arg(c.red() / 2)
+        .arg(c.green() / 2)
+        .arg(c.blue() / 2)
+        .arg(c.alpha() / 2)
+        .arg(c.red() / 2 / 2)
+        .arg(c.green() / 2 / 2)
+        .arg(c.blue() / 2 / 2);
+}
+
+bool fullDialogOnStack()
+{
+    for (SmartDialog *dialog : ButtonBar::Instance()->FindAll<SmartDialog>()) {
+        if (MyDialog *window = dialog->dialogWindow(); window && window->isFull())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QString BackgroundStylesheet()
+{
+    const QColor c = DialogField::BackgroundColor(DialogField::OPAQUE);
+    return QStringLiteral("QGroupBox { color: white; background-color: rgb(%1, %2, %3); }")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags flags, DialogField::Opacity opacity,
+                   bool full, bool bottom)
+    : QDialog(MainWindow::Instance(), flags), m_opacity(opacity), m_owner(owner), m_full(full), m_bottom(bottom)
+{
+    m_framed = !full && !bottom && fullDialogOnStack();
+    if (!m_framed) {
+        m_topLayout = new QVBoxLayout(this);
+        m_topLayout->setContentsMargins(0, 0, 0, 0);
+        if (flags.testFlag(Qt::FramelessWindowHint)) {
+            auto *titleLabel = new QLabel(title.toUpper());
+            titleLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            titleLabel->setAlignment(Qt::AlignLeft);
+            titleLabel->setStyleSheet(TitleStyle(DialogField::BackgroundColor(m_opacity)));
+            m_topLayout->addWidget(titleLabel);
+        }
+    } else {
+        m_opacity = DialogField::TRANSLUCENT;
+        auto *frame = new QGroupBox(QStringLiteral(" ") + title.toUpper());
+        frame->setStyleSheet(BackgroundStylesheet());
+        auto *centre = new QGridLayout(this);
+        for (int i = 0; i < 3; ++i) {
+            const int stretch = i == 1 ? 0 : 100;
+            centre->setRowStretch(i, stretch);
+            centre->setColumnStretch(i, stretch);
+        }
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                if (r != 1 || c != 1)
+                    centre->addItem(new QSpacerItem(0, 0), r, c);
+            }
+        }
+        centre->addWidget(frame, 1, 1);
+        m_topLayout = new QVBoxLayout(frame);
+    }
+
+    m_grid = new QGridLayout;
+    m_grid->setContentsMargins(11, 11, 5, 5);
+    m_grid->setVerticalSpacing(2);
+    m_grid->setHorizontalSpacing(8);
+    m_topLayout->addLayout(m_grid);
+
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    VideoPane::Instance()->update();
+}
+
+MyDialog::~MyDialog()
+{
+    if (SmartDialog *owner = m_owner) {
+        m_owner = nullptr;
+        owner->m_window = nullptr;
+        owner->m_repaintOnDelete = false;
+        ButtonBar::Dispose(owner);
+    }
+    if (m_repaintOnDelete)
+        VideoPane::Instance()->update();
+}
+
+QGridLayout *MyDialog::changeLayout(QGridLayout *grid)
+{
+    QGridLayout *previous = m_grid;
+    m_grid = grid;
+    return previous;
+}
+
+QMargins MyDialog::getLayoutMargins() const { return m_grid->contentsMargins(); }
+
+int MyDialog::getLayoutVSpacing() const { return m_grid->verticalSpacing(); }
+
+int MyDialog::getLayoutHSpacing() const { return m_grid->horizontalSpacing(); }
+
+void MyDialog::addToLayout(QWidget *widget) { m_grid->addWidget(widget, m_grid->rowCount(), 0, 1, -1); }
+
+void MyDialog::SetTopLayoutSizeConstraint(const QLayout::SizeConstraint &constraint)
+{
+    m_topLayout->setSizeConstraint(constraint);
+}
+
+void MyDialog::paintEvent(QPaintEvent *)
+{
+    QColor colour = DialogField::BackgroundColor(m_opacity);
+    // A floating dialog is darker and more opaque than the image it covers.
+    if (!m_full && !m_bottom)
+        colour = QColor(colour.red() / 3, colour.green() / 3, colour.blue() / 3, (colour.alpha() + 255) / 2);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(rect(), 5, 5);
+}
+
+void MyDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    Q_EMIT resized();
+}
+
+void MyDialog::closeEvent(QCloseEvent *event)
+{
+    QDialog::closeEvent(event);
+    if (m_owner)
+        m_owner->OnClose();
+}
+
+void MyDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    VideoPane::Instance()->update();
+}

@@ -1,0 +1,377 @@
+#include "SmartDialog.h"
+
+#include "ButtonBar.h"
+#include "DialogBackKey.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "OnscreenKeyboard.h"
+#include "ParentMenuSoftKey.h"
+#include "ProcessingDialog.h"
+#include "VideoPane.h"
+#include "Veltrin.h"
+#include "mainwindow.h"
+
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+// Offsets of stacked messages while a progress dialog is open, so that each
+// stays readable.
+constexpr QPoint kFirstMessageOffset(0, 80);
+constexpr QPoint kNextMessageOffset(10, 10);
+constexpr int kProcessingLift = 50;
+constexpr int kProcessingLiftBelow = 400;
+} // namespace
+
+SmartDialog::SmartDialog(const QString &title, DialogField::Opacity opacity, bool full, bool bottom)
+    : SoftKeyBar(false, Veltrin::SoftKeyCount()), m_title(title)
+{
+    m_window = new MyDialog(title, this, Qt::FramelessWindowHint | Qt::WindowTitleHint, opacity, full, bottom);
+    m_window->hide();
+    m_backKey = new DialogBackKey(*this, QStringLiteral("Back"));
+    SoftKeyBar::insertSoftKey(Veltrin::SoftKeyCount() - 1, m_backKey);
+}
+
+SmartDialog::~SmartDialog()
+{
+    if (MyDialog *window = m_window) {
+        m_window = nullptr;
+        window->m_owner = nullptr;
+        window->m_repaintOnDelete = false;
+        delete window;
+    }
+    const QList<SmartDialog *> dialogs = ButtonBar::Instance()->FindAll<SmartDialog>();
+    if (dialogs.size() >= 2) {
+        SmartDialog *below = dialogs.at(dialogs.size() - 2);
+        if (below != this)
+            below->setFocus();
+    }
+    if (m_repaintOnDelete)
+        VideoPane::Instance()->update();
+}
+
+DialogBackKey *SmartDialog::backKey() const { return m_backKey; }
+
+int SmartDialog::backKeySlot() const { return m_backKey ? m_backKey->getIndex() : -1; }
+
+bool SmartDialog::ownsKey(int index) const { return m_ownKeys || (index >= 0 && index == backKeySlot()); }
+
+DialogField *SmartDialog::AddField(DialogField *field, bool sameRow, Qt::Alignment alignment)
+{
+    if (!field)
+        return nullptr;
+    if (!field->visible() || !m_window) {
+        delete field;
+        return nullptr;
+    }
+    QGridLayout *grid = m_window->gridLayout();
+    const int rows = grid->rowCount();
+    int row = rows;
+    if (!sameRow) {
+        m_column = 0;
+        if (rows > 1) {
+            auto *line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Plain);
+            line->setLineWidth(1);
+            QPalette palette = line->palette();
+            palette.setColor(QPalette::WindowText, QColor(73, 80, 86, 255));
+            line->setPalette(palette);
+            grid->addWidget(line, rows, 0, 1, -1);
+            row = rows + 1;
+        }
+    } else if (m_column != 0 && rows > 0) {
+        row = rows - 1;
+    }
+    grid->setAlignment(alignment);
+    field->AddToLayout(grid, row, m_column);
+    field->RetrieveValue();
+    field->setParent(m_window);
+    m_fields.append(field);
+    ++m_column;
+    return field;
+}
+
+bool SmartDialog::Install(SoftKeyBar *bar, int index, bool leaveFullscreen)
+{
+    m_parentBar = bar;
+    if (bar && !m_ownKeys) {
+        const int mirrored = count() - (m_backKey ? 1 : 0);
+        QString openingName;
+        for (int i = 0; i < mirrored; ++i) {
+            SoftKey *parentKey = bar->getKey(i);
+            if (!parentKey || parentKey->getName().isEmpty())
+                continue;
+            if (i == index)
+                openingName = parentKey->getName();
+            else
+                insertSoftKey(i, new ParentMenuSoftKey(*this, *parentKey));
+        }
+        // Pressing the opening key again closes the dialog.
+        if (!openingName.isEmpty())
+            insertSoftKey(index, new DialogBackKey(*this, openingName));
+    }
+    return Install(index, leaveFullscreen);
+}
+
+bool SmartDialog::Install(int index, bool leaveFullscreen)
+{
+    if (!MenuButtonHandler::Install(index, leaveFullscreen) || !m_window)
+        return false;
+    MainWindow *main = MainWindow::Instance();
+    const int barHeight = ButtonBar::Instance()->height();
+    if (m_window->isFull() || m_window->isFramed()) {
+        m_window->resize(main->width(), main->height() - barHeight);
+        m_window->move(main->mapToGlobal(QPoint(0, 0)));
+        m_window->show();
+    } else if (m_window->isBottom()) {
+        m_window->show();
+        placeAtBottom();
+    } else {
+        m_window->show();
+        offsetMessages();
+    }
+    m_window->setPosition(m_window->pos());
+    m_window->activateWindow();
+    if (!m_fields.isEmpty())
+        m_fields.first()->setFocus();
+    return true;
+}
+
+void SmartDialog::placeAtBottom()
+{
+    MainWindow *main = MainWindow::Instance();
+    const int y = main->height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height() - 2;
+    m_window->move(main->mapToGlobal(QPoint(0, y)));
+}
+
+void SmartDialog::offsetMessages()
+{
+    ButtonBar *bar = ButtonBar::Instance();
+    ProcessingDialog *processing = bar->Find<ProcessingDialog>();
+    if (!processing || !bar->Find<MessageDialog>())
+        return;
+    MainWindow *main = MainWindow::Instance();
+    QPoint offset = kFirstMessageOffset;
+    for (SmartDialog *dialog : bar->FindAll<SmartDialog>()) {
+        MyDialog *window = dialog->dialogWindow();
+        if (!window || !dialog->className().contains(QLatin1String("MessageDialog"), Qt::CaseInsensitive))
+            continue;
+        window->move(main->mapToGlobal(window->position() + offset));
+        offset += kNextMessageOffset;
+    }
+    if (MyDialog *window = processing->dialogWindow(); window && window->position().y() < kProcessingLiftBelow)
+        window->move(main->mapToGlobal(window->position() - QPoint(0, kProcessingLift)));
+}
+
+void SmartDialog::updatePosition()
+{
+    if (!m_window || !m_window->isBottom())
+        return;
+    placeAtBottom();
+    m_window->setPosition(m_window->pos());
+}
+
+void SmartDialog::OnClose() {}
+
+void SmartDialog::setFocus()
+{
+    if (!m_window)
+        return;
+    m_window->activateWindow();
+    m_window->raise();
+    if (!m_window->focusWidget())
+        m_window->setFocus();
+}
+
+bool SmartDialog::tryToClose() { return true; }
+
+bool SmartDialog::close(bool force)
+{
+    if (!m_window)
+        return false;
+    if (!force && !tryToClose())
+        return false;
+    m_window->close();
+    return true;
+}
+
+void SmartDialog::close() { close(true); }
+
+void SmartDialog::insertSoftKey(int slot, SoftKey *key)
+{
+    m_ownKeys = true;
+    SoftKeyBar::insertSoftKey(slot, key);
+}
+
+void SmartDialog::removeBackKey()
+{
+    delete m_backKey.data();
+    m_backKey = nullptr;
+}
+
+void SmartDialog::ButtonClicked(int index)
+{
+    if (ownsKey(index)) {
+        SoftKeyBar::ButtonClicked(index);
+        return;
+    }
+    ButtonBar *bar = ButtonBar::Instance();
+    if (bar->mode() != ButtonBar::BUTTON_MODE)
+        return;
+    MenuButtonHandler *parent = bar->Parent(this);
+    if (!parent || parent->getButtonName(index).isEmpty())
+        return;
+    close(true);
+    deleteLater();
+    // The key that opened the dialog only closes it.
+    if (index != getIndex())
+        bar->clickHandler(parent, index);
+}
+
+QString SmartDialog::getButtonName(int index) const
+{
+    ButtonBar *bar = ButtonBar::Instance();
+    if (bar->mode() != ButtonBar::BUTTON_MODE)
+        return QString();
+    if (ownsKey(index))
+        return SoftKeyBar::getButtonName(index);
+    MenuButtonHandler *parent = bar->Parent(this);
+    return parent ? parent->getButtonName(index) : QString();
+}
+
+bool SmartDialog::isButtonEnabled(int index) const
+{
+    ButtonBar *bar = ButtonBar::Instance();
+    if (bar->mode() != ButtonBar::BUTTON_MODE)
+        return false;
+    if (ownsKey(index))
+        return SoftKeyBar::isButtonEnabled(index);
+    MenuButtonHandler *parent = bar->Parent(this);
+    return parent && parent->isButtonEnabled(index);
+}
+
+bool SmartDialog::keyPress(int key, int)
+{
+    if (!m_window)
+        return false;
+    QWidget *focus = m_window->focusWidget();
+    OnscreenKeyboard *keyboard = MainWindow::Instance()->onscreenKeyboard();
+
+    if (key == Qt::Key_Delete) {
+        auto *editor = qobject_cast<QLineEdit *>(focus);
+        if (auto *combo = qobject_cast<QComboBox *>(focus); !editor && combo && combo->isEditable())
+            editor = combo->lineEdit();
+        if (editor && m_window->isAncestorOf(editor) && keyboard) {
+            if (keyboard->isVisible() && keyboard->editor() == editor)
+                keyboard->updatePosition(nullptr);
+            else
+                keyboard->updatePosition(editor);
+            return true;
+        }
+    }
+    if (keyboard && keyboard->isVisible())
+        return false;
+
+    switch (key) {
+    case Qt::Key_Up:
+        if (!m_window->isActiveWindow())
+            m_window->activateWindow();
+        SelectPreviousField();
+        return true;
+    case Qt::Key_Down:
+        if (!m_window->isActiveWindow())
+            m_window->activateWindow();
+        SelectNextField();
+        return true;
+    case Qt::Key_Return:
+        if (auto *button = qobject_cast<QPushButton *>(focus)) {
+            if (button->autoDefault())
+                return false;
+            button->click();
+            return true;
+        }
+        if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QLineEdit *>(focus) ||
+            qobject_cast<QAbstractSlider *>(focus))
+            return false;
+        if (!m_closeOnReturn)
+            return false;
+        close(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SmartDialog::className() const
+{
+    const QString name = MenuButtonHandler::className();
+    if (name.contains(QLatin1String("SmartDialog")) || name.contains(QLatin1String("AreYouSure")))
+        return QStringLiteral("%1(%2)").arg(name, m_title);
+    return name;
+}
+
+DialogField *SmartDialog::field(const QString &name) const
+{
+    for (DialogField *f : m_fields) {
+        if (f->label() == name)
+            return f;
+    }
+    return nullptr;
+}
+
+int SmartDialog::focusedField() const
+{
+    if (!m_window)
+        return -1;
+    QWidget *focus = m_window->focusWidget();
+    if (!focus)
+        return -1;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i)->contains(focus))
+            return i;
+    }
+    return -1;
+}
+
+DialogField *SmartDialog::currentField() const { return m_fields.value(focusedField()); }
+
+void SmartDialog::SelectPreviousField()
+{
+    const int focused = focusedField();
+    if (focused < 0)
+        return;
+    const int n = int(m_fields.size());
+    for (int tries = 1; tries <= n + 1; ++tries) {
+        const int candidate = ((focused - tries) % n + n) % n;
+        if (m_fields.at(candidate)->setFocus())
+            return;
+    }
+}
+
+void SmartDialog::SelectNextField()
+{
+    const int focused = focusedField();
+    if (focused < 0)
+        return;
+    const int n = int(m_fields.size());
+    for (int tries = 1; tries <= n + 1; ++tries) {
+        int candidate = focused + tries;
+        if (candidate >= n) {
+            // With the lid closed, moving past the last field leaves the
+            // dialog.
+            if (ButtonBar::Instance()->mode() != ButtonBar::BUTTON_MODE) {
+                deleteLater();
+                return;
+            }
+            candidate %= n;
+        }
+        if (m_fields.at(candidate)->setFocus())
+            return;
+    }
+}

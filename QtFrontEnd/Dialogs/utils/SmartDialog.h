@@ -1,0 +1,106 @@
+#pragma once
+
+#include "DialogField.h"
+#include "SoftKeyBar.h"
+
+#include <QList>
+#include <QPointer>
+
+class DialogBackKey;
+class MyDialog;
+
+// A dialog: a soft-key set on the handler stack like a menu, with a window
+// (MyDialog) of field rows over the image and a Back key in the last slot.
+// A dialog opened from a menu key mirrors that menu's named keys, so that
+// they keep working while it is open, and the opening key closes it again.
+// Closing a dialog deletes it; the handler below gets its keys back.
+class SmartDialog : public SoftKeyBar
+{
+    Q_OBJECT
+
+public:
+    // full: the window covers the screen above the soft-key bar; bottom: it
+    // sits on the soft-key bar; neither: where the window system puts it.
+    explicit SmartDialog(const QString &title, DialogField::Opacity opacity = DialogField::OPAQUE, bool full = false,
+                         bool bottom = false);
+    ~SmartDialog() override;
+
+    // Lays field out in a new row (sameRow false; a separator line above
+    // every row after the first) or the next column of the current row, then
+    // loads it. A field that must not be shown is deleted: the result is
+    // null, else field.
+    virtual DialogField *AddField(DialogField *field, bool sameRow = false,
+                                  Qt::Alignment alignment = Qt::AlignLeft);
+    // The same, handing back the field as its own type.
+    template <class Field> Field *AddField(Field *field, bool sameRow = false, Qt::Alignment alignment = Qt::AlignLeft)
+    {
+        return static_cast<Field *>(AddField(static_cast<DialogField *>(field), sameRow, alignment));
+    }
+    // Opens the dialog from key index of bar: without keys of its own it
+    // mirrors the bar's named keys and names its Back key like the opening
+    // key, in that key's slot.
+    virtual bool Install(SoftKeyBar *bar, int index, bool leaveFullscreen);
+    // Pushes the dialog, then shows and places its window and focuses the
+    // first field.
+    bool Install(int index, bool leaveFullscreen) override;
+    // Runs when the window closes.
+    virtual void OnClose();
+    virtual void setFocus();
+    // Whether a close that is not forced may go ahead.
+    virtual bool tryToClose();
+
+    void insertSoftKey(int slot, SoftKey *key) override;
+    using SoftKeyBar::insertSoftKey;
+
+    void ButtonClicked(int index) override;
+    QString getButtonName(int index) const override;
+    bool isButtonEnabled(int index) const override;
+    bool keyPress(int key, int step) override;
+    // The type name; plain dialogs (and confirmations) add their title, so
+    // that two of them with different titles can be stacked.
+    QString className() const override;
+
+    void removeBackKey();
+    DialogBackKey *backKey() const;
+    int fieldCount() const { return int(m_fields.size()); }
+    DialogField *field(const QString &name) const;
+    DialogField *field(int index) const { return m_fields.value(index); }
+    // The field that holds the window's focus widget: its index, or -1.
+    int focusedField() const;
+    DialogField *currentField() const;
+    MyDialog *dialogWindow() const { return m_window; }
+    QString title() const { return m_title; }
+    SoftKeyBar *parentBar() const { return m_parentBar; }
+
+public Q_SLOTS:
+    // Closes the window (which deletes the dialog); unless forced, only when
+    // tryToClose() agrees. False when nothing was closed.
+    virtual bool close(bool force);
+    void close() override;
+    void SelectPreviousField();
+    void SelectNextField();
+    // Places a bottom window again (connect the window's resized() to it).
+    void updatePosition();
+
+protected:
+    void setCloseOnReturn(bool close) { m_closeOnReturn = close; }
+    void setRepaintOnDelete(bool repaint) { m_repaintOnDelete = repaint; }
+
+private:
+    friend class MyDialog;
+
+    bool ownsKey(int index) const;
+    int backKeySlot() const;
+    void placeAtBottom();
+    void offsetMessages();
+
+    MyDialog *m_window;
+    QString m_title;
+    QList<DialogField *> m_fields;
+    bool m_ownKeys = false;
+    QPointer<DialogBackKey> m_backKey;
+    QPointer<SoftKeyBar> m_parentBar;
+    bool m_closeOnReturn = true;
+    int m_column = 0;
+    bool m_repaintOnDelete = true;
+};

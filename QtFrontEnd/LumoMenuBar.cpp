@@ -1,0 +1,8 @@
+#include "LumoMenuBar.h"
+
+LumoMenuBar::LumoMenuBar(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void LumoMenuBar::closed() { m_currentFile.clear(); }

@@ -1,0 +1,32 @@
+#include "MenuButtonHandler.h"
+
+#include "ButtonBar.h"
+#include "NavTabBar.h"
+
+#include <typeinfo>
+
+MenuButtonHandler::MenuButtonHandler() = default;
+
+MenuButtonHandler::~MenuButtonHandler()
+{
+    ButtonBar::handlerDestroyed(this);
+    delete m_tabBar.data();
+}
+
+NavTabBar *MenuButtonHandler::tabBar() const { return m_tabBar; }
+
+void MenuButtonHandler::close() { ButtonBar::Instance()->ReleaseButtons(this); }
+
+bool MenuButtonHandler::isButtonEnabled(int) const { return true; }
+
+bool MenuButtonHandler::keyPress(int, int) { return false; }
+
+bool MenuButtonHandler::Install(int index, bool leaveFullscreen)
+{
+    m_index = index;
+    return ButtonBar::Instance()->AddMenuHandler(this, leaveFullscreen);
+}
+
+bool MenuButtonHandler::doNotDelete() const { return false; }
+
+QString MenuButtonHandler::className() const { return QString::fromLatin1(typeid(*this).name()); }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <QLineEdit>
+
+// The small keyboard of punctuation keys that types into one line edit at a
+// time.
+class OnscreenKeyboard : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit OnscreenKeyboard(QWidget *parent);
+
+    // Attaches to widget and shows; null hides and gives the focus back to
+    // the line edit it served.
+    void updatePosition(QWidget *widget);
+    // The line edit served, null when none.
+    QLineEdit *editor() const { return m_editor; }
+
+private:
+    QPointer<QLineEdit> m_editor;
+};

@@ -1,0 +1,12 @@
+#include "VideoPane.h"
+
+VideoPane *VideoPane::Instance()
+{
+    static VideoPane *const pane = new VideoPane;
+    return pane;
+}
+
+VideoPane::VideoPane()
+    : QWidget(nullptr)
+{
+}

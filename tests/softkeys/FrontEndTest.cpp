@@ -1,0 +1,112 @@
+#include "FrontEndTest.h"
+
+#include "Ctl_MgrIf.h"
+#include "ButtonBar.h"
+#include "Settings.h"
+#include "Veltrin.h"
+#include "mainwindow.h"
+
+#include <QGuiApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+FrontEndTest::FrontEndTest() = default;
+
+FrontEndTest::~FrontEndTest() = default;
+
+bool FrontEndTest::start()
+{
+    m_root = std::make_unique<TestDeviceRoot>();
+    const sim::BootEnvironment env(m_root->path());
+    if (!env.install() || !env.set(QStringLiteral("modelId"), modelName().toUpper()))
+        return false;
+    // The port is the device's fixed one; a test of another build on this
+    // machine may hold it for a moment.
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        m_cm = std::make_unique<sim::ControlManagerSim>();
+        if (m_cm->start() == CPF_OK)
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    m_cm->setPushAfterSet(false);
+    Settings::setHost(CPF_LOOPBACK_HOST);
+    return true;
+}
+
+void FrontEndTest::sync()
+{
+    int user = 0;
+    Ctl_MgrIf::Instance()->getUser(user);
+}
+
+QList<int> FrontEndTest::sounds()
+{
+    sync();
+    QList<int> sounds;
+    for (const Ctl_Msg &message : m_cm->received()) {
+        if (message.type == Ctl_MsgTypes::CTL_MSG_AUDIO_USER_NOTIFICATION)
+            sounds << message.i32(8);
+    }
+    return sounds;
+}
+
+int FrontEndTest::writesOf(int id)
+{
+    sync();
+    int writes = 0;
+    for (const Ctl_Msg &message : m_cm->received())
+        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id;
+    return writes;
+}
+
+void FrontEndTest::clearReceived()
+{
+    sync();
+    m_cm->clearReceived();
+}
+
+void pressKey(int key, const QString &text, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QWindow *window = QGuiApplication::focusWindow();
+    QVERIFY2(window, "no window has the keyboard focus");
+    const QPointer<QWindow> guard(window);
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text, autoRepeat, 1);
+    if (guard)
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text, autoRepeat, 1);
+    QCoreApplication::processEvents();
+}
+
+QWidget *showScreen()
+{
+    MainWindow *screen = MainWindow::Instance();
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(ButtonBar::Instance());
+    screen->setCentralWidget(central);
+    screen->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+    showActive(screen);
+    return screen;
+}
+
+QString modelName()
+{
+    const QString model = qEnvironmentVariable("VELTRIN_TEST_MODEL_ID");
+    return model.isEmpty() ? QStringLiteral("zol3") : model.toLower();
+}
+
+bool showActive(QWidget *widget)
+{
+    widget->show();
+    widget->activateWindow();
+    return QTest::qWaitForWindowActive(widget);
+}

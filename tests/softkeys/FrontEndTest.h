@@ -1,0 +1,53 @@
+#pragma once
+
+#include "BootEnvironment.h"
+#include "ControlManagerSim.h"
+#include "TestDeviceRoot.h"
+
+#include <QKeyEvent>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// The unit a widget test of the front end runs on: a device root whose boot
+// environment names the model given in VELTRIN_TEST_MODEL_ID (ZOL3 when
+// unset), and the control manager stand-in on its fixed port, connected to
+// the settings facade.
+class FrontEndTest
+{
+public:
+    FrontEndTest();
+    ~FrontEndTest();
+
+    // Call first in initTestCase; false when the stand-in cannot start.
+    bool start();
+
+    sim::ControlManagerSim &controlManager() { return *m_cm; }
+    // Every message sent before this call has reached the stand-in when it
+    // returns (the answer of a request comes after them).
+    void sync();
+    // The sounds requested from the control manager so far, in order.
+    QList<int> sounds();
+    // How many writes of id the control manager received.
+    int writesOf(int id);
+    void clearReceived();
+
+private:
+    std::unique_ptr<TestDeviceRoot> m_root;
+    std::unique_ptr<sim::ControlManagerSim> m_cm;
+};
+
+// Presses and releases key as the keypad does: through the focus window, the
+// way the platform delivers it.
+void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool autoRepeat = false);
+// The main window with the soft-key bar along its bottom, as the screen is
+// laid out, shown and active.
+QWidget *showScreen();
+// The model's name for file names ("zol3").
+QString modelName();
+// Shows widget as the active window; false when it never became active.
+bool showActive(QWidget *widget);
