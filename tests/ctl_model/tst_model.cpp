@@ -21,16 +21,6 @@
 // geometry and soft-key layout, and the settings catalogue.
 namespace {
 
-// Captured log lines without their time prefix and colour sequences.
-QList<QByteArray> plainLogLines(const QByteArray &captured)
-{
-    static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
-    QList<QByteArray> lines;
-    for (const QByteArray &line : stripTimePrefixes(captured))
-        lines << QString::fromUtf8(line).remove(colour).toUtf8();
-    return lines;
-}
-
 struct Family {
     const char *deviceName;
     int resolution;

@@ -8,18 +8,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
-// Captured log lines without their time prefix and colour sequences.
-QList<QByteArray> plainLogLines(const QByteArray &captured)
-{
-    static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
-    QList<QByteArray> lines;
-    for (const QByteArray &line : stripTimePrefixes(captured))
-        lines << QString::fromUtf8(line).remove(colour).toUtf8();
-    return lines;
-}
-} // namespace
-
 // The product helpers that do not depend on the unit's model: the boot
 // environment (over the fw_printenv / fw_setenv stand-ins), the grid style
 // names and the size fitting.

@@ -55,3 +55,12 @@ QList<QByteArray> stripTimePrefixes(const QByteArray &captured)
     }
     return lines;
 }
+
+QList<QByteArray> plainLogLines(const QByteArray &captured)
+{
+    static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
+    QList<QByteArray> lines;
+    for (const QByteArray &line : stripTimePrefixes(captured))
+        lines << QString::fromUtf8(line).remove(colour).toUtf8();
+    return lines;
+}

@@ -24,3 +24,7 @@ private:
 
 // The log lines in captured text, each without its "seconds.micros " prefix.
 QList<QByteArray> stripTimePrefixes(const QByteArray &captured);
+
+// The log lines in captured text without their time prefix and without the
+// colour sequences of the log's severities.
+QList<QByteArray> plainLogLines(const QByteArray &captured);
