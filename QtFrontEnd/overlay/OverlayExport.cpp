@@ -46,7 +46,7 @@ bool OverlayExport::setUp(const char *deviceName, const uchar *pixels, int width
 {
     const bool argb = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied
                       || format == QImage::Format_RGB32;
-    if (!argb || !pixels || width <= 0 || height <= 0 || bytesPerLine < qsizetype(width) * 4) {
+    if (!argb || !pixels || width <= 0 || height <= 0 || bytesPerLine < qsizetype(width) * 4 || bytesPerLine % 4) {
         CPF_LOG(ERROR, "OverlayExport") << "Overlay export needs 32-bit ARGB pixels, got format " << int(format)
                                         << " " << width << "x" << height << " rows of " << qint64(bytesPerLine);
         return false;
@@ -199,20 +199,11 @@ void OverlayExport::updateYUV(const QRect &rect)
     if (pairs <= 0)
         return;
 
-    const auto sourceRow = [this, x0](int y) {
-        return reinterpret_cast<const uint32_t *>(m_pixels + qsizetype(y) * m_bytesPerLine) + x0;
-    };
-    const qsizetype firstPixel = qsizetype(top) * m_width + x0;
-    if (2 * pairs == m_width && m_bytesPerLine == qsizetype(m_width) * 4) {
-        // Whole rows of a packed screen: one run through all of them.
-        OverlayConversion::convertRow(sourceRow(top), m_yuv.map + 2 * firstPixel, m_alpha.map + firstPixel,
-                                      pairs * rows, m_premultiplied);
-    } else {
-        for (int row = 0; row < rows; ++row) {
-            const qsizetype first = firstPixel + qsizetype(row) * m_width;
-            OverlayConversion::convertRow(sourceRow(top + row), m_yuv.map + 2 * first, m_alpha.map + first, pairs,
-                                          m_premultiplied);
-        }
-    }
+    // The screen's rows are bytesPerLine apart, which may be more than its
+    // width: the framebuffer's line length is honoured.
+    const qsizetype first = qsizetype(top) * m_width + x0;
+    OverlayConversion::convertRows(reinterpret_cast<const uint32_t *>(m_pixels + top * m_bytesPerLine) + x0,
+                                   m_bytesPerLine / 4, m_yuv.map + 2 * first, 2 * m_width, m_alpha.map + first,
+                                   m_width, pairs, rows, m_premultiplied);
     Ctl_MgrIf::Instance()->updateScreen(rect);
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 using T = Ctl_MsgTypes;
 
@@ -242,6 +243,10 @@ private Q_SLOTS:
                                                 << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
         QTest::newRow("premultiplied half white, nearly clear white")
             << premultiplied << 0x80808080u << 0x01010101u << QByteArray("\xeb\x80\xeb\x80") << QByteArray("\x80\x01");
+        // Red brighter than its alpha allows, which no painter draws, shows
+        // as full red rather than spilling into another byte.
+        QTest::newRow("premultiplied over-bright red") << premultiplied << 0x80ff0000u << 0x80ff0000u
+                                                       << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
         QTest::newRow("premultiplied half blue beside opaque green")
             << premultiplied << 0x80000080u << 0xff00ff00u << QByteArray("\x28\x92\x90\x48") << QByteArray("\x80\xff");
     }
@@ -371,6 +376,22 @@ private Q_SLOTS:
             QVERIFY(reportedNothingBefore(*overlay));
         else
             QTRY_COMPARE(reports(), QList<QRect>{region}); // as drawn, not as widened
+    }
+
+    // A framebuffer whose lines are longer than its width: rows are read a
+    // line apart, never a width apart.
+    void longerFramebufferLinesAreHonoured()
+    {
+        const int line = W + 16;
+        std::vector<QRgb> memory(size_t(line) * H, 0x12345678u); // the padding holds garbage
+        for (int y = 0; y < H; ++y)
+            std::fill_n(memory.begin() + qsizetype(y) * line, W, 0xffffffffu);
+        OverlayExport overlay;
+        QVERIFY(overlay.setUp("/dev/fb1", reinterpret_cast<const uchar *>(memory.data()), W, H, line * 4,
+                              QImage::Format_ARGB32));
+        QTRY_COMPARE(reports(), QList<QRect>{QRect(0, 0, W, H)});
+        QCOMPARE(shared().alpha, QByteArray(W * H, char(0xff)));
+        QCOMPARE(shared().yuv, QByteArray("\xeb\x80\xeb\x80").repeated(W * H / 2));
     }
 
     // The screen's own signal carries a region; its bounding rectangle goes.
