@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <atomic>
@@ -11,6 +12,8 @@ namespace sim {
 // shared overlay buffers "/fb.yuv" (2 bytes a pixel) and "/fb.alpha" (1 byte
 // a pixel) of the LCD's size, and releases the front end's start-up by
 // writing "RUN" into the FIFO "/tmp/qtstartup" once the front end has made it.
+// It shows what the display would: a grey-scale sector scan with the front
+// end's overlay blended over it.
 class VideoPipelineSim
 {
 public:
@@ -31,6 +34,18 @@ public:
 
     QString yuvName() const;
     QString alphaName() const;
+
+    // A sector scan as a B-mode probe gives it: a fan from the top centre,
+    // speckled tissue with a few brighter layers and a dark cyst, fading with
+    // depth, black outside the fan. The same every time.
+    QImage ultrasoundImage() const;
+
+    // The display: the overlay read back from "/fb.yuv" and "/fb.alpha",
+    // turned back into RGB (BT.601, video range) and blended over the scan by
+    // its alpha byte, 0 showing the scan and 255 the overlay. A null image
+    // when the buffers cannot be read.
+    QImage compose() const;
+    bool writePng(const QString &file) const;
 
 private:
     int m_width;
