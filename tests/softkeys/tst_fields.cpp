@@ -506,13 +506,14 @@ private Q_SLOTS:
     // after the moves stop, or when its dialog closes first.
     void indexSliderStoresOnceAfterTheMoves_data()
     {
-        QTest::addColumn<bool>("closeEarly");
-        QTest::newRow("after the delay") << false;
-        QTest::newRow("dialog closed first") << true;
+        QTest::addColumn<int>("closing");
+        QTest::newRow("after the delay") << 0;
+        QTest::newRow("closed by its Back key first") << 1;
+        QTest::newRow("taken off the stack first") << 2;
     }
     void indexSliderStoresOnceAfterTheMoves()
     {
-        QFETCH(bool, closeEarly);
+        QFETCH(int, closing);
         QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_INDEX, "3"));
         QPointer<SmartDialog> dialog = new SmartDialog(QStringLiteral("Depth"));
         auto *depth = dialog->AddField(new IndexLookupSliderField(Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS,
@@ -525,8 +526,11 @@ private Q_SLOTS:
         QCOMPARE(depth->valueLabel()->text(), QStringLiteral("16cm"));
         QCOMPARE(m_unit.writesOf(Cfg_Settings::DEPTH_INDEX), 0);
         QVERIFY(depth->storePending());
-        if (closeEarly) {
-            pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1); // Back
+        if (closing > 0) {
+            if (closing == 1)
+                pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1); // Back
+            else
+                QCOMPARE(m_bar->DeleteHandlers<SmartDialog>(), 1);
             QTRY_VERIFY(!dialog);
             QCOMPARE(m_unit.writtenValues(Cfg_Settings::DEPTH_INDEX), QList<QByteArray>{"6"});
         } else {
