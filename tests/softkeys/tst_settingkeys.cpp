@@ -250,6 +250,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::GAIN, "40"));
         QCOMPARE(popup->text(), QStringLiteral("40 dB"));
 
+        QElapsedTimer shown;
+        shown.start();
         press(contrastDown);
         QCOMPARE(Settings::value(Cfg_Settings::CONTRAST).toInt(), 4);
         QCOMPARE(popup->currentKey(), contrastDown);
@@ -261,8 +263,6 @@ private Q_SLOTS:
         QCOMPARE(popup->pos(), popupPlace(contrastDown->getIndex()));
         QVERIFY(popup->isVisible());
 
-        QElapsedTimer shown;
-        shown.start();
         QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
         QVERIFY2(shown.elapsed() >= 1800, qPrintable(QString::number(shown.elapsed())));
         QVERIFY(!contrastDown->listener());
