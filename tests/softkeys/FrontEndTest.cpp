@@ -66,6 +66,40 @@ int FrontEndTest::writesOf(int id)
     return writes;
 }
 
+bool FrontEndTest::pushValue(int id, const QByteArray &value)
+{
+    m_cm->setValue(id, value, true);
+    const auto id_ = static_cast<Cfg_Settings::SettingId>(id);
+    return QTest::qWaitFor([&] { return Settings::value(id_).toByteArray() == value; });
+}
+
+bool FrontEndTest::pushLimits(int id, int minimum, int maximum, int step, bool enabled)
+{
+    Cfg_Settings::SettingLimits limits = m_cm->limits(id);
+    limits.setMinimum(minimum);
+    limits.setMaximum(maximum);
+    limits.setStep(step);
+    limits.setEnabled(enabled);
+    m_cm->setLimits(id, limits, true);
+    const auto id_ = static_cast<Cfg_Settings::SettingId>(id);
+    return QTest::qWaitFor([&] {
+        const Cfg_Settings::SettingLimits live = Settings::limits(id_);
+        return live.minimum() == minimum && live.maximum() == maximum && live.step() == step &&
+               live.enabled() == enabled;
+    });
+}
+
+QList<QByteArray> FrontEndTest::writtenValues(int id)
+{
+    sync();
+    QList<QByteArray> values;
+    for (const Ctl_Msg &message : m_cm->received()) {
+        if (message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id)
+            values << message.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE);
+    }
+    return values;
+}
+
 void FrontEndTest::clearReceived()
 {
     sync();

@@ -34,6 +34,12 @@ public:
     // How many writes of id the control manager received.
     int writesOf(int id);
     void clearReceived();
+    // The control manager changes a value or the limits of a setting and
+    // pushes them; true once the settings facade has them.
+    bool pushValue(int id, const QByteArray &value);
+    bool pushLimits(int id, int minimum, int maximum, int step, bool enabled = true);
+    // The values of the writes of id the control manager received, in order.
+    QList<QByteArray> writtenValues(int id);
 
 private:
     std::unique_ptr<TestDeviceRoot> m_root;

@@ -13,17 +13,29 @@ QColor DialogField::s_translucentBackgroundColor(100, 100, 100, 255);
 bool DialogField::s_textBold = false;
 
 namespace {
-// Deletes a layout that never reached a dialog, with the widgets in it.
-void deleteUnplaced(QLayout *layout)
+// Collects the widgets of a layout that never reached a dialog and frees
+// the layout.
+void takeUnplaced(QLayout *layout, QList<QPointer<QWidget>> &widgets)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            delete widget;
+            widgets.append(widget);
         else if (QLayout *inner = item->layout())
-            deleteUnplaced(inner);
+            takeUnplaced(inner, widgets);
         delete item;
     }
     delete layout;
+}
+
+// Deletes a layout that never reached a dialog, with the widgets in it. A
+// widget may be the child of another one in the same layout (a slider's
+// typing box), so each goes only if its parent has not taken it along.
+void deleteUnplaced(QLayout *layout)
+{
+    QList<QPointer<QWidget>> widgets;
+    takeUnplaced(layout, widgets);
+    for (const QPointer<QWidget> &widget : std::as_const(widgets))
+        delete widget.data();
 }
 } // namespace
 

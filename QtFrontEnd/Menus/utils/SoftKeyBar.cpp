@@ -140,3 +140,62 @@ QString SoftKeyBar::getButtonName(int index) const { return getKey(index)->getNa
 SoftKeyStyle SoftKeyBar::getButtonStyle(int index) const { return getKey(index)->getStyle(); }
 
 bool SoftKeyBar::isButtonEnabled(int index) const { return getKey(index)->isEnabled(); }
+
+namespace {
+// Down left of up on one row; on two rows add() fills column by column, so
+// adding up first puts it above down.
+void addPair(SoftKeyBar &bar, CfgSettingsKey *up, CfgSettingsKey *down)
+{
+    if (Veltrin::SoftKeyRows() > 1) {
+        bar.add(up);
+        bar.add(down);
+    } else {
+        bar.add(down);
+        bar.add(up);
+    }
+}
+} // namespace
+
+void SoftKeyBar::addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, PopupDisplayConvCreator *creator)
+{
+    auto *up = new CfgSettingsKeyUp(name, setting, creator != nullptr);
+    auto *down = new CfgSettingsKeyDown(name, setting, creator != nullptr);
+    if (creator) {
+        up->setPopupConverter(creator->create());
+        down->setPopupConverter(creator->create());
+    }
+    addPair(*this, up, down);
+}
+
+void SoftKeyBar::addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
+                              Cfg_Settings::SettingId options)
+{
+    addPair(*this, new CfgSettingsKeyUp(name, setting, options, unit),
+            new CfgSettingsKeyDown(name, setting, options, unit));
+}
+
+CfgSettingsKey *SoftKeyBar::addCfgKey(CfgSettingsKey *key, const QString &unit, Cfg_Settings::SettingId options)
+{
+    add(key);
+    key->setPopupDisplayOptions(options, unit);
+    return key;
+}
+
+CfgSettingsKey *SoftKeyBar::addCfgKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
+                                      Cfg_Settings::SettingId options)
+{
+    return addCfgKey(name, setting, CfgSettingsKey::CIRCULAR_FORWARD, unit, options);
+}
+
+CfgSettingsKey *SoftKeyBar::addCfgKey(const QString &name, Cfg_Settings::SettingId setting,
+                                      CfgSettingsKey::Adjustment adjustment, const QString &unit,
+                                      Cfg_Settings::SettingId options)
+{
+    return addCfgKey(new CfgSettingsKey(name, setting, adjustment), unit, options);
+}
+
+CfgSettingsKey *SoftKeyBar::addCfgOnOffKey(const QString &name, Cfg_Settings::SettingId setting)
+{
+    return addCfgKey(new CfgSettingsKeyOnOff(name, setting, CfgSettingsKey::CIRCULAR_FORWARD), QString(),
+                     Cfg_Settings::INVALID);
+}

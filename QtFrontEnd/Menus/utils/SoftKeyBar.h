@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CfgSettingsKey.h"
 #include "MenuButtonHandler.h"
 #include "SoftKey.h"
 
@@ -48,6 +49,23 @@ public:
     // Makes slot blank (ignored outside the bar).
     void setInvalidKey(int slot);
     void showPopupDisplay(const QString &text, SoftKey *key);
+
+    // The usual setting keys. An up/down pair goes down then up on one row
+    // of soft keys and up above down on two; each key shows its values
+    // through its own converter (from creator), or as the entry of options
+    // followed by unit.
+    void addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, PopupDisplayConvCreator *creator);
+    void addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
+                      Cfg_Settings::SettingId options);
+    CfgSettingsKey *addCfgKey(CfgSettingsKey *key, const QString &unit, Cfg_Settings::SettingId options);
+    // Cycles forward through the setting's values.
+    CfgSettingsKey *addCfgKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
+                              Cfg_Settings::SettingId options);
+    CfgSettingsKey *addCfgKey(const QString &name, Cfg_Settings::SettingId setting,
+                              CfgSettingsKey::Adjustment adjustment, const QString &unit,
+                              Cfg_Settings::SettingId options);
+    CfgSettingsKey *addCfgOnOffKey(const QString &name, Cfg_Settings::SettingId setting);
+    PopupDisplay *popupDisplay() const { return m_popup; }
     int count() const { return m_count; }
     SoftKey *invalidKey() const { return &m_invalidKey; }
 

@@ -1,0 +1,246 @@
+#include "SliderField.h"
+
+#include "ClickableSlider.h"
+#include "Settings.h"
+#include "SliderEdit.h"
+#include "VeltrinApplication.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+// Ranges within these bounds take a digit as the value itself.
+constexpr int kSingleDigitMin = -9;
+constexpr int kSingleDigitMax = 9;
+
+// The grid point nearest to value, halves going up. Without a step there is
+// no grid: the value stands as it is.
+int snapped(int value, int minimum, int step)
+{
+    if (step <= 0)
+        return value;
+    const int k = int(static_cast<float>(value - minimum) / static_cast<float>(step) + 0.5);
+    return minimum + step * k;
+}
+} // namespace
+
+QString SliderStyle()
+{
+    return DialogField::TextProperties(false, 0) +
+           QStringLiteral("QSlider::groove:horizontal {border: 1px solid #222;background: white;height: 4px;"
+                          "border-radius: 3px;}QSlider::handle:horizontal{background: #666; border: 4px solid #ccc; "
+                          "width: 4px; margin-top: -4px; margin-bottom: -4px; border-radius: 6px; }"
+                          "QSlider::add-page:horizontal{background: rgb(36, 40, 43);border: 1px solid #222;"
+                          "border-radius: 3px;}QSlider::sub-page:horizontal{background: qlineargradient(x1:0, y1:0, "
+                          "x2:0, y2:1, stop:0 rgb(82, 156, 227), stop:1 rgb(49, 112, 179));border: 1px solid #222;"
+                          "border-radius: 3px;}");
+}
+
+SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QString unit)
+    : DialogField(id, label), m_slider(new ClickableSlider(Qt::Horizontal)), m_valueLabel(new QLabel),
+      m_unit(std::move(unit))
+{
+    auto *box = new QHBoxLayout;
+    box->setSpacing(0);
+    box->setContentsMargins(0, 0, 0, 0);
+    setFieldLayout(box);
+    m_slider->setStyleSheet(SliderStyle());
+
+    const Cfg_Settings::SettingLimits limits = Settings::limits(id);
+    m_slider->setRange(limits.minimum(), limits.maximum());
+    m_slider->setSingleStep(limits.step());
+    m_slider->setPageStep(limits.step());
+    box->addWidget(m_slider);
+    installEdit();
+
+    addQLabel(m_valueLabel, 0);
+    connect(m_slider, &QSlider::valueChanged, this, &SliderField::newValue);
+    m_valueLabel->setText(QString::number(m_slider->sliderPosition()) + m_unit);
+    m_valueLabel->setAlignment(Qt::AlignLeft);
+    // Wide enough for either end of the range, so the row keeps its place.
+    m_valueLabel->ensurePolished();
+    const QFontMetrics metrics = m_valueLabel->fontMetrics();
+    m_valueLabel->setMinimumWidth(qMax(metrics.horizontalAdvance(QString::number(limits.minimum()) + m_unit),
+                                       metrics.horizontalAdvance(QString::number(limits.maximum()) + m_unit)));
+
+    Settings::monitor(id, this, SLOT(monitoredNewValue(int)), true);
+    Settings::monitorLimits(id, this, SLOT(monitoredNewLimits(Cfg_Settings::SettingLimits)));
+
+    setVisible(limits.enabled());
+    setEnabled(limits.enabled() && limits.step() != 0 && limits.minimum() < limits.maximum());
+}
+
+SliderField::SliderField(const QString &label, QString unit, int minimum, int maximum, int step)
+    : DialogField(Cfg_Settings::INVALID, label), m_slider(new ClickableSlider(Qt::Horizontal)),
+      m_valueLabel(new QLabel), m_unit(std::move(unit))
+{
+    auto *box = new QHBoxLayout;
+    box->setSpacing(0);
+    box->setContentsMargins(0, 0, 0, 0);
+    setFieldLayout(box);
+    m_slider->setStyleSheet(TextProperties(false, 0));
+    m_slider->setRange(minimum, maximum);
+    m_slider->setSingleStep(step);
+    m_slider->setPageStep(step);
+    m_slider->setEnabled(true);
+    box->addWidget(m_slider);
+
+    addQLabel(m_valueLabel, 0);
+    connect(m_slider, &QSlider::valueChanged, this, &SliderField::newValue);
+    m_valueLabel->setText(QString::number(m_slider->sliderPosition()) + m_unit);
+    m_valueLabel->setAlignment(Qt::AlignLeft);
+}
+
+SliderField::~SliderField()
+{
+    if (m_valueLabel && !m_valueLabel->parent())
+        delete m_valueLabel.data();
+}
+
+void SliderField::AddToLayout(QGridLayout *grid, int row, int column)
+{
+    auto *caption = new QLabel(label());
+    caption->setAlignment(Qt::AlignRight);
+    addQLabel(caption, 0);
+    grid->addWidget(caption, row, 3 * column, 1, 1);
+    grid->addLayout(fieldLayout(), row, 3 * column + 1, 1, 1);
+    grid->addWidget(m_valueLabel, row, 3 * column + 2, 1, 1);
+    caption->setEnabled(m_slider->isEnabled());
+}
+
+bool SliderField::contains(QWidget *widget) { return widget == m_slider; }
+
+bool SliderField::setFocus()
+{
+    if (!m_slider->isEnabled())
+        return false;
+    m_slider->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+QString SliderField::value() { return QString::number(m_slider->sliderPosition()); }
+
+void SliderField::setValue(const QString &value) { newValue(value.toInt()); }
+
+void SliderField::setEnabled(bool enabled)
+{
+    DialogField::setEnabled(enabled);
+    m_slider->setEnabled(enabled);
+    if (!enabled && m_edit) {
+        m_edit->setEnabled(false);
+        m_edit->hide();
+    }
+}
+
+void SliderField::RetrieveValue()
+{
+    if (settingId() != Cfg_Settings::INVALID)
+        m_slider->setSliderPosition(Settings::value(settingId()).toInt());
+}
+
+void SliderField::StoreValue()
+{
+    Settings::setValue(settingId(), QVariant(m_slider->sliderPosition()), Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+void SliderField::showValue(const QString &text) { m_valueLabel->setText(text + m_unit); }
+
+void SliderField::newValue(int value)
+{
+    const int step = m_slider->singleStep();
+    const int grid = snapped(value, m_slider->minimum(), step);
+    showValue(QString::number(grid));
+    // Moving the slider runs this again, nested, with the grid value.
+    m_slider->setSliderPosition(grid);
+    // A slider without a step is disabled: nobody chose where a push left it,
+    // so that is not written back.
+    if (step > 0)
+        StoreValue();
+    Q_EMIT valueChanged(grid);
+}
+
+void SliderField::monitoredNewValue(int value)
+{
+    showValue(QString::number(value));
+    m_slider->setSliderPosition(value);
+}
+
+void SliderField::monitoredNewLimits(Cfg_Settings::SettingLimits limits)
+{
+    if (m_slider->sliderPosition() < limits.minimum())
+        m_slider->setSliderPosition(limits.minimum());
+    if (m_slider->sliderPosition() > limits.maximum())
+        m_slider->setSliderPosition(limits.maximum());
+    m_slider->setRange(limits.minimum(), limits.maximum());
+    setEnabled(limits.step() != 0);
+}
+
+void SliderField::keyEvent(int key)
+{
+    if (key == Qt::Key_N) {
+        if (m_slider->minimum() < 0)
+            startEdit(-1);
+        return;
+    }
+    if (key < Qt::Key_0 || key > Qt::Key_9)
+        return;
+    const int digit = key - Qt::Key_0;
+    if (m_slider->minimum() < kSingleDigitMin || m_slider->maximum() > kSingleDigitMax) {
+        startEdit(digit);
+    } else if (digit >= m_slider->minimum() && digit <= m_slider->maximum()) {
+        newValue(digit);
+    } else {
+        VeltrinApplication::setAudio(AUDIO_ERROR);
+    }
+}
+
+void SliderField::updateValue()
+{
+    // The keypad has no minus key: a lower-case n stands for it.
+    QString text = m_edit->text();
+    text.replace(QLatin1Char('n'), QLatin1Char('-'));
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (ok)
+        newValue(number);
+    else
+        VeltrinApplication::setAudio(AUDIO_ERROR);
+}
+
+void SliderField::hideEdit()
+{
+    m_edit->setEnabled(false);
+    m_edit->hide();
+    setFocus();
+    showValue(QString::number(m_slider->sliderPosition()));
+}
+
+void SliderField::installEdit()
+{
+    if (m_edit)
+        return;
+    m_edit = new SliderEdit(m_slider);
+    if (auto *box = qobject_cast<QBoxLayout *>(fieldLayout()))
+        box->addWidget(m_edit);
+    connect(m_edit, &QLineEdit::editingFinished, this, &SliderField::hideEdit);
+    connect(m_edit, &QLineEdit::returnPressed, this, &SliderField::updateValue);
+    m_edit->setEnabled(false);
+    m_edit->hide();
+    connect(m_slider, &ClickableSlider::keyPressed, this, &SliderField::keyEvent);
+}
+
+void SliderField::startEdit(int first)
+{
+    if (!m_edit)
+        return;
+    m_edit->setEnabled(true);
+    m_edit->show();
+    m_edit->setFocus(Qt::TabFocusReason);
+    m_edit->setText(first < 0 ? QStringLiteral("-") : QString::number(first));
+    m_edit->setCursorPosition(1);
+}
+
+int SliderField::sliderPosition() const { return m_slider->sliderPosition(); }
+
+bool SliderField::isEnabled() const { return m_slider->isEnabled(); }

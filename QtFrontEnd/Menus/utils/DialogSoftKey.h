@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SoftKey.h"
+#include "SoftKeyBar.h"
+#include "VeltrinApplication.h"
+
+// A key that opens a new dialog T (a SmartDialog) from its menu on every
+// press. A dialog that came out without fields is not opened: the key beeps.
+template <class T> class DialogSoftKey : public SoftKey
+{
+public:
+    explicit DialogSoftKey(const QString &name) : SoftKey(name, SoftKey::DIALOG_KEY) {}
+
+    // The dialog to open; a key that builds its dialog another way overrides
+    // it.
+    virtual T *createDialog() { return new T; }
+
+    void clicked() override
+    {
+        T *dialog = createDialog();
+        if (!dialog)
+            return;
+        if (dialog->fieldCount() == 0) {
+            VeltrinApplication::setAudio(AUDIO_ERROR);
+            dialog->deleteLater();
+            return;
+        }
+        dialog->Install(getSoftKeyBar(), getIndex(), true);
+    }
+};

@@ -1,0 +1,693 @@
+#include "FrontEndTest.h"
+
+#include "BaseStackedWidget.h"
+#include "ButtonBar.h"
+#include "CheckboxField.h"
+#include "ClickableSlider.h"
+#include "ComboBoxField.h"
+#include "DynamicRangeSliderField.h"
+#include "EnumField.h"
+#include "IndexLookupSliderField.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MyDialog.h"
+#include "NavigableTreeWidget.h"
+#include "OemConfig.h"
+#include "Settings.h"
+#include "SliderEdit.h"
+#include "SliderField.h"
+#include "SmartDialog.h"
+#include "StackedDialogField.h"
+#include "StdoutCapture.h"
+#include "TreeField.h"
+#include "VeltrinApplication.h"
+#include "Veltrin.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Id = Cfg_Settings::SettingId;
+
+namespace {
+const QString kRed = QStringLiteral("rgb(172,68,69)");
+const QString kGreen = QStringLiteral("rgb(82,139,62)");
+const QString kGrey = QStringLiteral("rgb(70,70,70)");
+
+QString handleColour(const EnumField *field)
+{
+    const QString style = field->switchSlider()->styleSheet();
+    for (const QString &colour : {kRed, kGreen, kGrey}) {
+        if (style.contains(colour))
+            return colour;
+    }
+    return QString();
+}
+
+// A widget with a fixed size hint, as a page of a stacked widget.
+class Page : public QWidget
+{
+public:
+    Page(QSize hint, QSize minimum) : m_hint(hint), m_minimum(minimum) {}
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_minimum; }
+
+private:
+    QSize m_hint;
+    QSize m_minimum;
+};
+} // namespace
+
+class TestFields : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    ButtonBar *m_bar = nullptr;
+    QWidget *m_screen = nullptr;
+
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Opens dialog and gives field the focus; false when it did not get it.
+    bool open(SmartDialog *dialog, DialogField *field = nullptr)
+    {
+        if (!dialog->Install(-1, false) ||
+            !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+            return false;
+        if (!field)
+            return true;
+        field->setFocus();
+        return QTest::qWaitFor([&] {
+            return dialog->currentField() == field && QApplication::focusWidget() == dialog->dialogWindow()->focusWidget();
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        m_bar = ButtonBar::Instance();
+        m_screen = showScreen();
+    }
+    void init() { QVERIFY(showActive(m_screen)); }
+    void cleanup()
+    {
+        m_bar->DeleteAllMenuHandlers();
+        settle();
+    }
+
+    void checkBoxLoadsOnlyTheWordTrue_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("TRUE") << QByteArray("TRUE") << true;
+        QTest::newRow("True") << QByteArray("True") << true;
+        QTest::newRow("on") << QByteArray("on") << false;
+        QTest::newRow("false") << QByteArray("false") << false;
+    }
+    void checkBoxLoadsOnlyTheWordTrue()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, checked);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::DOPPLER_AUDIO, stored));
+        auto *dialog = new SmartDialog(QStringLiteral("Audio"));
+        auto *box = dialog->AddField(new CheckboxField(Cfg_Settings::DOPPLER_AUDIO, QStringLiteral("Doppler audio:")));
+        QCOMPARE(box->ivalue(), checked);
+        QCOMPARE(box->value(), QString::fromLatin1(checked ? "true" : "false"));
+        QVERIFY(open(dialog, box));
+        QSignalSpy toggled(box, &CheckboxField::toggled);
+        m_unit.clearReceived();
+
+        pressKey(Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(toggled.size(), 1);
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::DOPPLER_AUDIO),
+                 QList<QByteArray>{checked ? "false" : "true"});
+        // Containing the word is enough here.
+        box->setValue(QStringLiteral("It is TRUE"));
+        QVERIFY(box->ivalue());
+        QCOMPARE(Settings::value(Cfg_Settings::DOPPLER_AUDIO).toString(), QStringLiteral("true"));
+    }
+
+    // An On/Off switch stands where the setting is, red for Off and green
+    // for On, follows the control manager's pushes and stores every move.
+    void onOffSwitch()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::NEEDLE_GUIDE, "Off"));
+        auto *dialog = new SmartDialog(QStringLiteral("Guide"));
+        auto *guide =
+            dialog->AddField(new EnumField(Cfg_Settings::NEEDLE_GUIDE, QStringLiteral("Guide:"), DialogField::offOn()));
+        QVERIFY(guide->switchSlider() && !guide->buttonGroup());
+        QCOMPARE(guide->switchSlider()->value(), 1);
+        QCOMPARE(handleColour(guide), kRed);
+        QCOMPARE(guide->switchSlider()->size(), QSize(55, 18));
+        const QList<QLabel *> labels = guide->labels();
+        QCOMPARE(labels.at(0)->text(), QStringLiteral("On"));
+        QCOMPARE(labels.at(1)->text(), QStringLiteral("Off"));
+        QVERIFY(labels.at(0)->styleSheet().contains(u"font: 10px;"));
+        QVERIFY(open(dialog, guide));
+        const auto x = [&](QWidget *w) { return w->mapTo(dialog->dialogWindow(), QPoint(0, 0)).x(); };
+        QVERIFY(x(labels.at(0)) < x(guide->switchSlider()));
+        QVERIFY(x(guide->switchSlider()) < x(labels.at(1)));
+        QSignalSpy chosen(guide, &EnumField::valueChanged);
+        m_unit.clearReceived();
+
+        pressKey(Qt::Key_Left);
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::NEEDLE_GUIDE), QList<QByteArray>{"On"});
+        QCOMPARE(handleColour(guide), kGreen);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("On"));
+
+        QVERIFY(m_unit.pushValue(Cfg_Settings::NEEDLE_GUIDE, "Off"));
+        QCOMPARE(guide->switchSlider()->value(), 1);
+        QCOMPARE(handleColour(guide), kRed);
+        QCOMPARE(guide->value(), QStringLiteral("Off"));
+        // A pushed value that names no option leaves the switch alone.
+        QVERIFY(m_unit.pushValue(Cfg_Settings::NEEDLE_GUIDE, "Auto"));
+        QCOMPARE(guide->switchSlider()->value(), 1);
+        QCOMPARE(m_unit.writesOf(Cfg_Settings::NEEDLE_GUIDE), 1);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::NEEDLE_GUIDE, "Off"));
+    }
+
+    void trueFalseSwitchIsGrey()
+    {
+        Settings::setValue(Cfg_Settings::SAVED_IN_DUALMODE, QStringLiteral("False"));
+        auto *dialog = new SmartDialog(QStringLiteral("Dual"));
+        auto *dual = dialog->AddField(
+            new EnumField(Cfg_Settings::SAVED_IN_DUALMODE, QStringLiteral("Dual:"), DialogField::trueFalse()));
+        QCOMPARE(dual->switchSlider()->value(), 1);
+        QCOMPARE(handleColour(dual), kGrey);
+        dual->setValue(QStringLiteral("True"));
+        QCOMPARE(dual->switchSlider()->value(), 0);
+        QCOMPARE(handleColour(dual), kGrey);
+        QCOMPARE(Settings::value(Cfg_Settings::SAVED_IN_DUALMODE).toString(), QStringLiteral("True"));
+        delete dialog;
+    }
+
+    // Radio buttons outside the live range cannot be chosen: a value that
+    // names one is corrected to the first selectable option. Limits with a
+    // step of 0 disable the whole field.
+    void radioButtonsFollowTheLiveRange()
+    {
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/RadioChecked.png")));
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/RadioUnchecked.png")));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::GRID, "Lines"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::GRID, 1, 2, 1));
+        const QStringList grids{"Lines", "Ticks", "Dots", "None"};
+        m_unit.clearReceived();
+        auto *dialog = new SmartDialog(QStringLiteral("Grid"));
+        auto *grid = dialog->AddField(new EnumField(Cfg_Settings::GRID, QStringLiteral("Grid:"), grids));
+        QVERIFY(grid->buttonGroup() && !grid->switchSlider());
+        const QList<QAbstractButton *> buttons = grid->buttonGroup()->buttons();
+        QCOMPARE(buttons.size(), 4);
+        QCOMPARE(grid->buttonGroup()->id(buttons.at(2)), 2);
+        QList<bool> enabled;
+        for (QAbstractButton *button : buttons)
+            enabled << button->isEnabled();
+        QCOMPARE(enabled, (QList<bool>{false, true, true, false}));
+        QCOMPARE(grid->value(), QStringLiteral("Ticks"));
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::GRID), QList<QByteArray>{"Ticks"});
+
+        QVERIFY(open(dialog, grid));
+        QCOMPARE(QApplication::focusWidget(), buttons.at(1));
+        QSignalSpy chosen(grid, &EnumField::valueChanged);
+        grid->setValue(QStringLiteral("Dots"));
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::GRID), (QList<QByteArray>{"Ticks", "Dots"}));
+        QCOMPARE(chosen.size(), 1); // not the button switched off
+        QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("Dots"));
+
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::GRID, 0, 3, 0));
+        for (QAbstractButton *button : buttons)
+            QVERIFY(!button->isEnabled());
+        QVERIFY(!grid->setFocus());
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::GRID, 0, 3, 1));
+        for (QAbstractButton *button : buttons)
+            QVERIFY(button->isEnabled());
+    }
+
+    // A field of a disabled setting is not shown at all.
+    void disabledSettingsHaveNoFields()
+    {
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1, false));
+        auto *dialog = new SmartDialog(QStringLiteral("Hidden"));
+        QPointer<EnumField> choice =
+            new EnumField(Cfg_Settings::CONTRAST, QStringLiteral("Choice:"), {QStringLiteral("A")});
+        QPointer<SliderField> slider = new SliderField(Cfg_Settings::CONTRAST, QStringLiteral("Contrast:"), QString());
+        QCOMPARE(dialog->AddField(choice.data()), nullptr);
+        QCOMPARE(dialog->AddField(slider.data()), nullptr);
+        QVERIFY(!choice && !slider);
+        QCOMPARE(dialog->fieldCount(), 0);
+        delete dialog;
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1, true));
+    }
+
+    // Left and Right step the combo box; a changed choice stores its text
+    // and then its position, the same choice again stores nothing.
+    void comboBoxStepsAndStores()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "1"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::RECORDING_LENGTH, "2 sec"));
+        auto *dialog = new SmartDialog(QStringLiteral("Clips"));
+        auto *length = dialog->AddField(new ComboBoxField(Cfg_Settings::RECORDING_LENGTH,
+                                                          Cfg_Settings::M_MODE_SPEED_INDEX, QStringLiteral("Length:"),
+                                                          {"2 sec", "4 sec", "8 sec"}, true));
+        QCOMPARE(length->value(), QStringLiteral("4 sec")); // the position wins
+        QVERIFY(open(dialog, length));
+        QSignalSpy texts(length, qOverload<QString>(&ComboBoxField::valueChanged));
+        m_unit.clearReceived();
+
+        pressKey(Qt::Key_Right);
+        QCOMPARE(length->value(), QStringLiteral("8 sec"));
+        QCOMPARE(texts.size(), 1);
+        pressKey(Qt::Key_Right); // already the last: no change, nothing stored
+        QCOMPARE(length->value(), QStringLiteral("8 sec"));
+        m_unit.sync();
+        QList<QByteArray> order;
+        for (const Ctl_Msg &message : m_unit.controlManager().received()) {
+            if (message.type == Ctl_MsgTypes::CFG_MSG_SET)
+                order << QByteArray::number(message.i32(Ctl_MsgField::ID)) + "=" +
+                             message.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE);
+        }
+        QCOMPARE(order, (QList<QByteArray>{QByteArray::number(Cfg_Settings::RECORDING_LENGTH) + "=8 sec",
+                                           QByteArray::number(Cfg_Settings::M_MODE_SPEED_INDEX) + "=2"}));
+        pressKey(Qt::Key_Left);
+        pressKey(Qt::Key_Left);
+        pressKey(Qt::Key_Left);
+        QCOMPARE(length->value(), QStringLiteral("2 sec"));
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::M_MODE_SPEED_INDEX), (QList<QByteArray>{"2", "1", "0"}));
+
+        // A text that is no item keeps the choice and the stored value.
+        m_unit.clearReceived();
+        StdoutCapture capture;
+        length->setValue(QStringLiteral("16 sec"));
+        QCOMPARE(length->value(), QStringLiteral("2 sec"));
+        QCOMPARE(m_unit.writesOf(Cfg_Settings::RECORDING_LENGTH), 0);
+        QCOMPARE(m_unit.writesOf(Cfg_Settings::M_MODE_SPEED_INDEX), 0);
+        QVERIFY2(capture.text().contains("Length: has no item '16 sec'; keeping '2 sec'"), qPrintable(capture.text()));
+        QCOMPARE(Settings::value(Cfg_Settings::M_MODE_SPEED_INDEX).toInt(), 0);
+    }
+
+    void comboBoxLoading()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::QUICK_MEASURE, "Area"));
+        ComboBoxField byText(Cfg_Settings::QUICK_MEASURE, Cfg_Settings::INVALID, QStringLiteral("Quick:"),
+                             {"Dist", "Area"}, true);
+        byText.RetrieveValue();
+        QCOMPARE(byText.value(), QStringLiteral("Area"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::QUICK_MEASURE, "area"));
+        byText.RetrieveValue();
+        QCOMPARE(byText.comboBox()->currentIndex(), -1); // exact match only
+        ComboBoxField unbound(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Any:"), {"a", "b"}, true);
+        unbound.comboBox()->setCurrentIndex(1);
+        unbound.RetrieveValue();
+        QCOMPARE(unbound.value(), QStringLiteral("a"));
+    }
+
+    // Left and Right step through the tree, also from no current item, and
+    // are used up at either end.
+    void treeStepsWithLeftAndRight()
+    {
+        auto *dialog = new SmartDialog(QStringLiteral("Patients"));
+        auto *name = dialog->AddField(new LineEditField(QStringLiteral("Name:"), QString()));
+        auto *tree = dialog->AddField(new TreeField);
+        for (const char *text : {"Bella", "Daisy", "Rosie"})
+            new QTreeWidgetItem(tree->tree(), QStringList{QString::fromLatin1(text)});
+        QVERIFY(tree->tree()->styleSheet().contains(u"QWidget { background-color: rgb(125, 125, 125); }"));
+        QVERIFY(open(dialog, name));
+        tree->tree()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tree->tree());
+        tree->tree()->setCurrentItem(nullptr);
+        QSignalSpy current(tree, &TreeField::currentItemChanged);
+
+        const auto currentText = [&] {
+            QTreeWidgetItem *item = tree->tree()->currentItem();
+            return item ? item->text(0) : QString();
+        };
+        const QList<QPair<int, QString>> steps{{Qt::Key_Right, "Bella"}, {Qt::Key_Right, "Daisy"},
+                                               {Qt::Key_Right, "Rosie"}, {Qt::Key_Right, "Rosie"},
+                                               {Qt::Key_Left, "Daisy"},  {Qt::Key_Left, "Bella"},
+                                               {Qt::Key_Left, "Bella"}};
+        for (const auto &[key, expected] : steps) {
+            pressKey(key);
+            QCOMPARE(currentText(), expected);
+        }
+        QCOMPARE(current.size(), 5);
+        pressKey(Qt::Key_Up); // Up and Down still move between the fields
+        QCOMPARE(dialog->currentField(), name);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(dialog->currentField(), tree);
+        QCOMPARE(currentText(), QStringLiteral("Bella"));
+    }
+
+    void slidersSnapToTheStep_data()
+    {
+        QTest::addColumn<QList<int>>("limits");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("13 by 5") << QList<int>{0, 100, 5} << 13 << 15;
+        QTest::newRow("12 by 5") << QList<int>{0, 100, 5} << 12 << 10;
+        QTest::newRow("13 by 1") << QList<int>{0, 100, 1} << 13 << 13;
+        QTest::newRow("-3 by 2 from -10") << QList<int>{-10, 10, 2} << -3 << -2;
+    }
+    void slidersSnapToTheStep()
+    {
+        QFETCH(QList<int>, limits);
+        QFETCH(int, moved);
+        QFETCH(int, stored);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::BRIGHTNESS, "0"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, limits.at(0), limits.at(1), limits.at(2)));
+        auto *dialog = new SmartDialog(QStringLiteral("Display"));
+        auto *slider = dialog->AddField(new SliderField(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"),
+                                                        QStringLiteral("%")));
+        QVERIFY(slider->isEnabled());
+        QSignalSpy values(slider, &SliderField::valueChanged);
+        m_unit.clearReceived();
+        slider->slider()->setValue(moved);
+        QCOMPARE(slider->sliderPosition(), stored);
+        QCOMPARE(slider->valueLabel()->text(), QString::number(stored) + "%");
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::BRIGHTNESS), QList<QByteArray>{QByteArray::number(stored)});
+        QCOMPARE(values.last().at(0).toInt(), stored);
+        delete dialog;
+    }
+
+    // Limits pushed below the slider move it to the new end, on the grid,
+    // and store that.
+    void pushedLimitsMoveTheSlider()
+    {
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, 0, 100, 5));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::BRIGHTNESS, "100"));
+        SliderField slider(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"), QString());
+        QCOMPARE(slider.sliderPosition(), 100);
+        m_unit.clearReceived();
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, 0, 52, 5));
+        QCOMPARE(slider.sliderPosition(), 50);
+        QCOMPARE(slider.slider()->maximum(), 52);
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::BRIGHTNESS).last(), QByteArray("50"));
+        // A pushed value off the grid is put on it.
+        m_unit.controlManager().setValue(Cfg_Settings::BRIGHTNESS, "23", true);
+        QTRY_COMPARE(slider.sliderPosition(), 25);
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::BRIGHTNESS).last(), QByteArray("25"));
+    }
+
+    // Without a step there is no grid: the slider is disabled, shows what
+    // the control manager sends and writes nothing back.
+    void sliderWithoutAStep()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::FAR_GAIN, "20"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::FAR_GAIN, 0, 54, 0));
+        m_unit.clearReceived();
+        DynamicRangeSliderField slider(Cfg_Settings::FAR_GAIN, QStringLiteral("Far:"), QStringLiteral("dB"));
+        QVERIFY(!slider.isEnabled());
+        QVERIFY(!slider.setFocus());
+        QVERIFY(m_unit.pushValue(Cfg_Settings::FAR_GAIN, "13"));
+        QCOMPARE(slider.sliderPosition(), 13);
+        QCOMPARE(slider.valueLabel()->text(), QStringLiteral("13dB"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::FAR_GAIN, "80")); // beyond the range
+        QCOMPARE(slider.sliderPosition(), 54);
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::FAR_GAIN, 0, 40, 0));
+        QCOMPARE(slider.sliderPosition(), 40);
+        slider.setValue(QStringLiteral("7"));
+        QCOMPARE(m_unit.writesOf(Cfg_Settings::FAR_GAIN), 0);
+        QCOMPARE(Settings::value(Cfg_Settings::FAR_GAIN).toInt(), 80);
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::FAR_GAIN, 0, 54, 1));
+    }
+
+    // On a range of single digits a digit is the value; N does nothing.
+    void digitsSelectSmallValues()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::CONTRAST, "1"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 5, 1));
+        auto *dialog = new SmartDialog(QStringLiteral("Image"));
+        auto *contrast = dialog->AddField(new SliderField(Cfg_Settings::CONTRAST, QStringLiteral("Contrast:"), QString()));
+        QVERIFY(open(dialog, contrast));
+        m_unit.clearReceived();
+        pressKey(Qt::Key_3, QStringLiteral("3"));
+        QCOMPARE(contrast->sliderPosition(), 3);
+        pressKey(Qt::Key_N, QStringLiteral("n"));
+        QVERIFY(contrast->edit()->isHidden());
+        pressKey(Qt::Key_7, QStringLiteral("7"));
+        QCOMPARE(contrast->sliderPosition(), 3);
+        pressKey(Qt::Key_Right);
+        QCOMPARE(contrast->sliderPosition(), 4);
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::CONTRAST), (QList<QByteArray>{"3", "4"}));
+        QCOMPARE(m_unit.sounds(), (QList<int>{AUDIO_KEY_CLICK, AUDIO_KEY_CLICK, AUDIO_ERROR, AUDIO_KEY_CLICK}));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1));
+    }
+
+    // Larger ranges take typed numbers in a box beside the slider; a
+    // lower-case n is the minus sign.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        const int n = Qt::Key_N, back = Qt::Key_Backspace;
+        QTest::newRow("N opens with a minus") << QList<int>{n, Qt::Key_1, Qt::Key_5} << "-15" << -15;
+        QTest::newRow("n12 typed") << QList<int>{n, back, n, Qt::Key_1, Qt::Key_2} << "n12" << -12;
+        QTest::newRow("digit first") << QList<int>{Qt::Key_4, Qt::Key_0} << "40" << 20;
+        QTest::newRow("no number") << QList<int>{n, n} << "-n" << 0;
+    }
+    void typedNumbers()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::TGC1, "0"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::TGC1, -20, 20, 1));
+        auto *dialog = new SmartDialog(QStringLiteral("TGC"));
+        auto *tgc = dialog->AddField(new SliderField(Cfg_Settings::TGC1, QStringLiteral("TGC 1:"), QStringLiteral("dB")));
+        QVERIFY(open(dialog, tgc));
+        m_unit.clearReceived();
+        for (int key : keys) {
+            const QString text = key == Qt::Key_N ? QStringLiteral("n")
+                                 : key == Qt::Key_Backspace ? QString()
+                                                             : QString(QChar(key));
+            pressKey(key, text);
+        }
+        QVERIFY(tgc->edit()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), tgc->edit());
+        QCOMPARE(tgc->edit()->text(), typed);
+        pressKey(Qt::Key_Return);
+        QVERIFY(tgc->edit()->isHidden());
+        QCOMPARE(QApplication::focusWidget(), tgc->slider());
+        QCOMPARE(tgc->sliderPosition(), stored);
+        QCOMPARE(tgc->valueLabel()->text(), QString::number(stored) + "dB");
+        const QList<int> sounds = m_unit.sounds();
+        QCOMPARE(sounds.contains(AUDIO_ERROR), stored == 0);
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::TGC1),
+                 stored == 0 ? QList<QByteArray>{} : QList<QByteArray>{QByteArray::number(stored)});
+    }
+
+    // Leaving the box without Return discards what was typed.
+    void leavingTheBoxDiscards()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::TGC2, "0"));
+        auto *dialog = new SmartDialog(QStringLiteral("TGC"));
+        auto *tgc = dialog->AddField(new SliderField(Cfg_Settings::TGC2, QStringLiteral("TGC 2:"), QString()));
+        auto *other = dialog->AddField(new LineEditField(QStringLiteral("Note:"), QString()));
+        QVERIFY(open(dialog, tgc));
+        m_unit.clearReceived();
+        pressKey(Qt::Key_1, QStringLiteral("1"));
+        pressKey(Qt::Key_2, QStringLiteral("2"));
+        QCOMPARE(tgc->edit()->text(), QStringLiteral("12"));
+        other->setFocus();
+        QTRY_VERIFY(tgc->edit()->isHidden());
+        QCOMPARE(tgc->sliderPosition(), 0);
+        QCOMPARE(m_unit.writesOf(Cfg_Settings::TGC2), 0);
+    }
+
+    // An index slider names the option at once and writes the index once,
+    // after the moves stop, or when its dialog closes first.
+    void indexSliderStoresOnceAfterTheMoves_data()
+    {
+        QTest::addColumn<int>("closing");
+        QTest::newRow("after the delay") << 0;
+        QTest::newRow("closed by its Back key first") << 1;
+        QTest::newRow("taken off the stack first") << 2;
+    }
+    void indexSliderStoresOnceAfterTheMoves()
+    {
+        QFETCH(int, closing);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_INDEX, "3"));
+        QPointer<SmartDialog> dialog = new SmartDialog(QStringLiteral("Depth"));
+        auto *depth = dialog->AddField(new IndexLookupSliderField(Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS,
+                                                                  QStringLiteral("Depth:"), QStringLiteral("cm")));
+        QCOMPARE(depth->valueLabel()->text(), QStringLiteral("10cm"));
+        QVERIFY(open(dialog, depth));
+        m_unit.clearReceived();
+        for (int i = 0; i < 3; ++i)
+            pressKey(Qt::Key_Right);
+        QCOMPARE(depth->valueLabel()->text(), QStringLiteral("16cm"));
+        QCOMPARE(m_unit.writesOf(Cfg_Settings::DEPTH_INDEX), 0);
+        QVERIFY(depth->storePending());
+        if (closing > 0) {
+            if (closing == 1)
+                pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1); // Back
+            else
+                QCOMPARE(m_bar->DeleteHandlers<SmartDialog>(), 1);
+            QTRY_VERIFY(!dialog);
+            QCOMPARE(m_unit.writtenValues(Cfg_Settings::DEPTH_INDEX), QList<QByteArray>{"6"});
+        } else {
+            QTRY_COMPARE(m_unit.writesOf(Cfg_Settings::DEPTH_INDEX), 1);
+            QCOMPARE(m_unit.writtenValues(Cfg_Settings::DEPTH_INDEX), QList<QByteArray>{"6"});
+            QVERIFY(!depth->storePending());
+        }
+        QCOMPARE(Settings::value(Cfg_Settings::DEPTH_INDEX).toInt(), 6);
+    }
+
+    void indexSliderFollowsItsOptions()
+    {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "1"));
+        IndexLookupSliderField speed(Cfg_Settings::M_MODE_SPEED_INDEX, Cfg_Settings::M_MODE_SPEED_OPTIONS,
+                                     QStringLiteral("Speed:"), QString());
+        QCOMPARE(speed.valueLabel()->text(), QStringLiteral("Medium"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Normal,Fast"));
+        QCOMPARE(speed.valueLabel()->text(), QStringLiteral("Normal"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "2"));
+        QCOMPARE(speed.sliderPosition(), 2);
+        QCOMPARE(speed.valueLabel()->text(), QStringLiteral("Fast"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "7")); // not in the list
+        QCOMPARE(speed.valueLabel()->text(), QStringLiteral("Fast"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Medium,Fast"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "1"));
+    }
+
+    void clickOnTheGrooveJumps()
+    {
+        SliderField slider(QStringLiteral("Level:"), QString(), 0, 100, 1);
+        ClickableSlider *groove = slider.slider();
+        groove->setFixedWidth(200);
+        QSignalSpy values(groove, &QSlider::valueChanged);
+        QTest::mouseClick(groove, Qt::LeftButton, Qt::NoModifier, QPoint(50, groove->height() / 2));
+        QVERIFY(!values.isEmpty());
+        QCOMPARE(values.first().at(0).toInt(), 25);
+    }
+
+    // The fields of a stack's pages share one place of the dialog; one page
+    // shows at a time and takes the focus for the stack.
+    void stackedPages()
+    {
+        int columns[] = {80, 3, 0};
+        auto *stack = new StackedDialogField(columns);
+        auto *name = new LineEditField(QStringLiteral("Name:"), QStringLiteral("Bella"));
+        auto *mode = new EnumField(Cfg_Settings::INVALID, QStringLiteral("Mode:"), {"Cow", "Heifer"});
+        stack->add(name);
+        stack->add(mode);
+        auto *dialog = new SmartDialog(QStringLiteral("Animal"));
+        auto *note = dialog->AddField(new LineEditField(QStringLiteral("Note:"), QString()));
+        QCOMPARE(dialog->AddField(stack), stack);
+        QCOMPARE(stack->pageCount(), 2);
+        QCOMPARE(stack->currentPage(), 0);
+        auto *page = qobject_cast<QGridLayout *>(mode->fieldLayout()->parentWidget()->layout());
+        QVERIFY(page);
+        QCOMPARE(page->columnMinimumWidth(0), 80);
+        QCOMPARE(page->columnStretch(1), 3);
+        QVERIFY(open(dialog, note));
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), name->lineEdit());
+        QCOMPARE(dialog->currentField(), stack);
+
+        stack->display(1);
+        stack->display(5); // no such page
+        QCOMPARE(stack->currentPage(), 1);
+        mode->RetrieveValue(); // the dialog does not load the pages
+        QCOMPARE(mode->value(), QStringLiteral("Cow"));
+        QVERIFY(stack->setFocus());
+        QTRY_COMPARE(dialog->currentField(), stack);
+        stack->setEnabled(false);
+        QVERIFY(!name->lineEdit()->isEnabled());
+        QVERIFY(!stack->setFocus());
+    }
+
+    void stackFollowsTheShownPage()
+    {
+        for (bool autoResize : {true, false}) {
+            BaseStackedWidget stack(autoResize, nullptr);
+            auto *small = new Page(QSize(100, 40), QSize(50, 20));
+            auto *large = new Page(QSize(100, 300), QSize(50, 200));
+            stack.addWidget(small);
+            stack.addWidget(large);
+            QCOMPARE(stack.isAutoResizing(), autoResize);
+            // Without auto resize, the larger page's size whatever shows.
+            QCOMPARE(stack.sizeHint(), autoResize ? QSize(100, 40) : QSize(100, 300));
+            QCOMPARE(stack.minimumSizeHint(), autoResize ? QSize(50, 20) : QSize(50, 200));
+            stack.setCurrentWidget(large);
+            QCOMPARE(stack.sizeHint(), QSize(100, 300));
+            QCOMPARE(stack.minimumSizeHint(), QSize(50, 200));
+        }
+        BaseStackedWidget empty(nullptr);
+        QVERIFY(empty.isAutoResizing());
+        QCOMPARE(empty.sizeHint(), empty.QStackedWidget::sizeHint());
+        QCOMPARE(empty.minimumSizeHint(), empty.QWidget::minimumSizeHint());
+    }
+
+    // A picture of a dialog with every field kind, for people to look at.
+    void renderEveryFieldKind()
+    {
+        const OemConfig::GuiStyle style = OemConfig::Instance()->getGuiStyle(QString());
+        DialogField::s_backgroundColor = style.getBackgroundColor();
+        DialogField::s_translucentBackgroundColor = style.getTranslucentBackgroundColor();
+        DialogField::s_textBold = style.textBold();
+        QVERIFY(m_unit.pushValue(Cfg_Settings::NEEDLE_GUIDE, "On"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::GRID, "Dots"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::GRID, 0, 3, 1));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::GAIN, "27"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_INDEX, "4"));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::DOPPLER_AUDIO, "true"));
+
+        auto *dialog = new SmartDialog(QStringLiteral("Every Field"));
+        dialog->AddField(new CheckboxField(Cfg_Settings::DOPPLER_AUDIO, QStringLiteral("Doppler audio:")));
+        dialog->AddField(new EnumField(Cfg_Settings::NEEDLE_GUIDE, QStringLiteral("Guide:"), DialogField::offOn()),
+                         true);
+        dialog->AddField(new EnumField(Cfg_Settings::GRID, QStringLiteral("Grid:"), {"Lines", "Ticks", "Dots", "None"}));
+        dialog->AddField(new EnumField(Cfg_Settings::INVALID, QStringLiteral("Sort:"), DialogField::trueFalse()), true);
+        dialog->AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Species:"),
+                                           {"Bovine", "Equine", "Ovine"}, true));
+        dialog->AddField(new SliderField(Cfg_Settings::GAIN, QStringLiteral("Gain:"), QStringLiteral("dB")));
+        dialog->AddField(new DynamicRangeSliderField(Cfg_Settings::TGC3, QStringLiteral("TGC 3:"), QStringLiteral("dB")),
+                         true);
+        dialog->AddField(new IndexLookupSliderField(Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS,
+                                                    QStringLiteral("Depth:"), QStringLiteral("cm")));
+        static int columns[] = {60, 1, 0};
+        auto *stack = new StackedDialogField(columns);
+        stack->add(new LineEditField(QStringLiteral("Page 1:"), QStringLiteral("first page of a stack")));
+        dialog->AddField(stack);
+        auto *tree = dialog->AddField(new TreeField);
+        tree->tree()->setHeaderLabels({QStringLiteral("Patient"), QStringLiteral("Species")});
+        for (const auto &[patient, species] : {std::pair{"Bella", "Bovine"}, {"Daisy", "Ovine"}, {"Rosie", "Equine"}})
+            new QTreeWidgetItem(tree->tree(), QStringList{QString::fromLatin1(patient), QString::fromLatin1(species)});
+        tree->tree()->setFixedHeight(90);
+        QVERIFY(open(dialog));
+        QTRY_VERIFY(dialog->dialogWindow()->isActiveWindow());
+
+        QImage image(Veltrin::getScreenWidth(), Veltrin::getScreenHeight(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        QLinearGradient scan(0, 0, image.width(), image.height());
+        scan.setColorAt(0, QColor(20, 20, 20));
+        scan.setColorAt(0.5, QColor(150, 150, 150));
+        scan.setColorAt(1, QColor(20, 20, 20));
+        painter.fillRect(image.rect(), scan);
+        m_screen->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+        MyDialog *window = dialog->dialogWindow();
+        window->render(&painter, window->pos(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        QDir().mkpath(QStringLiteral(RENDER_DIR));
+        const QString file = QStringLiteral(RENDER_DIR "/fields-%1.png").arg(modelName());
+        QVERIFY2(image.save(file), qPrintable(file));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    VeltrinApplication app(argc, argv);
+    TestFields test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fields.moc"
