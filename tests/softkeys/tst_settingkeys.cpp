@@ -48,7 +48,13 @@ class OpenedMenu : public SoftKeyBar
     Q_OBJECT
 
 public:
-    OpenedMenu() : SoftKeyBar(true, -1) { add(new PlainKeyForMenu); }
+    OpenedMenu() : SoftKeyBar(true, -1)
+    {
+        add(new PlainKeyForMenu);
+        ++alive;
+    }
+    ~OpenedMenu() override { --alive; }
+    static inline int alive = 0;
 
 private:
     class PlainKeyForMenu : public SoftKey
@@ -347,6 +353,25 @@ private Q_SLOTS:
         QCOMPARE(buttonText(0), QStringLiteral("Opened"));
         QCOMPARE(bool(menu), stays);
         QCOMPARE(m_bar->handlerCount(), stays ? 2 : 1);
+    }
+
+    // A menu the bar refuses (frozen image in full screen) is not left behind.
+    void refusedMenuIsNotLeftBehind()
+    {
+        m_unit.pushValue(Cfg_Settings::VIEW_MODE, "0");
+        m_unit.pushValue(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION, "2");
+        m_unit.pushValue(Cfg_Settings::FULLSCREEN, "1");
+        m_unit.pushValue(Cfg_Settings::SCANNING_FROZEN, "1");
+        auto *menu = new KeyMenu(true);
+        SoftKey *key = menu->add(new MenuSoftKey<OpenedMenu>(QStringLiteral("More")));
+        QVERIFY(menu->Install(-1, false));
+        const int before = OpenedMenu::alive;
+        press(key);
+        settle();
+        QVERIFY(m_bar->Find<MessageDialog>()); // the refusal is shown
+        QTRY_COMPARE(OpenedMenu::alive, before);
+        m_unit.pushValue(Cfg_Settings::SCANNING_FROZEN, "0");
+        m_unit.pushValue(Cfg_Settings::FULLSCREEN, "0");
     }
 
     // A dialog key opens a new dialog from its menu on each press; one that

@@ -25,6 +25,8 @@ public:
             dialog->deleteLater();
             return;
         }
-        dialog->Install(getSoftKeyBar(), getIndex(), true);
+        // Nobody else holds a refused dialog: it must not be left behind.
+        if (!dialog->Install(getSoftKeyBar(), getIndex(), true))
+            dialog->deleteLater();
     }
 };

@@ -18,6 +18,8 @@ public:
         if (bar && !bar->doNotDelete())
             bar->deleteLater();
         T *menu = new T;
-        menu->Install(index, true);
+        // Nobody else holds a refused menu: it must not be left behind.
+        if (!menu->Install(index, true))
+            menu->deleteLater();
     }
 };
