@@ -119,17 +119,18 @@ void fanAlarm(QPainter &p)
 
 void temperatureAlarm(QPainter &p)
 {
+    // A thermometer left of the badge, its bulb clear of it.
     p.save();
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(9, 2, 6, 20), 3, 3);
+    p.drawRoundedRect(QRectF(5, 2, 6, 18), 3, 3);
     p.setBrush(kAlarmRed);
-    p.drawEllipse(QPointF(12, 25), 5, 5);
+    p.drawEllipse(QPointF(8, 23), 5, 5);
     p.setPen(Qt::NoPen);
-    p.drawRect(QRectF(10.5, 8, 3, 16));
+    p.drawRect(QRectF(6.5, 8, 3, 14));
     p.setPen(QPen(Qt::white, 1));
-    for (int y = 6; y <= 18; y += 4)
-        p.drawLine(QPointF(16, y), QPointF(19, y));
+    for (int y = 5; y <= 17; y += 4)
+        p.drawLine(QPointF(12, y), QPointF(15, y));
     p.restore();
     warningBadge(p);
 }
