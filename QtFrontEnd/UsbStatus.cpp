@@ -146,12 +146,8 @@ QString UsbStatus::usbDir(QString name)
 {
     const QList<DriveInfo> drives = s_instance ? s_instance->m_drives : QList<DriveInfo>();
     if (name.isEmpty()) {
-        QString folder = rootDir();
-        for (const DriveInfo &drive : drives) {
-            if (isUsb(folder))
-                break;
-            folder = drive.mountPoint;
-        }
+        // The default drive is the last one listed.
+        const QString folder = drives.isEmpty() ? rootDir() : drives.constLast().mountPoint;
         return isUsb(folder) ? folder : QString();
     }
     static const QRegularExpression marker(QStringLiteral("\\[[0-9]\\]"));

@@ -31,8 +31,8 @@ public:
     // The root of stored files: the internal storage root.
     static QString rootDir();
     // The mount folder of the drive named name (a "[n]" marker is ignored),
-    // or with an empty name of the last listed drive when it is a USB
-    // folder; empty when there is none.
+    // or with an empty name of the last listed drive when that one is
+    // mounted under "/media/"; empty when there is none.
     static QString usbDir(QString name);
     // Puts the names of the mounted drives on the field's radio buttons
     // (from the second one with skipFirst), checks the first of them, hides

@@ -5,6 +5,7 @@
 #include "UsbStickSim.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -179,6 +180,14 @@ private Q_SLOTS:
         for (const QStringList &call : m_sticks->blkidCalls())
             QCOMPARE(call, (QStringList{"-t", "TYPE=vfat"}));
 
+        // The default drive is the last one listed.
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QString(), QStringLiteral("9")));
+        QTRY_COMPARE(m_usb->drives().size(), 2);
+        QTRY_VERIFY(!m_usb->isScanning());
+        QCOMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sdb1"));
+        QCOMPARE(UsbStatus::usbDir(QStringLiteral("USB:Unnamed")), QStringLiteral("/media/sdb1"));
+        QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sdb1")));
+
         QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
         QTRY_VERIFY(m_usb->drives().isEmpty());
         QTRY_VERIFY(!m_usb->isScanning());
@@ -196,6 +205,17 @@ private Q_SLOTS:
         QCOMPARE(iconOf(m_usb), Icon::White);
         QVERIFY(UsbStatus::setupDriveButtons(nullptr, false).isEmpty());
         QCOMPARE(UsbStatus::usbDir(QStringLiteral("USBK")), QString());
+    }
+
+    // Without a mount table to wait on, the watcher ends at once; the first
+    // scan still runs.
+    void noMountTableToWatch()
+    {
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("K"), QStringLiteral("1")));
+        QVERIFY(QFile::remove(m_root->file(QStringLiteral("/proc/self/mounts"))));
+        makeButton();
+        QCOMPARE(m_usb->drives().size(), 1);
+        QCOMPARE(iconOf(m_usb), Icon::Green);
     }
 
     // Changes while a scan runs lead to exactly one more scan after it.
