@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace sim {
 
@@ -38,12 +39,12 @@ bool StubTool::install(const QString &root, const QString &devicePath, const QBy
     if (!stdoutText.isEmpty())
         script += "printf '%s' " + shellQuote(stdoutText) + "\n";
     script += "exit " + QByteArray::number(exitCode) + "\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Replaced as a whole (written aside, then renamed), so that a copy of
+    // the stub that is running right now reads its old script to the end.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
         return false;
-    file.write(script);
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 

@@ -1,0 +1,6 @@
+#include "BluetoothDialog.h"
+
+BluetoothDialog::BluetoothDialog()
+    : SmartDialog(QStringLiteral("Bluetooth"), DialogField::OPAQUE, false, true)
+{
+}

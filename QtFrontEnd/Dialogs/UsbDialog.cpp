@@ -1,0 +1,6 @@
+#include "UsbDialog.h"
+
+UsbDialog::UsbDialog()
+    : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true)
+{
+}

@@ -1,0 +1,6 @@
+#include "WifiDialog.h"
+
+WifiDialog::WifiDialog()
+    : SmartDialog(QStringLiteral("Wifi"), DialogField::OPAQUE, false, true)
+{
+}

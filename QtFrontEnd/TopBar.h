@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTime;
+class QTimer;
+
+// The status row along the top of the screen: the model's title, the animal
+// owner and patient (or the carcass scan session), the patient ID, and the
+// date and time, which open the clock dialog when clicked. The time is
+// refreshed at every full minute and whenever the clock is set.
+class TopBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TopBar();
+
+    // "13:05", or "01:05pm" in 12-hour form.
+    static QString timeText(const QTime &time, bool twentyFourHour);
+    // Milliseconds from time to the next full minute (milliseconds within the
+    // second are ignored).
+    static int msToNextMinute(const QTime &time);
+
+public Q_SLOTS:
+    void updateTimeFormat(QString format);
+    void updateTime();
+    void openDateTimeDialog();
+    void setPatientName(QString name);
+    void setPatientOwner(QString owner);
+    void setPatientID(QString id);
+    void updateScanSession(QString session);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *label(const QString &text, const QString &colour, const char *name);
+    QPushButton *button(const char *name);
+
+    QHBoxLayout *m_row;
+    QLabel *m_caption = nullptr;
+    QLabel *m_owner = nullptr;
+    QLabel *m_patient = nullptr;
+    QLabel *m_patientId = nullptr;
+    QPushButton *m_date = nullptr;
+    QPushButton *m_time = nullptr;
+    QTimer *m_minuteTimer = nullptr;
+    bool m_24Hour = false;
+};

@@ -1,0 +1,10 @@
+#include "Workflows.h"
+
+Workflows::Workflows(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QList<QWidget *> Workflows::getSideBarWidgets() { return {}; }
+
+BaseWorkflow *Workflows::getCurrentWorkflow() const { return nullptr; }

@@ -1,0 +1,22 @@
+#include "ShellTools.h"
+
+#include "StubTool.h"
+
+namespace sim {
+
+const char *const ShellTools::kDate = "/bin/date";
+const char *const ShellTools::kHwclock = "/sbin/hwclock";
+const char *const ShellTools::kShutdown = "/sbin/shutdown";
+const char *const ShellTools::kRmmod = "/sbin/rmmod";
+const char *const ShellTools::kInsmod = "/sbin/insmod";
+
+bool ShellTools::install(const QString &root)
+{
+    for (const char *tool : {kDate, kHwclock, kShutdown, kRmmod, kInsmod}) {
+        if (!StubTool::install(root, QLatin1String(tool)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace sim
