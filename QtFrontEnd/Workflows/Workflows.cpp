@@ -1,0 +1,6 @@
+#include "Workflows.h"
+
+Workflows::Workflows(QObject *parent)
+    : QObject(parent)
+{
+}
