@@ -72,12 +72,14 @@ EarlyOptions earlyOptions(int argc, char **argv)
 }
 
 // The unit's files under the device root: its /tmp (where the front end
-// makes its start-up FIFO), the boot environment with a model unless one is
+// makes its start-up FIFO), its data folder, the boot environment with a model unless one is
 // set, and the tools the front end runs.
 void prepareRoot(const QString &folder)
 {
     const QString root = QDir(folder).absolutePath();
     QDir().mkpath(root + QStringLiteral("/tmp"));
+    // Where the front end appends its crash records.
+    QDir().mkpath(root + QStringLiteral("/home/root/veltrin_data/.local_system"));
     qputenv("VELTRIN_ROOT", QFile::encodeName(root));
     const sim::BootEnvironment boot(root);
     boot.install();
