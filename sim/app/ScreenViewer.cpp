@@ -39,8 +39,8 @@ QImage standInUltrasound(const QSize &size, const QRect &area)
     // picture is the same every run).
     QRandomGenerator random(1);
     painter.setClipPath(sector);
-    painter.setPen(QPen(QColor(0, 0, 0, 110), 2));
-    for (int i = 0; i < area.width() * area.height() / 12; ++i)
+    painter.setPen(QPen(QColor(0, 0, 0, 80), 2));
+    for (int i = 0; i < area.width() * area.height() / 20; ++i)
         painter.drawPoint(QPointF(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height())));
     return image;
 }
