@@ -7,6 +7,6 @@ VideoPane *VideoPane::Instance()
 }
 
 VideoPane::VideoPane()
-    : QWidget(nullptr)
+    : QWidget(nullptr), drawing(this)
 {
 }

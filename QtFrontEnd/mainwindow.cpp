@@ -1,12 +1,424 @@
 #include "mainwindow.h"
 
+#include "ButtonBar.h"
+#include "ClinicDrawing.h"
+#include "CommandRunner.h"
+#include "CpfLog.h"
+#include "Cpf_IpcMsg.h"
+#include "Cpf_Trace.h"
+#include "Ctl_MgrIf.h"
+#include "DeviceRoot.h"
+#include "GuideDrawing.h"
+#include "HardwareFailureDialog.h"
+#include "HomeMenu.h"
+#include "IpcServer.h"
+#include "LumoSideBar.h"
+#include "OemConfig.h"
+#include "PatientDatabase.h"
+#include "ProbeDrawing.h"
+#include "SaveFileDialog.h"
+#include "Settings.h"
+#include "SideBar.h"
+#include "TopBar.h"
+#include "TrainingScreen.h"
+#include "Veltrin.h"
+#include "VeltrinApplication.h"
+#include "VeltrinFbScreen.h"
+#include "VideoPane.h"
+#include "WelcomeDialog.h"
+#include "Workflows.h"
+#include "ZoomDrawing.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QNetworkDatagram>
+#include <QPainter>
+#include <QUdpSocket>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+bool MainWindow::s_started = false;
+
+namespace {
+using S = Cfg_Settings;
+
+constexpr quint16 kCommandServerPort = 0xC000; // 49152
+constexpr int kDelayedStartupMs = 5000;
+constexpr int kSambaDelayMs = 10000;
+constexpr int kWifiDelayMs = 10000;
+constexpr int kKeyboardBacklightMs = 1000;
+constexpr int kSideBarWidth = 80;
+constexpr int kLumoSideBarWidth = 144;
+// Pixels from the right or bottom edge where the pointer shows as a cross
+// while the lid is closed.
+constexpr int kCursorEdge = 3;
+
+// The answers that precede INIT_COMP and START_COMP; the system manager
+// waits for them without naming them.
+constexpr Cpf_IpcMsgType kInitAnswer = static_cast<Cpf_IpcMsgType>(3);
+constexpr Cpf_IpcMsgType kStartAnswer = static_cast<Cpf_IpcMsgType>(7);
+} // namespace
+
 MainWindow *MainWindow::Instance(unsigned short port, unsigned int address, bool hardwareFailure)
 {
     static MainWindow *const window = new MainWindow(port, address, hardwareFailure);
     return window;
 }
 
-MainWindow::MainWindow(unsigned short, unsigned int, bool hardwareFailure)
+MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
     : m_hardwareFailure(hardwareFailure)
 {
+    // The control manager's address went to the settings facade before any
+    // setting was read; nothing to hand over here.
+    m_delayedFreezeTimer.setSingleShot(true);
+    connect(&m_delayedFreezeTimer, &QTimer::timeout, this, &MainWindow::executeFreeze);
+
+    findLcdScreen();
+    openMailbox(port);
+    Ctl_MgrIf::Instance()->setAudioFtn(&VeltrinApplication::setAudio);
+}
+
+void MainWindow::findLcdScreen()
+{
+    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
+    if (!screen) {
+        CPF_LOG(ERROR, "mainwindow") << "Invalid screen class " << QGuiApplication::platformName();
+        return;
+    }
+    if (screen->deviceName() != QLatin1String("/dev/fb1")) {
+        CPF_LOG(FATAL, "mainwindow") << "Wrong screen! " << screen->deviceName();
+        return;
+    }
+    CPF_LOG(DEBUG, "mainwindow") << "LCD screen found";
+    m_lcdScreen = screen;
+    m_lcdWidth = screen->geometry().width();
+    m_lcdHeight = screen->geometry().height();
+    CPF_LOG(DEBUG, "mainwindow") << "LCD screen " << screen->deviceName() << " " << m_lcdWidth << "x" << m_lcdHeight;
+    attachOverlayExport(screen);
+}
+
+void MainWindow::attachOverlayExport(VeltrinFbScreen *) {}
+
+void MainWindow::openMailbox(unsigned short port)
+{
+    if (port == 0)
+        return;
+    // The system manager runs on this unit; nobody else may start or stop
+    // the front end.
+    m_mailbox = new QUdpSocket(this);
+    if (!m_mailbox->bind(QHostAddress::LocalHost, port, QUdpSocket::DontShareAddress))
+        CPF_LOG(ERROR, "mainwindow") << "cannot open the system manager's mailbox on port " << int(port) << ": "
+                                     << m_mailbox->errorString();
+    connect(m_mailbox, &QUdpSocket::readyRead, this, &MainWindow::readMailBox);
+}
+
+void MainWindow::readMailBox()
+{
+    auto *socket = qobject_cast<QUdpSocket *>(sender());
+    if (!socket)
+        return;
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        const QByteArray data = datagram.data();
+        if (data.size() < qsizetype(sizeof(int32_t))) {
+            CPF_LOG(ERROR, "mainwindow") << "mailbox datagram of " << int(data.size()) << " bytes ignored";
+            continue;
+        }
+        const auto answer = [&](Cpf_IpcMsgType kind) {
+            const Cpf_IpcMsg<int32_t> message(kind);
+            socket->writeDatagram(reinterpret_cast<const char *>(message.bytes()), qint64(message.datagramSize()),
+                                  datagram.senderAddress(), quint16(datagram.senderPort()));
+        };
+        switch (qFromLittleEndian<qint32>(data.constData())) {
+        case CPF_IPC_MSG_INIT:
+            answer(kInitAnswer);
+            answer(CPF_IPC_MSG_INIT_COMP);
+            break;
+        case CPF_IPC_MSG_START:
+            if (start()) {
+                answer(kStartAnswer);
+                answer(CPF_IPC_MSG_START_COMP);
+            }
+            break;
+        case CPF_IPC_MSG_SHUTDOWN:
+            cpf_trace(0, "TRACE: QtFrontEnd: shutting down as directed by sys\n");
+            answer(CPF_IPC_MSG_SHUTDOWN_COMP);
+            socket->flush();
+            shutdownFreezeProbe(1);
+            break;
+        case CPF_IPC_MSG_PING:
+            answer(CPF_IPC_MSG_PING_ACK);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool MainWindow::start()
+{
+    if (s_started)
+        return false;
+    s_started = true;
+
+    Settings::monitor(S::CURRENT_USER, this, SLOT(changeUser(int)), true);
+    for (int preset = S::PRESET_0; preset <= S::PRESET_4; ++preset)
+        Settings::monitor(S::SettingId(preset), this, SLOT(changeUserName(QString)), true);
+    Settings::monitor(S::DEFAULT_USER, this, SLOT(changeDefaultUser(int)), true);
+    QTimer::singleShot(kDelayedStartupMs, this, &MainWindow::delayedStartup);
+    // The window already filters the application's events (its base
+    // installed it); installing it again would put it ahead of the soft-key
+    // bar, which must see every key first.
+
+    buildScreen();
+
+    m_keyboardBacklightTimer = new QTimer(this);
+    m_keyboardBacklightTimer->setSingleShot(true);
+    m_keyboardBacklightTimer->setInterval(kKeyboardBacklightMs);
+    connect(m_keyboardBacklightTimer, &QTimer::timeout, this, &MainWindow::keyboardTimeout);
+    QTimer::singleShot(kSambaDelayMs, this, &MainWindow::sambaAfterTimeout);
+
+    setWindowTitle(QStringLiteral("Quendal Veltrin"));
+    Settings::monitor(S::KEYBOARD_BACKLIGHT_TIMEOUT, this, SLOT(setKeyboardBacklightTimeout(QString)), true);
+    Settings::monitor(S::GUI_STYLE, this, SLOT(setGuiStyle(QString)), true);
+
+    (new HomeMenu)->Install(-1, false);
+
+    m_topBar->setFixedHeight(Veltrin::getTopBorderHeight());
+    m_sideBar->setFixedWidth(kSideBarWidth);
+    m_buttonBar->setFixedHeight(Veltrin::getBottomMenuBarHeight());
+
+    Settings::monitor(S::LUA_ERROR_MESSAGE, this, SLOT(showLuaErr(QString)), false);
+
+    // Live single view on the whole image area, unfrozen.
+    Settings::setViewMode(QDM_VIEW_MODE_SINGLE, false, true);
+    Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, false, true);
+    Settings::setScanningFreeze(0);
+
+    Settings::monitor(S::LID_OPEN, this, SLOT(setLidOpen(int)), true);
+    PatientDatabase::Instance();
+    show();
+
+    Settings::monitor(S::PROBE_TYPE, this, SLOT(probeNameChanged(QString)), true);
+    Settings::monitor(S::CLINIC_NAME, this, SLOT(clinicNameChanged(QString)), true);
+    Settings::monitor(S::FULLSCREEN, this, SLOT(newFullscreen(int)), true);
+    Settings::monitor(S::VIEW_MODE, this, SLOT(changetoDualMode(int)), true);
+
+    if (!Settings::value(S::SYSTEM_INITIALIZED).toBool())
+        (new WelcomeDialog(true))->Install(-1, true);
+
+    QTimer::singleShot(kWifiDelayMs, this, &MainWindow::wifiAfterTimeout);
+    SaveFileDialog::checkFileSystemSize(SaveFileDialog::rootDir(), true);
+
+    // The charger's controller answers on the I2C bus unless it failed.
+    if (CommandRunner::run(QStringLiteral("i2cget"), {"-y", "4", "0x5B", "0x19", "w"}).exitCode != 0)
+        m_sideBar->setLtcAlarm(true);
+
+    Settings::setValue(S::FREEZE_BUTTON, 0, Ctl_MsgPayload::APPLY_NORMAL);
+    Settings::monitor(S::FREEZE_BUTTON, this, SLOT(handleFreezeButtonPress(int)), true);
+
+    if (m_hardwareFailure)
+        (new HardwareFailureDialog)->Install(-1, true);
+
+    m_ipcServer = new IpcServer(QHostAddress(QHostAddress::LocalHost), kCommandServerPort, this);
+    if (!m_ipcServer->isListening())
+        delete m_ipcServer;
+    return true;
+}
+
+void MainWindow::buildScreen()
+{
+    auto *central = new QFrame;
+    m_centralLayout = new QVBoxLayout(central);
+    m_centralLayout->setContentsMargins(0, 0, 0, 0);
+    m_centralLayout->setSpacing(0);
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    setCentralWidget(central);
+
+    m_topBar = new TopBar;
+    m_sideBar = SideBar::Instance(nullptr);
+    m_buttonBar = ButtonBar::Instance();
+    m_workflows = new Workflows(this);
+    m_sideBar->addWorkflows(m_workflows);
+    m_videoPane = VideoPane::Instance();
+    VideoPaneDrawing &drawing = m_videoPane->drawing;
+    drawing.beginDrawing<GuideDrawing>(true);
+    drawing.beginDrawing<ZoomDrawing>(true);
+    drawing.beginDrawing<ProbeDrawing>(true);
+    drawing.beginDrawing<ClinicDrawing>(true);
+
+    m_centralLayout->addWidget(m_topBar);
+    middle->addWidget(m_videoPane);
+    if (OemConfig::Instance()->hasLumoSideBar()) {
+        m_lumoSideBar = LumoSideBar::Instance(nullptr);
+        m_lumoSideBar->setFixedWidth(kLumoSideBarWidth);
+        middle->addWidget(m_lumoSideBar);
+    }
+    middle->addWidget(m_sideBar);
+    m_centralLayout->addLayout(middle);
+    m_centralLayout->addWidget(m_buttonBar);
+}
+
+void MainWindow::cleanup()
+{
+    if (m_sideBar)
+        m_sideBar->close();
+}
+
+bool MainWindow::scanningVisibleAndFocused() const
+{
+    const int location = Settings::value(S::ULTRASOUND_SCREEN_LOCATION).toInt();
+    switch (Settings::viewMode()) {
+    case QDM_VIEW_MODE_SINGLE:
+        return location == QDM_SCREEN_LOCATION_WHOLE;
+    case QDM_VIEW_MODE_DUAL:
+        return location == VideoPane::Instance()->focusLocation();
+    default:
+        return false;
+    }
+}
+
+int MainWindow::videoPaneStatus() const
+{
+    const int location = Settings::value(S::VIDEO_SCREEN_LOCATION).toInt();
+    switch (Settings::viewMode()) {
+    case QDM_VIEW_MODE_SINGLE:
+        return location == QDM_SCREEN_LOCATION_WHOLE ? 1 : 0;
+    case QDM_VIEW_MODE_DUAL:
+        if (location == QDM_SCREEN_LOCATION_LEFT)
+            return 2;
+        return location == QDM_SCREEN_LOCATION_RIGHT ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+void MainWindow::stepFrame(int frames) { Ctl_MgrIf::Instance()->stepFrame(frames); }
+
+void MainWindow::showProbeStatus() { probeNameChanged(m_probeName); }
+
+void MainWindow::hideProbeStatus()
+{
+    if (ProbeDrawing *banner = VideoPane::Instance()->drawing.findDrawing<ProbeDrawing>()) {
+        banner->setText(QString());
+        banner->setSize(0, 0);
+        banner->setVisible(false);
+    }
+    setScreenBackground(QBrush(Qt::transparent));
+}
+
+void MainWindow::setScreenBackground(const QBrush &brush)
+{
+    m_background = brush;
+    update();
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    if (m_background.style() == Qt::NoBrush)
+        return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(event->rect(), m_background);
+}
+
+void MainWindow::msgToHWMon(int value)
+{
+    if (m_hwMonSocket < 0) {
+        m_hwMonSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (m_hwMonSocket < 0) {
+            std::printf("socket() failed\n");
+            return;
+        }
+    }
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    const std::string path = DeviceRoot::path("/tmp/hwmon.in");
+    std::strncpy(to.sun_path, path.c_str(), sizeof to.sun_path - 1);
+    ::sendto(m_hwMonSocket, &value, sizeof value, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+}
+
+void MainWindow::handleSave()
+{
+    if (m_sideBar && m_sideBar->playMode() == SideBar::RECORDING)
+        return;
+    ButtonBar *bar = ButtonBar::Instance();
+    if (bar->AlreadyThere<TrainingScreen>() && Settings::value(S::VIDEO_SCREEN_LOCATION).toInt() != 3)
+        return;
+    if (!bar->AlreadyThere<SaveFileDialog>()) {
+        (new SaveFileDialog(SaveFileDialog::SAVE_IMAGE))->Install(-1, true);
+        return;
+    }
+    if (auto *dialog = dynamic_cast<SaveFileDialog *>(bar->ActiveHandler()))
+        dialog->save();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // With the lid closed the pointer is hidden except at the screen's right
+    // and bottom edges, where a cross shows where it is.
+    if (m_lidState == 0 && event->type() == QEvent::MouseMove) {
+        const QPoint at = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        const bool atEdge = at.x() >= width() - kCursorEdge || at.y() >= height() - kCursorEdge;
+        if (atEdge && !m_overrideCursor) {
+            QApplication::setOverrideCursor(Qt::CrossCursor);
+            m_overrideCursor = true;
+        } else if (!atEdge && m_overrideCursor) {
+            QApplication::restoreOverrideCursor();
+            m_overrideCursor = false;
+        }
+    }
+    return MainWindowWithKeypad::eventFilter(watched, event);
+}
+
+void MainWindow::irqSave()
+{
+    if (Settings::ultrasoundFrozen())
+        handleSave();
+}
+
+void MainWindow::executeFreeze() { Settings::setScanningFreeze(1); }
+
+void MainWindow::startDelayedFreezeTimer(int ms) { m_delayedFreezeTimer.start(ms); }
+
+void MainWindow::changetoDualMode(int) {}
+
+// The settings followers, the start-up services, the key dispatcher and the
+// device-key actions: connected by start(), each completed with its
+// behaviour.
+void MainWindow::setLidOpen(int) {}
+void MainWindow::changeUser(int) {}
+void MainWindow::changeUserName(QString) {}
+void MainWindow::changeDefaultUser(int) {}
+void MainWindow::showLuaErr(QString) {}
+bool MainWindow::handleFreezeButtonPress(int freeze) { return MainWindowWithKeypad::handleFreezeButtonPress(freeze); }
+bool MainWindow::HandleKeyPresses(QWidget *, QKeyEvent *, int) { return false; }
+void MainWindow::setGuiStyle(QString) {}
+void MainWindow::setKeyboardBacklightTimeout(QString) {}
+void MainWindow::keyboardTimeout() {}
+void MainWindow::sambaAfterTimeout() {}
+void MainWindow::wifiAfterTimeout() {}
+void MainWindow::clinicNameChanged(QString) {}
+void MainWindow::delayedStartup() {}
+void MainWindow::newFullscreen(int) {}
+void MainWindow::resetView() {}
+
+void MainWindow::probeNameChanged(QString name)
+{
+    // Once the probe has reported, the image shows through: the loading
+    // picture of start-up goes.
+    setScreenBackground(QBrush(Qt::transparent));
+    m_probeName = name;
 }

@@ -3,18 +3,46 @@
 #include "Cpf_IpcMbox.h"
 #include "MainWindowWithKeypad.h"
 
-class LumoMenuBar;
+#include <QBrush>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 
-// The single top-level window of the front end.
+class ButtonBar;
+class IpcServer;
+class LumoMenuBar;
+class QHBoxLayout;
+class QUdpSocket;
+class QVBoxLayout;
+class SideBar;
+class TopBar;
+class VeltrinFbScreen;
+class VideoPane;
+class Workflows;
+
+// The single top-level window of the front end. It answers the system
+// manager on its mailbox (INIT, START, PING, SHUTDOWN), builds the screen
+// once on the first START (top bar, video pane, side bar, soft-key bar with
+// the home menu) and starts the services that hang off it.
 class MainWindow : public MainWindowWithKeypad
 {
     Q_OBJECT
 
 public:
-    // The first call makes the window; later arguments have no effect.
+    // The first call makes the window with the system manager's mailbox
+    // port (0: none), the control manager's address (already handed to the
+    // settings facade at start-up) and whether the unit runs in
+    // hardware-failure mode; later arguments have no effect.
     static MainWindow *Instance(unsigned short port = 0, unsigned int address = CPF_LOOPBACK_HOST,
                                 bool hardwareFailure = false);
 
+    // Builds the screen and starts its services on the first call; false,
+    // doing nothing, on every later one.
+    bool start();
+    bool init() { return true; }
+    void cleanup();
+
+    TopBar *getTopBar() const { return m_topBar; }
     // The small-screen thumbnail bar; none on the models built so far.
     LumoMenuBar *getMenuBarLumo() const { return nullptr; }
     // While help mode is armed the next key opens its help page.
@@ -22,14 +50,84 @@ public:
     // Caps mode: letters are taken as capitals.
     bool keyIsCaps() const { return m_keyIsCaps; }
     void setKeyIsCaps(bool caps) { m_keyIsCaps = caps; }
+    bool hardwareFailure() const { return m_hardwareFailure; }
+
+    // Whether live scanning shows, and in the dual view has the focus.
+    bool scanningVisibleAndFocused() const;
+    // What the image area shows: 1 a clip in the single view, 2 or 3 a clip
+    // on the left or right of the dual view, 0 otherwise.
+    int videoPaneStatus() const;
+    void stepFrame(int frames);
+    void showProbeStatus();
+    void hideProbeStatus();
+    // The picture behind everything while nothing else is drawn (the
+    // loading picture of the model until the probe reports).
+    void setScreenBackground(const QBrush &brush);
+    // Sends value as one datagram to the hardware monitor's local socket.
+    void msgToHWMon(int value);
+
+    void handleSave() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public Q_SLOTS:
+    void irqSave();
+    void setLidOpen(int open);
+    void changeUser(int user);
+    void changeUserName(QString name);
+    void changeDefaultUser(int user);
+    void showLuaErr(QString text);
+    bool handleFreezeButtonPress(int freeze) override;
+    bool HandleKeyPresses(QWidget *target, QKeyEvent *event, int step) override;
+    void changetoDualMode(int mode);
+    void readMailBox();
+    void setGuiStyle(QString name);
+    void setKeyboardBacklightTimeout(QString value);
+    void keyboardTimeout();
+    void sambaAfterTimeout();
+    void wifiAfterTimeout();
+    void probeNameChanged(QString name);
+    void clinicNameChanged(QString name);
+    void executeFreeze();
+    void delayedStartup();
+    void newFullscreen(int full);
+    void resetView() override;
     void disableKeyIsCaps() { m_keyIsCaps = false; }
+    void startDelayedFreezeTimer(int ms);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     MainWindow(unsigned short port, unsigned int address, bool hardwareFailure);
 
+    void findLcdScreen();
+    // Where the overlay export hangs on the LCD screen's redrawn regions.
+    void attachOverlayExport(VeltrinFbScreen *lcd);
+    void openMailbox(unsigned short port);
+    void buildScreen();
+
     bool m_hardwareFailure;
+    QVBoxLayout *m_centralLayout = nullptr;
+    TopBar *m_topBar = nullptr;
+    SideBar *m_sideBar = nullptr;
+    QWidget *m_lumoSideBar = nullptr;
+    ButtonBar *m_buttonBar = nullptr;
+    VideoPane *m_videoPane = nullptr;
+    QTimer *m_keyboardBacklightTimer = nullptr;
     bool m_keyIsCaps = false;
     bool m_helpMode = false;
+    QString m_probeName;
+    int m_lidState = -1;
+    bool m_overrideCursor = false;
+    Workflows *m_workflows = nullptr;
+    QPointer<IpcServer> m_ipcServer;
+    VeltrinFbScreen *m_lcdScreen = nullptr;
+    int m_lcdWidth = 0;
+    int m_lcdHeight = 0;
+    QTimer m_delayedFreezeTimer;
+    QUdpSocket *m_mailbox = nullptr;
+    QBrush m_background;
+    int m_hwMonSocket = -1;
+
+    static bool s_started;
 };

@@ -27,12 +27,12 @@ function(veltrin_target_defaults target)
   target_precompile_headers(${target} REUSE_FROM veltrin_pch)
 endfunction()
 
-# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [DEVSIM])
+# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [DEVSIM] [FRONTEND])
 # Tests that bind one of the device's fixed UDP/TCP ports (35815, 35831, 5678,
 # 49152) share one resource lock so that CTest never runs two of them at once;
 # every other test runs in parallel.
 function(veltrin_add_test name)
-  cmake_parse_arguments(T "FIXED_PORTS;DEVSIM" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "FIXED_PORTS;DEVSIM;FRONTEND" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   veltrin_target_defaults(${name})
   target_link_libraries(${name} PRIVATE veltrin_testsupport Qt6::Test ${T_LIBS})
@@ -47,6 +47,13 @@ function(veltrin_add_test name)
   if(T_DEVSIM)
     target_compile_definitions(${name} PRIVATE DEVSIM_PATH="$<TARGET_FILE:veltrin-devsim>")
     add_dependencies(${name} veltrin-devsim)
+    set(T_FIXED_PORTS ON)
+  endif()
+  # FRONTEND: the test runs the built front end (FRONTEND_PATH), which binds
+  # the hardware monitor's port.
+  if(T_FRONTEND)
+    target_compile_definitions(${name} PRIVATE FRONTEND_PATH="$<TARGET_FILE:QtFrontEnd>")
+    add_dependencies(${name} QtFrontEnd)
     set(T_FIXED_PORTS ON)
   endif()
   if(T_FIXED_PORTS)

@@ -32,3 +32,10 @@ quint64 SaveFileDialog::checkFileSystemAvailableSpace(const QString &path)
         return 0;
     return quint64(info.f_bavail - kReservedBlocks) * quint64(info.f_bsize);
 }
+
+// The dialog itself, its naming rules and the disk-usage warnings come with
+// the stored-files work; until then a save does nothing and the store counts
+// as having room.
+void SaveFileDialog::save() {}
+
+int SaveFileDialog::checkFileSystemSize(const QString &, bool) { return 0; }

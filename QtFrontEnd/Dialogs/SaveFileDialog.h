@@ -18,11 +18,17 @@ public:
 
     SaveFileDialog::SaveFileType type() const { return m_type; }
 
+    // Saves under the current file name.
+    void save();
+
     // The internal storage root, "/home/root/veltrin_data".
     static QString rootDir();
     // Bytes that may still be written on the file system of path, above a
     // fixed reserve; 0 when none (or when the file system cannot be asked).
     static quint64 checkFileSystemAvailableSpace(const QString &path);
+    // The used share (0 to 100) of the file system that holds folder; with
+    // warn, a newly reached warning level is shown.
+    static int checkFileSystemSize(const QString &folder, bool warn);
 
 private:
     SaveFileType m_type;

@@ -1,4 +1,5 @@
 #include "Cpf_IpcMbox.h"
+#include "DeskKeypad.h"
 #include "HardwareMonitorSim.h"
 #include "SystemManagerSim.h"
 #include "TestDeviceRoot.h"
@@ -93,6 +94,46 @@ private Q_SLOTS:
         ::close(fd);
         pipeline.removeBuffers();
         qunsetenv("VELTRIN_SHM_PREFIX");
+    }
+
+    void deskKeysAreTheKeypadsCodes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("value");
+        using D = sim::DeskKeypad;
+        QTest::newRow("soft key") << int(Qt::Key_F1) << false << QString() << int(D::KEY) << int(Qt::Key_F1) << 0;
+        QTest::newRow("save is [") << int(Qt::Key_BracketLeft) << false << "[" << int(D::KEY) << int('[') << 0;
+        QTest::newRow("letter lower case") << int(Qt::Key_A) << false << "a" << int(D::KEY) << int('a') << 0;
+        QTest::newRow("letter capital") << int(Qt::Key_A) << true << "A" << int(D::KEY) << int('A') << 0;
+        QTest::newRow("space freezes") << int(Qt::Key_Space) << false << " " << int(D::KEY) << int(Qt::Key_F17) << 0;
+        QTest::newRow("far gain +") << int(Qt::Key_PageUp) << true << QString() << int(D::KEY) << int(Qt::Key_F16) << 0;
+        QTest::newRow("gain +") << int(Qt::Key_PageUp) << false << QString() << int(D::KEY) << int(Qt::Key_PageUp) << 0;
+        QTest::newRow("near gain -") << int(Qt::Key_Insert) << true << QString() << int(D::KEY) << int(Qt::Key_F13) << 0;
+        QTest::newRow("help is Ctrl") << int(Qt::Key_Control) << false << QString() << int(D::KEY)
+                                      << int(Qt::Key_Control) << 0;
+        QTest::newRow("shift alone") << int(Qt::Key_Shift) << true << QString() << int(D::NONE) << 0 << 0;
+        QTest::newRow("lid closed") << int(Qt::Key_F1) << true << QString() << int(D::RECORD) << 0 << 1;
+        QTest::newRow("lid open") << int(Qt::Key_F2) << true << QString() << int(D::RECORD) << 0 << 0;
+        QTest::newRow("power button") << int(Qt::Key_F3) << true << QString() << int(D::RECORD) << 5 << 1;
+    }
+
+    void deskKeysAreTheKeypadsCodes()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(int, value);
+        const sim::DeskKeypad::Action action =
+            sim::DeskKeypad::translate(key, shift ? Qt::ShiftModifier : Qt::NoModifier, text);
+        QCOMPARE(int(action.kind), kind);
+        QCOMPARE(int(action.code), code);
+        QCOMPARE(int(action.value), value);
     }
 };
 

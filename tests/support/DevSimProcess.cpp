@@ -10,10 +10,10 @@ DevSimProcess::~DevSimProcess()
         stop();
 }
 
-bool DevSimProcess::start(const QString &root)
+bool DevSimProcess::start(const QString &root, const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(m_program, {QStringLiteral("--root"), root});
+    m_process.start(m_program, QStringList{QStringLiteral("--root"), root} + arguments);
     if (!m_process.waitForStarted())
         return false;
     const QDeadlineTimer deadline(5000);

@@ -12,8 +12,9 @@ public:
     explicit DevSimProcess(const QString &program) : m_program(program) {}
     ~DevSimProcess();
 
-    // Starts it and waits until it is ready; false (see output()) otherwise.
-    bool start(const QString &root);
+    // Starts it with --root and the further arguments and waits until it is
+    // ready; false (see output()) otherwise.
+    bool start(const QString &root, const QStringList &arguments = {});
     // Sends SIGTERM and returns the exit code (-1 when it did not end cleanly).
     int stop();
     QByteArray output();

@@ -1,0 +1,6 @@
+#include "ClinicDrawing.h"
+
+ClinicDrawing::ClinicDrawing(QWidget *parent, QPoint start)
+    : Drawing(parent, start)
+{
+}

@@ -1,0 +1,6 @@
+#include "GuideDrawing.h"
+
+GuideDrawing::GuideDrawing(QWidget *parent, QPoint start)
+    : Drawing(parent, start)
+{
+}

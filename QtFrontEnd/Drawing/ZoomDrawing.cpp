@@ -1,0 +1,6 @@
+#include "ZoomDrawing.h"
+
+ZoomDrawing::ZoomDrawing(QWidget *parent, QPoint start)
+    : Drawing(parent, start)
+{
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+// The measurement side panel of the models that have one.
+class LumoSideBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The single panel; the first call creates it with that parent.
+    static LumoSideBar *Instance(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    explicit LumoSideBar(QWidget *parent);
+};

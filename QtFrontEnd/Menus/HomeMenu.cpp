@@ -1,0 +1,6 @@
+#include "HomeMenu.h"
+
+HomeMenu::HomeMenu()
+    : SoftKeyBar(false)
+{
+}

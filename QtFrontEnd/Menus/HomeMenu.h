@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SoftKeyBar.h"
+
+// The root soft-key menu of the lid-open interface.
+class HomeMenu : public SoftKeyBar
+{
+    Q_OBJECT
+
+public:
+    HomeMenu();
+};

@@ -1,0 +1,3 @@
+#include "TrainingScreen.h"
+
+TrainingScreen::TrainingScreen() = default;

@@ -1,0 +1,7 @@
+#include "PatientDatabase.h"
+
+PatientDatabase *PatientDatabase::Instance()
+{
+    static PatientDatabase database;
+    return &database;
+}

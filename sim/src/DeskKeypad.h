@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+#include <cstdint>
+
+namespace sim {
+
+// The device's keypad on a PC keyboard, for the devsim screen window: what
+// the hardware monitor sends for a PC key press. The keypad delivers plain Qt
+// key codes, and most device keys reuse the codes of PC keys ("[" is Save,
+// Home is Home, Page Up is Gain +), so those pass unchanged; the keys a PC
+// lacks have a stand-in, and Shift with F1-F3 sends status records instead.
+//
+//   F1-F12             soft keys         Space              Freeze
+//   arrows, Enter      arrows, Select    Page Up / Down     Gain + / -
+//   Home, End          Home, Full screen Shift+Page Up/Down Far gain + / -
+//   Ctrl, Alt          Help, Patient     Insert, Shift+Ins  Near gain + / -
+//   Delete             Annotate          Escape             Power key
+//   Scroll Lock, Pause Doppler, Auto     [ \ ] + = - ; '    Save, Record,
+//   letters, digits    as typed                             Caliper, Review,
+//                                                           Depth + / -, B/B+M, Zoom
+//   Shift+F1 / F2      lid closed / open (record 0)
+//   Shift+F3           power button (record 5)
+struct DeskKeypad
+{
+    enum Kind { NONE, KEY, RECORD };
+    struct Action
+    {
+        Kind kind = NONE;
+        int32_t code = 0;  // key code, or record id
+        int32_t value = 0; // record value
+    };
+
+    // key and modifiers as the PC window reports them, text the typed text.
+    static Action translate(int key, Qt::KeyboardModifiers modifiers, const QString &text);
+};
+
+} // namespace sim

@@ -1,0 +1,48 @@
+#include "FrontEndProcess.h"
+
+#include <QDeadlineTimer>
+
+#include <csignal>
+
+FrontEndProcess::FrontEndProcess() { m_process.setProcessChannelMode(QProcess::MergedChannels); }
+
+FrontEndProcess::~FrontEndProcess()
+{
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void FrontEndProcess::start(const QStringList &arguments)
+{
+    m_process.start(QStringLiteral(FRONTEND_PATH), arguments);
+    m_process.waitForStarted();
+}
+
+QByteArray FrontEndProcess::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
+}
+
+bool FrontEndProcess::waitForOutput(const QByteArray &text, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!output().contains(text)) {
+        if (deadline.hasExpired() || !running())
+            return output().contains(text);
+        m_process.waitForReadyRead(50);
+    }
+    return true;
+}
+
+int FrontEndProcess::waitForExit(int timeoutMs)
+{
+    if (running() && !m_process.waitForFinished(timeoutMs))
+        return -1;
+    output();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+void FrontEndProcess::signal(int number) { ::kill(pid_t(m_process.processId()), number); }

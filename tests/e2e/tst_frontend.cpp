@@ -1,0 +1,425 @@
+// QtFrontEnd as the device runs it: started with its mailbox port under a
+// device root, released by the video pipeline, driven by the system manager
+// and the hardware monitor, ended by SHUTDOWN, the power button or a signal.
+// The other processes are the stand-ins of sim/, in this process (so that
+// the test sees what reached the control manager) or as veltrin-devsim.
+
+#include "BootEnvironment.h"
+#include "ControlManagerSim.h"
+#include "DevSimProcess.h"
+#include "FpgaSim.h"
+#include "FrontEndProcess.h"
+#include "HardwareMonitorSim.h"
+#include "StubTool.h"
+#include "SystemManagerSim.h"
+#include "TestDeviceRoot.h"
+#include "VideoPipelineSim.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+using T = Ctl_MsgTypes;
+
+// The ZOL3 model's LCD.
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+// The local address (as /proc/net/udp spells it, "0100007F" for 127.0.0.1)
+// of the UDP socket bound to port; empty when none is.
+QByteArray boundAddress(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wanted = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && fields[1].endsWith(wanted))
+            return fields[1].left(fields[1].indexOf(':'));
+    }
+    return {};
+}
+
+bool isFifo(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// The unit the front end runs on: a device root with its boot environment
+// (ZOL3), /tmp, the LCD framebuffer the front end mirrors its screen into,
+// the data folder, the tools it runs; the FPGA with its clock chip (unless
+// the unit is to have none), the control manager and the video pipeline.
+class Unit
+{
+public:
+    explicit Unit(bool clockChip = true) : m_clockChip(clockChip), m_pipeline(kWidth, kHeight) {}
+    ~Unit()
+    {
+        if (m_cm)
+            m_cm->stop();
+        if (m_fpga)
+            m_fpga->stop();
+        m_pipeline.removeBuffers();
+    }
+
+    bool start()
+    {
+        const sim::BootEnvironment boot(m_root.path());
+        if (!boot.install() || !boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+            return false;
+        if (!m_root.writeFile(QStringLiteral("/dev/fb1"), QByteArray(kWidth * kHeight * 4, '\0'))
+            || !QDir().mkpath(m_root.file(QStringLiteral("/tmp")))
+            || !QDir().mkpath(m_root.file(QStringLiteral("/home/root/veltrin_data/.local_system")))
+            || !sim::StubTool::install(m_root.path(), QStringLiteral("/usr/sbin/i2cget"), "0x0000\n"))
+            return false;
+        if (m_clockChip) {
+            m_fpga = std::make_unique<sim::FpgaSim>(m_root.path());
+            if (!m_fpga->ensureBitstream(sim::FpgaSim::packTimestamp(1, 1, 24, 12, 0, 0)) || !m_fpga->start())
+                return false;
+        }
+        // The port is the device's fixed one; a test of another build on this
+        // machine may hold it for a moment.
+        const QDeadlineTimer deadline(60000);
+        for (;;) {
+            m_cm = std::make_unique<sim::ControlManagerSim>();
+            if (m_cm->start() == CPF_OK)
+                break;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(100);
+        }
+        return m_pipeline.createBuffers();
+    }
+
+    QString path(const QString &devicePath) const { return m_root.file(devicePath); }
+    sim::ControlManagerSim &controlManager() { return *m_cm; }
+    sim::VideoPipelineSim &videoPipeline() { return m_pipeline; }
+
+    // The alpha of a pixel of the front end's screen.
+    int screenAlpha(int x, int y) const
+    {
+        const QByteArray screen = m_root.readFile(QStringLiteral("/dev/fb1"));
+        const qsizetype at = (qsizetype(y) * kWidth + x) * 4 + 3; // straight ARGB32, little endian
+        return at < screen.size() ? uchar(screen.at(at)) : -1;
+    }
+
+    bool received(int kind, const std::function<bool(const Ctl_Msg &)> &match = nullptr) const
+    {
+        for (const Ctl_Msg &message : m_cm->received()) {
+            if (message.type == kind && (!match || match(message)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    TestDeviceRoot m_root;
+    bool m_clockChip;
+    std::unique_ptr<sim::FpgaSim> m_fpga;
+    std::unique_ptr<sim::ControlManagerSim> m_cm;
+    sim::VideoPipelineSim m_pipeline;
+};
+
+QList<int> exchange(sim::SystemManagerSim &manager, Cpf_IpcMsgType kind, int answers, int timeoutMs = 10000)
+{
+    manager.send(kind);
+    return manager.answers(answers, timeoutMs);
+}
+} // namespace
+
+class TestFrontEnd : public QObject
+{
+    Q_OBJECT
+
+    // A front end released and answering its mailbox; false when it never
+    // opened it.
+    bool runUntilMailbox(Unit &unit, FrontEndProcess &frontEnd, quint16 port)
+    {
+        frontEnd.start({QString::number(port)});
+        unit.videoPipeline().releaseStartup();
+        const QDeadlineTimer deadline(20000);
+        while (boundAddress(port).isEmpty()) {
+            if (deadline.hasExpired() || !frontEnd.running())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    // A front end that has built its screen on START.
+    bool runStarted(Unit &unit, FrontEndProcess &frontEnd, sim::SystemManagerSim &manager, quint16 port)
+    {
+        return runUntilMailbox(unit, frontEnd, port) && manager.open() == CPF_OK
+               && exchange(manager, CPF_IPC_MSG_START, 2, 30000) == QList<int>({7, CPF_IPC_MSG_START_COMP});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The video pipeline's buffers of this test, apart from any other's.
+        qputenv("VELTRIN_SHM_PREFIX", "tst_frontend_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+    }
+
+    void usageWithoutAMailboxPort_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no argument") << QStringList();
+        QTest::newRow("port no number") << QStringList{QStringLiteral("mailbox")};
+    }
+
+    void usageWithoutAMailboxPort()
+    {
+        QFETCH(QStringList, arguments);
+        FrontEndProcess frontEnd;
+        frontEnd.start(arguments);
+        QCOMPARE(frontEnd.waitForExit(), 255);
+        const QByteArray output = frontEnd.output();
+        QVERIFY2(output.contains("TRACE: Missing required argument:\n"), output);
+        QVERIFY(output.contains("TRACE: Usage:\n"));
+        QVERIFY(output.contains("TRACE:     " FRONTEND_PATH " <mboxPort>\n"));
+        QVERIFY(output.contains("TRACE:   where mboxPort is the IP port used by the mailbox\n"));
+    }
+
+    void lifeCycleAsTheSystemManagerDrivesIt()
+    {
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        frontEnd.start({QString::number(port)});
+
+        // It waits for the video pipeline: the FIFO is there, the mailbox is not.
+        QTRY_VERIFY_WITH_TIMEOUT(isFifo(unit.path(QStringLiteral("/tmp/qtstartup"))), 20000);
+        QVERIFY(frontEnd.running());
+        QVERIFY(boundAddress(port).isEmpty());
+        unit.videoPipeline().releaseStartup();
+        QVERIFY(unit.videoPipeline().waitReleased(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!boundAddress(port).isEmpty(), 20000);
+        // Only processes of this unit reach its mailbox and its keypad port.
+        QCOMPARE(boundAddress(port), QByteArray("0100007F"));
+        QCOMPARE(boundAddress(5678), QByteArray("0100007F"));
+
+        sim::SystemManagerSim manager(port);
+        QCOMPARE(manager.open(), CPF_OK);
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_INIT, 2), QList<int>({3, CPF_IPC_MSG_INIT_COMP}));
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        // Until START only the main window is up, transparent.
+        QCOMPARE(unit.screenAlpha(5, kHeight - 5), 0);
+
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
+        // The screen: top bar and soft-key bar opaque, the image area clear.
+        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, kHeight - 5), 255, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, 5), 255, 10000);
+        QCOMPARE(unit.screenAlpha(kWidth / 3, kHeight / 2), 0);
+        QVERIFY(unit.received(T::CTL_MSG_SET_SOURCE));
+
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_START, 1, 500), QList<int>());
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        // Kinds it does not know get nothing.
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PAYLOAD, 1, 300), QList<int>());
+
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_SHUTDOWN, 1), QList<int>{CPF_IPC_MSG_SHUTDOWN_COMP});
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
+        QCOMPARE(frontEnd.waitForExit(), 0);
+        // The power-off notice stays 500 ms before the end.
+        QVERIFY2(sinceAnswer.elapsed() >= 450, QByteArray::number(sinceAnswer.elapsed()));
+        const QByteArray output = frontEnd.output();
+        QVERIFY2(output.contains("TRACE: QtFrontEnd: shutting down as directed by sys"), output);
+        QVERIFY(output.contains("QT SHUTDOWN SIGNAL: 15"));
+    }
+
+    void keysAndRecordsFromTheHardwareMonitor()
+    {
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        sim::HardwareMonitorSim monitor;
+
+        // A key code is a key press of the keypad: the soft-key bar takes
+        // it, and the key click is requested.
+        unit.controlManager().clearReceived();
+        QVERIFY(monitor.sendKey(Qt::Key_F1));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                                               [](const Ctl_Msg &m) { return m.i32(8) == AUDIO_KEY_CLICK; }),
+                                 10000);
+
+        // A record: the lid closed.
+        QVERIFY(monitor.sendRecord(0, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CFG_MSG_SET,
+                                               [](const Ctl_Msg &m) {
+                                                   return m.i32(Ctl_MsgField::ID) == Cfg_Settings::LID_OPEN
+                                                          && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE)
+                                                                 == "false";
+                                               }),
+                                 10000);
+
+        // Malformed and unknown datagrams are logged and change nothing.
+        unit.controlManager().clearReceived();
+        QVERIFY(monitor.sendRaw(QByteArray(12, '\x01')));
+        QVERIFY(frontEnd.waitForOutput("udpSocket->readDatagram() returned 12 bytes, expected 4 or 8"));
+        QVERIFY(monitor.sendRecord(22, 1));
+        QVERIFY(frontEnd.waitForOutput("from unknown sender"));
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QCOMPARE(unit.controlManager().receivedKinds(), QList<int>());
+
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    void sigtermEndsWithStatusZero_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("waiting for RUN") << false;
+        QTest::newRow("event loop") << true;
+    }
+
+    void sigtermEndsWithStatusZero()
+    {
+        QFETCH(bool, released);
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        if (released) {
+            QVERIFY2(runUntilMailbox(unit, frontEnd, port), frontEnd.output());
+        } else {
+            frontEnd.start({QString::number(port)});
+            QVERIFY(frontEnd.waitForOutput("Waiting for framebuffer OMX initialization..."));
+        }
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+        QVERIFY2(frontEnd.output().contains("QT SHUTDOWN SIGNAL: 15"), frontEnd.output());
+        QCOMPARE(frontEnd.output().contains("event loop exited with code 0"), released);
+    }
+
+    void sigsegvAppendsOneCrashRecord()
+    {
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        frontEnd.signal(SIGSEGV);
+        QCOMPARE(frontEnd.waitForExit(), 1);
+
+        QFile record(unit.path(QStringLiteral("/home/root/veltrin_data/.local_system/qt_stack_trace")));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(record.readAll());
+        QCOMPARE(text.count(QStringLiteral("QT CRASH signal=")), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("QT CRASH signal=SIGSEGV pid=0x[0-9a-f]{8} pc=0x[0-9a-f]{8} "
+                                                   "addr=0x[0-9a-f]{8}\nRaw backtrace:\n"))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+    }
+
+    void powerButton_data()
+    {
+        QTest::addColumn<int>("savePercent"); // -1: the control manager does not answer
+        QTest::addColumn<bool>("powersOff");
+        QTest::newRow("save running") << 99 << false;
+        QTest::newRow("save complete") << 100 << true;
+        QTest::newRow("save completion unanswered") << -1 << true;
+    }
+
+    void powerButton()
+    {
+        QFETCH(int, savePercent);
+        QFETCH(bool, powersOff);
+        Unit unit;
+        QVERIFY(unit.start());
+        unit.controlManager().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE,
+                                         [savePercent](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+                                             if (savePercent < 0)
+                                                 return std::nullopt;
+                                             Ctl_Msg reply = request;
+                                             reply.status = CPF_OK;
+                                             reply.setI32(8, savePercent);
+                                             return reply;
+                                         });
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+
+        sim::HardwareMonitorSim monitor;
+        QVERIFY(monitor.sendRecord(5, 0)); // released: nothing
+        QVERIFY(monitor.sendRecord(5, 1));
+        if (powersOff) {
+            QCOMPARE(frontEnd.waitForExit(), 0);
+            QVERIFY2(frontEnd.output().contains("Power button pressed, shutting down!"), frontEnd.output());
+            QCOMPARE(frontEnd.output().contains("the save completion is unknown"), savePercent < 0);
+            return;
+        }
+        // Refused: the front end answers on once it has handled the record.
+        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE), 10000);
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QVERIFY(frontEnd.running());
+        QVERIFY(!frontEnd.output().contains("Power button pressed"));
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    void withoutTheClockChipTheScreenShowsTheHardwareFailure()
+    {
+        Unit unit(false);
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        QVERIFY(frontEnd.waitForOutput("SI5332 not available!"));
+        // The notice covers the image area, which is clear otherwise.
+        QTRY_VERIFY_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    // veltrin-devsim as the unit: it releases the front end, plays the
+    // system manager, and at its own end shuts the front end down.
+    void theSimulatorRunsTheFrontEnd()
+    {
+        TestDeviceRoot root;
+        const quint16 port = freeUdpPort();
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path(), {QStringLiteral("--frontend-port"), QString::number(port)}),
+                 devsim.output());
+        FrontEndProcess frontEnd;
+        frontEnd.start({QString::number(port)});
+
+        const QByteArray answered = "to port " + QByteArray::number(port) + " answered with ";
+        QTRY_VERIFY_WITH_TIMEOUT(devsim.output().contains("system manager: START " + answered + "7 5"), 30000);
+        QVERIFY2(devsim.output().contains("system manager: INIT " + answered + "3 1"), devsim.output());
+        QCOMPARE(devsim.stop(), 0);
+        QVERIFY2(devsim.output().contains("system manager: SHUTDOWN " + answered + "9"), devsim.output());
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrontEnd)
+#include "tst_frontend.moc"
