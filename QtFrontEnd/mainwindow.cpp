@@ -8,12 +8,15 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
+#include "Fpga.h"
 #include "GuideDrawing.h"
 #include "HardwareFailureDialog.h"
 #include "HomeMenu.h"
 #include "IpcServer.h"
 #include "LumoSideBar.h"
+#include "MessageDialog.h"
 #include "OemConfig.h"
+#include "OverlayExport.h"
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
 #include "SaveFileDialog.h"
@@ -36,18 +39,24 @@
 #include <QMouseEvent>
 #include <QNetworkDatagram>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QUdpSocket>
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include "irq_device.h"
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 bool MainWindow::s_started = false;
+int MainWindow::sig_handler_fd[2] = {-1, -1};
 
 namespace {
 using S = Cfg_Settings;
@@ -62,6 +71,40 @@ constexpr int kLumoSideBarWidth = 144;
 // Pixels from the right or bottom edge where the pointer shows as a cross
 // while the lid is closed.
 constexpr int kCursorEdge = 3;
+
+constexpr int kAlarmLinePollMs = 4096;
+// Holding the probe button this long saves the image its press froze.
+constexpr int kProbeSaveHoldMs = 2000;
+
+// The FPGA's interrupt register bits.
+constexpr unsigned short kProbeConnected = 1 << 0;
+constexpr unsigned short kProbeRemoved = 1 << 1;
+constexpr unsigned short kProbeButtonPressed = 1 << 2;
+constexpr unsigned short kProbeButtonReleased = 1 << 3;
+
+// How each line of the interrupt word is logged, with the value that came
+// with it.
+struct InterruptLine {
+    uint32_t bit;
+    CpfLog::Severity severity;
+    const char *text;
+};
+constexpr InterruptLine kInterruptLines[] = {
+    {IRQ_WORD_FFAIL, CpfLog::DEBUG, "Received FFAIL IRQ, value: "},
+    // The driver is not meant to raise it; the gauge watches the battery.
+    {IRQ_WORD_BATLOW, CpfLog::ERROR, "Received BATLOW IRQ which should be disabled, value: "},
+    {IRQ_WORD_TMPAL1, CpfLog::DEBUG, "Received TMPAL1 IRQ, value: "},
+    {IRQ_WORD_TMPAL2, CpfLog::DEBUG, "Received TMPAL2 IRQ, value: "},
+    {IRQ_WORD_OT, CpfLog::DEBUG, "Received OT IRQ, value: "},
+    {IRQ_WORD_LID, CpfLog::DEBUG, "Received LID IRQ, value: "},
+};
+
+// The lid's value in the interrupt word when it closed.
+constexpr int kLidClosed = 1;
+
+// Reported once a run: the fan failure and the battery-low line.
+bool g_fanFailureReported = false;
+bool g_batteryLowReported = false;
 
 // The answers that precede INIT_COMP and START_COMP; the system manager
 // waits for them without naming them.
@@ -84,8 +127,30 @@ MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
     connect(&m_delayedFreezeTimer, &QTimer::timeout, this, &MainWindow::executeFreeze);
 
     findLcdScreen();
+    registerInterrupts();
     openMailbox(port);
     Ctl_MgrIf::Instance()->setAudioFtn(&VeltrinApplication::setAudio);
+
+    // Without the FPGA (hardware-failure mode) the lines are not watched.
+    if (!m_hardwareFailure) {
+        connect(&m_irqLineTimer, &QTimer::timeout, this, &MainWindow::monitorGPIO);
+        m_irqLineTimer.start(kAlarmLinePollMs);
+        m_probeSaveTimer.setSingleShot(true);
+        connect(&m_probeSaveTimer, &QTimer::timeout, this, &MainWindow::irqSave);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_irqNotifier;
+    for (int &fd : sig_handler_fd) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    if (m_irqDevice >= 0)
+        irq_device_close(m_irqDevice);
+    // The overlay export (a child) unmaps and closes the shared buffers.
 }
 
 void MainWindow::findLcdScreen()
@@ -107,7 +172,74 @@ void MainWindow::findLcdScreen()
     attachOverlayExport(screen);
 }
 
-void MainWindow::attachOverlayExport(VeltrinFbScreen *) {}
+void MainWindow::attachOverlayExport(VeltrinFbScreen *lcd)
+{
+    auto *overlay = new OverlayExport(this);
+    const QImage &image = lcd->image();
+    if (!overlay->setUp(lcd->deviceName().toLocal8Bit().constData(), image.constBits(), m_lcdWidth, m_lcdHeight,
+                        image.bytesPerLine(), image.format())) {
+        // Logged; the overlay stays off for the whole run.
+        delete overlay;
+        return;
+    }
+    m_overlay = overlay;
+    // Direct: each region is exported right after it was drawn, before the
+    // next drawing.
+    connect(lcd, &VeltrinFbScreen::frameBufferUpdated, this, &MainWindow::updatedFrameBuffer, Qt::DirectConnection);
+}
+
+void MainWindow::updatedFrameBuffer(QRegion region)
+{
+    if (m_overlay)
+        m_overlay->updatedFrameBuffer(region);
+}
+
+void MainWindow::enableFrameBufferUpdate(bool enable)
+{
+    if (m_overlay)
+        m_overlay->enableFrameBufferUpdate(enable);
+}
+
+void MainWindow::registerInterrupts()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sig_handler_fd) != 0) {
+        CPF_LOG(FATAL, "mainwindow") << "Failed to create sig_handler sockets!";
+        sig_handler_fd[0] = sig_handler_fd[1] = -1;
+        return;
+    }
+    // The handler must never block in signal context: should a flood of
+    // interrupts fill the socket, a word is lost instead.
+    ::fcntl(sig_handler_fd[0], F_SETFL, ::fcntl(sig_handler_fd[0], F_GETFL) | O_NONBLOCK);
+    m_irqNotifier = new QSocketNotifier(sig_handler_fd[1], QSocketNotifier::Read, this);
+    connect(m_irqNotifier, &QSocketNotifier::activated, this, [this](QSocketDescriptor socket) { handleIrq(int(socket)); });
+
+    struct sigaction action{};
+    action.sa_sigaction = &MainWindow::sig_handler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, nullptr);
+
+    CPF_LOG(DEBUG, "mainwindow") << "Opening IRQ device";
+    m_irqDevice = irq_device_open();
+    if (m_irqDevice < 0)
+        return; // no driver: no interrupts, and the polling finds nothing
+    CPF_LOG(DEBUG, "mainwindow") << "Registering application with Power Button Driver";
+    if (irq_device_register(m_irqDevice) != 0) {
+        CPF_LOG(ERROR, "mainwindow") << "Failed to register with power button driver!";
+        irq_device_close(m_irqDevice);
+        m_irqDevice = -1;
+    }
+}
+
+void MainWindow::sig_handler(int signal, siginfo_t *info, void *)
+{
+    if (signal != SIGUSR1 || !info || sig_handler_fd[0] < 0)
+        return;
+    const int saved = errno;
+    const int32_t word = info->si_value.sival_int;
+    [[maybe_unused]] const ssize_t n = ::write(sig_handler_fd[0], &word, sizeof word);
+    errno = saved;
+}
 
 void MainWindow::openMailbox(unsigned short port)
 {
@@ -275,6 +407,10 @@ void MainWindow::cleanup()
 {
     if (m_sideBar)
         m_sideBar->close();
+    if (m_irqDevice >= 0) {
+        irq_device_close(m_irqDevice);
+        m_irqDevice = -1;
+    }
 }
 
 bool MainWindow::scanningVisibleAndFocused() const
@@ -387,6 +523,97 @@ void MainWindow::irqSave()
 {
     if (Settings::ultrasoundFrozen())
         handleSave();
+}
+
+void MainWindow::handleIrq(int)
+{
+    if (!m_irqNotifier)
+        return;
+    // One word is handled completely before the next is read.
+    m_irqNotifier->setEnabled(false);
+    uint32_t word = 0;
+    ssize_t n;
+    do
+        n = ::read(sig_handler_fd[1], &word, sizeof word);
+    while (n < 0 && errno == EINTR);
+    if (n == sizeof word)
+        handleInterruptWord(word);
+    m_irqNotifier->setEnabled(true);
+}
+
+void MainWindow::handleInterruptWord(uint32_t word)
+{
+    if (word & IRQ_WORD_FPGA) {
+        handleFpgaInterrupt();
+        return;
+    }
+    const int value = irq_word_value(word);
+    for (const InterruptLine &line : kInterruptLines) {
+        if (word & line.bit)
+            CpfLog(line.severity, "mainwindow", Q_FUNC_INFO, __LINE__) << line.text << CpfLog::toHex(value);
+    }
+    if (word & IRQ_WORD_LID)
+        Settings::setValue(S::LID_OPEN, value != kLidClosed, Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+void MainWindow::handleFpgaInterrupt()
+{
+    unsigned short pending = 0;
+    Fpga::readReg(Fpga::REG_INTERRUPT_STATUS, &pending, 1);
+    cpf_trace(0, "TRACE: FPGA_INTERRUPT fired ... interrupt: 0x%02x\n", pending);
+
+    int probeRegister = 0;
+    int probeInterrupt = 0;
+    if (pending & kProbeConnected) {
+        Ctl_MgrIf::Instance()->checkProbeInterrupts(probeRegister, probeInterrupt);
+        cpf_trace(0, "TRACE: Probe connect interrupt received. Resetting view.\n\n");
+        resetView();
+    } else if (pending & kProbeRemoved) {
+        Ctl_MgrIf::Instance()->checkProbeInterrupts(probeRegister, probeInterrupt);
+        Settings::setValue(S::PROBE_TYPE, QStringLiteral("No Probe"), Ctl_MsgPayload::APPLY_NORMAL);
+        cpf_trace(0, "TRACE: Probe disconnect interrupt received. Resetting view.\n\n");
+        resetView();
+    }
+    if ((pending & kProbeButtonPressed)
+        && Settings::value(S::PROBE_FREEZE_DISABLE).toString().toLower().contains(QLatin1String("off"))) {
+        handleFreezeButtonPress(Settings::ultrasoundFrozen() ? 0 : 1);
+        if (!m_probeSaveTimer.isActive())
+            m_probeSaveTimer.start(kProbeSaveHoldMs);
+    }
+    if (pending & kProbeButtonReleased)
+        m_probeSaveTimer.stop();
+    Fpga::writeReg(Fpga::REG_INTERRUPT_ACK, &pending, 1);
+}
+
+void MainWindow::monitorGPIO()
+{
+    if (m_irqDevice < 0)
+        return;
+    uint8_t lines = 0;
+    if (irq_device_read_alarm_lines(m_irqDevice, &lines) != 0) {
+        cpf_trace(0, "TRACE: %s:: Failed to read IRQs file!\n", "monitorGPIO");
+        return;
+    }
+    // The lines are active low.
+    if (!(lines & IRQ_ALARM_FAN) && !g_fanFailureReported) {
+        CPF_LOG(DEBUG, "mainwindow") << "Received FFAIL (Fan Fail) IRQ";
+        SideBar::Instance(nullptr)->setFanAlarm(true);
+        g_fanFailureReported = true;
+    }
+    if (!(lines & IRQ_ALARM_BATTERY_LOW) && !g_batteryLowReported) {
+        CPF_LOG(DEBUG, "mainwindow") << "Received BATLOW IRQ";
+        g_batteryLowReported = true;
+    }
+    // The temperature notices come again at every poll while the line stays
+    // in alarm.
+    if (!(lines & IRQ_ALARM_CPU_TEMPERATURE))
+        MessageDialog::createNotify(QStringLiteral("The processor is experiencing high temperature!\n Please turn off "
+                                                   "the machine, or find a cooler area."),
+                                    QStringLiteral("Processor Over Temperature!"), 5000);
+    if (!(lines & IRQ_ALARM_FRONT_END_TEMPERATURE))
+        MessageDialog::createNotify(QStringLiteral("The front end is experiencing high temperature!\n Please turn off "
+                                                   "the machine, or find a cooler area."),
+                                    QStringLiteral("Front End Over Temperature!"), 5000);
 }
 
 void MainWindow::executeFreeze() { Settings::setScanningFreeze(1); }

@@ -5,12 +5,17 @@
 
 #include <QBrush>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
+
+#include <csignal>
 
 class ButtonBar;
 class IpcServer;
 class LumoMenuBar;
+class OverlayExport;
+class QSocketNotifier;
 class QHBoxLayout;
 class QUdpSocket;
 class QVBoxLayout;
@@ -23,12 +28,16 @@ class Workflows;
 // The single top-level window of the front end. It answers the system
 // manager on its mailbox (INIT, START, PING, SHUTDOWN), builds the screen
 // once on the first START (top bar, video pane, side bar, soft-key bar with
-// the home menu) and starts the services that hang off it.
+// the home menu) and starts the services that hang off it. It exports what
+// it draws on the LCD to the video pipeline (OverlayExport) and takes the
+// power-button driver's interrupts and alarm lines.
 class MainWindow : public MainWindowWithKeypad
 {
     Q_OBJECT
 
 public:
+    ~MainWindow() override;
+
     // The first call makes the window with the system manager's mailbox
     // port (0: none), the control manager's address (already handed to the
     // settings facade at start-up) and whether the unit runs in
@@ -69,8 +78,15 @@ public:
     void handleSave() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The SIGUSR1 handler: passes the interrupt word that comes with the
+    // signal into the event loop through the self-pipe, nothing else.
+    static void sig_handler(int signal, siginfo_t *info, void *context);
+
 public Q_SLOTS:
     void irqSave();
+    // Handles the interrupt word waiting in the self-pipe; the argument is
+    // not used.
+    void handleIrq(int socket);
     void setLidOpen(int open);
     void changeUser(int user);
     void changeUserName(QString name);
@@ -90,6 +106,8 @@ public Q_SLOTS:
     void executeFreeze();
     void delayedStartup();
     void newFullscreen(int full);
+    // Reads the alarm lines (every 4096 ms unless in hardware-failure mode).
+    void monitorGPIO();
     void resetView() override;
     void disableKeyIsCaps() { m_keyIsCaps = false; }
     void startDelayedFreezeTimer(int ms);
@@ -97,12 +115,22 @@ public Q_SLOTS:
 protected:
     void paintEvent(QPaintEvent *event) override;
 
+private Q_SLOTS:
+    // The overlay export's, for the LCD screen's redrawn regions and the
+    // setting UPDATE_YUVA_BUFFERS.
+    void updatedFrameBuffer(QRegion region);
+    void enableFrameBufferUpdate(bool enable);
+
 private:
     MainWindow(unsigned short port, unsigned int address, bool hardwareFailure);
 
     void findLcdScreen();
     // Where the overlay export hangs on the LCD screen's redrawn regions.
     void attachOverlayExport(VeltrinFbScreen *lcd);
+    // The self-pipe, the SIGUSR1 handler and the power-button driver.
+    void registerInterrupts();
+    void handleInterruptWord(uint32_t word);
+    void handleFpgaInterrupt();
     void openMailbox(unsigned short port);
     void buildScreen();
 
@@ -128,6 +156,15 @@ private:
     QUdpSocket *m_mailbox = nullptr;
     QBrush m_background;
     int m_hwMonSocket = -1;
+    OverlayExport *m_overlay = nullptr;
+    // The power-button driver, open for the alarm-line polling; -1 when not.
+    int m_irqDevice = -1;
+    QSocketNotifier *m_irqNotifier = nullptr;
+    QTimer m_irqLineTimer;
+    QTimer m_probeSaveTimer;
 
     static bool s_started;
+    // The self-pipe: the signal handler writes to the first socket, the
+    // event loop reads the second.
+    static int sig_handler_fd[2];
 };

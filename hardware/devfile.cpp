@@ -132,8 +132,37 @@ int spiTransfer(int fd, const spi_ioc_transfer &transfer)
     return result;
 }
 
+// A request of another driver: its argument travels as the request's
+// direction and size say.
+int otherIoctl(int fd, unsigned long request, void *arg)
+{
+    const size_t size = _IOC_SIZE(request);
+    const bool passes = (_IOC_DIR(request) & _IOC_WRITE) && size > 0;
+    const bool takes = (_IOC_DIR(request) & _IOC_READ) && size > 0;
+    if ((passes || takes) && !arg) {
+        errno = EFAULT;
+        return -1;
+    }
+    Request message{};
+    message.op = OP_IOCTL;
+    message.param = static_cast<uint32_t>(request);
+    message.length = passes ? static_cast<uint32_t>(size) : 0;
+    Reply reply{};
+    size_t received = 0;
+    const int result = exchange(fd, message, passes ? arg : nullptr, message.length, reply, takes ? arg : nullptr,
+                                takes ? size : 0, &received);
+    if (result >= 0 && takes && received != size) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
 int simulatedIoctl(int fd, unsigned long request, void *arg)
 {
+    if (_IOC_TYPE(request) != SPI_IOC_MAGIC)
+        return otherIoctl(fd, request, arg);
+
     switch (request) {
     case SPI_IOC_WR_MODE: return spiSet(fd, SPI_PARAM_MODE, *static_cast<uint8_t *>(arg));
     case SPI_IOC_WR_MODE32: return spiSet(fd, SPI_PARAM_MODE, *static_cast<uint32_t *>(arg));

@@ -19,8 +19,9 @@ int devfile_open(const char *devicePath, int flags);
 ssize_t devfile_read(int fd, void *buf, size_t count);
 ssize_t devfile_write(int fd, const void *buf, size_t count);
 off_t devfile_lseek(int fd, off_t offset, int whence);
-// The spidev requests (mode, bits per word, maximum speed, messages) and, on a
-// real descriptor, anything else ioctl takes.
+// The spidev requests (mode, bits per word, maximum speed, messages) and
+// anything else ioctl takes: on a served device file another driver's
+// request travels with its argument to the stand-in.
 int devfile_ioctl(int fd, unsigned long request, void *arg);
 int devfile_close(int fd);
 }

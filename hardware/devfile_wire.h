@@ -14,6 +14,9 @@ enum Op : uint32_t {
     OP_SPI_SET = 3,      // param: which setting, value: the new value
     OP_SPI_GET = 4,      // param: which setting; the answer's value holds it
     OP_SPI_TRANSFER = 5, // one spidev transfer of `length` bytes
+    OP_IOCTL = 6,        // param: any other ioctl request; `length` argument bytes
+                         // follow when it passes data (_IOC_WRITE), and the
+                         // answer carries them back when it takes data (_IOC_READ)
 };
 
 enum SpiParam : uint32_t {
