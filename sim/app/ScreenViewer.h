@@ -2,38 +2,29 @@
 
 #include "HardwareMonitorSim.h"
 
-#include <QFile>
-#include <QImage>
 #include <QRasterWindow>
 #include <QTimer>
 
-// The unit's display for a person at a desk: the front end's composed screen,
-// as it mirrors it into the LCD framebuffer ("/dev/fb1" under the device
-// root, a plain file of width x height x 4 bytes, straight ARGB32), blended
-// over a stand-in ultrasound image as the video pipeline blends the overlay.
-// Keys pressed in the window go to the front end as the hardware monitor's
-// key codes and status records (DeskKeypad).
+namespace sim {
+class VideoPipelineSim;
+}
+
+// The unit's display for a person at a desk: what the video pipeline
+// composes, the synthetic scan with the front end's overlay from the shared
+// buffers blended over it by its alpha, refreshed every 40 ms. Keys pressed
+// in the window go to the front end as the hardware monitor's key codes and
+// status records (DeskKeypad).
 class ScreenViewer : public QRasterWindow
 {
 public:
-    // framebuffer: the file the front end mirrors its screen into.
-    ScreenViewer(const QString &framebuffer, const QSize &size);
+    ScreenViewer(const sim::VideoPipelineSim &pipeline, const QSize &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void mapFramebuffer();
-
-    QSize m_size;
-    QFile m_framebuffer;
-    uchar *m_pixels = nullptr;
-    QImage m_image;
+    const sim::VideoPipelineSim &m_pipeline;
     QTimer m_refresh;
     sim::HardwareMonitorSim m_monitor;
 };
-
-// Creates path (and its folder) as a zero-filled framebuffer of the screen's
-// size unless it already is one; false when that fails.
-bool createFramebufferFile(const QString &path, const QSize &size);

@@ -8,6 +8,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "FpgaSim.h"
+#include "PowerButtonDriverSim.h"
 #include "ScreenViewer.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
@@ -17,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -37,10 +39,25 @@
 namespace {
 int g_signalPipe[2] = {-1, -1};
 
-void onTerminate(int)
+// What a signal asks of the event loop, passed through the self-pipe.
+enum : char { REQUEST_QUIT = 1, REQUEST_PICTURE = 2 };
+
+void onSignal(int signal)
 {
-    const char c = 1;
+    const char c = signal == SIGUSR2 ? REQUEST_PICTURE : REQUEST_QUIT;
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// Creates path (and its folder) as a zero-filled framebuffer of the screen's
+// size unless it already is one; false when that fails.
+bool createFramebufferFile(const QString &path, const QSize &size)
+{
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (QFileInfo(path).size() == bytes)
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(bytes);
 }
 
 // What has to be known before the application object exists: the device
@@ -289,21 +306,33 @@ int main(int argc, char **argv)
                                                      "INIT and START once it answers, SHUTDOWN at the end."),
                                       QStringLiteral("port"));
     QCommandLineOption showOption(QStringLiteral("show"),
-                                  QStringLiteral("Show the front end's screen in a window (needs --root); keys "
+                                  QStringLiteral("Show the display in a window (needs --root): the scan with the "
+                                                 "front end's overlay, as the video pipeline composes it. Keys "
                                                  "pressed there go to the front end as the hardware monitor's. "
                                                  "Without a display the window is served over VNC on 127.0.0.1, "
                                                  "port 5900 or VELTRIN_VNC_PORT."));
+    QCommandLineOption pictureOption(QStringLiteral("png"),
+                                     QStringLiteral("On SIGUSR2, write the display as the video pipeline composes it "
+                                                    "(the scan with the front end's overlay) to this PNG file "
+                                                    "(needs --root)."),
+                                     QStringLiteral("file"));
     parser.addOption(rootOption);
     parser.addOption(frontEndOption);
     parser.addOption(showOption);
+    parser.addOption(pictureOption);
     parser.process(*app);
+    const QString pictureFile =
+        parser.isSet(pictureOption) ? QFileInfo(parser.value(pictureOption)).absoluteFilePath() : QString();
+    if (!pictureFile.isEmpty() && !DeviceRoot::isSet()) {
+        std::fprintf(stderr, "veltrin-devsim: --png needs --root\n");
+        return 2;
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return 1;
-    std::signal(SIGINT, onTerminate);
-    std::signal(SIGTERM, onTerminate);
-    QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitNotifier, &QSocketNotifier::activated, app.get(), &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR2, pictureFile.isEmpty() ? SIG_IGN : onSignal);
 
     sim::ControlManagerSim controlManager;
     Cpf_Status status = controlManager.start();
@@ -334,12 +363,36 @@ int main(int argc, char **argv)
     const QSize screen(Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
     const QString framebuffer = DeviceRoot::path(QStringLiteral("/dev/fb1"));
     sim::VideoPipelineSim videoPipeline(screen.width(), screen.height());
+    // The scan shows in the front end's image area, beside the bars.
+    videoPipeline.setImageArea(QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(),
+                                     Veltrin::UltraSoundHeight()));
     bool pipelineRuns = false;
     if (DeviceRoot::isSet()) {
         pipelineRuns = videoPipeline.createBuffers() && createFramebufferFile(framebuffer, screen);
         if (pipelineRuns)
             videoPipeline.releaseStartup();
     }
+
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, app.get(), [&] {
+        char request = 0;
+        if (::read(g_signalPipe[0], &request, 1) != 1)
+            return;
+        if (request != REQUEST_PICTURE) {
+            QCoreApplication::quit();
+            return;
+        }
+        if (videoPipeline.writePng(pictureFile))
+            std::printf("veltrin-devsim: display written to %s\n", qPrintable(pictureFile));
+        else
+            std::printf("veltrin-devsim: cannot write the display to %s\n", qPrintable(pictureFile));
+        std::fflush(stdout);
+    });
+
+    // The power-button driver: the front end registers on its device and
+    // polls its alarm lines, which a person can change in a file.
+    sim::PowerButtonDriverSim powerButtonDriver(DeviceRoot::root());
+    const bool driverRuns = DeviceRoot::isSet() && powerButtonDriver.start();
 
     std::unique_ptr<SystemManagerRun> systemManager;
     if (parser.isSet(frontEndOption)) {
@@ -358,7 +411,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "veltrin-devsim: no screen under %s\n", qPrintable(DeviceRoot::root()));
             return 1;
         }
-        viewer = std::make_unique<ScreenViewer>(framebuffer, screen);
+        viewer = std::make_unique<ScreenViewer>(videoPipeline, screen);
         viewer->show();
         if (vncPort) {
             // The VNC server tries to listen once the event loop runs.
@@ -385,6 +438,13 @@ int main(int argc, char **argv)
                     screen.width(), screen.height());
     else
         std::printf("veltrin-devsim: video pipeline not simulated (needs --root)\n");
+    if (!pictureFile.isEmpty())
+        std::printf("veltrin-devsim: SIGUSR2 writes the display to %s\n", qPrintable(pictureFile));
+    if (driverRuns)
+        std::printf("veltrin-devsim: power-button driver on /dev/veltrin_irq_device; alarm lines (active low) in %s\n",
+                    qPrintable(powerButtonDriver.alarmLinesFile()));
+    else
+        std::printf("veltrin-devsim: power-button driver not simulated (needs --root)\n");
     if (systemManager)
         std::printf("veltrin-devsim: system manager for the front end's mailbox on port %s\n",
                     qPrintable(parser.value(frontEndOption)));
@@ -402,6 +462,7 @@ int main(int argc, char **argv)
     if (systemManager)
         systemManager->stop();
     viewer.reset();
+    powerButtonDriver.stop();
     videoPipeline.removeBuffers();
     bluetoothDaemon.stop();
     controlManager.stop();

@@ -30,7 +30,16 @@ bool createShm(const QString &name, off_t size)
 }
 } // namespace
 
-VideoPipelineSim::VideoPipelineSim(int width, int height) : m_width(width), m_height(height) {}
+VideoPipelineSim::VideoPipelineSim(int width, int height)
+    : m_width(width), m_height(height), m_imageArea(0, 0, width, height)
+{
+}
+
+void VideoPipelineSim::setImageArea(const QRect &area)
+{
+    m_imageArea = area.intersected(QRect(0, 0, m_width, m_height));
+    m_scan = QImage();
+}
 
 VideoPipelineSim::~VideoPipelineSim()
 {
@@ -141,15 +150,19 @@ int clampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 QImage VideoPipelineSim::ultrasoundImage() const
 {
+    if (!m_scan.isNull())
+        return m_scan;
     QImage image(m_width, m_height, QImage::Format_RGB32);
-    const double apexX = m_width / 2.0;
-    const double apexY = m_height * 0.04;
-    const double depth = m_height * 0.92;
+    image.fill(Qt::black);
+    const QRect area = m_imageArea;
+    const double apexX = area.left() + area.width() / 2.0;
+    const double apexY = area.top() + area.height() * 0.04;
+    const double depth = area.height() * 0.92;
     const double halfAngle = 0.62; // radians, about 35 degrees each side
     const double cystR = depth * 0.55, cystA = -0.18, cystSize = depth * 0.08;
-    for (int y = 0; y < m_height; ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < m_width; ++x) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             const double dx = x - apexX, dy = y - apexY;
             const double r = std::sqrt(dx * dx + dy * dy);
             const double a = std::atan2(dx, dy);
@@ -170,6 +183,7 @@ QImage VideoPipelineSim::ultrasoundImage() const
             line[x] = qRgb(grey, grey, grey);
         }
     }
+    m_scan = image;
     return image;
 }
 

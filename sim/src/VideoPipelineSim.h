@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -35,9 +36,15 @@ public:
     QString yuvName() const;
     QString alphaName() const;
 
-    // A sector scan as a B-mode probe gives it: a fan from the top centre,
-    // speckled tissue with a few brighter layers and a dark cyst, fading with
-    // depth, black outside the fan. The same every time.
+    // Where the pipeline places the scan on the display: the front end's
+    // image area. The whole display unless set.
+    void setImageArea(const QRect &area);
+    QRect imageArea() const { return m_imageArea; }
+
+    // The display without overlay: a sector scan as a B-mode probe gives it,
+    // a fan from the top centre of the image area, speckled tissue with a few
+    // brighter layers and a dark cyst, fading with depth, black outside the
+    // fan. The same every time (made once).
     QImage ultrasoundImage() const;
 
     // The display: the overlay read back from "/fb.yuv" and "/fb.alpha",
@@ -50,6 +57,8 @@ public:
 private:
     int m_width;
     int m_height;
+    QRect m_imageArea;
+    mutable QImage m_scan;
     std::thread m_writer;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_released{false};
