@@ -238,19 +238,22 @@ int PowerButtonDriverSim::reads() const
     return d->reads;
 }
 
+QList<qint64> PowerButtonDriverSim::registeredProcesses() const
+{
+    QList<qint64> registered;
+    std::lock_guard lock(d->mutex);
+    for (const auto &connection : d->connections)
+        if (connection.second.registered)
+            registered << connection.second.pid;
+    return registered;
+}
+
 int PowerButtonDriverSim::raise(quint32 word) const
 {
     // Only processes that still hold the device open: a process that ended
     // closed it, and its number may since belong to another.
-    QList<qint64> registered;
-    {
-        std::lock_guard lock(d->mutex);
-        for (const auto &connection : d->connections)
-            if (connection.second.registered)
-                registered << connection.second.pid;
-    }
     int signalled = 0;
-    for (const qint64 pid : std::as_const(registered))
+    for (const qint64 pid : registeredProcesses())
         signalled += sendInterrupt(pid, word);
     return signalled;
 }

@@ -47,7 +47,11 @@ public:
     QString alarmLinesFile() const;
     bool setAlarmLines(quint8 lines) const;
 
+    // Every registration made, in order.
     QList<Registration> registrations() const;
+    // The registered processes that still hold the device open: the ones
+    // raise() signals.
+    QList<qint64> registeredProcesses() const;
     // Alarm-line reads answered so far (failed ones included).
     int reads() const;
 

@@ -1,17 +1,38 @@
 #include "Cpf_IpcMbox.h"
 #include "DeskKeypad.h"
 #include "HardwareMonitorSim.h"
+#include "PowerButtonDriverSim.h"
 #include "SystemManagerSim.h"
 #include "TestDeviceRoot.h"
 #include "VideoPipelineSim.h"
 
+#include <QFileInfo>
 #include <QTest>
 
+#include "devfile.h"
+#include "irq_device.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+// The interrupt words this process was sent, as the driver sends them.
+std::atomic<int> g_words{0};
+std::atomic<quint32> g_lastWord{0};
+
+void onInterrupt(int, siginfo_t *info, void *)
+{
+    g_lastWord = quint32(info->si_value.sival_int);
+    ++g_words;
+}
+} // namespace
 
 // The stand-ins that later end-to-end tests lean on must speak exactly what
 // the device's processes speak.
@@ -94,6 +115,97 @@ private Q_SLOTS:
         ::close(fd);
         pipeline.removeBuffers();
         qunsetenv("VELTRIN_SHM_PREFIX");
+    }
+
+    // The scan lies in the image area, black around it, where the bars are.
+    void videoPipelinePlacesTheScanInTheImageArea()
+    {
+        sim::VideoPipelineSim pipeline(800, 600);
+        const QRect area(0, 30, 720, 540);
+        pipeline.setImageArea(area);
+        QCOMPARE(pipeline.imageArea(), area);
+        const QImage scan = pipeline.ultrasoundImage();
+        QCOMPARE(scan.size(), QSize(800, 600));
+        int lit = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const int grey = qGray(scan.pixel(x, y));
+                if (!area.contains(x, y) && grey != 0)
+                    QFAIL(qPrintable(QStringLiteral("%1,%2 outside the image area is not black").arg(x).arg(y)));
+                lit += grey > 20;
+            }
+        }
+        QVERIFY2(lit > area.width() * area.height() / 5, qPrintable(QString::number(lit)));
+        // The fan hangs from the top centre of the area.
+        QVERIFY(qGray(scan.pixel(area.center().x(), area.top() + area.height() / 4)) > 20);
+        QCOMPARE(qGray(scan.pixel(area.left() + 5, area.top() + 5)), 0);
+    }
+
+    // Through the device layer the front end uses: registration succeeds and
+    // is recorded, each read gives the alarm byte the file holds now, and
+    // raise() is SIGUSR1 with the word to the registered process.
+    void powerButtonDriverThroughTheDeviceLayer()
+    {
+        TestDeviceRoot root;
+        sim::PowerButtonDriverSim driver(root.path());
+        QVERIFY(driver.start());
+        QCOMPARE(driver.alarmLinesFile(), root.file(QStringLiteral("/dev/veltrin_irq_device.alarm_lines")));
+
+        const int fd = irq_device_open();
+        QVERIFY2(fd >= 0, std::strerror(errno));
+        uint8_t lines = 0;
+        QCOMPARE(irq_device_read_alarm_lines(fd, &lines), 0);
+        QCOMPARE(int(lines), 0xFF); // all idle at first
+        QVERIFY(driver.setAlarmLines(0xFB));
+        QCOMPARE(irq_device_read_alarm_lines(fd, &lines), 0);
+        QCOMPARE(int(lines), 0xFB);
+        // A person may write it in decimal; a file without a byte fails the read.
+        QVERIFY(root.writeFile(QStringLiteral("/dev/veltrin_irq_device.alarm_lines"), "254\n"));
+        QCOMPARE(irq_device_read_alarm_lines(fd, &lines), 0);
+        QCOMPARE(int(lines), 0xFE);
+        QVERIFY(root.writeFile(QStringLiteral("/dev/veltrin_irq_device.alarm_lines"), "hot"));
+        QCOMPARE(irq_device_read_alarm_lines(fd, &lines), -1);
+        QCOMPARE(errno, EIO);
+        QCOMPARE(driver.reads(), 4);
+
+        // No registration, no signal.
+        QCOMPARE(driver.raise(0x40), 0);
+        int32_t unknown = 0;
+        QCOMPARE(devfile_ioctl(fd, _IOW('a', 0x62, int32_t), &unknown), -1);
+        QCOMPARE(errno, ENOTTY);
+        QVERIFY(driver.registrations().isEmpty());
+
+        struct sigaction action{}, previous{};
+        action.sa_sigaction = onInterrupt;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        QCOMPARE(::sigaction(SIGUSR1, &action, &previous), 0);
+        QCOMPARE(irq_device_register(fd), 0);
+        QCOMPARE(driver.registrations().size(), 1);
+        QCOMPARE(driver.registrations().first().pid, qint64(::getpid()));
+        QCOMPARE(driver.registrations().first().argument, 0);
+        QCOMPARE(driver.registeredProcesses(), QList<qint64>{::getpid()});
+
+        const quint32 word = irq_make_word(IRQ_WORD_LID, -2);
+        QCOMPARE(word, 0xFFFE0040u);
+        QCOMPARE(int(irq_word_value(word)), -2);
+        QCOMPARE(driver.raise(word), 1);
+        QTRY_COMPARE(g_words.load(), 1);
+        QCOMPARE(g_lastWord.load(), word);
+
+        // A process that closed the device is no longer signalled.
+        irq_device_close(fd);
+        QTRY_VERIFY(driver.registeredProcesses().isEmpty());
+        QCOMPARE(driver.raise(word), 0);
+        QCOMPARE(driver.registrations().size(), 1); // still on record
+        QVERIFY(sim::PowerButtonDriverSim::sendInterrupt(::getpid(), 0x80));
+        QTRY_COMPARE(g_words.load(), 2);
+        QCOMPARE(g_lastWord.load(), 0x80u);
+        ::sigaction(SIGUSR1, &previous, nullptr);
+
+        driver.stop();
+        QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("/dev/veltrin_irq_device"))));
+        QCOMPARE(irq_device_open(), -1);
     }
 
     void deskKeysAreTheKeypadsCodes_data()
