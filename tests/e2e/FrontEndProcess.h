@@ -22,6 +22,7 @@ public:
     int waitForExit(int timeoutMs = 20000);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     void signal(int number);
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -10,6 +10,7 @@
 #include "FpgaSim.h"
 #include "FrontEndProcess.h"
 #include "HardwareMonitorSim.h"
+#include "PowerButtonDriverSim.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "TestDeviceRoot.h"
@@ -19,15 +20,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
 
+#include "irq_device.h"
+
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 using T = Ctl_MsgTypes;
@@ -65,6 +73,33 @@ bool isFifo(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
+QByteArray readShm(const QString &name, qsizetype size)
+{
+    const int fd = ::shm_open(name.toLocal8Bit().constData(), O_RDONLY, 0);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(size, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(size), 0);
+    ::close(fd);
+    return n == size ? bytes : QByteArray();
+}
+
+// The overlay's bytes of a pixel pair of straight colour: Y0, U, Y1, V.
+QByteArray yuvOf(QRgb p0, QRgb p1)
+{
+    const int r = (qRed(p0) + qRed(p1)) >> 1, g = (qGreen(p0) + qGreen(p1)) >> 1, b = (qBlue(p0) + qBlue(p1)) >> 1;
+    const auto y = [](QRgb p) { return char(((66 * qRed(p) + 129 * qGreen(p) + 25 * qBlue(p)) >> 8) + 16); };
+    const char bytes[4] = {y(p0), char(((112 * b - 74 * g - 38 * r) >> 8) + 128), y(p1),
+                           char(((112 * r - 94 * g - 18 * b) >> 8) + 128)};
+    return QByteArray(bytes, 4);
+}
+
+// What can go wrong with a unit.
+struct Faults {
+    bool noAlphaBuffer = false; // the video pipeline made only "/fb.yuv"
+    bool driverRefuses = false; // the interrupt device is no driver's
+};
+
 // The unit the front end runs on: a device root with its boot environment
 // (ZOL3), /tmp, the LCD framebuffer the front end mirrors its screen into,
 // the data folder, the tools it runs; the FPGA with its clock chip (unless
@@ -72,13 +107,18 @@ bool isFifo(const QString &path)
 class Unit
 {
 public:
-    explicit Unit(bool clockChip = true) : m_clockChip(clockChip), m_pipeline(kWidth, kHeight) {}
+    explicit Unit(bool clockChip = true, Faults faults = {})
+        : m_clockChip(clockChip), m_faults(faults), m_pipeline(kWidth, kHeight)
+    {
+    }
     ~Unit()
     {
         if (m_cm)
             m_cm->stop();
         if (m_fpga)
             m_fpga->stop();
+        if (m_driver)
+            m_driver->stop();
         m_pipeline.removeBuffers();
     }
 
@@ -108,12 +148,82 @@ public:
                 return false;
             QThread::msleep(100);
         }
-        return m_pipeline.createBuffers();
+        if (m_faults.driverRefuses) {
+            if (!m_root.writeFile(QStringLiteral(IRQ_DEVICE_PATH), QByteArray()))
+                return false;
+        } else {
+            m_driver = std::make_unique<sim::PowerButtonDriverSim>(m_root.path());
+            if (!m_driver->start())
+                return false;
+        }
+        if (!m_pipeline.createBuffers())
+            return false;
+        return !m_faults.noAlphaBuffer || ::shm_unlink(m_pipeline.alphaName().toLocal8Bit().constData()) == 0;
     }
 
     QString path(const QString &devicePath) const { return m_root.file(devicePath); }
     sim::ControlManagerSim &controlManager() { return *m_cm; }
     sim::VideoPipelineSim &videoPipeline() { return m_pipeline; }
+    sim::PowerButtonDriverSim &driver() { return *m_driver; }
+
+    // The front end's screen as it mirrors it into the LCD framebuffer.
+    QImage screen() const
+    {
+        const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb1"));
+        if (bytes.size() != kWidth * kHeight * 4)
+            return QImage();
+        return QImage(reinterpret_cast<const uchar *>(bytes.constData()), kWidth, kHeight, QImage::Format_ARGB32)
+            .copy();
+    }
+
+    // The overlay's alpha of a pixel in the video pipeline's buffer.
+    int overlayAlpha(int x, int y) const
+    {
+        const QByteArray alpha = readShm(m_pipeline.alphaName(), kWidth * kHeight);
+        return alpha.isEmpty() ? -1 : uchar(alpha.at(y * kWidth + x));
+    }
+
+    // Whether the shared buffers hold the screen: every alpha, and the colour
+    // of every pair of pixels that are each opaque or clear (the screen is
+    // mirrored as straight colour, which is exact for those). The first
+    // difference goes to why.
+    bool overlayHoldsTheScreen(QString *why) const
+    {
+        const QImage shown = screen();
+        const QByteArray yuv = readShm(m_pipeline.yuvName(), 2 * kWidth * kHeight);
+        const QByteArray alpha = readShm(m_pipeline.alphaName(), kWidth * kHeight);
+        if (shown.isNull() || yuv.isEmpty() || alpha.isEmpty()) {
+            *why = QStringLiteral("screen or buffers missing");
+            return false;
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+            for (int x = 0; x < kWidth; x += 2) {
+                const int a0 = qAlpha(line[x]), a1 = qAlpha(line[x + 1]);
+                const qsizetype at = qsizetype(y) * kWidth + x;
+                if (uchar(alpha.at(at)) != a0 || uchar(alpha.at(at + 1)) != a1) {
+                    *why = QStringLiteral("alpha at %1,%2").arg(x).arg(y);
+                    return false;
+                }
+                const bool exact = (a0 == 0 || a0 == 255) && (a1 == 0 || a1 == 255);
+                if (exact && yuv.mid(2 * at, 4) != yuvOf(line[x], line[x + 1])) {
+                    *why = QStringLiteral("colour at %1,%2").arg(x).arg(y);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The rectangles the front end reported as changed, in order.
+    QList<QRect> reports() const
+    {
+        QList<QRect> rects;
+        for (const Ctl_Msg &m : m_cm->received())
+            if (m.type == T::CTL_MSG_UPDATE_SCREEN)
+                rects << QRect(m.i32(8), m.i32(12), m.i32(20), m.i32(16));
+        return rects;
+    }
 
     // The alpha of a pixel of the front end's screen.
     int screenAlpha(int x, int y) const
@@ -132,11 +242,20 @@ public:
         return false;
     }
 
+    bool receivedSetting(int id, const QByteArray &value) const
+    {
+        return received(T::CFG_MSG_SET, [&](const Ctl_Msg &m) {
+            return m.i32(Ctl_MsgField::ID) == id && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE) == value;
+        });
+    }
+
 private:
     TestDeviceRoot m_root;
     bool m_clockChip;
+    Faults m_faults;
     std::unique_ptr<sim::FpgaSim> m_fpga;
     std::unique_ptr<sim::ControlManagerSim> m_cm;
+    std::unique_ptr<sim::PowerButtonDriverSim> m_driver;
     sim::VideoPipelineSim m_pipeline;
 };
 
@@ -290,6 +409,137 @@ private Q_SLOTS:
         QCOMPARE(frontEnd.waitForExit(), 0);
     }
 
+    // What the front end draws reaches the video pipeline: the shared
+    // buffers hold the screen, and every drawn rectangle reaches the control
+    // manager.
+    void overlayReachesTheVideoPipeline()
+    {
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+
+        // Top bar, side bar and soft keys opaque; the image area clear.
+        QTRY_VERIFY_WITH_TIMEOUT(unit.overlayAlpha(5, 5) == 255 && unit.overlayAlpha(kWidth - 5, kHeight / 2) == 255
+                                     && unit.overlayAlpha(5, kHeight - 5) == 255,
+                                 10000);
+        QCOMPARE(unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
+        QString why;
+        QTRY_VERIFY2_WITH_TIMEOUT(unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
+
+        // Following the setting at start-up exported the whole screen, before
+        // anything was drawn; each drawing since was reported.
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        const QList<QRect> reports = unit.reports();
+        QVERIFY(reports.size() > 1);
+        QCOMPARE(reports.first(), QRect(0, 0, kWidth, kHeight));
+        std::vector<bool> reported(size_t(kWidth) * kHeight, false);
+        for (const QRect &rect : reports.mid(1)) {
+            const QRect on = rect.intersected(QRect(0, 0, kWidth, kHeight));
+            for (int y = on.top(); y <= on.bottom(); ++y)
+                std::fill_n(reported.begin() + qsizetype(y) * kWidth + on.left(), on.width(), true);
+        }
+        const QImage shown = unit.screen();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (qAlpha(shown.pixel(x, y)) && !reported[size_t(y) * kWidth + x])
+                    QFAIL(qPrintable(QStringLiteral("%1,%2 was drawn but never reported").arg(x).arg(y)));
+            }
+        }
+
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    // Switched off, what is drawn stays out of the buffers and unreported;
+    // switched on, the whole screen goes out once.
+    void exportFollowsTheSetting()
+    {
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        QString why;
+        QTRY_VERIFY2_WITH_TIMEOUT(unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
+
+        unit.controlManager().setValue(Cfg_Settings::UPDATE_YUVA_BUFFERS, "false", true);
+        QVERIFY(frontEnd.waitForOutput("Frame buffer update enabled false"));
+        unit.controlManager().clearReceived();
+        const QImage before = unit.screen();
+        // The top bar shows the new patient.
+        unit.controlManager().setValue(Cfg_Settings::PATIENT_NAME, "Bella", true);
+        QTRY_VERIFY_WITH_TIMEOUT(unit.screen() != before, 10000);
+        QVERIFY(!unit.overlayHoldsTheScreen(&why));
+
+        unit.controlManager().setValue(Cfg_Settings::UPDATE_YUVA_BUFFERS, "true", true);
+        QTRY_VERIFY_WITH_TIMEOUT(unit.reports().contains(QRect(0, 0, kWidth, kHeight)), 10000);
+        // Nothing was reported while off (the front end sends in order).
+        QCOMPARE(unit.reports().first(), QRect(0, 0, kWidth, kHeight));
+        QTRY_VERIFY2_WITH_TIMEOUT(unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
+        QCOMPARE(unit.reports().count(QRect(0, 0, kWidth, kHeight)), 1);
+
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    // Without "/fb.alpha" nothing is exported, and with a device that is no
+    // driver's there are no interrupts: the front end runs on all the same.
+    void runsOnWithoutAlphaBufferAndDriver()
+    {
+        Faults faults;
+        faults.noAlphaBuffer = true;
+        faults.driverRefuses = true;
+        Unit unit(true, faults);
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, 5), 255, 10000);
+
+        const QByteArray output = frontEnd.output();
+        QVERIFY2(output.contains("Failed to open shared YUV buffer " + unit.videoPipeline().alphaName().toLatin1()
+                                 + ", No such file or directory"),
+                 output);
+        QVERIFY(output.contains("Failed to register with power button driver!"));
+        QVERIFY(!output.contains("Frame buffer update enabled"));
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QCOMPARE(unit.reports(), QList<QRect>());
+
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    // The driver's SIGUSR1 with the lid closed reaches the control manager;
+    // the processor's temperature line shows its notice over the image.
+    void interruptsFromThePowerButtonDriver()
+    {
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        QCOMPARE(unit.driver().registeredProcesses(), QList<qint64>{frontEnd.pid()});
+
+        QCOMPARE(unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
+        QVERIFY(unit.driver().setAlarmLines(0xFF & ~IRQ_ALARM_CPU_TEMPERATURE));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.overlayAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
+        QVERIFY(unit.screenAlpha(kWidth / 3, kHeight / 2) > 0);
+        QVERIFY(unit.driver().setAlarmLines(sim::PowerButtonDriverSim::kLinesIdle));
+
+        QCOMPARE(unit.driver().raise(irq_make_word(IRQ_WORD_LID, 1)), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(unit.receivedSetting(Cfg_Settings::LID_OPEN, "false"), 10000);
+        QVERIFY2(frontEnd.output().contains("Received LID IRQ, value: 0x00000001"), frontEnd.output());
+
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
     void sigtermEndsWithStatusZero_data()
     {
         QTest::addColumn<bool>("released");
@@ -392,22 +642,36 @@ private Q_SLOTS:
         const quint16 port = freeUdpPort();
         FrontEndProcess frontEnd;
         sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        QVERIFY2(runUntilMailbox(unit, frontEnd, port), frontEnd.output());
+        // The window, made before it opened its mailbox, would poll from now.
+        QElapsedTimer sinceMade;
+        sinceMade.start();
+        QCOMPARE(manager.open(), CPF_OK);
+        QCOMPARE(exchange(manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
         QVERIFY(frontEnd.waitForOutput("SI5332 not available!"));
         // The notice covers the image area, which is clear otherwise.
         QTRY_VERIFY_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
+        // Registered, but the alarm lines are not polled: nothing has read
+        // them a poll's period (4096 ms) on.
+        QCOMPARE(unit.driver().registeredProcesses(), QList<qint64>{frontEnd.pid()});
+        QTest::qWait(int(qMax<qint64>(0, 4096 + 1000 - sinceMade.elapsed())));
+        QCOMPARE(unit.driver().reads(), 0);
         frontEnd.signal(SIGTERM);
         QCOMPARE(frontEnd.waitForExit(), 0);
     }
 
     // veltrin-devsim as the unit: it releases the front end, plays the
     // system manager, and at its own end shuts the front end down.
+    // It also shows, and on SIGUSR2 writes to its --png file, the display
+    // as its video pipeline composes it.
     void theSimulatorRunsTheFrontEnd()
     {
         TestDeviceRoot root;
         const quint16 port = freeUdpPort();
         DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
-        QVERIFY2(devsim.start(root.path(), {QStringLiteral("--frontend-port"), QString::number(port)}),
+        const QString picture = root.file(QStringLiteral("/display.png"));
+        QVERIFY2(devsim.start(root.path(), {QStringLiteral("--frontend-port"), QString::number(port),
+                                            QStringLiteral("--png"), picture}),
                  devsim.output());
         FrontEndProcess frontEnd;
         frontEnd.start({QString::number(port)});
@@ -415,6 +679,27 @@ private Q_SLOTS:
         const QByteArray answered = "to port " + QByteArray::number(port) + " answered with ";
         QTRY_VERIFY_WITH_TIMEOUT(devsim.output().contains("system manager: START " + answered + "7 5"), 30000);
         QVERIFY2(devsim.output().contains("system manager: INIT " + answered + "3 1"), devsim.output());
+
+        // The same buffers composed here, with the scan in the ZOL3 model's
+        // image area: the picture devsim writes must be this one.
+        sim::VideoPipelineSim pipeline(kWidth, kHeight);
+        pipeline.setImageArea(QRect(0, 30, 720, 540));
+        QTRY_VERIFY_WITH_TIMEOUT(pipeline.compose().pixel(5, kHeight - 5) != pipeline.ultrasoundImage().pixel(5, kHeight - 5), 10000);
+        int written = 0;
+        QImage composed;
+        QImage saved;
+        // The screen may change (the clock) between the two compositions.
+        for (int attempt = 0; attempt < 3 && (saved.isNull() || saved != composed); ++attempt) {
+            devsim.signal(SIGUSR2);
+            ++written;
+            QTRY_COMPARE_WITH_TIMEOUT(devsim.output().count("display written to " + picture.toLocal8Bit()), written, 10000);
+            composed = pipeline.compose();
+            saved = QImage(picture).convertToFormat(composed.format());
+        }
+        QCOMPARE(saved.size(), QSize(kWidth, kHeight));
+        QVERIFY(saved == composed);
+        // The scan shows where the overlay is clear.
+        QCOMPARE(saved.pixel(360, 300), pipeline.ultrasoundImage().pixel(360, 300));
         QCOMPARE(devsim.stop(), 0);
         QVERIFY2(devsim.output().contains("system manager: SHUTDOWN " + answered + "9"), devsim.output());
         QCOMPARE(frontEnd.waitForExit(), 0);

@@ -45,3 +45,9 @@ QByteArray DevSimProcess::output()
     m_output += m_process.readAll();
     return m_output;
 }
+
+void DevSimProcess::signal(int number)
+{
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_process.processId()), number);
+}

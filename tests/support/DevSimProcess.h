@@ -18,6 +18,7 @@ public:
     // Sends SIGTERM and returns the exit code (-1 when it did not end cleanly).
     int stop();
     QByteArray output();
+    void signal(int number);
 
 private:
     QString m_program;
