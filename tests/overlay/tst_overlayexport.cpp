@@ -509,7 +509,7 @@ private Q_SLOTS:
     // A screen as the front end draws it, through the export and the video
     // pipeline's blend: white where the overlay is opaque white, the scan
     // where it is clear, and the mix where it is translucent. The picture is
-    // left as overlay-composition.png beside the test for a person to see.
+    // left as overlay-composition.png beside the test program for a person to see.
     void pipelineBlendsTheOverlayOverTheScan()
     {
         m_screen.fill(Qt::transparent);
@@ -534,7 +534,7 @@ private Q_SLOTS:
         const QImage scan = m_pipeline->ultrasoundImage();
         const QImage shown = m_pipeline->compose();
         QVERIFY(!shown.isNull());
-        QVERIFY(shown.save(QStringLiteral("overlay-composition.png")));
+        QVERIFY(shown.save(QCoreApplication::applicationDirPath() + QStringLiteral("/overlay-composition.png")));
         QCOMPARE(scan, m_pipeline->ultrasoundImage()); // the same scan every time
 
         int scanPixels = 0;
