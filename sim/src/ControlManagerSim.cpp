@@ -41,7 +41,7 @@ constexpr SeedValue kScanningValues[] = {
     {"SCAN_MODE", "B"},
     {"FREQUENCY_OPTIONS", "2.5 MHz,3.5 MHz,5.0 MHz"},
     {"FREQUENCY_INDEX", "1"},
-    {"DEPTH_OPTIONS", "4,6,8,10,12,14,16,18,20,24"},
+    {"DEPTH_OPTIONS", "40,60,80,100,120,140,160,180,200,240"}, // millimetres
     {"DEPTH_INDEX", "3"},
     {"EXAM_TYPE_OPTIONS", "Abdomen,Repro,Cardiac,Tendon"},
     {"EXAM_TYPE_INDEX", "0"},
