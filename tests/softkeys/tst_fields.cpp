@@ -514,6 +514,7 @@ private Q_SLOTS:
     void indexSliderStoresOnceAfterTheMoves()
     {
         QFETCH(int, closing);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_OPTIONS, "4,6,8,10,12,14,16,18,20,24"));
         QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_INDEX, "3"));
         QPointer<SmartDialog> dialog = new SmartDialog(QStringLiteral("Depth"));
         auto *depth = dialog->AddField(new IndexLookupSliderField(Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS,

@@ -438,6 +438,7 @@ private Q_SLOTS:
     // A picture of a pop-up over its key, for people to look at.
     void renderPopup()
     {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_OPTIONS, "4,6,8,10,12,14,16,18,20,24"));
         Settings::setValue(Cfg_Settings::DEPTH_INDEX, 3);
         auto *menu = new KeyMenu;
         menu->addUpDownKey(QStringLiteral("Depth"), Cfg_Settings::DEPTH_INDEX, QStringLiteral("cm"),
