@@ -2,6 +2,7 @@
 
 #include "ButtonBar.h"
 #include "ClinicDrawing.h"
+#include "DialogField.h"
 #include "CommandRunner.h"
 #include "CpfLog.h"
 #include "Cpf_IpcMsg.h"
@@ -13,6 +14,7 @@
 #include "HomeMenu.h"
 #include "IpcServer.h"
 #include "LumoSideBar.h"
+#include "OnscreenKeyboard.h"
 #include "OemConfig.h"
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
@@ -405,7 +407,16 @@ void MainWindow::changeDefaultUser(int) {}
 void MainWindow::showLuaErr(QString) {}
 bool MainWindow::handleFreezeButtonPress(int freeze) { return MainWindowWithKeypad::handleFreezeButtonPress(freeze); }
 bool MainWindow::HandleKeyPresses(QWidget *, QKeyEvent *, int) { return false; }
-void MainWindow::setGuiStyle(QString) {}
+void MainWindow::setGuiStyle(QString name)
+{
+    const OemConfig::GuiStyle style = OemConfig::Instance()->getGuiStyle(name);
+    DialogField::s_translucentBackgroundColor = style.getTranslucentBackgroundColor();
+    DialogField::s_backgroundColor = style.getBackgroundColor();
+    DialogField::s_textBold = style.textBold();
+    if (OnscreenKeyboard *keyboard = onscreenKeyboard())
+        keyboard->styleChanged();
+    ButtonBar::Instance()->styleChanged();
+}
 void MainWindow::setKeyboardBacklightTimeout(QString) {}
 void MainWindow::keyboardTimeout() {}
 void MainWindow::sambaAfterTimeout() {}
