@@ -1,11 +1,110 @@
 #include "OnscreenKeyboard.h"
 
+#include "DialogField.h"
+#include "MyDialog.h"
+#include "SoftKeyStyle.h"
+#include "VirtualKeyEvent.h"
+
 #include <QApplication>
-#include <QLineEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kKeyWidth = 20;
+constexpr int kKeyFontPixels = 10;
+// Room between the attached widget and the keyboard.
+constexpr int kGap = 2;
+
+struct KeyDef {
+    const char *label; // null: the character itself
+    char16_t value;
+};
+
+// Row by row, six keys a row. "!" has two keys, as on the printed keypad
+// sheets. "&&" shows a single ampersand on a button.
+constexpr KeyDef kKeys[] = {
+    {nullptr, '!'}, {nullptr, '@'}, {nullptr, '#'}, {nullptr, '$'},  {nullptr, '%'}, {nullptr, '^'},
+    {"&&", '&'},    {nullptr, '*'}, {nullptr, '('}, {nullptr, ')'},  {nullptr, '`'}, {nullptr, '~'},
+    {nullptr, '-'}, {nullptr, '_'}, {nullptr, '+'}, {nullptr, '='},  {nullptr, '{'}, {nullptr, '}'},
+    {nullptr, '['}, {nullptr, ']'}, {nullptr, ';'}, {nullptr, ':'},  {nullptr, '\''}, {nullptr, '"'},
+    {nullptr, '/'}, {nullptr, '!'}, {nullptr, '?'}, {nullptr, '<'},  {nullptr, '>'}, {nullptr, ','},
+    {nullptr, '.'}, {nullptr, '|'}, {nullptr, '\\'}, {"bs", OnscreenKeyboard::BackspaceValue},
+    {"clr", OnscreenKeyboard::ClearValue}, {"ok", OnscreenKeyboard::CloseValue},
+};
+
+QString keyStyleSheet() { return PushButtonStyleSheet(kKeyFontPixels, SoftKeyStyle(), 0); }
+} // namespace
+
+QPushButton *createButton(const QString &label, const QChar &value, QWidget *parent, QSignalMapper &mapper,
+                          QGridLayout *grid)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setStyleSheet(keyStyleSheet());
+    button->setProperty("buttonValue", QVariant::fromValue(value));
+    button->setFixedWidth(kKeyWidth);
+    if (!value.isNull()) {
+        QObject::connect(button, &QPushButton::clicked, &mapper, qOverload<>(&QSignalMapper::map));
+        mapper.setMapping(button, button);
+    }
+    // The next cell in reading order, so that every keyboard fills its own
+    // grid from the top left.
+    const int index = grid->count();
+    grid->addWidget(button, index / OnscreenKeyboard::Columns, index % OnscreenKeyboard::Columns);
+    return button;
+}
+
+QPushButton *createButton(const QChar &value, QWidget *parent, QSignalMapper &mapper, QGridLayout *grid)
+{
+    return createButton(QString(value), value, parent, mapper, grid);
+}
 
 OnscreenKeyboard::OnscreenKeyboard(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
+      m_text(new QLabel),
+      m_frame(new QGroupBox(QStringLiteral(" OSK "))),
+      m_keys(new QGridLayout)
 {
+    setStyleSheet(windowStyleSheet());
+
+    m_text->setStyleSheet(DialogField::TextProperties(false, 0));
+    m_frame->setStyleSheet(BackgroundStylesheet());
+    m_keys->setSpacing(0);
+    m_keys->setContentsMargins(0, 0, 0, 0);
+    auto *inside = new QVBoxLayout(m_frame);
+    inside->addWidget(m_text);
+    inside->addLayout(m_keys);
+    auto *outside = new QVBoxLayout(this);
+    outside->setContentsMargins(0, 0, 0, 0);
+    outside->addWidget(m_frame);
+
+    for (const KeyDef &key : kKeys) {
+        const QChar value(key.value);
+        if (key.label)
+            createButton(QString::fromLatin1(key.label), value, this, m_mapper, m_keys);
+        else
+            createButton(value, this, m_mapper, m_keys);
+    }
+
+    connect(&m_mapper, &QSignalMapper::mappedObject, this,
+            [this](QObject *button) { buttonClicked(qobject_cast<QWidget *>(button)); });
+    qApp->installEventFilter(this);
+}
+
+QString OnscreenKeyboard::windowStyleSheet() const
+{
+    const QColor c = DialogField::BackgroundColor(DialogField::OPAQUE);
+    return QStringLiteral("background: rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+QPushButton *OnscreenKeyboard::key(int row, int column) const
+{
+    QLayoutItem *item = m_keys->itemAtPosition(row, column);
+    return item ? qobject_cast<QPushButton *>(item->widget()) : nullptr;
 }
 
 void OnscreenKeyboard::updatePosition(QWidget *widget)
@@ -21,8 +120,133 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
         m_editor = nullptr;
         return;
     }
+
+    // The label mirrors only the editor served now.
+    if (QLineEdit *previous = m_editor)
+        disconnect(previous, &QLineEdit::textChanged, m_text, &QLabel::setText);
     m_editor = qobject_cast<QLineEdit *>(widget);
+
     show();
     activateWindow();
+    setFocus();
     raise();
+    if (QPushButton *first = key(0, 0))
+        first->setFocus();
+    m_frame->setTitle(widget->objectName());
+
+    if (QLineEdit *editor = m_editor) {
+        m_text->setText(editor->text());
+        connect(editor, &QLineEdit::textChanged, m_text, &QLabel::setText, Qt::UniqueConnection);
+        editor->end(false);
+    } else {
+        m_text->clear();
+    }
+
+    // Below the widget's bottom-right corner, pushed back onto the screen.
+    adjustSize();
+    QPoint at = widget->mapToGlobal(QPoint(widget->width() - 1, widget->height() - 1 + kGap));
+    QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    const QSize size = frameGeometry().size();
+    if (at.y() + size.height() > area.bottom() + 1)
+        at.setY(area.bottom() + 1 - size.height());
+    if (at.x() + size.width() > area.right() + 1)
+        at.setX(area.right() + 1 - size.width());
+    move(at);
+
+    connect(widget, &QObject::destroyed, this, &QWidget::hide, Qt::UniqueConnection);
+}
+
+void OnscreenKeyboard::buttonClicked(QWidget *button)
+{
+    if (!button)
+        return;
+    const QChar value = button->property("buttonValue").value<QChar>();
+    if (value.unicode() == CloseValue) {
+        updatePosition(nullptr);
+        return;
+    }
+    QLineEdit *editor = m_editor;
+    if (!editor)
+        return;
+    switch (value.unicode()) {
+    case ClearValue:
+        editor->clear();
+        break;
+    case BackspaceValue:
+        editor->setText(editor->text().chopped(qMin<qsizetype>(1, editor->text().size())));
+        break;
+    default: {
+        VirtualKeyEvent event(value.unicode(), QString(value));
+        QCoreApplication::sendEvent(editor, &event);
+        break;
+    }
+    }
+}
+
+bool OnscreenKeyboard::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !object->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(object);
+    if (widget != this && !isAncestorOf(widget))
+        return false;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Left:
+        return changeFocus(widget, 0, -1);
+    case Qt::Key_Up:
+        return changeFocus(widget, -1, 0);
+    case Qt::Key_Right:
+        return changeFocus(widget, 0, 1);
+    case Qt::Key_Down:
+        return changeFocus(widget, 1, 0);
+    default:
+        return false;
+    }
+}
+
+bool OnscreenKeyboard::changeFocus(QWidget *widget, int rows, int columns)
+{
+    const int index = m_keys->indexOf(widget);
+    if (index < 0) {
+        if (QLayoutItem *item = m_keys->itemAtPosition(0, 0); item && item->widget())
+            item->widget()->setFocus();
+        return true;
+    }
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    m_keys->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    const int rowCount = m_keys->rowCount();
+    const int columnCount = m_keys->columnCount();
+    // Every cell is visited at most once; the keys are always enabled, so
+    // the search ends at a key long before.
+    for (int tries = 0; tries < rowCount * columnCount; ++tries) {
+        row = ((row + rows) % rowCount + rowCount) % rowCount;
+        column = ((column + columns) % columnCount + columnCount) % columnCount;
+        QLayoutItem *item = m_keys->itemAtPosition(row, column);
+        if (item && item->widget() && item->widget()->isEnabled()) {
+            item->widget()->setFocus();
+            break;
+        }
+    }
+    return true;
+}
+
+void OnscreenKeyboard::styleChanged()
+{
+    setStyleSheet(windowStyleSheet());
+    m_frame->setStyleSheet(BackgroundStylesheet());
+    for (int row = 0; row < m_keys->rowCount(); ++row) {
+        for (int column = 0; column < m_keys->columnCount(); ++column) {
+            QLayoutItem *item = m_keys->itemAtPosition(row, column);
+            if (!item) {
+                qDebug("no layout item for OSK %d,%d", row, column);
+                continue;
+            }
+            if (auto *button = qobject_cast<QPushButton *>(item->widget()))
+                button->setStyleSheet(keyStyleSheet());
+        }
+    }
 }

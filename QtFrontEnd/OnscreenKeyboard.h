@@ -1,25 +1,71 @@
 #pragma once
 
+#include <QChar>
 #include <QDialog>
 #include <QPointer>
+#include <QSignalMapper>
 
 #include <QLineEdit>
 
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
 // The small keyboard of punctuation keys that types into one line edit at a
-// time.
+// time. The keypad types letters and digits but has no punctuation, so a
+// dialog opens this below the focused text field (Delete key). Arrow keys
+// move between its keys, Select presses one; "bs", "clr" and "ok" edit the
+// text or close the keyboard. It types by sending VirtualKeyEvents to the
+// line edit, which the application object turns into a press and a release.
 class OnscreenKeyboard : public QDialog
 {
     Q_OBJECT
 
 public:
+    // Command keys carry the low 16 bits of these Qt key codes as their value.
+    static constexpr char16_t BackspaceValue = Qt::Key_Backspace & 0xFFFF; // 3, "bs"
+    static constexpr char16_t ClearValue = Qt::Key_Clear & 0xFFFF;         // 11, "clr"
+    static constexpr char16_t CloseValue = Qt::Key_Close & 0xFFFF;         // 206, "ok"
+    static constexpr int Columns = 6;
+
     explicit OnscreenKeyboard(QWidget *parent);
 
-    // Attaches to widget and shows; null hides and gives the focus back to
-    // the line edit it served.
+    // Attaches to widget and shows below it; null hides and gives the focus
+    // back to the line edit it served. A widget that is no line edit gets the
+    // keyboard shown, but its keys type nothing.
     void updatePosition(QWidget *widget);
+    // Moves the keyboard focus from widget by rows and columns within the key
+    // grid, wrapping around at the edges; a widget outside the grid gives the
+    // first key the focus. Always true.
+    bool changeFocus(QWidget *widget, int rows, int columns);
+    bool eventFilter(QObject *object, QEvent *event) override;
+
     // The line edit served, null when none.
     QLineEdit *editor() const { return m_editor; }
+    // The key at row and column of the grid (from 0), null for none.
+    QPushButton *key(int row, int column) const;
+    QLabel *textLabel() const { return m_text; }
+    QGroupBox *frame() const { return m_frame; }
+
+public Q_SLOTS:
+    void buttonClicked(QWidget *button);
+    // Takes the colours of the current GUI style.
+    void styleChanged();
 
 private:
+    QString windowStyleSheet() const;
+
+    QSignalMapper m_mapper;
+    QLabel *m_text;
+    QGroupBox *m_frame;
     QPointer<QLineEdit> m_editor;
+    QGridLayout *m_keys;
 };
+
+// One key of the keyboard: a push button labelled label that stands for
+// value, placed in the next free cell of grid and mapped to itself.
+QPushButton *createButton(const QString &label, const QChar &value, QWidget *parent, QSignalMapper &mapper,
+                          QGridLayout *grid);
+// A key labelled with its own character.
+QPushButton *createButton(const QChar &value, QWidget *parent, QSignalMapper &mapper, QGridLayout *grid);

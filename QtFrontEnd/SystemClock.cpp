@@ -84,6 +84,8 @@ SystemClock::Result SystemClock::set(const QString &year, int month, const QStri
         return result;
     }
 
+    result.valid = true;
+
     // The numbers as typed, without added leading zeros (2026.12.11-13:5).
     const QString when =
         QStringLiteral("%1.%2.%3-%4:%5").arg(year.trimmed()).arg(month).arg(day.trimmed()).arg(*h).arg(minute.trimmed());

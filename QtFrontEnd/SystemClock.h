@@ -19,6 +19,9 @@ class SystemClock : public QObject
 public:
     struct Result {
         bool ok = false;
+        // The typed values were a valid date and time, so the tools ran (a
+        // failed tool leaves ok false all the same).
+        bool valid = false;
         // What went wrong, for the user; empty on success.
         QString error;
     };

@@ -9,6 +9,7 @@
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "Fpga.h"
+#include "DialogField.h"
 #include "GuideDrawing.h"
 #include "HardwareFailureDialog.h"
 #include "HomeMenu.h"
@@ -17,6 +18,7 @@
 #include "MessageDialog.h"
 #include "OemConfig.h"
 #include "OverlayExport.h"
+#include "OnscreenKeyboard.h"
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
 #include "SaveFileDialog.h"
@@ -632,7 +634,16 @@ void MainWindow::changeDefaultUser(int) {}
 void MainWindow::showLuaErr(QString) {}
 bool MainWindow::handleFreezeButtonPress(int freeze) { return MainWindowWithKeypad::handleFreezeButtonPress(freeze); }
 bool MainWindow::HandleKeyPresses(QWidget *, QKeyEvent *, int) { return false; }
-void MainWindow::setGuiStyle(QString) {}
+void MainWindow::setGuiStyle(QString name)
+{
+    const OemConfig::GuiStyle style = OemConfig::Instance()->getGuiStyle(name);
+    DialogField::s_translucentBackgroundColor = style.getTranslucentBackgroundColor();
+    DialogField::s_backgroundColor = style.getBackgroundColor();
+    DialogField::s_textBold = style.textBold();
+    if (OnscreenKeyboard *keyboard = onscreenKeyboard())
+        keyboard->styleChanged();
+    ButtonBar::Instance()->styleChanged();
+}
 void MainWindow::setKeyboardBacklightTimeout(QString) {}
 void MainWindow::keyboardTimeout() {}
 void MainWindow::sambaAfterTimeout() {}

@@ -9,6 +9,7 @@
 #include "DeviceRoot.h"
 #include "FpgaSim.h"
 #include "PowerButtonDriverSim.h"
+#include "HelpPages.h"
 #include "ScreenViewer.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
@@ -90,7 +91,7 @@ EarlyOptions earlyOptions(int argc, char **argv)
 
 // The unit's files under the device root: its /tmp (where the front end
 // makes its start-up FIFO), its data folder, the boot environment with a model unless one is
-// set, and the tools the front end runs.
+// set, the tools the front end runs and its help pages.
 void prepareRoot(const QString &folder)
 {
     const QString root = QDir(folder).absolutePath();
@@ -104,6 +105,8 @@ void prepareRoot(const QString &folder)
         boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"));
     // The charger's controller answers on the I2C bus.
     sim::StubTool::install(root, QStringLiteral("/usr/sbin/i2cget"), QByteArrayLiteral("0x0000\n"));
+    // The help pages the help key opens.
+    sim::HelpPages::install(root);
 }
 
 QString kinds(const QList<int> &answers)

@@ -35,7 +35,10 @@ public:
     bool HandleKeyPresses(QWidget *, QKeyEvent *event, int step) override
     {
         dispatched.append({event->key(), step});
-        return false;
+        // Home is always taken, as by the main window's dispatcher (it
+        // resets the view); a key left untaken goes on to the receiver's
+        // parents, each delivery passing the filter again.
+        return event->key() == KeyContainer::Key_Super;
     }
     bool handleFreezeButtonPress(int freeze) override
     {

@@ -5,6 +5,7 @@
 #include "DevSimProcess.h"
 #include "TestDeviceRoot.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 
@@ -32,6 +33,16 @@ private Q_SLOTS:
         // The simulated unit exports its overlay.
         QCOMPARE(reply.payload().text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE), QByteArray("true"));
 
+        QCOMPARE(devsim.stop(), 0);
+    }
+
+    // The pages the help key opens lie under the root, as on the unit.
+    void rootGetsTheHelpPages()
+    {
+        TestDeviceRoot root;
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        QVERIFY(QFileInfo(root.path() + QStringLiteral("/usr/local/veltrin/help/Key_Freeze.html")).size() > 100);
         QCOMPARE(devsim.stop(), 0);
     }
 

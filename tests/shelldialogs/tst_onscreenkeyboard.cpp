@@ -1,0 +1,302 @@
+// The on-screen keyboard: its keys, typing into the focused field of a
+// dialog, moving between keys, its place on the screen and its colours.
+
+#include "FrontEndTest.h"
+#include "ShellDialogTest.h"
+
+#include "ButtonBar.h"
+#include "DialogField.h"
+#include "LineEditField.h"
+#include "MyDialog.h"
+#include "OemConfig.h"
+#include "OnscreenKeyboard.h"
+#include "SmartDialog.h"
+#include "VeltrinApplication.h"
+#include "Veltrin.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+// The keys row by row, as printed on the keyboard.
+const QStringList kLabels = {
+    "!", "@", "#", "$", "%", "^",  //
+    "&&", "*", "(", ")", "`", "~", //
+    "-", "_", "+", "=", "{", "}",  //
+    "[", "]", ";", ":", "'", "\"", //
+    "/", "!", "?", "<", ">", ",",  //
+    ".", "|", "\\", "bs", "clr", "ok",
+};
+} // namespace
+
+class TestOnscreenKeyboard : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    ButtonBar *m_bar = nullptr;
+    QWidget *m_screen = nullptr;
+    OnscreenKeyboard *m_keyboard = nullptr;
+
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QPushButton *keyLabelled(const QString &label) const
+    {
+        for (int row = 0; row < 6; ++row) {
+            for (int column = 0; column < 6; ++column) {
+                if (QPushButton *key = m_keyboard->key(row, column); key && key->text() == label)
+                    return key;
+            }
+        }
+        return nullptr;
+    }
+    // A dialog with a text field, its editor focused, as a user opens one.
+    LineEditField *openDialog(const QString &text)
+    {
+        auto *dialog = new SmartDialog(QStringLiteral("Patient"));
+        auto *field = dialog->AddField(new LineEditField(QStringLiteral("Owner:"), text));
+        dialog->AddField(new LineEditField(QStringLiteral("Name:"), QString()));
+        if (!dialog->Install(-1, true))
+            return nullptr;
+        return field;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        m_bar = ButtonBar::Instance();
+        m_screen = showScreen();
+        m_keyboard = MainWindow::Instance()->onscreenKeyboard();
+        QVERIFY(m_keyboard);
+    }
+    void init() { QVERIFY(showActive(m_screen)); }
+    void cleanup()
+    {
+        m_keyboard->updatePosition(nullptr);
+        m_bar->DeleteAllMenuHandlers();
+        settle();
+    }
+
+    void keysInTheirRows()
+    {
+        QVERIFY(!m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->frame()->title(), QStringLiteral(" OSK "));
+        QStringList labels;
+        for (int row = 0; row < 6; ++row) {
+            for (int column = 0; column < 6; ++column) {
+                QPushButton *key = m_keyboard->key(row, column);
+                QVERIFY(key);
+                QCOMPARE(key->width(), 20);
+                labels << key->text();
+            }
+        }
+        QCOMPARE(labels, kLabels);
+        // Each key stands for its character; the command keys for Qt's codes.
+        QCOMPARE(keyLabelled(QStringLiteral("&&"))->property("buttonValue").value<QChar>(), QChar(u'&'));
+        QCOMPARE(keyLabelled(QStringLiteral("bs"))->property("buttonValue").value<QChar>().unicode(), 3);
+        QCOMPARE(keyLabelled(QStringLiteral("clr"))->property("buttonValue").value<QChar>().unicode(), 11);
+        QCOMPARE(keyLabelled(QStringLiteral("ok"))->property("buttonValue").value<QChar>().unicode(), 206);
+        QCOMPARE(m_keyboard->key(4, 1)->property("buttonValue").value<QChar>(), QChar(u'!'));
+    }
+
+    // Delete opens the keyboard for the focused field; arrows and Select type
+    // into it, and the keyboard's label follows the text.
+    void typesIntoTheFocusedFieldFromTheKeypad()
+    {
+        LineEditField *field = openDialog(QStringLiteral("Hart"));
+        QVERIFY(field);
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        pressKey(Qt::Key_Delete);
+        QVERIFY(m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->editor(), field->lineEdit());
+        QCOMPARE(m_keyboard->frame()->title(), QStringLiteral("Owner:"));
+        QCOMPARE(m_keyboard->textLabel()->text(), QStringLiteral("Hart"));
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+
+        // Row 4, column 3: ";" (the save key's code, typed, not saving).
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Right);
+        pressKey(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), keyLabelled(QStringLiteral(";")));
+        pressKey(Qt::Key_Return);
+        QCOMPARE(field->value(), QStringLiteral("Hart;"));
+        QCOMPARE(m_keyboard->textLabel()->text(), QStringLiteral("Hart;"));
+        // "[" is the save key's code: typed all the same.
+        pressKey(Qt::Key_Left);
+        pressKey(Qt::Key_Left);
+        pressKey(Qt::Key_Return);
+        QCOMPARE(field->value(), QStringLiteral("Hart;["));
+        QVERIFY(m_bar->FindAll<SmartDialog>().size() == 1);
+
+        // Delete again closes it and gives the field the focus back.
+        QTRY_COMPARE(QApplication::focusWidget(), keyLabelled(QStringLiteral("[")));
+        m_keyboard->updatePosition(nullptr);
+        QVERIFY(!m_keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        pressKey(Qt::Key_Delete);
+        QVERIFY(m_keyboard->isVisible());
+        m_keyboard->setFocus();
+        QTRY_VERIFY(m_keyboard->isActiveWindow());
+        QVERIFY(savePicture(screenShot(m_screen), QStringLiteral("onscreen-keyboard")));
+    }
+
+    void commandKeys()
+    {
+        QLineEdit editor(QStringLiteral("ab"));
+        m_keyboard->updatePosition(&editor);
+        keyLabelled(QStringLiteral("bs"))->click();
+        QCOMPARE(editor.text(), QStringLiteral("a"));
+        keyLabelled(QStringLiteral("bs"))->click();
+        keyLabelled(QStringLiteral("bs"))->click();
+        QCOMPARE(editor.text(), QString());
+        keyLabelled(QStringLiteral("&&"))->click();
+        keyLabelled(QStringLiteral("\""))->click();
+        QCOMPARE(editor.text(), QStringLiteral("&\""));
+        QCOMPARE(m_keyboard->textLabel()->text(), QStringLiteral("&\""));
+        keyLabelled(QStringLiteral("clr"))->click();
+        QCOMPARE(editor.text(), QString());
+        keyLabelled(QStringLiteral("ok"))->click();
+        QVERIFY(!m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->editor(), nullptr);
+    }
+
+    void okGivesTheFocusBackToTheField()
+    {
+        LineEditField *field = openDialog(QString());
+        QVERIFY(field);
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        m_keyboard->updatePosition(field->lineEdit());
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+        keyLabelled(QStringLiteral("ok"))->click();
+        QVERIFY(!m_keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+    }
+
+    // The label follows only the field served now.
+    void switchingFieldsLeavesTheFormerOneAlone()
+    {
+        QLineEdit first(QStringLiteral("one"));
+        QLineEdit second(QStringLiteral("two"));
+        m_keyboard->updatePosition(&first);
+        m_keyboard->updatePosition(&second);
+        QCOMPARE(m_keyboard->textLabel()->text(), QStringLiteral("two"));
+        first.setText(QStringLiteral("changed"));
+        QCOMPARE(m_keyboard->textLabel()->text(), QStringLiteral("two"));
+        keyLabelled(QStringLiteral("?"))->click();
+        QCOMPARE(second.text(), QStringLiteral("two?"));
+        QCOMPARE(first.text(), QStringLiteral("changed"));
+    }
+
+    void arrowsWrapAroundTheGrid_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<int>("toColumn");
+        QTest::newRow("right from ^") << 0 << 5 << int(Qt::Key_Right) << 0 << 0;
+        QTest::newRow("down from .") << 5 << 0 << int(Qt::Key_Down) << 0 << 0;
+        QTest::newRow("left from !") << 0 << 0 << int(Qt::Key_Left) << 0 << 5;
+        QTest::newRow("up from !") << 0 << 0 << int(Qt::Key_Up) << 5 << 0;
+        QTest::newRow("down from *") << 1 << 1 << int(Qt::Key_Down) << 2 << 1;
+    }
+    void arrowsWrapAroundTheGrid()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, key);
+        QFETCH(int, toRow);
+        QFETCH(int, toColumn);
+        QLineEdit editor;
+        m_keyboard->updatePosition(&editor);
+        QTRY_VERIFY(m_keyboard->isActiveWindow());
+        m_keyboard->key(row, column)->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(row, column));
+        pressKey(key);
+        QCOMPARE(QApplication::focusWidget(), m_keyboard->key(toRow, toColumn));
+        // From outside the grid the first key takes the focus.
+        QVERIFY(m_keyboard->changeFocus(m_keyboard->frame(), 0, 1));
+        QCOMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+    }
+
+    void widgetThatIsNoLineEditGetsNothingTyped()
+    {
+        QPushButton notAnEditor(QStringLiteral("x"));
+        notAnEditor.setObjectName(QStringLiteral("Species"));
+        m_keyboard->updatePosition(&notAnEditor);
+        QVERIFY(m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->frame()->title(), QStringLiteral("Species"));
+        QCOMPARE(m_keyboard->editor(), nullptr);
+        keyLabelled(QStringLiteral("#"))->click();
+        keyLabelled(QStringLiteral("clr"))->click();
+        QCOMPARE(notAnEditor.text(), QStringLiteral("x"));
+        keyLabelled(QStringLiteral("ok"))->click();
+        QVERIFY(!m_keyboard->isVisible());
+    }
+
+    void hidesWhenItsFieldGoes()
+    {
+        auto *editor = new QLineEdit;
+        m_keyboard->updatePosition(editor);
+        QVERIFY(m_keyboard->isVisible());
+        delete editor;
+        QVERIFY(!m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->editor(), nullptr);
+        keyLabelled(QStringLiteral("bs"))->click(); // nothing to type into
+    }
+
+    // Below the field's lower right corner, pushed back onto the screen.
+    void staysOnTheScreen()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QWidget host(nullptr, Qt::FramelessWindowHint);
+        auto *editor = new QLineEdit(&host);
+        editor->setGeometry(0, 0, 100, 20);
+        host.setGeometry(40, 50, 100, 20);
+        QVERIFY(showActive(&host));
+        m_keyboard->updatePosition(editor);
+        QCOMPARE(m_keyboard->frameGeometry().top(), 50 + 19 + 2);
+        QVERIFY(m_keyboard->frameGeometry().left() == 40 + 99 ||
+                m_keyboard->frameGeometry().right() == screen.right());
+
+        host.move(screen.right() - 99, screen.bottom() - 19);
+        m_keyboard->updatePosition(editor);
+        QCOMPARE(m_keyboard->frameGeometry().bottom(), screen.bottom());
+        QCOMPARE(m_keyboard->frameGeometry().right(), screen.right());
+    }
+
+    void coloursFollowTheGuiStyle()
+    {
+        MainWindow *window = MainWindow::Instance();
+        const QStringList styles = OemConfig::Instance()->getGuiStyleNames();
+        QVERIFY(styles.size() >= 2);
+        for (const QString &name : styles) {
+            window->setGuiStyle(name);
+            const QColor background = OemConfig::Instance()->getGuiStyle(name).getBackgroundColor();
+            QCOMPARE(DialogField::s_backgroundColor, background);
+            QCOMPARE(m_keyboard->styleSheet(), QStringLiteral("background: rgb(%1,%2,%3)")
+                                                   .arg(background.red())
+                                                   .arg(background.green())
+                                                   .arg(background.blue()));
+            QCOMPARE(m_keyboard->frame()->styleSheet(), BackgroundStylesheet());
+            QCOMPARE(m_keyboard->key(5, 5)->styleSheet(), PushButtonStyleSheet(10, SoftKeyStyle(), 0));
+        }
+        window->setGuiStyle(styles.first());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    VeltrinApplication app(argc, argv);
+    TestOnscreenKeyboard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_onscreenkeyboard.moc"
