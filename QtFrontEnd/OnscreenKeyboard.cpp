@@ -1,5 +1,7 @@
 #include "OnscreenKeyboard.h"
 
+#include "DialogField.h"
+
 #include <QApplication>
 #include <QLineEdit>
 
@@ -25,4 +27,10 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
     show();
     activateWindow();
     raise();
+}
+
+void OnscreenKeyboard::styleChanged()
+{
+    const QColor background = DialogField::BackgroundColor(DialogField::OPAQUE);
+    setStyleSheet(QStringLiteral("background: rgb(%1,%2,%3)").arg(background.red()).arg(background.green()).arg(background.blue()));
 }

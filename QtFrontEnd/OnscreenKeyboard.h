@@ -20,6 +20,10 @@ public:
     // The line edit served, null when none.
     QLineEdit *editor() const { return m_editor; }
 
+public Q_SLOTS:
+    // Re-colours the keyboard from the current dialog style.
+    void styleChanged();
+
 private:
     QPointer<QLineEdit> m_editor;
 };

@@ -394,31 +394,3 @@ void MainWindow::executeFreeze() { Settings::setScanningFreeze(1); }
 void MainWindow::startDelayedFreezeTimer(int ms) { m_delayedFreezeTimer.start(ms); }
 
 void MainWindow::changetoDualMode(int) {}
-
-// The settings followers, the start-up services, the key dispatcher and the
-// device-key actions: connected by start(), each completed with its
-// behaviour.
-void MainWindow::setLidOpen(int) {}
-void MainWindow::changeUser(int) {}
-void MainWindow::changeUserName(QString) {}
-void MainWindow::changeDefaultUser(int) {}
-void MainWindow::showLuaErr(QString) {}
-bool MainWindow::handleFreezeButtonPress(int freeze) { return MainWindowWithKeypad::handleFreezeButtonPress(freeze); }
-bool MainWindow::HandleKeyPresses(QWidget *, QKeyEvent *, int) { return false; }
-void MainWindow::setGuiStyle(QString) {}
-void MainWindow::setKeyboardBacklightTimeout(QString) {}
-void MainWindow::keyboardTimeout() {}
-void MainWindow::sambaAfterTimeout() {}
-void MainWindow::wifiAfterTimeout() {}
-void MainWindow::clinicNameChanged(QString) {}
-void MainWindow::delayedStartup() {}
-void MainWindow::newFullscreen(int) {}
-void MainWindow::resetView() {}
-
-void MainWindow::probeNameChanged(QString name)
-{
-    // Once the probe has reported, the image shows through: the loading
-    // picture of start-up goes.
-    setScreenBackground(QBrush(Qt::transparent));
-    m_probeName = name;
-}

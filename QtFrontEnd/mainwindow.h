@@ -10,6 +10,7 @@
 
 class ButtonBar;
 class IpcServer;
+class MenuButtonHandler;
 class LumoMenuBar;
 class QHBoxLayout;
 class QUdpSocket;
@@ -69,6 +70,10 @@ public:
     void handleSave() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The caliper key: opens the caliper menu over a frozen image, brings it
+    // to the top, or closes it and unfreezes.
+    void toggleCaliperMenu();
+
 public Q_SLOTS:
     void irqSave();
     void setLidOpen(int open);
@@ -83,14 +88,18 @@ public Q_SLOTS:
     void setGuiStyle(QString name);
     void setKeyboardBacklightTimeout(QString value);
     void keyboardTimeout();
+    void keyboardActivated();
     void sambaAfterTimeout();
     void wifiAfterTimeout();
+    void newRfidTag(QString tag);
     void probeNameChanged(QString name);
     void clinicNameChanged(QString name);
     void executeFreeze();
     void delayedStartup();
     void newFullscreen(int full);
     void resetView() override;
+    void hideNoProbe();
+    void resetButtonBar();
     void disableKeyIsCaps() { m_keyIsCaps = false; }
     void startDelayedFreezeTimer(int ms);
 
@@ -105,6 +114,45 @@ private:
     void attachOverlayExport(VeltrinFbScreen *lcd);
     void openMailbox(unsigned short port);
     void buildScreen();
+
+    // The key dispatcher's stages and the device-key actions; each action
+    // returns whether the key was taken.
+    struct KeyPress {
+        QWidget *receiver;
+        QKeyEvent *event;
+        int key;
+        int step;
+        // The result when no stage takes the key.
+        bool defaultResult;
+    };
+    using KeyAction = bool (MainWindow::*)(const KeyPress &press);
+    static KeyAction deviceKeyAction(int key);
+    bool helpModeKey(int key);
+    bool postCapital(QWidget *receiver, QKeyEvent *event);
+    // The hidden arrow-key sequences; true when the key is taken here.
+    bool hiddenSequenceKey(int key, bool &defaultResult);
+    bool zoomKey(const KeyPress &press);
+    bool reviewKey(const KeyPress &press);
+    bool depthKey(const KeyPress &press);
+    bool bModeKey(const KeyPress &press);
+    bool saveKey(const KeyPress &press);
+    bool recordKey(const KeyPress &press);
+    bool caliperKey(const KeyPress &press);
+    bool selectKey(const KeyPress &press);
+    bool annotateKey(const KeyPress &press);
+    bool autoKey(const KeyPress &press);
+    bool superKey(const KeyPress &press);
+    bool fullscreenKey(const KeyPress &press);
+    bool leftRightKey(const KeyPress &press);
+    bool upDownKey(const KeyPress &press);
+    bool gainKey(const KeyPress &press);
+    bool helpKey(const KeyPress &press);
+    bool patientKey(const KeyPress &press);
+    bool dopplerKey(const KeyPress &press);
+    bool freezeKey(const KeyPress &press);
+    bool bluetoothRemoteKey(const KeyPress &press);
+    bool adjustDepth(bool deeper);
+    static MenuButtonHandler *activeHandler();
 
     bool m_hardwareFailure;
     QVBoxLayout *m_centralLayout = nullptr;
