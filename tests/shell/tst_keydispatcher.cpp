@@ -8,6 +8,7 @@
 #include "RecordingMenu.h"
 
 #include "AnnotateMenu.h"
+#include "AviFreezeMenu.h"
 #include "BMModeMenu.h"
 #include "ButtonBar.h"
 #include "CaliperMenu.h"
@@ -187,6 +188,51 @@ private Q_SLOTS:
         QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0"}));
         QVERIFY(!bar()->AlreadyThere<CineMenu>());
         QVERIFY(onTop<HomeMenu>());
+    }
+
+    void freezeOfARecalledClip()
+    {
+        push(S::VIDEO_SCREEN_LOCATION, "2");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "3");
+        QVERIFY(!m_window->handleFreezeButtonPress(1));
+        QVERIFY(Settings::videoFrozen());
+        QVERIFY(onTop<AviFreezeMenu>());
+        QVERIFY(!m_window->handleFreezeButtonPress(1));
+        QCOMPARE(bar()->FindAll<AviFreezeMenu>().size(), 1);
+        QVERIFY(!m_window->handleFreezeButtonPress(0));
+        QVERIFY(!Settings::videoFrozen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(m_unit.writesOf(S::SCANNING_FROZEN), 0);
+    }
+
+    void freezeInTheDualViewWithoutLiveScanningInFocus()
+    {
+        push(S::VIEW_MODE, "1");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "0");
+        push(S::VIDEO_SCREEN_LOCATION, "1");
+        QVERIFY(!m_window->handleFreezeButtonPress(1));
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
+        QVERIFY(!m_window->handleFreezeButtonPress(0));
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0"}));
+        // Live scanning comes back in the half that has the focus.
+        const QList<Ctl_Msg> sources = sent(T::CTL_MSG_SET_SOURCE);
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(sources.first().i32(12), int(VideoPane::Instance()->focusLocation()));
+        QVERIFY(onTop<HomeMenu>()); // no cine menu outside the single view
+    }
+
+    void calipersCloseOnFreezeWhenSwitchedOff()
+    {
+        push(S::CALIPER_AFTER_FREEZE_ENABLED, "Off");
+        push(S::SCANNING_FROZEN, "1");
+        (new CaliperMenu)->Install(-1, true);
+        (new AnnotateMenu)->Install(-1, true);
+        QVERIFY(m_window->handleFreezeButtonPress(1));
+        QVERIFY(!bar()->AlreadyThere<CaliperMenu>());
+        QVERIFY(!bar()->AlreadyThere<AnnotateMenu>());
+        QVERIFY(onTop<CineMenu>());
+        push(S::CALIPER_AFTER_FREEZE_ENABLED, "On");
     }
 
     void freezeKeyIsRefusedWhileRecording()
