@@ -32,5 +32,8 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
 void OnscreenKeyboard::styleChanged()
 {
     const QColor background = DialogField::BackgroundColor(DialogField::OPAQUE);
-    setStyleSheet(QStringLiteral("background: rgb(%1,%2,%3)").arg(background.red()).arg(background.green()).arg(background.blue()));
+    setStyleSheet(QStringLiteral("background: rgb(%1,%2,%3)")
+                      .arg(background.red())
+                      .arg(background.green())
+                      .arg(background.blue()));
 }

@@ -10,8 +10,8 @@
 
 class ButtonBar;
 class IpcServer;
-class MenuButtonHandler;
 class LumoMenuBar;
+class MenuButtonHandler;
 class QHBoxLayout;
 class QUdpSocket;
 class QVBoxLayout;

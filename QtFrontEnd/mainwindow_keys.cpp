@@ -212,8 +212,9 @@ bool MainWindow::postCapital(QWidget *receiver, QKeyEvent *event)
     // again for ever.
     if (key < 'A' || key > 'Z' || text != text.toLower() || text == text.toUpper())
         return false;
-    QCoreApplication::postEvent(keyTarget(receiver), new QKeyEvent(event->type(), key, event->modifiers(), text.toUpper(),
-                                                                   event->isAutoRepeat(), event->count()));
+    QCoreApplication::postEvent(keyTarget(receiver), new QKeyEvent(event->type(), key, event->modifiers(),
+                                                                   text.toUpper(), event->isAutoRepeat(),
+                                                                   event->count()));
     return true;
 }
 
@@ -520,8 +521,8 @@ bool MainWindow::fullscreenKey(const KeyPress &)
     } else if (m_sideBar->playMode() == SideBar::RECORDING) {
         errorMessage(QStringLiteral("Can not enter fullscreen while recording video."));
     } else if (intSetting(S::ULTRASOUND_SCREEN_LOCATION) == kRecalledLocation) {
-        errorMessage(QStringLiteral(
-            "Fullscreen mode is not available with recalled sources.\n\nPlease switch to live mode to use fullscreen."));
+        errorMessage(QStringLiteral("Fullscreen mode is not available with recalled sources.\n\n"
+                                    "Please switch to live mode to use fullscreen."));
     } else {
         ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
         Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), !Settings::fullscreen(), true);

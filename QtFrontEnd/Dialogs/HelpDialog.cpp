@@ -8,8 +8,8 @@
 
 QString helpFilename(const QString &topic)
 {
-    return DeviceRoot::path(QStringLiteral("/usr/local/veltrin/help/") + QString(topic).replace(QLatin1Char(' '), QLatin1Char('_'))
-                            + QStringLiteral(".html"));
+    return DeviceRoot::path(QStringLiteral("/usr/local/veltrin/help/")
+        + QString(topic).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".html"));
 }
 
 QString helpAnchorname(const QString &anchor) { return QString(anchor).replace(QLatin1Char(' '), QLatin1Char('_')); }

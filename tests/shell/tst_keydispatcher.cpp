@@ -252,7 +252,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("depths");
         QTest::addColumn<bool>("beep");
         // Depth plus shows more of the image: one index less.
-        QTest::newRow("plus, live") << int(K::Key_DepthPlus) << false << false << true << QList<QByteArray>{"2"} << false;
+        QTest::newRow("plus, live") << int(K::Key_DepthPlus) << false << false << true << QList<QByteArray>{"2"}
+                                    << false;
         QTest::newRow("minus, live") << int(K::Key_DepthMinus) << false << false << true << QList<QByteArray>{"4"}
                                      << false;
         QTest::newRow("plus, frozen") << int(K::Key_DepthPlus) << true << false << true << QList<QByteArray>() << true;
@@ -600,7 +601,8 @@ private Q_SLOTS:
         QTest::newRow("B mode, live") << QByteArray("B") << QByteArray("0") << QString();
         QTest::newRow("colour Doppler") << QByteArray("CD") << QByteArray("0")
                                         << QStringLiteral("Can't zoom unless in B Mode!\n");
-        QTest::newRow("frozen") << QByteArray("B") << QByteArray("2") << QStringLiteral("Can't zoom on frozen image!\n");
+        QTest::newRow("frozen") << QByteArray("B") << QByteArray("2")
+                                << QStringLiteral("Can't zoom on frozen image!\n");
     }
 
     void zoomKey()
