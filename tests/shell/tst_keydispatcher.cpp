@@ -20,8 +20,10 @@
 #include "HelpDialog.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
+#include "LumoSideBar.h"
 #include "LoadFileDialog.h"
 #include "MessageDialog.h"
+#include "OemConfig.h"
 #include "PatientDialog.h"
 #include "Settings.h"
 #include "SideBar.h"
@@ -766,13 +768,20 @@ private Q_SLOTS:
 
     void recordKeyStartsAndStops()
     {
+        // The measurement panel of the models that have one makes room for
+        // the recording.
+        QWidget *panel = OemConfig::Instance()->hasLumoSideBar() ? LumoSideBar::Instance(nullptr) : nullptr;
         pressKey(K::Key_Record);
         QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::RECORDING);
         m_unit.sync();
         QVERIFY(cm().recording());
+        if (panel)
+            QVERIFY(panel->isHidden());
         pressKey(K::Key_Record);
         m_unit.sync();
         QVERIFY(!cm().recording());
+        if (panel)
+            QVERIFY(!panel->isHidden());
         QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::LIVE);
         bar()->DeleteAllMenuHandlers();
 
