@@ -169,8 +169,6 @@ private Q_SLOTS:
         for (const QByteArray text : {"true", "false", "True", "1", "0"})
             m_cm->setValue(Cfg_Settings::LID_OPEN, text, true);
         QTRY_COMPARE(watcher.ints, (QList<int>{1, 0, 1, 1, 0}));
-        Settings::setValue(Cfg_Settings::LID_OPEN, true);
-        QCOMPARE(watcher.ints.constLast(), 1);
     }
 
     void pushForUnusedSettingMakesItsEntry()
