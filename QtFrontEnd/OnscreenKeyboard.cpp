@@ -250,3 +250,4 @@ void OnscreenKeyboard::styleChanged()
         }
     }
 }
+

@@ -1,5 +1,7 @@
 #include "VideoPane.h"
 
+#include <QPainter>
+
 VideoPane *VideoPane::Instance()
 {
     static VideoPane *const pane = new VideoPane;
@@ -9,4 +11,25 @@ VideoPane *VideoPane::Instance()
 VideoPane::VideoPane()
     : QWidget(nullptr), drawing(this)
 {
+}
+
+void VideoPane::SetActiveCursor(const QCursor &cursor)
+{
+    m_activeCursor = cursor;
+    setCursor(cursor);
+}
+
+// The screen composes no pointer into the overlay, so blanking it on the pane
+// is all it takes to keep it out of the next export.
+void VideoPane::HideCursor() { setCursor(Qt::BlankCursor); }
+
+void VideoPane::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    for (const QList<Drawing *> *list : {&drawing.persistentDrawings(), &drawing.userDrawings()}) {
+        for (Drawing *figure : *list) {
+            if (figure->visible())
+                figure->subPaint(painter);
+        }
+    }
 }

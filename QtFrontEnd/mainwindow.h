@@ -16,6 +16,7 @@ class IpcServer;
 class LumoMenuBar;
 class OverlayExport;
 class QSocketNotifier;
+class MenuButtonHandler;
 class QHBoxLayout;
 class QUdpSocket;
 class QVBoxLayout;
@@ -81,6 +82,9 @@ public:
     // The SIGUSR1 handler: passes the interrupt word that comes with the
     // signal into the event loop through the self-pipe, nothing else.
     static void sig_handler(int signal, siginfo_t *info, void *context);
+    // The caliper key: opens the caliper menu over a frozen image, brings it
+    // to the top, or closes it and unfreezes.
+    void toggleCaliperMenu();
 
 public Q_SLOTS:
     void irqSave();
@@ -99,8 +103,10 @@ public Q_SLOTS:
     void setGuiStyle(QString name);
     void setKeyboardBacklightTimeout(QString value);
     void keyboardTimeout();
+    void keyboardActivated();
     void sambaAfterTimeout();
     void wifiAfterTimeout();
+    void newRfidTag(QString tag);
     void probeNameChanged(QString name);
     void clinicNameChanged(QString name);
     void executeFreeze();
@@ -109,6 +115,8 @@ public Q_SLOTS:
     // Reads the alarm lines (every 4096 ms unless in hardware-failure mode).
     void monitorGPIO();
     void resetView() override;
+    void hideNoProbe();
+    void resetButtonBar();
     void disableKeyIsCaps() { m_keyIsCaps = false; }
     void startDelayedFreezeTimer(int ms);
 
@@ -133,6 +141,45 @@ private:
     void handleFpgaInterrupt();
     void openMailbox(unsigned short port);
     void buildScreen();
+
+    // The key dispatcher's stages and the device-key actions; each action
+    // returns whether the key was taken.
+    struct KeyPress {
+        QWidget *receiver;
+        QKeyEvent *event;
+        int key;
+        int step;
+        // The result when no stage takes the key.
+        bool defaultResult;
+    };
+    using KeyAction = bool (MainWindow::*)(const KeyPress &press);
+    static KeyAction deviceKeyAction(int key);
+    bool helpModeKey(int key);
+    bool postCapital(QWidget *receiver, QKeyEvent *event);
+    // The hidden arrow-key sequences; true when the key is taken here.
+    bool hiddenSequenceKey(int key, bool &defaultResult);
+    bool zoomKey(const KeyPress &press);
+    bool reviewKey(const KeyPress &press);
+    bool depthKey(const KeyPress &press);
+    bool bModeKey(const KeyPress &press);
+    bool saveKey(const KeyPress &press);
+    bool recordKey(const KeyPress &press);
+    bool caliperKey(const KeyPress &press);
+    bool selectKey(const KeyPress &press);
+    bool annotateKey(const KeyPress &press);
+    bool autoKey(const KeyPress &press);
+    bool superKey(const KeyPress &press);
+    bool fullscreenKey(const KeyPress &press);
+    bool leftRightKey(const KeyPress &press);
+    bool upDownKey(const KeyPress &press);
+    bool gainKey(const KeyPress &press);
+    bool helpKey(const KeyPress &press);
+    bool patientKey(const KeyPress &press);
+    bool dopplerKey(const KeyPress &press);
+    bool freezeKey(const KeyPress &press);
+    bool bluetoothRemoteKey(const KeyPress &press);
+    bool adjustDepth(bool deeper);
+    static MenuButtonHandler *activeHandler();
 
     bool m_hardwareFailure;
     QVBoxLayout *m_centralLayout = nullptr;

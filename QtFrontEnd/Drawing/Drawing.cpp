@@ -6,3 +6,7 @@ Drawing::Drawing(QWidget *parent, QPoint)
 }
 
 void Drawing::setVisible(bool visible) { m_visible = visible; }
+
+bool Drawing::keyPress(int, int) { return false; }
+
+void Drawing::subPaint(QPainter &) {}

@@ -3,4 +3,5 @@
 GuideDrawing::GuideDrawing(QWidget *parent, QPoint start)
     : Drawing(parent, start)
 {
+    setVisible(false);
 }

@@ -5,7 +5,8 @@
 #include <QSize>
 #include <QString>
 
-// The probe-status banner over the image area.
+// The probe-status banner: a black panel with white text over the image
+// area.
 class ProbeDrawing : public Drawing
 {
     Q_OBJECT
@@ -15,10 +16,14 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
-    // Width and height, centred in the image area.
+    // Width and height of the panel, centred in the image area; 0 by 0 is
+    // the whole image area.
     void setSize(int width, int height);
+    QSize size() const { return m_size; }
+
+    void subPaint(QPainter &painter) override;
 
 private:
     QString m_text;
-    QSize m_size;
+    QSize m_size{0, 0};
 };

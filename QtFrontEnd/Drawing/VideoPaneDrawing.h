@@ -4,22 +4,25 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 
 class VideoPane;
 
 // The drawings of the video pane: the persistent ones (guide, zoom box,
-// banners) and the user's (measurements, annotations).
+// banners) and the user's (measurements, annotations), and which one is
+// selected and so gets the keys.
 class VideoPaneDrawing
 {
 public:
     explicit VideoPaneDrawing(VideoPane *pane);
 
     // Makes a T on the pane, appends it to the persistent list (persistent
-    // true) or the user list, and returns it.
+    // true) or the user list, selects it and returns it.
     template <class T> T *beginDrawing(bool persistent)
     {
         T *drawing = new T(paneWidget(), QPoint());
         (persistent ? m_persistent : m_user).append(drawing);
+        selectDrawing(drawing);
         return drawing;
     }
 
@@ -36,6 +39,18 @@ public:
     }
 
     const QList<Drawing *> &persistentDrawings() const { return m_persistent; }
+    const QList<Drawing *> &userDrawings() const { return m_user; }
+
+    // Selects drawing when it accepts selection (null: none), deselecting
+    // the previous one.
+    void selectDrawing(Drawing *drawing);
+    Drawing *selectedDrawing() const { return m_selected; }
+    // Hands a key to the selected drawing: Return always, other keys only
+    // when it takes the pointer keys. True when it used the key.
+    bool keyPress(int key, int step);
+    // Deletes every user drawing and clears the selection.
+    void clearAllDrawings();
+    VideoPane *pane() const { return m_pane; }
 
 private:
     QWidget *paneWidget() const;
@@ -43,4 +58,5 @@ private:
     VideoPane *m_pane;
     QList<Drawing *> m_persistent;
     QList<Drawing *> m_user;
+    QPointer<Drawing> m_selected;
 };

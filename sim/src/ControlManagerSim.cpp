@@ -216,6 +216,20 @@ int ControlManagerSim::user() const
     return m_user;
 }
 
+bool ControlManagerSim::recording() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recording;
+}
+
+QRect ControlManagerSim::zoomArea() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_zoomArea;
+}
+
+void ControlManagerSim::changeProbe(const QByteArray &name) { setValue(idOf("PROBE_TYPE"), name, true); }
+
 Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
 {
     Ctl_Msg msg = message(kind);
@@ -309,6 +323,16 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         reply.setU8(8, m_recording);
         reply.setU32(12, m_recording ? 48 : 0);
         return reply;
+    }
+    case T::CTL_MSG_VIEW_MODE_SET:
+        setValue(idOf("VIEW_MODE"), QByteArray::number(request.i32(8)), pushAfterSet);
+        setValue(idOf("FULLSCREEN"), request.u8(12) ? "1" : "0", pushAfterSet);
+        return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
+    case T::CTL_MSG_SET_ZOOM: {
+        std::lock_guard lock(m_mutex);
+        // The request carries the height before the width.
+        m_zoomArea = QRect(request.i32(8), request.i32(12), request.i32(20), request.i32(16));
+        return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
     }
     case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE:
         reply.setI32(8, 100);

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QRect>
 
 #include <functional>
 #include <mutex>
@@ -18,8 +19,10 @@ namespace sim {
 // keeps the master copy of every setting (seeded from the catalogue, with the
 // values and live limits a real probe gives), answers every request kind that
 // awaits an answer, pushes new values and limits after a write, and writes
-// the metadata extract on request. Tests script any value or limit, make it
-// push or stay silent, and read what it received, in order.
+// the metadata extract on request. A view-mode request changes the view mode
+// and full screen as the unit would (pushed like a write). Tests script any
+// value or limit, make it push or stay silent, and read what it received, in
+// order.
 class ControlManagerSim
 {
 public:
@@ -54,6 +57,13 @@ public:
     bool waitForReceived(int count, int timeoutMs = 5000);
 
     int user() const;
+    // Whether a clip is being recorded (record start until record stop).
+    bool recording() const;
+    // The image area the last zoom request asked for.
+    QRect zoomArea() const;
+    // A probe is plugged in ("No Probe": pulled out): its name is pushed as
+    // the probe type.
+    void changeProbe(const QByteArray &name);
 
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
@@ -69,6 +79,7 @@ private:
     QHash<int, Handler> m_handlers;
     bool m_pushAfterSet = true;
     bool m_recording = false;
+    QRect m_zoomArea;
     int m_user = 0;
 };
 

@@ -409,6 +409,74 @@ private Q_SLOTS:
         QCOMPARE(frontEnd.waitForExit(), 0);
     }
 
+    // The device keys as the hardware monitor sends them, on a unit that
+    // scans with a probe (the control manager pushes back every write, as the
+    // unit does): the key path through the soft-key bar to the dispatcher.
+    void deviceKeysFromTheHardwareMonitor()
+    {
+        // The keypad's codes of the keys used here.
+        constexpr int kFreeze = Qt::Key_F17;
+        constexpr int kDepthPlus = '=';
+        constexpr int kGainPlus = Qt::Key_PageUp;
+        constexpr int kAudioError = 1;
+
+        Unit unit;
+        QVERIFY(unit.start());
+        const quint16 port = freeUdpPort();
+        FrontEndProcess frontEnd;
+        sim::SystemManagerSim manager(port);
+        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        sim::ControlManagerSim &cm = unit.controlManager();
+        sim::HardwareMonitorSim monitor;
+        const auto wrote = [&unit](int id) {
+            return unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) { return m.i32(Ctl_MsgField::ID) == id; });
+        };
+
+        // Freeze: the key sets the freeze button, the window follows it and
+        // freezes the live image.
+        QVERIFY(monitor.sendKey(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(cm.value(Cfg_Settings::SCANNING_FROZEN), QByteArray("2"), 10000);
+        QCOMPARE(cm.value(Cfg_Settings::FREEZE_BUTTON), QByteArray("true"));
+
+        // Depth on a frozen image: the error beep, no depth change.
+        cm.clearReceived();
+        QVERIFY(monitor.sendKey(kDepthPlus));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                                               [](const Ctl_Msg &m) { return m.i32(8) == kAudioError; }),
+                                 10000);
+        QVERIFY(!wrote(Cfg_Settings::DEPTH_INDEX));
+
+        // Freeze again: live; now depth plus shows more, one index less.
+        QVERIFY(monitor.sendKey(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(cm.value(Cfg_Settings::SCANNING_FROZEN), QByteArray("0"), 10000);
+        QCOMPARE(cm.value(Cfg_Settings::FREEZE_BUTTON), QByteArray("false"));
+        QVERIFY(monitor.sendKey(kDepthPlus));
+        QTRY_COMPARE_WITH_TIMEOUT(cm.value(Cfg_Settings::DEPTH_INDEX), QByteArray("2"), 10000);
+
+        // Gain: manual gain ends automatic gain, one step up.
+        cm.setValue(Cfg_Settings::AUTO, "true", true);
+        QVERIFY(monitor.sendKey(kGainPlus));
+        QTRY_COMPARE_WITH_TIMEOUT(cm.value(Cfg_Settings::GAIN), QByteArray("28"), 10000);
+        QCOMPARE(cm.value(Cfg_Settings::AUTO), QByteArray("false"));
+
+        // The hidden sequence Left, Right, Up, Down, Select on the home menu.
+        for (const int key : {int(Qt::Key_Left), int(Qt::Key_Right), int(Qt::Key_Up), int(Qt::Key_Down),
+                              int(Qt::Key_Return)})
+            QVERIFY(monitor.sendKey(key));
+        QVERIFY2(frontEnd.waitForOutput("TRACE: 3-key sequence: bring up info menu"), frontEnd.output());
+
+        // The probe pulled out: the banner covers the middle of the image.
+        QCOMPARE(unit.screenAlpha(kWidth / 3, kHeight / 2), 0);
+        cm.changeProbe("No Probe");
+        QVERIFY(frontEnd.waitForOutput("TRACE: Probe name change received. No Probe"));
+        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2), 255, 10000);
+        cm.changeProbe("C5-2");
+        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2), 0, 10000);
+
+        frontEnd.signal(SIGTERM);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
     // What the front end draws reaches the video pipeline: the shared
     // buffers hold the screen, and every drawn rectangle reaches the control
     // manager.

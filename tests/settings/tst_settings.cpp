@@ -160,6 +160,17 @@ private Q_SLOTS:
         QCOMPARE(watcher.limits.constFirst().maximum(), 54);
     }
 
+    // Two-state settings travel as "true" and "false"; a number watcher
+    // (the lid, the freeze button) must not read "true" as 0.
+    void twoStateTextsReachNumberWatchersAsOneAndZero()
+    {
+        Watcher watcher;
+        Settings::monitor(Cfg_Settings::LID_OPEN, &watcher, SLOT(setNumber(int)), false);
+        for (const QByteArray text : {"true", "false", "True", "1", "0"})
+            m_cm->setValue(Cfg_Settings::LID_OPEN, text, true);
+        QTRY_COMPARE(watcher.ints, (QList<int>{1, 0, 1, 1, 0}));
+    }
+
     void pushForUnusedSettingMakesItsEntry()
     {
         // The pushed value is at hand: only the limits are fetched.

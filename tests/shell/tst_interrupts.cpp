@@ -211,9 +211,13 @@ private Q_SLOTS:
         StdoutCapture capture;
         raiseHandled(IRQ_WORD_FPGA);
         const QStringList lines = windowLines(capture.text());
-        QCOMPARE(lines.first(), QStringLiteral("TRACE: FPGA_INTERRUPT fired ... interrupt: 0x%1")
+        // The probe banner's follower may trace first; the interrupt's own
+        // line comes before the marker's.
+        const QStringList fired = lines.filter(QStringLiteral("FPGA_INTERRUPT fired"));
+        QVERIFY(!fired.isEmpty());
+        QCOMPARE(fired.first(), QStringLiteral("TRACE: FPGA_INTERRUPT fired ... interrupt: 0x%1")
                                     .arg(pending | 0x10, 2, 16, QLatin1Char('0')));
-        QCOMPARE(lines.filter(QStringLiteral("Probe")), trace.isEmpty() ? QStringList() : QStringList{trace});
+        QCOMPARE(lines.filter(QStringLiteral("interrupt received")), trace.isEmpty() ? QStringList() : QStringList{trace});
         QCOMPARE(m_fpga->registerValue(Fpga::REG_INTERRUPT_STATUS), quint16(0));
         QCOMPARE(m_unit.controlManager().receivedKinds().count(T::CTL_MSG_CHECK_PROBE_REGISTER), pending ? 1 : 0);
         QCOMPARE(m_unit.writtenValues(S::PROBE_TYPE), probeWrites);

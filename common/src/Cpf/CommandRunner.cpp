@@ -78,3 +78,17 @@ bool CommandRunner::start(QProcess &process, const QString &program, const QStri
     }
     return true;
 }
+
+bool CommandRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+    const QString path = resolve(program);
+    if (path.isEmpty()) {
+        CPF_LOG(ERROR, "CommandRunner") << "cannot run " << program << ": not found";
+        return false;
+    }
+    if (!QProcess::startDetached(path, arguments)) {
+        CPF_LOG(ERROR, "CommandRunner") << "cannot run " << program;
+        return false;
+    }
+    return true;
+}

@@ -33,4 +33,8 @@ public:
 
     // Starts a long-running program owned by the caller's QProcess.
     static bool start(QProcess &process, const QString &program, const QStringList &arguments);
+
+    // Starts program on its own, not waited for; false when it could not
+    // be started.
+    static bool startDetached(const QString &program, const QStringList &arguments);
 };

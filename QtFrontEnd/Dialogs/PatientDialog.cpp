@@ -1,0 +1,6 @@
+#include "PatientDialog.h"
+
+PatientDialog::PatientDialog()
+    : BasePatientDialog(QStringLiteral("Patient Search"))
+{
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SmartDialog.h"
+
+// The patient search of the review browser.
+class ReviewDialog : public SmartDialog
+{
+    Q_OBJECT
+
+public:
+    ReviewDialog();
+};

@@ -1,0 +1,10 @@
+#include "SmallUiCineDialog.h"
+
+#include "VideoPane.h"
+
+SmallUiCineDialog::SmallUiCineDialog()
+    : SmartDialog(QStringLiteral("Cineloop"))
+{
+}
+
+void SmallUiCineDialog::clearAll() { VideoPane::Instance()->drawing.clearAllDrawings(); }

@@ -1,0 +1,6 @@
+#include "TGCDialog.h"
+
+TGCDialog::TGCDialog()
+    : SmartDialog(QStringLiteral("TGC Settings"))
+{
+}

@@ -1,0 +1,7 @@
+#include "AnnotateMenu.h"
+
+AnnotateMenu::AnnotateMenu()
+    : MultiPageSoftKeyBar(1, false)
+{
+    addBackKey();
+}

@@ -1,0 +1,6 @@
+#include "AviFreezeMenu.h"
+
+AviFreezeMenu::AviFreezeMenu()
+    : SoftKeyBar(true)
+{
+}

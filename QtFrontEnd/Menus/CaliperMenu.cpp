@@ -1,0 +1,6 @@
+#include "CaliperMenu.h"
+
+CaliperMenu::CaliperMenu()
+    : SoftKeyBar(true)
+{
+}

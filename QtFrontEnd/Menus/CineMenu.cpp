@@ -1,0 +1,6 @@
+#include "CineMenu.h"
+
+CineMenu::CineMenu()
+    : SoftKeyBar(true)
+{
+}

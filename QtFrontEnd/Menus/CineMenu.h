@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SoftKeyBar.h"
+
+// The menu over frozen live scanning with the lid open: plays, pauses and saves the cine loop.
+class CineMenu : public SoftKeyBar
+{
+    Q_OBJECT
+
+public:
+    CineMenu();
+};

@@ -1,0 +1,6 @@
+#include "DevelopmentMenu.h"
+
+DevelopmentMenu::DevelopmentMenu()
+    : SoftKeyBar(true)
+{
+}

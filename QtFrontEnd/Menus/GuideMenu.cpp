@@ -1,0 +1,6 @@
+#include "GuideMenu.h"
+
+GuideMenu::GuideMenu()
+    : SoftKeyBar(true)
+{
+}

@@ -1,0 +1,6 @@
+#include "ReviewMenu.h"
+
+ReviewMenu::ReviewMenu()
+    : SoftKeyBar(true)
+{
+}

@@ -1,0 +1,6 @@
+#include "SmallUiMenu.h"
+
+SmallUiMenu::SmallUiMenu()
+    : SoftKeyBar(false)
+{
+}

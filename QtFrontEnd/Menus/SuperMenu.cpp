@@ -1,0 +1,6 @@
+#include "SuperMenu.h"
+
+SuperMenu::SuperMenu()
+    : SoftKeyBar(true)
+{
+}

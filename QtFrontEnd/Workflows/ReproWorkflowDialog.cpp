@@ -1,0 +1,6 @@
+#include "ReproWorkflowDialog.h"
+
+ReproWorkflowDialog::ReproWorkflowDialog()
+    : SmartDialog(QStringLiteral("Repro Workflow"))
+{
+}

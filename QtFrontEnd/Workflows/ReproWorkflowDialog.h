@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SmartDialog.h"
+
+// The entry dialog of the reproduction workflow, one animal at a time.
+class ReproWorkflowDialog : public SmartDialog
+{
+    Q_OBJECT
+
+public:
+    ReproWorkflowDialog();
+};

@@ -1,0 +1,815 @@
+// The main window's key dispatcher and device-key actions, in this process on
+// the offscreen platform against the control-manager stand-in playing a
+// scanning unit. Keys are pressed through the focus window, as the keypad
+// delivers them (soft-key bar first, then the dispatcher); where only the
+// dispatcher's answer matters, it is called directly.
+
+#include "FrontEndTest.h"
+#include "RecordingMenu.h"
+
+#include "AnnotateMenu.h"
+#include "AviFreezeMenu.h"
+#include "BMModeMenu.h"
+#include "ButtonBar.h"
+#include "CaliperMenu.h"
+#include "CineMenu.h"
+#include "ColorDopplerMenu.h"
+#include "DevelopmentMenu.h"
+#include "DeviceRoot.h"
+#include "GuideMenu.h"
+#include "HelpDialog.h"
+#include "HomeMenu.h"
+#include "KeyContainer.h"
+#include "LumoSideBar.h"
+#include "LoadFileDialog.h"
+#include "MessageDialog.h"
+#include "OemConfig.h"
+#include "PatientDialog.h"
+#include "Settings.h"
+#include "SideBar.h"
+#include "SmallUiMenu.h"
+#include "StdoutCapture.h"
+#include "SuperMenu.h"
+#include "TGCDialog.h"
+#include "TextBrowserField.h"
+#include "Veltrin.h"
+#include "VeltrinApplication.h"
+#include "VideoPane.h"
+#include "ZoomDrawing.h"
+#include "mainwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+using S = Cfg_Settings;
+using T = Ctl_MsgTypes;
+using K = KeyContainer;
+namespace F = Ctl_MsgField;
+
+ButtonBar *bar() { return ButtonBar::Instance(); }
+
+template <class H> bool onTop() { return dynamic_cast<H *>(bar()->ActiveHandler()) != nullptr; }
+
+// The text of the message on top; empty when none is.
+QString messageOnTop()
+{
+    auto *message = dynamic_cast<MessageDialog *>(bar()->ActiveHandler());
+    return message && message->field(0) ? message->field(0)->label() : QString();
+}
+
+QString helpShown()
+{
+    HelpDialog *help = bar()->Find<HelpDialog>();
+    TextBrowserField *browser = help ? help->browser() : nullptr;
+    return browser ? browser->textBrowser()->toPlainText() : QString();
+}
+} // namespace
+
+class TestKeyDispatcher : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    MainWindow *m_window = nullptr;
+    int m_marker = 0;
+
+    sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
+
+    // Every push sent so far has reached the settings facade when this
+    // returns: the pushes arrive in order, the marker last. (The marker's
+    // cache entry exists from the start, so only its push can change it.)
+    void settle() { QVERIFY(m_unit.pushValue(S::FPGA_TEMPERATURE, QByteArray::number(++m_marker))); }
+
+    void push(S::SettingId id, const QByteArray &value)
+    {
+        cm().setValue(id, value, true);
+        settle();
+    }
+
+    // The dispatcher's answer to one key press, with the sound it asked for.
+    bool dispatch(int key, int step = 1, QWidget *receiver = nullptr, const QString &text = QString())
+    {
+        VeltrinApplication::clearAudio(AUDIO_KEY_CLICK);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        return m_window->HandleKeyPresses(receiver, &event, step);
+    }
+
+    bool beeped() const { return VeltrinApplication::audio() == AUDIO_ERROR; }
+
+    QList<QByteArray> written(S::SettingId id) { return m_unit.writtenValues(id); }
+
+    // The apply formats of the writes of id, in order.
+    QList<int> formatsOf(S::SettingId id)
+    {
+        m_unit.sync();
+        QList<int> formats;
+        for (const Ctl_Msg &message : cm().received()) {
+            if (message.type == T::CFG_MSG_SET && message.i32(F::ID) == id)
+                formats << message.i32(F::FORMAT);
+        }
+        return formats;
+    }
+
+    QList<Ctl_Msg> sent(int kind)
+    {
+        m_unit.sync();
+        QList<Ctl_Msg> messages;
+        for (const Ctl_Msg &message : cm().received()) {
+            if (message.type == kind)
+                messages << message;
+        }
+        return messages;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        cm().setValue(S::TX_FOCUS, "500");
+        Settings::value(S::FPGA_TEMPERATURE);
+        m_window = MainWindow::Instance();
+
+        // Before START no key does anything.
+        QVERIFY(!dispatch(K::Key_Freeze));
+        QVERIFY(!dispatch(Qt::Key_CapsLock));
+        QVERIFY(!m_window->keyIsCaps());
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+
+        QVERIFY(m_window->start());
+        QVERIFY(showActive(m_window));
+    }
+
+    // Live single-view B mode with the home menu on top, lid open.
+    void init()
+    {
+        bar()->DeleteAllMenuHandlers();
+        bar()->setMode(ButtonBar::BUTTON_MODE);
+        (new HomeMenu)->Install(-1, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SideBar::Instance(nullptr)->setPlayMode(SideBar::LIVE);
+        for (const auto &[id, value] : std::initializer_list<std::pair<S::SettingId, QByteArray>>{
+                 {S::SCANNING_FROZEN, "0"},
+                 {S::VIDEO_FROZEN, "0"},
+                 {S::FULLSCREEN, "0"},
+                 {S::VIEW_MODE, "0"},
+                 {S::ULTRASOUND_SCREEN_LOCATION, "2"},
+                 {S::VIDEO_SCREEN_LOCATION, "3"},
+                 {S::SCAN_MODE, "B"},
+                 {S::FREEZE_BUTTON, "false"},
+                 {S::AUTO, "true"},
+                 {S::GAIN, "27"},
+                 {S::DEPTH_INDEX, "3"},
+                 {S::TX_FOCUS, "500"},
+                 {S::BLUETOOTH_REMOTE_TYPE, ""},
+             })
+            cm().setValue(id, value, true);
+        settle();
+        if (ZoomDrawing *zoom = VideoPane::Instance()->drawing.findDrawing<ZoomDrawing>(); zoom && zoom->visible())
+            zoom->disable(false);
+        QVERIFY(showActive(m_window));
+        m_unit.clearReceived();
+    }
+
+    void freezeKeyFreezesAndUnfreezesLiveScanning()
+    {
+        pressKey(K::Key_Freeze);
+        QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
+        QVERIFY(onTop<CineMenu>());
+
+        // The unit echoes the setting back: still one cine menu.
+        push(S::FREEZE_BUTTON, "true");
+        QCOMPARE(bar()->FindAll<CineMenu>().size(), 1);
+
+        pressKey(K::Key_Freeze);
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0"}));
+        QVERIFY(!bar()->AlreadyThere<CineMenu>());
+        QVERIFY(onTop<HomeMenu>());
+    }
+
+    void freezeOfARecalledClip()
+    {
+        push(S::VIDEO_SCREEN_LOCATION, "2");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "3");
+        QVERIFY(!m_window->handleFreezeButtonPress(1));
+        QVERIFY(Settings::videoFrozen());
+        QVERIFY(onTop<AviFreezeMenu>());
+        QVERIFY(!m_window->handleFreezeButtonPress(1));
+        QCOMPARE(bar()->FindAll<AviFreezeMenu>().size(), 1);
+        QVERIFY(!m_window->handleFreezeButtonPress(0));
+        QVERIFY(!Settings::videoFrozen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(m_unit.writesOf(S::SCANNING_FROZEN), 0);
+    }
+
+    void freezeInTheDualViewWithoutLiveScanningInFocus()
+    {
+        push(S::VIEW_MODE, "1");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "0");
+        push(S::VIDEO_SCREEN_LOCATION, "1");
+        QVERIFY(!m_window->handleFreezeButtonPress(1));
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
+        QVERIFY(!m_window->handleFreezeButtonPress(0));
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0"}));
+        // Live scanning comes back in the half that has the focus.
+        const QList<Ctl_Msg> sources = sent(T::CTL_MSG_SET_SOURCE);
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(sources.first().i32(12), int(VideoPane::Instance()->focusLocation()));
+        QVERIFY(onTop<HomeMenu>()); // no cine menu outside the single view
+    }
+
+    void calipersCloseOnFreezeWhenSwitchedOff()
+    {
+        push(S::CALIPER_AFTER_FREEZE_ENABLED, "Off");
+        push(S::SCANNING_FROZEN, "1");
+        (new CaliperMenu)->Install(-1, true);
+        (new AnnotateMenu)->Install(-1, true);
+        QVERIFY(m_window->handleFreezeButtonPress(1));
+        QVERIFY(!bar()->AlreadyThere<CaliperMenu>());
+        QVERIFY(!bar()->AlreadyThere<AnnotateMenu>());
+        QVERIFY(onTop<CineMenu>());
+        push(S::CALIPER_AFTER_FREEZE_ENABLED, "On");
+    }
+
+    void freezeKeyIsRefusedWhileRecording()
+    {
+        SideBar::Instance(nullptr)->setPlayMode(SideBar::RECORDING);
+        pressKey(K::Key_Freeze);
+        QCOMPARE(messageOnTop(), QStringLiteral("Cannot freeze video while recording!"));
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+    }
+
+    void depthKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("guideMenu");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QList<QByteArray>>("depths");
+        QTest::addColumn<bool>("beep");
+        // Depth plus shows more of the image: one index less.
+        QTest::newRow("plus, live") << int(K::Key_DepthPlus) << false << false << true << QList<QByteArray>{"2"}
+                                    << false;
+        QTest::newRow("minus, live") << int(K::Key_DepthMinus) << false << false << true << QList<QByteArray>{"4"}
+                                     << false;
+        QTest::newRow("plus, frozen") << int(K::Key_DepthPlus) << true << false << true << QList<QByteArray>() << true;
+        QTest::newRow("guide menu on top") << int(K::Key_DepthPlus) << false << true << false << QList<QByteArray>()
+                                           << false;
+    }
+
+    void depthKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, frozen);
+        QFETCH(bool, guideMenu);
+        QFETCH(bool, taken);
+        QFETCH(QList<QByteArray>, depths);
+        QFETCH(bool, beep);
+        if (frozen)
+            push(S::SCANNING_FROZEN, "2");
+        if (guideMenu)
+            (new GuideMenu)->Install(-1, false);
+        // A held key still moves one depth at a time.
+        QCOMPARE(dispatch(key, 7), taken);
+        QCOMPARE(written(S::DEPTH_INDEX), depths);
+        QCOMPARE(beeped(), beep);
+    }
+
+    void depthKeysDisabledBeep()
+    {
+        QVERIFY(m_unit.pushLimits(S::DEPTH_INDEX, 0, 9, 1, false));
+        QVERIFY(dispatch(K::Key_DepthMinus));
+        QVERIFY(beeped());
+        QVERIFY(m_unit.pushLimits(S::DEPTH_INDEX, 0, 9, 1, true));
+        QCOMPARE(m_unit.writesOf(S::DEPTH_INDEX), 0);
+    }
+
+    void gainKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QList<QByteArray>>("values");
+        QTest::addColumn<bool>("beep");
+        QTest::newRow("gain plus") << int(K::Key_GainPlus) << 1 << false << int(S::GAIN) << QList<QByteArray>{"28"}
+                                   << false;
+        QTest::newRow("gain plus held") << int(K::Key_GainPlus) << 5 << false << int(S::GAIN)
+                                        << QList<QByteArray>{"32"} << false;
+        QTest::newRow("gain minus") << int(K::Key_GainMinus) << 1 << false << int(S::GAIN)
+                                    << QList<QByteArray>{"26"} << false;
+        QTest::newRow("near plus") << int(K::Key_NearPlus) << 2 << false << int(S::NEAR_GAIN)
+                                   << QList<QByteArray>{"2"} << false;
+        QTest::newRow("far minus at the limit") << int(K::Key_FarMinus) << 1 << false << int(S::FAR_GAIN)
+                                                << QList<QByteArray>() << true;
+        QTest::newRow("held on a frozen image") << int(K::Key_GainPlus) << 5 << true << int(S::GAIN)
+                                                << QList<QByteArray>() << true;
+    }
+
+    void gainKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, step);
+        QFETCH(int, setting);
+        QFETCH(bool, frozen);
+        QFETCH(QList<QByteArray>, values);
+        QFETCH(bool, beep);
+        push(S::NEAR_GAIN, "0");
+        push(S::FAR_GAIN, "0");
+        if (frozen)
+            push(S::SCANNING_FROZEN, "2");
+        QVERIFY(dispatch(key, step));
+        // Any gain key ends automatic gain, also when the step is refused.
+        QCOMPARE(written(S::AUTO), QList<QByteArray>{"false"});
+        QCOMPARE(written(S::SettingId(setting)), values);
+        QCOMPARE(beeped(), beep);
+    }
+
+    void autoKey()
+    {
+        push(S::AUTO, "false");
+        QVERIFY(dispatch(K::Key_Auto));
+        QCOMPARE(written(S::AUTO), QList<QByteArray>{"true"});
+        push(S::SCANNING_FROZEN, "2");
+        push(S::AUTO, "false");
+        QVERIFY(dispatch(K::Key_Auto));
+        QVERIFY(beeped());
+        QCOMPARE(m_unit.writesOf(S::AUTO), 1);
+    }
+
+    void upAndDownMoveTheFocus()
+    {
+        pressKey(Qt::Key_Up);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(written(S::TX_FOCUS), (QList<QByteArray>{"450", "500", "550"}));
+        // A dialog keeps the arrows.
+        (new PatientDialog)->Install(-1, true);
+        QVERIFY(!dispatch(Qt::Key_Up));
+        QCOMPARE(m_unit.writesOf(S::TX_FOCUS), 3);
+    }
+
+    void lidClosedKeys()
+    {
+        bar()->DeleteAllMenuHandlers();
+        bar()->setMode(ButtonBar::TAB_MODE);
+        // Without a handler the arrows change the depth and Select opens the
+        // small menu.
+        QVERIFY(dispatch(Qt::Key_Up));
+        QVERIFY(dispatch(Qt::Key_Down, 4));
+        QCOMPARE(written(S::DEPTH_INDEX), (QList<QByteArray>{"2", "3"}));
+        QVERIFY(dispatch(K::Key_Select));
+        QVERIFY(onTop<SmallUiMenu>());
+        QVERIFY(!dispatch(Qt::Key_Up)); // the tab rows have them now
+        QVERIFY(!dispatch(K::Key_Select));
+
+        // The gain keys open and close the TGC dialog.
+        QVERIFY(dispatch(K::Key_GainPlus));
+        QVERIFY(onTop<TGCDialog>());
+        QVERIFY(dispatch(K::Key_GainMinus));
+        QVERIFY(!bar()->AlreadyThere<TGCDialog>());
+        QCOMPARE(m_unit.writesOf(S::GAIN), 0);
+    }
+
+    void hiddenSequences_data()
+    {
+        QTest::addColumn<QList<int>>("arrows");
+        QTest::addColumn<QByteArray>("trace");
+        const int L = Qt::Key_Left, R = Qt::Key_Right, U = Qt::Key_Up, D = Qt::Key_Down;
+        QTest::newRow("LRUD") << QList<int>{L, R, U, D} << QByteArray("TRACE: 3-key sequence: bring up info menu\n\n");
+        QTest::newRow("UDRL") << QList<int>{U, D, R, L} << QByteArray("TRACE: 3-key sequence: bring up log menu\n\n");
+        QTest::newRow("five arrows, the last four count")
+            << QList<int>{D, L, R, U, D} << QByteArray("TRACE: 3-key sequence: bring up info menu\n\n");
+        QTest::newRow("three arrows") << QList<int>{R, U, D} << QByteArray();
+        QTest::newRow("LDUR") << QList<int>{L, D, U, R} << QByteArray();
+    }
+
+    void hiddenSequences()
+    {
+        QFETCH(QList<int>, arrows);
+        QFETCH(QByteArray, trace);
+        StdoutCapture capture;
+        for (int arrow : arrows)
+            pressKey(arrow);
+        pressKey(K::Key_Select);
+        const QByteArray output = capture.text();
+        QCOMPARE(output.count("3-key sequence"), trace.isEmpty() ? 0 : 1);
+        if (!trace.isEmpty())
+            QVERIFY2(output.contains(trace), output);
+        // Each arrow did its own work on the way: Up and Down moved the focus.
+        QCOMPARE(m_unit.writesOf(S::TX_FOCUS), int(arrows.count(Qt::Key_Up) + arrows.count(Qt::Key_Down)));
+        QVERIFY(onTop<HomeMenu>());
+    }
+
+    void hiddenSequenceNeedsTheHomeMenu()
+    {
+        StdoutCapture capture;
+        (new PatientDialog)->Install(-1, true);
+        for (int arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+            dispatch(arrow);
+        bar()->DeleteHandlers<PatientDialog>();
+        // Another key in between empties the queue too.
+        for (int arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up})
+            dispatch(arrow);
+        dispatch(K::Key_Auto);
+        bar()->DeleteAllMenuHandlers();
+        dispatch(Qt::Key_Down);
+        QVERIFY(!dispatch(K::Key_Select));
+        QVERIFY(!capture.text().contains("3-key sequence"));
+    }
+
+    void hiddenSequenceOfTheDevelopmentMenu()
+    {
+        for (int arrow : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right})
+            pressKey(arrow);
+        pressKey(K::Key_Select);
+        QVERIFY(onTop<DevelopmentMenu>());
+        QVERIFY(dynamic_cast<HomeMenu *>(bar()->Parent(bar()->ActiveHandler())));
+    }
+
+    void hiddenSequenceOfFullScreen()
+    {
+        for (int arrow : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down})
+            QVERIFY(dispatch(arrow));
+        // Full screen toggles, and Select goes on as an ordinary key.
+        QVERIFY(!dispatch(K::Key_Select));
+        const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
+        QCOMPARE(views.size(), 1);
+        QCOMPARE(views.first().u8(12), uchar(1));
+    }
+
+    void helpOpensThePageOfTheNextKey()
+    {
+        QVERIFY(dispatch(K::Key_Help));
+        QVERIFY(m_window->helpPressed());
+        QVERIFY(dispatch('5')); // digits and letters open nothing
+        QVERIFY(!m_window->helpPressed());
+        QVERIFY(!bar()->AlreadyThere<HelpDialog>());
+
+        // While help is armed the bar lets the key through: the freeze key
+        // opens its page and does not freeze.
+        pressKey(K::Key_Help);
+        QVERIFY(m_window->helpPressed());
+        pressKey(K::Key_Freeze);
+        QVERIFY(!m_window->helpPressed());
+        QVERIFY2(helpShown().endsWith(QStringLiteral("/usr/local/veltrin/help/Key_Freeze.html not found!")),
+                 qPrintable(helpShown()));
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+    }
+
+    void helpOnASoftKeyNeedsItsPage()
+    {
+        auto *menu = new RecordingMenu({QStringLiteral("Gain"), QStringLiteral("Depth Range")});
+        QVERIFY(menu->Install(-1, false));
+        const QString topic = menu->className() + QStringLiteral("_Depth Range");
+
+        pressKey(K::Key_Help);
+        pressKey(Qt::Key_F2);
+        QVERIFY(!bar()->AlreadyThere<HelpDialog>());
+        QVERIFY(menu->clicks.isEmpty()); // the key went to help, not to the menu
+
+        const QString page = DeviceRoot::path(helpFilename(topic));
+        QVERIFY(page.endsWith(QStringLiteral("/usr/local/veltrin/help/13RecordingMenu_Depth_Range.html")));
+        QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<p>Depth range help</p>");
+        file.close();
+        pressKey(K::Key_Help);
+        pressKey(Qt::Key_F2);
+        QCOMPARE(helpShown(), QStringLiteral("Depth range help"));
+        QVERIFY(menu->clicks.isEmpty());
+        QFile::remove(page);
+    }
+
+    void helpOfADialogOpensAtOnce()
+    {
+        (new PatientDialog)->Install(-1, true);
+        QVERIFY(dispatch(K::Key_Help));
+        QVERIFY(!m_window->helpPressed());
+        QVERIFY2(helpShown().endsWith(QStringLiteral("/help/PatientDialog.html not found!")), qPrintable(helpShown()));
+        // With a help page open the key arms help mode instead.
+        QVERIFY(dispatch(K::Key_Help));
+        QVERIFY(m_window->helpPressed());
+        QVERIFY(dispatch(K::Key_Super)); // and the next key replaces the page
+        QCOMPARE(bar()->FindAll<HelpDialog>().size(), 1);
+        QVERIFY(helpShown().endsWith(QStringLiteral("Key_Super.html not found!")));
+    }
+
+    void capsModeSendsCapitals()
+    {
+        QLineEdit edit;
+        QVERIFY(showActive(&edit));
+        edit.setFocus();
+        pressKey(Qt::Key_CapsLock);
+        QVERIFY(m_window->keyIsCaps());
+        pressKey(Qt::Key_A, QStringLiteral("a"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), QStringLiteral("A"));
+        pressKey(Qt::Key_CapsLock);
+        QVERIFY(!m_window->keyIsCaps());
+        pressKey(Qt::Key_A, QStringLiteral("a"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), QStringLiteral("Aa"));
+        // A letter without text has no capital: it passes, once.
+        m_window->setKeyIsCaps(true);
+        QVERIFY(!dispatch(Qt::Key_B, 1, &edit));
+        m_window->disableKeyIsCaps();
+    }
+
+    void fullscreenKey_data()
+    {
+        QTest::addColumn<QByteArray>("frozen");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<QByteArray>("scanningLocation");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("live") << QByteArray("0") << false << QByteArray("2") << QString();
+        QTest::newRow("frozen") << QByteArray("2") << false << QByteArray("2")
+                                << QStringLiteral("Can't switch fullscreen/live mode on frozen image!\n");
+        QTest::newRow("recording") << QByteArray("0") << true << QByteArray("2")
+                                   << QStringLiteral("Can not enter fullscreen while recording video.");
+        QTest::newRow("recalled image") << QByteArray("2") << false << QByteArray("3")
+                                        << QStringLiteral("Fullscreen mode is not available with recalled sources.\n\n"
+                                                          "Please switch to live mode to use fullscreen.");
+    }
+
+    void fullscreenKey()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, frozen);
+        QFETCH(QByteArray, scanningLocation);
+        QFETCH(bool, recording);
+        push(S::SCANNING_FROZEN, frozen);
+        push(S::ULTRASOUND_SCREEN_LOCATION, scanningLocation);
+        if (recording)
+            SideBar::Instance(nullptr)->setPlayMode(SideBar::RECORDING);
+        (new PatientDialog)->Install(-1, true);
+        pressKey(K::Key_Fullscreen);
+        const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
+        if (refusal.isEmpty()) {
+            QVERIFY(!bar()->AlreadyThere<PatientDialog>());
+            QCOMPARE(views.size(), 1);
+            QCOMPARE(views.first().u8(12), uchar(1));
+        } else {
+            QCOMPARE(messageOnTop(), refusal);
+            QVERIFY(views.isEmpty());
+        }
+    }
+
+    void caliperKeyFreezesAndOpensTheCaliperMenu()
+    {
+        push(S::FULLSCREEN, "1");
+        pressKey(K::Key_Caliper);
+        QVERIFY(onTop<CaliperMenu>());
+        // Full screen ends first; the freeze follows 50 ms later.
+        const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
+        QVERIFY(!views.isEmpty());
+        for (const Ctl_Msg &view : views)
+            QCOMPARE(view.u8(12), uchar(0));
+        QTRY_COMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"1"});
+
+        pressKey(K::Key_Caliper);
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!bar()->AlreadyThere<CaliperMenu>());
+        QVERIFY(onTop<HomeMenu>());
+    }
+
+    void annotateKeyOpensOverTheCalipers()
+    {
+        QVERIFY(dispatch(K::Key_Annotate));
+        QVERIFY(onTop<AnnotateMenu>());
+        QVERIFY(dynamic_cast<CaliperMenu *>(bar()->Parent(bar()->ActiveHandler())));
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"1"});
+        QVERIFY(!dispatch(K::Key_Annotate)); // its own key, on top
+        // Under a dialog it is brought back to the top.
+        (new PatientDialog)->Install(-1, true);
+        QVERIFY(dispatch(K::Key_Annotate));
+        QVERIFY(onTop<AnnotateMenu>());
+        QCOMPARE(bar()->FindAll<AnnotateMenu>().size(), 1);
+    }
+
+    void zoomKey_data()
+    {
+        QTest::addColumn<QByteArray>("scanMode");
+        QTest::addColumn<QByteArray>("frozen");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("B mode, live") << QByteArray("B") << QByteArray("0") << QString();
+        QTest::newRow("colour Doppler") << QByteArray("CD") << QByteArray("0")
+                                        << QStringLiteral("Can't zoom unless in B Mode!\n");
+        QTest::newRow("frozen") << QByteArray("B") << QByteArray("2")
+                                << QStringLiteral("Can't zoom on frozen image!\n");
+    }
+
+    void zoomKey()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, scanMode);
+        QFETCH(QByteArray, frozen);
+        push(S::SCAN_MODE, scanMode);
+        push(S::SCANNING_FROZEN, frozen);
+        ZoomDrawing *zoom = VideoPane::Instance()->drawing.findDrawing<ZoomDrawing>();
+        QVERIFY(zoom);
+        QVERIFY(dispatch(K::Key_Zoom));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(messageOnTop(), refusal);
+            QVERIFY(!zoom->visible());
+            return;
+        }
+        QVERIFY(zoom->visible());
+        QCOMPARE(VideoPane::Instance()->drawing.selectedDrawing(), zoom);
+        // The box has the arrows now; Return twice zooms to it.
+        QVERIFY(dispatch(Qt::Key_Right));
+        QVERIFY(dispatch(K::Key_Select));
+        QVERIFY(dispatch(K::Key_Select));
+        QVERIFY(!zoom->visible());
+        QVERIFY(zoom->currentlyZoomed());
+        m_unit.sync();
+        QCOMPARE(cm().zoomArea().size(), QSize(16, 12));
+        QCOMPARE(m_unit.writesOf(S::TX_FOCUS), 0);
+        // The key again: back to the whole screen.
+        QVERIFY(dispatch(K::Key_Zoom));
+        QVERIFY(!zoom->currentlyZoomed());
+        m_unit.sync();
+        QCOMPARE(cm().zoomArea(), QRect(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight()));
+    }
+
+    void bluetoothRemoteKeys_data()
+    {
+        QTest::addColumn<QByteArray>("remote");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("freezes");
+        QTest::newRow("GiSmart key 9") << QByteArray("GiSmart") << int(K::Key_Bluetooth9) << true;
+        QTest::newRow("ZOL key 8") << QByteArray("zol") << int(K::Key_Bluetooth8) << true;
+        QTest::newRow("ZOL key 9: out of range") << QByteArray("ZOL") << int(K::Key_Bluetooth9) << false;
+        QTest::newRow("no remote") << QByteArray("none") << int(K::Key_Bluetooth1) << false;
+    }
+
+    void bluetoothRemoteKeys()
+    {
+        QFETCH(QByteArray, remote);
+        QFETCH(int, key);
+        QFETCH(bool, freezes);
+        const int index = key - K::Key_Bluetooth1;
+        const QByteArray freeze = QByteArray::number(int(K::Key_Freeze));
+        push(S::BLUETOOTH_REMOTE_TYPE, remote);
+        push(S::SettingId(S::BLUETOOTH_GISMART_KEY_ID_1 + index), freeze);
+        if (index < 8)
+            push(S::SettingId(S::BLUETOOTH_ZOL_KEY_ID_1 + index), freeze);
+        StdoutCapture capture;
+        pressKey(key);
+        QCoreApplication::processEvents(); // the posted key
+        const QByteArray output = capture.text();
+        QCOMPARE(Settings::value(S::FREEZE_BUTTON).toBool(), freezes);
+        QCOMPARE(output.contains("Invalid Bluetooth Key for ZOL remote 8 is out of range 0..7"),
+                 remote == "ZOL" && index == 8);
+    }
+
+    void remoteKeyMappedToARemoteKeyIsDropped()
+    {
+        push(S::BLUETOOTH_REMOTE_TYPE, "GiSmart");
+        push(S::BLUETOOTH_GISMART_KEY_ID_1, QByteArray::number(int(K::Key_Bluetooth1)));
+        StdoutCapture capture;
+        QVERIFY(dispatch(K::Key_Bluetooth1));
+        QCoreApplication::processEvents();
+        QVERIFY(capture.text().contains("Bluetooth remote key 1 maps to no device key"));
+    }
+
+    void dopplerKey()
+    {
+        QVERIFY(m_unit.pushLimits(S::CFM, 0, 0, 1));
+        pressKey(K::Key_Doppler);
+        QCOMPARE(messageOnTop(), QStringLiteral("Doppler is not supported for this probe."));
+        QVERIFY(m_unit.sounds().contains(AUDIO_ERROR));
+        QVERIFY(!bar()->AlreadyThere<ColorDopplerMenu>());
+
+        QVERIFY(m_unit.pushLimits(S::CFM, 0, 1, 1));
+        bar()->DeleteHandlers<MessageDialog>();
+        QVERIFY(dispatch(K::Key_Doppler));
+        QVERIFY(onTop<ColorDopplerMenu>());
+        QCOMPARE(bar()->handlerCount(), 1);
+        QCOMPARE(Settings::value(S::SCAN_MODE).toString(), QStringLiteral("CD"));
+        // Again: back to B mode with the home menu.
+        QVERIFY(dispatch(K::Key_Doppler));
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(Settings::value(S::SCAN_MODE).toString(), QStringLiteral("B"));
+    }
+
+    void bPlusMKey()
+    {
+        push(S::CFM, "1");
+        QVERIFY(m_unit.pushLimits(S::M_MODE, 0, 0, 1));
+        QVERIFY(dispatch(K::Key_B_BplusM));
+        QVERIFY(beeped());
+        QVERIFY(onTop<HomeMenu>());
+
+        QVERIFY(m_unit.pushLimits(S::M_MODE, 0, 1, 1));
+        QVERIFY(dispatch(K::Key_B_BplusM));
+        QVERIFY(onTop<BMModeMenu>());
+        QCOMPARE(Settings::value(S::SCAN_MODE).toString(), QStringLiteral("B+M"));
+        QCOMPARE(formatsOf(S::CFM), QList<int>{Ctl_MsgPayload::APPLY_STORE});
+        // From another menu the key returns to B mode.
+        QVERIFY(dispatch(K::Key_B_BplusM));
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(Settings::value(S::SCAN_MODE).toString(), QStringLiteral("B"));
+    }
+
+    void superKeyResetsTheView()
+    {
+        // Nothing staged changes: the last write applies as an ordinary one.
+        push(S::PWD, "1");
+        push(S::DOPPLER_AUDIO, "false");
+        push(S::PWD_UPDATE, "0");
+        push(S::M_MODE, "0");
+        push(S::CFM, "0");
+        m_unit.clearReceived();
+        QVERIFY(dispatch(K::Key_Super));
+        QVERIFY(onTop<SuperMenu>()); // over the home menu
+        QCOMPARE(formatsOf(S::PWD), QList<int>{Ctl_MsgPayload::APPLY_NORMAL});
+        QCOMPARE(sent(T::CTL_MSG_REQUEST_FPGA_FULL_UPDATE).size(), 1);
+
+        // From colour Doppler: the staged changes apply at once.
+        push(S::SCAN_MODE, "CD");
+        push(S::CFM, "1");
+        push(S::PWD, "1");
+        m_unit.clearReceived();
+        QVERIFY(dispatch(K::Key_Super));
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(bar()->handlerCount(), 1);
+        QCOMPARE(formatsOf(S::SCAN_MODE), QList<int>{Ctl_MsgPayload::APPLY_STORE});
+        QCOMPARE(formatsOf(S::CFM), QList<int>{Ctl_MsgPayload::APPLY_STORE});
+        QCOMPARE(formatsOf(S::PWD), QList<int>{Ctl_MsgPayload::APPLY_NOW});
+    }
+
+    void patientAndReviewKeys()
+    {
+        QVERIFY(dispatch(K::Key_Patient));
+        QVERIFY(onTop<PatientDialog>());
+        QVERIFY(!dispatch(K::Key_Patient)); // a dialog is on top
+
+        // The review browser replaces the patient search, and the key again
+        // closes it.
+        QVERIFY(dispatch(K::Key_Review));
+        QVERIFY(onTop<LoadFileDialog>());
+        QVERIFY(!bar()->AlreadyThere<PatientDialog>());
+        QCOMPARE(bar()->Find<LoadFileDialog>()->location(), QDM_SCREEN_LOCATION_WHOLE);
+        push(S::SCANNING_FROZEN, "2");
+        QVERIFY(dispatch(K::Key_Review));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!bar()->AlreadyThere<LoadFileDialog>());
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"0"}));
+    }
+
+    void recordKeyStartsAndStops()
+    {
+        // The measurement panel of the models that have one makes room for
+        // the recording.
+        QWidget *panel = OemConfig::Instance()->hasLumoSideBar() ? LumoSideBar::Instance(nullptr) : nullptr;
+        pressKey(K::Key_Record);
+        QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::RECORDING);
+        m_unit.sync();
+        QVERIFY(cm().recording());
+        if (panel)
+            QVERIFY(panel->isHidden());
+        pressKey(K::Key_Record);
+        m_unit.sync();
+        QVERIFY(!cm().recording());
+        if (panel)
+            QVERIFY(!panel->isHidden());
+        QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::LIVE);
+        bar()->DeleteAllMenuHandlers();
+
+        push(S::FULLSCREEN, "1");
+        (new HomeMenu)->Install(-1, false);
+        QVERIFY(showActive(m_window));
+        pressKey(K::Key_Record);
+        QCOMPARE(messageOnTop(), QStringLiteral("Can not record video while in fullscreen.\n"));
+        QVERIFY(!cm().recording());
+    }
+
+    void framesStepWhileFrozen()
+    {
+        push(S::SCANNING_FROZEN, "2");
+        QVERIFY(dispatch(Qt::Key_Left, 3));
+        QVERIFY(dispatch(Qt::Key_Right));
+        const QList<Ctl_Msg> steps = sent(T::CTL_MSG_STEP_FRAME);
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.at(0).i32(8), -3);
+        QCOMPARE(steps.at(1).i32(8), 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    VeltrinApplication app(argc, argv);
+    TestKeyDispatcher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_keydispatcher.moc"
