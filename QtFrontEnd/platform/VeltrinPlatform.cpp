@@ -15,7 +15,7 @@ bool VeltrinPlatform::hasPlatformArgument(int argc, const char *const *argv)
     return false;
 }
 
-QByteArray VeltrinPlatform::specification(const QSize &screenSize)
+QByteArray VeltrinPlatform::platformString(const QSize &screenSize)
 {
     return QByteArray(Key) + ":size=" + QByteArray::number(screenSize.width()) + 'x'
            + QByteArray::number(screenSize.height());
@@ -25,6 +25,6 @@ bool VeltrinPlatform::makeDefault(int argc, const char *const *argv, const QSize
 {
     if (hasPlatformArgument(argc, argv))
         return false;
-    qputenv("QT_QPA_PLATFORM", specification(screenSize));
+    qputenv("QT_QPA_PLATFORM", platformString(screenSize));
     return true;
 }

@@ -36,9 +36,9 @@ inline constexpr char Key[] = "veltrinfb";
 bool hasPlatformArgument(int argc, const char *const *argv);
 
 // The platform for a screen of this size, such as "veltrinfb:size=800x600".
-QByteArray specification(const QSize &screenSize);
+QByteArray platformString(const QSize &screenSize);
 
-// Sets QT_QPA_PLATFORM to specification(screenSize) unless argv names a
+// Sets QT_QPA_PLATFORM to platformString(screenSize) unless argv names a
 // platform; returns whether it did.
 bool makeDefault(int argc, const char *const *argv, const QSize &screenSize);
 
