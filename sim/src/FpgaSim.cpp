@@ -1,5 +1,7 @@
 #include "FpgaSim.h"
 
+#include "DeviceSocket_p.h"
+
 #include "devfile_wire.h"
 
 #include <QDir>
@@ -62,24 +64,7 @@ struct Pin {
 
 enum class Config { Unconfigured, Clearing, Receiving, Configured };
 
-int listenOn(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof addr.sun_path)
-        return -1;
-    std::memcpy(addr.sun_path, native.constData(), size_t(native.size()) + 1);
-    ::unlink(native.constData());
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int listenOn(const QString &path) { return listenOnDeviceSocket(QFile::encodeName(path)); }
 
 // spidev sends each word most significant byte first; a word's bytes lie in
 // memory in the machine's order.

@@ -1,5 +1,7 @@
 #include "PowerButtonDriverSim.h"
 
+#include "DeviceSocket_p.h"
+
 #include "devfile_wire.h"
 #include "irq_device.h"
 
@@ -28,23 +30,7 @@ namespace sim {
 namespace {
 const char *const kLinesFile = IRQ_DEVICE_PATH ".alarm_lines";
 
-int listenOn(const QByteArray &path)
-{
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof addr.sun_path)
-        return -1;
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()) + 1);
-    ::unlink(path.constData());
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int listenOn(const QByteArray &path) { return listenOnDeviceSocket(path); }
 } // namespace
 
 struct PowerButtonDriverSim::Private {
