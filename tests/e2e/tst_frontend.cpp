@@ -569,6 +569,7 @@ private Q_SLOTS:
         QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
         QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, 5), 255, 10000);
 
+        frontEnd.waitForOutput("Failed to open shared YUV buffer " + unit.videoPipeline().alphaName().toLatin1());
         const QByteArray output = frontEnd.output();
         QVERIFY2(output.contains("Failed to open shared YUV buffer " + unit.videoPipeline().alphaName().toLatin1()
                                  + ", No such file or directory"),
@@ -602,7 +603,7 @@ private Q_SLOTS:
 
         QCOMPARE(unit.driver().raise(irq_make_word(IRQ_WORD_LID, 1)), 1);
         QTRY_VERIFY_WITH_TIMEOUT(unit.receivedSetting(Cfg_Settings::LID_OPEN, "false"), 10000);
-        QVERIFY2(frontEnd.output().contains("Received LID IRQ, value: 0x00000001"), frontEnd.output());
+        QVERIFY2(frontEnd.waitForOutput("Received LID IRQ, value: 0x00000001"), frontEnd.output());
 
         frontEnd.signal(SIGTERM);
         QCOMPARE(frontEnd.waitForExit(), 0);
