@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,6 +24,16 @@ int listenOnDeviceSocket(const QByteArray &path)
         return -1;
     }
     return fd;
+}
+
+void sendDeviceReply(int fd, const void *reply, size_t replySize, const QByteArray &answer)
+{
+    iovec out[2] = {{const_cast<void *>(reply), replySize},
+                    {const_cast<char *>(answer.constData()), size_t(answer.size())}};
+    msghdr header{};
+    header.msg_iov = out;
+    header.msg_iovlen = answer.isEmpty() ? 1 : 2;
+    ::sendmsg(fd, &header, MSG_NOSIGNAL);
 }
 
 } // namespace sim

@@ -1,6 +1,7 @@
 #include "FpgaSim.h"
 
 #include "DeviceSocket_p.h"
+#include "RootFile_p.h"
 
 #include "devfile_wire.h"
 
@@ -433,11 +434,7 @@ struct FpgaSim::Private {
             default: reply.result = -EINVAL;
             }
         }
-        iovec out[2] = {{&reply, sizeof reply}, {answer.data(), size_t(answer.size())}};
-        msghdr header{};
-        header.msg_iov = out;
-        header.msg_iovlen = answer.isEmpty() ? 1 : 2;
-        ::sendmsg(fd, &header, MSG_NOSIGNAL);
+        sendDeviceReply(fd, &reply, sizeof reply, answer);
     }
 
     void loop()
@@ -552,10 +549,7 @@ bool FpgaSim::ensureBitstream(quint32 timestamp) const
     const QString path = d->devicePath(QString::fromLatin1(kBitstream));
     if (d->root.isEmpty() || QFileInfo::exists(path))
         return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    const QByteArray bitstream = makeBitstream(timestamp, 4096);
-    return file.open(QIODevice::WriteOnly) && file.write(bitstream) == bitstream.size();
+    return writeRootFile(path, makeBitstream(timestamp, 4096));
 }
 
 void FpgaSim::setVersion(quint16 version)

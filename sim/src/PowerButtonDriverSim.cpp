@@ -102,11 +102,7 @@ struct PowerButtonDriverSim::Private {
             default: reply.result = -EINVAL;
             }
         }
-        iovec out[2] = {{&reply, sizeof reply}, {answer.data(), size_t(answer.size())}};
-        msghdr header{};
-        header.msg_iov = out;
-        header.msg_iovlen = answer.isEmpty() ? 1 : 2;
-        ::sendmsg(fd, &header, MSG_NOSIGNAL);
+        sendDeviceReply(fd, &reply, sizeof reply, answer);
     }
 
     void accept()

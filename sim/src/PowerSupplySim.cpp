@@ -1,5 +1,7 @@
 #include "PowerSupplySim.h"
 
+#include "RootFile_p.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,13 +28,7 @@ PowerSupplySim::PowerSupplySim(const QString &root)
 
 bool PowerSupplySim::writeRaw(const QString &devicePath, const QByteArray &content) const
 {
-    const QString path = m_root + devicePath;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(content) == content.size();
+    return writeRootFile(m_root + devicePath, content);
 }
 
 bool PowerSupplySim::remove(const QString &devicePath) const { return QFile::remove(m_root + devicePath); }

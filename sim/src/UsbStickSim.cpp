@@ -1,5 +1,7 @@
 #include "UsbStickSim.h"
 
+#include "RootFile_p.h"
+
 #include "StubTool.h"
 
 #include <QDir>
@@ -37,14 +39,8 @@ UsbStickSim::UsbStickSim(const QString &root)
 
 bool UsbStickSim::writeFile(const QString &devicePath, const QByteArray &content) const
 {
-    const QString path = m_root + devicePath;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
     // Rewritten in place, so that a file watcher keeps watching it.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(content) == content.size();
+    return writeRootFile(m_root + devicePath, content);
 }
 
 bool UsbStickSim::write() const
