@@ -1,5 +1,7 @@
 #include "VideoPane.h"
 
+#include "ScreenFrame.h"
+
 #include <QPainter>
 
 VideoPane *VideoPane::Instance()
@@ -11,6 +13,8 @@ VideoPane *VideoPane::Instance()
 VideoPane::VideoPane()
     : QWidget(nullptr), drawing(this)
 {
+    // Dialog windows over the image redraw it when they go.
+    ScreenFrame::setImageArea(this);
 }
 
 void VideoPane::SetActiveCursor(const QCursor &cursor)

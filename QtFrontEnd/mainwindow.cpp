@@ -22,6 +22,7 @@
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
 #include "SaveFileDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "SideBar.h"
 #include "TopBar.h"
@@ -123,6 +124,9 @@ MainWindow *MainWindow::Instance(unsigned short port, unsigned int address, bool
 MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
     : m_hardwareFailure(hardwareFailure)
 {
+    // Dialogs and the soft-key bar find the screen through the frame.
+    ScreenFrame::attach(this, onscreenKeyboard(), getMenuBarLumo());
+
     // The control manager's address went to the settings facade before any
     // setting was read; nothing to hand over here.
     m_delayedFreezeTimer.setSingleShot(true);

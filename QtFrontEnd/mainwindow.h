@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cpf_IpcMbox.h"
+#include "KeyModes.h"
 #include "MainWindowWithKeypad.h"
 
 #include <QBrush>
@@ -56,10 +57,10 @@ public:
     // The small-screen thumbnail bar; none on the models built so far.
     LumoMenuBar *getMenuBarLumo() const { return nullptr; }
     // While help mode is armed the next key opens its help page.
-    bool helpPressed() const { return m_helpMode; }
+    bool helpPressed() const { return m_keyModes.help(); }
     // Caps mode: letters are taken as capitals.
-    bool keyIsCaps() const { return m_keyIsCaps; }
-    void setKeyIsCaps(bool caps) { m_keyIsCaps = caps; }
+    bool keyIsCaps() const { return m_keyModes.caps(); }
+    void setKeyIsCaps(bool caps) { m_keyModes.setCaps(caps); }
     bool hardwareFailure() const { return m_hardwareFailure; }
 
     // Whether live scanning shows, and in the dual view has the focus.
@@ -117,7 +118,7 @@ public Q_SLOTS:
     void resetView() override;
     void hideNoProbe();
     void resetButtonBar();
-    void disableKeyIsCaps() { m_keyIsCaps = false; }
+    void disableKeyIsCaps() { m_keyModes.setCaps(false); }
     void startDelayedFreezeTimer(int ms);
 
 protected:
@@ -189,8 +190,8 @@ private:
     ButtonBar *m_buttonBar = nullptr;
     VideoPane *m_videoPane = nullptr;
     QTimer *m_keyboardBacklightTimer = nullptr;
-    bool m_keyIsCaps = false;
-    bool m_helpMode = false;
+    // Help and caps mode, shared with the soft-key bar.
+    KeyModes &m_keyModes = KeyModes::shared();
     QString m_probeName;
     int m_lidState = -1;
     bool m_overrideCursor = false;
