@@ -264,33 +264,91 @@ QList<int> exchange(sim::SystemManagerSim &manager, Cpf_IpcMsgType kind, int ans
     manager.send(kind);
     return manager.answers(answers, timeoutMs);
 }
+
+// The front end on a unit, as every test of it runs: the unit's stand-ins,
+// the front end on a mailbox port of its own, brought as far as the test
+// needs, and the system manager on that port. Whatever still runs at the end
+// is stopped: the front end first, then the stand-ins.
+class FrontEndOnUnit
+{
+public:
+    // How far start() brings the front end.
+    enum Stage {
+        Launched,    // running, waiting for the video pipeline's "RUN"
+        MailboxOpen, // released, its mailbox bound
+        Started,     // START answered: the screen is built
+    };
+
+    explicit FrontEndOnUnit(bool clockChip = true, Faults faults = {})
+        : unit(clockChip, faults), port(freeUdpPort()), manager(port)
+    {
+    }
+
+    // Starts the unit's stand-ins, unless a test did so first (to script
+    // them before the front end runs).
+    bool startUnit()
+    {
+        if (!m_unitStarted)
+            m_unitStarted = unit.start();
+        return m_unitStarted;
+    }
+
+    // The stand-ins and the front end up to stage; false, with why(), when a
+    // step failed.
+    bool start(Stage stage = Started)
+    {
+        if (!startUnit())
+            return fail("the unit's stand-ins did not start");
+        frontEnd.start({QString::number(port)});
+        if (stage == Launched)
+            return true;
+        unit.videoPipeline().releaseStartup();
+        const QDeadlineTimer deadline(20000);
+        while (boundAddress(port).isEmpty()) {
+            if (deadline.hasExpired() || !frontEnd.running())
+                return fail("the front end never opened its mailbox");
+            QThread::msleep(10);
+        }
+        if (stage == MailboxOpen)
+            return true;
+        if (manager.open() != CPF_OK
+            || exchange(manager, CPF_IPC_MSG_START, 2, 30000) != QList<int>({7, CPF_IPC_MSG_START_COMP}))
+            return fail("the front end did not answer START");
+        return true;
+    }
+
+    // Ends the front end as the unit's system does: SIGTERM. Its exit status,
+    // -1 when it did not end normally.
+    int end()
+    {
+        frontEnd.signal(SIGTERM);
+        return frontEnd.waitForExit();
+    }
+
+    // Why start() failed, and what the front end printed.
+    const char *why() const { return m_why.constData(); }
+
+    // The parts, for the test to drive and look at; destroyed in reverse.
+    Unit unit;
+    const quint16 port;
+    FrontEndProcess frontEnd;
+    sim::SystemManagerSim manager;
+
+private:
+    bool fail(const QByteArray &what)
+    {
+        m_why = what + "; its output:\n" + frontEnd.output();
+        return false;
+    }
+
+    bool m_unitStarted = false;
+    QByteArray m_why;
+};
 } // namespace
 
 class TestFrontEnd : public QObject
 {
     Q_OBJECT
-
-    // A front end released and answering its mailbox; false when it never
-    // opened it.
-    bool runUntilMailbox(Unit &unit, FrontEndProcess &frontEnd, quint16 port)
-    {
-        frontEnd.start({QString::number(port)});
-        unit.videoPipeline().releaseStartup();
-        const QDeadlineTimer deadline(20000);
-        while (boundAddress(port).isEmpty()) {
-            if (deadline.hasExpired() || !frontEnd.running())
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
-    }
-
-    // A front end that has built its screen on START.
-    bool runStarted(Unit &unit, FrontEndProcess &frontEnd, sim::SystemManagerSim &manager, quint16 port)
-    {
-        return runUntilMailbox(unit, frontEnd, port) && manager.open() == CPF_OK
-               && exchange(manager, CPF_IPC_MSG_START, 2, 30000) == QList<int>({7, CPF_IPC_MSG_START_COMP});
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -321,92 +379,83 @@ private Q_SLOTS:
 
     void lifeCycleAsTheSystemManagerDrivesIt()
     {
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        frontEnd.start({QString::number(port)});
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(FrontEndOnUnit::Launched), run.why());
 
         // It waits for the video pipeline: the FIFO is there, the mailbox is not.
-        QTRY_VERIFY_WITH_TIMEOUT(isFifo(unit.path(QStringLiteral("/tmp/qtstartup"))), 20000);
-        QVERIFY(frontEnd.running());
-        QVERIFY(boundAddress(port).isEmpty());
-        unit.videoPipeline().releaseStartup();
-        QVERIFY(unit.videoPipeline().waitReleased(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!boundAddress(port).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isFifo(run.unit.path(QStringLiteral("/tmp/qtstartup"))), 20000);
+        QVERIFY(run.frontEnd.running());
+        QVERIFY(boundAddress(run.port).isEmpty());
+        run.unit.videoPipeline().releaseStartup();
+        QVERIFY(run.unit.videoPipeline().waitReleased(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!boundAddress(run.port).isEmpty(), 20000);
         // Only processes of this unit reach its mailbox and its keypad port.
-        QCOMPARE(boundAddress(port), QByteArray("0100007F"));
+        QCOMPARE(boundAddress(run.port), QByteArray("0100007F"));
         QCOMPARE(boundAddress(5678), QByteArray("0100007F"));
 
-        sim::SystemManagerSim manager(port);
-        QCOMPARE(manager.open(), CPF_OK);
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_INIT, 2), QList<int>({3, CPF_IPC_MSG_INIT_COMP}));
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QCOMPARE(run.manager.open(), CPF_OK);
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_INIT, 2), QList<int>({3, CPF_IPC_MSG_INIT_COMP}));
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
         // Until START only the main window is up, transparent.
-        QCOMPARE(unit.screenAlpha(5, kHeight - 5), 0);
+        QCOMPARE(run.unit.screenAlpha(5, kHeight - 5), 0);
 
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
         // The screen: top bar and soft-key bar opaque, the image area clear.
-        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, kHeight - 5), 255, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, 5), 255, 10000);
-        QCOMPARE(unit.screenAlpha(kWidth / 3, kHeight / 2), 0);
-        QVERIFY(unit.received(T::CTL_MSG_SET_SOURCE));
+        QTRY_COMPARE_WITH_TIMEOUT(run.unit.screenAlpha(5, kHeight - 5), 255, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.unit.screenAlpha(5, 5), 255, 10000);
+        QCOMPARE(run.unit.screenAlpha(kWidth / 3, kHeight / 2), 0);
+        QVERIFY(run.unit.received(T::CTL_MSG_SET_SOURCE));
 
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_START, 1, 500), QList<int>());
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_START, 1, 500), QList<int>());
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
         // Kinds it does not know get nothing.
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PAYLOAD, 1, 300), QList<int>());
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PAYLOAD, 1, 300), QList<int>());
 
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_SHUTDOWN, 1), QList<int>{CPF_IPC_MSG_SHUTDOWN_COMP});
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_SHUTDOWN, 1), QList<int>{CPF_IPC_MSG_SHUTDOWN_COMP});
         QElapsedTimer sinceAnswer;
         sinceAnswer.start();
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.frontEnd.waitForExit(), 0);
         // The power-off notice stays 500 ms before the end.
         QVERIFY2(sinceAnswer.elapsed() >= 450, QByteArray::number(sinceAnswer.elapsed()));
-        const QByteArray output = frontEnd.output();
+        const QByteArray output = run.frontEnd.output();
         QVERIFY2(output.contains("TRACE: QtFrontEnd: shutting down as directed by sys"), output);
         QVERIFY(output.contains("QT SHUTDOWN SIGNAL: 15"));
     }
 
     void keysAndRecordsFromTheHardwareMonitor()
     {
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
         sim::HardwareMonitorSim monitor;
 
         // A key code is a key press of the keypad: the soft-key bar takes
         // it, and the key click is requested.
-        unit.controlManager().clearReceived();
+        run.unit.controlManager().clearReceived();
         QVERIFY(monitor.sendKey(Qt::Key_F1));
-        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                               [](const Ctl_Msg &m) { return m.i32(8) == AUDIO_KEY_CLICK; }),
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                                                   [](const Ctl_Msg &m) { return m.i32(8) == AUDIO_KEY_CLICK; }),
                                  10000);
 
         // A record: the lid closed.
         QVERIFY(monitor.sendRecord(0, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CFG_MSG_SET,
-                                               [](const Ctl_Msg &m) {
-                                                   return m.i32(Ctl_MsgField::ID) == Cfg_Settings::LID_OPEN
-                                                          && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE)
-                                                                 == "false";
-                                               }),
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CFG_MSG_SET,
+                                                   [](const Ctl_Msg &m) {
+                                                       return m.i32(Ctl_MsgField::ID) == Cfg_Settings::LID_OPEN
+                                                              && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE)
+                                                                     == "false";
+                                                   }),
                                  10000);
 
         // Malformed and unknown datagrams are logged and change nothing.
-        unit.controlManager().clearReceived();
+        run.unit.controlManager().clearReceived();
         QVERIFY(monitor.sendRaw(QByteArray(12, '\x01')));
-        QVERIFY(frontEnd.waitForOutput("udpSocket->readDatagram() returned 12 bytes, expected 4 or 8"));
+        QVERIFY(run.frontEnd.waitForOutput("udpSocket->readDatagram() returned 12 bytes, expected 4 or 8"));
         QVERIFY(monitor.sendRecord(22, 1));
-        QVERIFY(frontEnd.waitForOutput("from unknown sender"));
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
-        QCOMPARE(unit.controlManager().receivedKinds(), QList<int>());
+        QVERIFY(run.frontEnd.waitForOutput("from unknown sender"));
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QCOMPARE(run.unit.controlManager().receivedKinds(), QList<int>());
 
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     // The device keys as the hardware monitor sends them, on a unit that
@@ -420,16 +469,12 @@ private Q_SLOTS:
         constexpr int kGainPlus = Qt::Key_PageUp;
         constexpr int kAudioError = 1;
 
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
-        sim::ControlManagerSim &cm = unit.controlManager();
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
+        sim::ControlManagerSim &cm = run.unit.controlManager();
         sim::HardwareMonitorSim monitor;
-        const auto wrote = [&unit](int id) {
-            return unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) { return m.i32(Ctl_MsgField::ID) == id; });
+        const auto wrote = [&run](int id) {
+            return run.unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) { return m.i32(Ctl_MsgField::ID) == id; });
         };
 
         // Freeze: the key sets the freeze button, the window follows it and
@@ -441,8 +486,8 @@ private Q_SLOTS:
         // Depth on a frozen image: the error beep, no depth change.
         cm.clearReceived();
         QVERIFY(monitor.sendKey(kDepthPlus));
-        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                               [](const Ctl_Msg &m) { return m.i32(8) == kAudioError; }),
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                                                   [](const Ctl_Msg &m) { return m.i32(8) == kAudioError; }),
                                  10000);
         QVERIFY(!wrote(Cfg_Settings::DEPTH_INDEX));
 
@@ -463,18 +508,17 @@ private Q_SLOTS:
         for (const int key : {int(Qt::Key_Left), int(Qt::Key_Right), int(Qt::Key_Up), int(Qt::Key_Down),
                               int(Qt::Key_Return)})
             QVERIFY(monitor.sendKey(key));
-        QVERIFY2(frontEnd.waitForOutput("TRACE: 3-key sequence: bring up info menu"), frontEnd.output());
+        QVERIFY2(run.frontEnd.waitForOutput("TRACE: 3-key sequence: bring up info menu"), run.frontEnd.output());
 
         // The probe pulled out: the banner covers the middle of the image.
-        QCOMPARE(unit.screenAlpha(kWidth / 3, kHeight / 2), 0);
+        QCOMPARE(run.unit.screenAlpha(kWidth / 3, kHeight / 2), 0);
         cm.changeProbe("No Probe");
-        QVERIFY(frontEnd.waitForOutput("TRACE: Probe name change received. No Probe"));
-        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2), 255, 10000);
+        QVERIFY(run.frontEnd.waitForOutput("TRACE: Probe name change received. No Probe"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.unit.screenAlpha(kWidth / 3, kHeight / 2), 255, 10000);
         cm.changeProbe("C5-2");
-        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.unit.screenAlpha(kWidth / 3, kHeight / 2), 0, 10000);
 
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     // What the front end draws reaches the video pipeline: the shared
@@ -482,25 +526,22 @@ private Q_SLOTS:
     // manager.
     void overlayReachesTheVideoPipeline()
     {
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
 
         // Top bar, side bar and soft keys opaque; the image area clear.
-        QTRY_VERIFY_WITH_TIMEOUT(unit.overlayAlpha(5, 5) == 255 && unit.overlayAlpha(kWidth - 5, kHeight / 2) == 255
-                                     && unit.overlayAlpha(5, kHeight - 5) == 255,
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.overlayAlpha(5, 5) == 255
+                                     && run.unit.overlayAlpha(kWidth - 5, kHeight / 2) == 255
+                                     && run.unit.overlayAlpha(5, kHeight - 5) == 255,
                                  10000);
-        QCOMPARE(unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
+        QCOMPARE(run.unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
         QString why;
-        QTRY_VERIFY2_WITH_TIMEOUT(unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(run.unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
 
         // Following the setting at start-up exported the whole screen, before
         // anything was drawn; each drawing since was reported.
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
-        const QList<QRect> reports = unit.reports();
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        const QList<QRect> reports = run.unit.reports();
         QVERIFY(reports.size() > 1);
         QCOMPARE(reports.first(), QRect(0, 0, kWidth, kHeight));
         std::vector<bool> reported(size_t(kWidth) * kHeight, false);
@@ -509,7 +550,7 @@ private Q_SLOTS:
             for (int y = on.top(); y <= on.bottom(); ++y)
                 std::fill_n(reported.begin() + qsizetype(y) * kWidth + on.left(), on.width(), true);
         }
-        const QImage shown = unit.screen();
+        const QImage shown = run.unit.screen();
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 if (qAlpha(shown.pixel(x, y)) && !reported[size_t(y) * kWidth + x])
@@ -517,41 +558,35 @@ private Q_SLOTS:
             }
         }
 
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     // Switched off, what is drawn stays out of the buffers and unreported;
     // switched on, the whole screen goes out once.
     void exportFollowsTheSetting()
     {
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
         QString why;
-        QTRY_VERIFY2_WITH_TIMEOUT(unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(run.unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
 
-        unit.controlManager().setValue(Cfg_Settings::UPDATE_YUVA_BUFFERS, "false", true);
-        QVERIFY(frontEnd.waitForOutput("Frame buffer update enabled false"));
-        unit.controlManager().clearReceived();
-        const QImage before = unit.screen();
+        run.unit.controlManager().setValue(Cfg_Settings::UPDATE_YUVA_BUFFERS, "false", true);
+        QVERIFY(run.frontEnd.waitForOutput("Frame buffer update enabled false"));
+        run.unit.controlManager().clearReceived();
+        const QImage before = run.unit.screen();
         // The top bar shows the new patient.
-        unit.controlManager().setValue(Cfg_Settings::PATIENT_NAME, "Bella", true);
-        QTRY_VERIFY_WITH_TIMEOUT(unit.screen() != before, 10000);
-        QVERIFY(!unit.overlayHoldsTheScreen(&why));
+        run.unit.controlManager().setValue(Cfg_Settings::PATIENT_NAME, "Bella", true);
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.screen() != before, 10000);
+        QVERIFY(!run.unit.overlayHoldsTheScreen(&why));
 
-        unit.controlManager().setValue(Cfg_Settings::UPDATE_YUVA_BUFFERS, "true", true);
-        QTRY_VERIFY_WITH_TIMEOUT(unit.reports().contains(QRect(0, 0, kWidth, kHeight)), 10000);
+        run.unit.controlManager().setValue(Cfg_Settings::UPDATE_YUVA_BUFFERS, "true", true);
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.reports().contains(QRect(0, 0, kWidth, kHeight)), 10000);
         // Nothing was reported while off (the front end sends in order).
-        QCOMPARE(unit.reports().first(), QRect(0, 0, kWidth, kHeight));
-        QTRY_VERIFY2_WITH_TIMEOUT(unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
-        QCOMPARE(unit.reports().count(QRect(0, 0, kWidth, kHeight)), 1);
+        QCOMPARE(run.unit.reports().first(), QRect(0, 0, kWidth, kHeight));
+        QTRY_VERIFY2_WITH_TIMEOUT(run.unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
+        QCOMPARE(run.unit.reports().count(QRect(0, 0, kWidth, kHeight)), 1);
 
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     // Without "/fb.alpha" nothing is exported, and with a device that is no
@@ -561,52 +596,42 @@ private Q_SLOTS:
         Faults faults;
         faults.noAlphaBuffer = true;
         faults.driverRefuses = true;
-        Unit unit(true, faults);
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
-        QTRY_COMPARE_WITH_TIMEOUT(unit.screenAlpha(5, 5), 255, 10000);
+        FrontEndOnUnit run(true, faults);
+        QVERIFY2(run.start(), run.why());
+        QTRY_COMPARE_WITH_TIMEOUT(run.unit.screenAlpha(5, 5), 255, 10000);
 
-        frontEnd.waitForOutput("Failed to open shared YUV buffer " + unit.videoPipeline().alphaName().toLatin1());
-        const QByteArray output = frontEnd.output();
-        QVERIFY2(output.contains("Failed to open shared YUV buffer " + unit.videoPipeline().alphaName().toLatin1()
-                                 + ", No such file or directory"),
+        const QByteArray alphaName = run.unit.videoPipeline().alphaName().toLatin1();
+        run.frontEnd.waitForOutput("Failed to open shared YUV buffer " + alphaName);
+        const QByteArray output = run.frontEnd.output();
+        QVERIFY2(output.contains("Failed to open shared YUV buffer " + alphaName + ", No such file or directory"),
                  output);
         QVERIFY(output.contains("Failed to register with power button driver!"));
         QVERIFY(!output.contains("Frame buffer update enabled"));
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
-        QCOMPARE(unit.reports(), QList<QRect>());
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QCOMPARE(run.unit.reports(), QList<QRect>());
 
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     // The driver's SIGUSR1 with the lid closed reaches the control manager;
     // the processor's temperature line shows its notice over the image.
     void interruptsFromThePowerButtonDriver()
     {
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
-        QCOMPARE(unit.driver().registeredProcesses(), QList<qint64>{frontEnd.pid()});
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
+        QCOMPARE(run.unit.driver().registeredProcesses(), QList<qint64>{run.frontEnd.pid()});
 
-        QCOMPARE(unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
-        QVERIFY(unit.driver().setAlarmLines(0xFF & ~IRQ_ALARM_CPU_TEMPERATURE));
-        QTRY_VERIFY_WITH_TIMEOUT(unit.overlayAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
-        QVERIFY(unit.screenAlpha(kWidth / 3, kHeight / 2) > 0);
-        QVERIFY(unit.driver().setAlarmLines(sim::PowerButtonDriverSim::kLinesIdle));
+        QCOMPARE(run.unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
+        QVERIFY(run.unit.driver().setAlarmLines(0xFF & ~IRQ_ALARM_CPU_TEMPERATURE));
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.overlayAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
+        QVERIFY(run.unit.screenAlpha(kWidth / 3, kHeight / 2) > 0);
+        QVERIFY(run.unit.driver().setAlarmLines(sim::PowerButtonDriverSim::kLinesIdle));
 
-        QCOMPARE(unit.driver().raise(irq_make_word(IRQ_WORD_LID, 1)), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(unit.receivedSetting(Cfg_Settings::LID_OPEN, "false"), 10000);
-        QVERIFY2(frontEnd.waitForOutput("Received LID IRQ, value: 0x00000001"), frontEnd.output());
+        QCOMPARE(run.unit.driver().raise(irq_make_word(IRQ_WORD_LID, 1)), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.receivedSetting(Cfg_Settings::LID_OPEN, "false"), 10000);
+        QVERIFY2(run.frontEnd.waitForOutput("Received LID IRQ, value: 0x00000001"), run.frontEnd.output());
 
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     void sigtermEndsWithStatusZero_data()
@@ -619,34 +644,23 @@ private Q_SLOTS:
     void sigtermEndsWithStatusZero()
     {
         QFETCH(bool, released);
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        if (released) {
-            QVERIFY2(runUntilMailbox(unit, frontEnd, port), frontEnd.output());
-        } else {
-            frontEnd.start({QString::number(port)});
-            QVERIFY(frontEnd.waitForOutput("Waiting for framebuffer OMX initialization..."));
-        }
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
-        QVERIFY2(frontEnd.output().contains("QT SHUTDOWN SIGNAL: 15"), frontEnd.output());
-        QCOMPARE(frontEnd.output().contains("event loop exited with code 0"), released);
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(released ? FrontEndOnUnit::MailboxOpen : FrontEndOnUnit::Launched), run.why());
+        if (!released)
+            QVERIFY(run.frontEnd.waitForOutput("Waiting for framebuffer OMX initialization..."));
+        QCOMPARE(run.end(), 0);
+        QVERIFY2(run.frontEnd.output().contains("QT SHUTDOWN SIGNAL: 15"), run.frontEnd.output());
+        QCOMPARE(run.frontEnd.output().contains("event loop exited with code 0"), released);
     }
 
     void sigsegvAppendsOneCrashRecord()
     {
-        Unit unit;
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
-        frontEnd.signal(SIGSEGV);
-        QCOMPARE(frontEnd.waitForExit(), 1);
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
+        run.frontEnd.signal(SIGSEGV);
+        QCOMPARE(run.frontEnd.waitForExit(), 1);
 
-        QFile record(unit.path(QStringLiteral("/home/root/veltrin_data/.local_system/qt_stack_trace")));
+        QFile record(run.unit.path(QStringLiteral("/home/root/veltrin_data/.local_system/qt_stack_trace")));
         QVERIFY(record.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(record.readAll());
         QCOMPARE(text.count(QStringLiteral("QT CRASH signal=")), 1);
@@ -670,63 +684,54 @@ private Q_SLOTS:
     {
         QFETCH(int, savePercent);
         QFETCH(bool, powersOff);
-        Unit unit;
-        QVERIFY(unit.start());
-        unit.controlManager().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE,
-                                         [savePercent](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
-                                             if (savePercent < 0)
-                                                 return std::nullopt;
-                                             Ctl_Msg reply = request;
-                                             reply.status = CPF_OK;
-                                             reply.setI32(8, savePercent);
-                                             return reply;
-                                         });
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runStarted(unit, frontEnd, manager, port), frontEnd.output());
+        FrontEndOnUnit run;
+        QVERIFY(run.startUnit());
+        run.unit.controlManager().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE,
+                                             [savePercent](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+                                                 if (savePercent < 0)
+                                                     return std::nullopt;
+                                                 Ctl_Msg reply = request;
+                                                 reply.status = CPF_OK;
+                                                 reply.setI32(8, savePercent);
+                                                 return reply;
+                                             });
+        QVERIFY2(run.start(), run.why());
 
         sim::HardwareMonitorSim monitor;
         QVERIFY(monitor.sendRecord(5, 0)); // released: nothing
         QVERIFY(monitor.sendRecord(5, 1));
         if (powersOff) {
-            QCOMPARE(frontEnd.waitForExit(), 0);
-            QVERIFY2(frontEnd.output().contains("Power button pressed, shutting down!"), frontEnd.output());
-            QCOMPARE(frontEnd.output().contains("the save completion is unknown"), savePercent < 0);
+            QCOMPARE(run.frontEnd.waitForExit(), 0);
+            QVERIFY2(run.frontEnd.output().contains("Power button pressed, shutting down!"), run.frontEnd.output());
+            QCOMPARE(run.frontEnd.output().contains("the save completion is unknown"), savePercent < 0);
             return;
         }
         // Refused: the front end answers on once it has handled the record.
-        QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE), 10000);
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
-        QVERIFY(frontEnd.running());
-        QVERIFY(!frontEnd.output().contains("Power button pressed"));
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE), 10000);
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
+        QVERIFY(run.frontEnd.running());
+        QVERIFY(!run.frontEnd.output().contains("Power button pressed"));
+        QCOMPARE(run.end(), 0);
     }
 
     void withoutTheClockChipTheScreenShowsTheHardwareFailure()
     {
-        Unit unit(false);
-        QVERIFY(unit.start());
-        const quint16 port = freeUdpPort();
-        FrontEndProcess frontEnd;
-        sim::SystemManagerSim manager(port);
-        QVERIFY2(runUntilMailbox(unit, frontEnd, port), frontEnd.output());
+        FrontEndOnUnit run(false);
+        QVERIFY2(run.start(FrontEndOnUnit::MailboxOpen), run.why());
         // The window, made before it opened its mailbox, would poll from now.
         QElapsedTimer sinceMade;
         sinceMade.start();
-        QCOMPARE(manager.open(), CPF_OK);
-        QCOMPARE(exchange(manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
-        QVERIFY(frontEnd.waitForOutput("SI5332 not available!"));
+        QCOMPARE(run.manager.open(), CPF_OK);
+        QCOMPARE(exchange(run.manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
+        QVERIFY(run.frontEnd.waitForOutput("SI5332 not available!"));
         // The notice covers the image area, which is clear otherwise.
-        QTRY_VERIFY_WITH_TIMEOUT(unit.screenAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.unit.screenAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
         // Registered, but the alarm lines are not polled: nothing has read
         // them a poll's period (4096 ms) on.
-        QCOMPARE(unit.driver().registeredProcesses(), QList<qint64>{frontEnd.pid()});
+        QCOMPARE(run.unit.driver().registeredProcesses(), QList<qint64>{run.frontEnd.pid()});
         QTest::qWait(int(qMax<qint64>(0, 4096 + 1000 - sinceMade.elapsed())));
-        QCOMPARE(unit.driver().reads(), 0);
-        frontEnd.signal(SIGTERM);
-        QCOMPARE(frontEnd.waitForExit(), 0);
+        QCOMPARE(run.unit.driver().reads(), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     // veltrin-devsim as the unit: it releases the front end, plays the

@@ -173,7 +173,7 @@ private Q_SLOTS:
         m_bar = ButtonBar::Instance();
         column->addWidget(m_bar);
         window->setCentralWidget(central);
-        window->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+        placeOnModelScreen(window);
         QVERIFY(showActive(window));
         m_screen = window;
         QTRY_VERIFY(!UsbStatus::Instance()->isScanning());
@@ -1199,7 +1199,7 @@ private Q_SLOTS:
         // The whole frame over a stand-in image, with the soft keys of an
         // empty stack.
         m_bar->RefreshButtonNames();
-        QImage screen(m_screen->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage screen(Veltrin::getScreenWidth(), Veltrin::getScreenHeight(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&screen);
         QLinearGradient scan(0, 0, screen.width(), screen.height());
         scan.setColorAt(0, QColor(20, 20, 20));

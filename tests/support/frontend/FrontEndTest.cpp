@@ -127,14 +127,18 @@ QWidget *showScreen()
     layout->addStretch(1);
     layout->addWidget(ButtonBar::Instance());
     screen->setCentralWidget(central);
-    // Full screen on the offscreen platform is its own 800 x 800 screen, not
-    // the model's. (The platform's report of the window's first state comes
-    // through the event loop: take it first.)
-    QCoreApplication::processEvents();
-    screen->setWindowState(screen->windowState() & ~Qt::WindowFullScreen);
-    screen->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+    placeOnModelScreen(screen);
     showActive(screen);
     return screen;
+}
+
+void placeOnModelScreen(QWidget *window)
+{
+    // The platform's report of the window's first state comes through the
+    // event loop: take it first.
+    QCoreApplication::processEvents();
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    window->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
 }
 
 QString modelName()
