@@ -20,7 +20,9 @@ struct Ctl_MsgPayload {
     };
 };
 
-// Offsets of the argument fields, counted from the start of Ctl_Msg.
+// The argument layouts of every message are Ctl_Args (Ctl_MsgLayouts.h).
+// These names of single offsets predate them and are kept only until their
+// last callers move over; Ctl_MsgLayouts.h checks them against the layouts.
 namespace Ctl_MsgField {
 constexpr int ID = 8;
 constexpr int FORMAT = 12;    // setting write
@@ -49,6 +51,20 @@ struct Ctl_Msg {
 
     static constexpr int SIZE = 1044;
 
+    // Typed access by offset. Messages are read and written through their
+    // layouts (Ctl_Args); these are the layouts' building blocks.
+    template <class T>
+    T read(int offset) const
+    {
+        T v;
+        std::memcpy(&v, reinterpret_cast<const unsigned char *>(this) + offset, sizeof v);
+        return v;
+    }
+    template <class T>
+    void write(int offset, T v)
+    {
+        std::memcpy(reinterpret_cast<unsigned char *>(this) + offset, &v, sizeof v);
+    }
     int32_t i32(int offset) const { return read<int32_t>(offset); }
     uint32_t u32(int offset) const { return read<uint32_t>(offset); }
     int16_t i16(int offset) const { return read<int16_t>(offset); }
@@ -69,20 +85,6 @@ struct Ctl_Msg {
     // Copies at most fieldSize bytes and zero-fills; used for fixed-width
     // fields that need no terminator (probe texts).
     void setFixed(int offset, int fieldSize, const QByteArray &text);
-
-private:
-    template <class T>
-    T read(int offset) const
-    {
-        T v;
-        std::memcpy(&v, reinterpret_cast<const unsigned char *>(this) + offset, sizeof v);
-        return v;
-    }
-    template <class T>
-    void write(int offset, T v)
-    {
-        std::memcpy(reinterpret_cast<unsigned char *>(this) + offset, &v, sizeof v);
-    }
 };
 #pragma pack(pop)
 static_assert(sizeof(Ctl_Msg) == Ctl_Msg::SIZE, "the control message is 1044 bytes on the wire");

@@ -221,7 +221,7 @@ public:
         QList<QRect> rects;
         for (const Ctl_Msg &m : m_cm->received())
             if (m.type == T::CTL_MSG_UPDATE_SCREEN)
-                rects << QRect(m.i32(8), m.i32(12), m.i32(20), m.i32(16));
+                rects << Ctl_Args::decode<Ctl_Args::Area>(m).rect();
         return rects;
     }
 
@@ -245,7 +245,8 @@ public:
     bool receivedSetting(int id, const QByteArray &value) const
     {
         return received(T::CFG_MSG_SET, [&](const Ctl_Msg &m) {
-            return m.i32(Ctl_MsgField::ID) == id && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE) == value;
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+            return write.id == id && write.value == value;
         });
     }
 
@@ -383,16 +384,18 @@ private Q_SLOTS:
         unit.controlManager().clearReceived();
         QVERIFY(monitor.sendKey(Qt::Key_F1));
         QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                               [](const Ctl_Msg &m) { return m.i32(8) == AUDIO_KEY_CLICK; }),
+                                               [](const Ctl_Msg &m) {
+                                                   return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == AUDIO_KEY_CLICK;
+                                               }),
                                  10000);
 
         // A record: the lid closed.
         QVERIFY(monitor.sendRecord(0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CFG_MSG_SET,
                                                [](const Ctl_Msg &m) {
-                                                   return m.i32(Ctl_MsgField::ID) == Cfg_Settings::LID_OPEN
-                                                          && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE)
-                                                                 == "false";
+                                                   const auto write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+                                                   return write.id == Cfg_Settings::LID_OPEN
+                                                          && write.value == QByteArray("false");
                                                }),
                                  10000);
 
@@ -429,7 +432,9 @@ private Q_SLOTS:
         sim::ControlManagerSim &cm = unit.controlManager();
         sim::HardwareMonitorSim monitor;
         const auto wrote = [&unit](int id) {
-            return unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) { return m.i32(Ctl_MsgField::ID) == id; });
+            return unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) {
+                return Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == id;
+            });
         };
 
         // Freeze: the key sets the freeze button, the window follows it and
@@ -442,7 +447,9 @@ private Q_SLOTS:
         cm.clearReceived();
         QVERIFY(monitor.sendKey(kDepthPlus));
         QTRY_VERIFY_WITH_TIMEOUT(unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                               [](const Ctl_Msg &m) { return m.i32(8) == kAudioError; }),
+                                               [](const Ctl_Msg &m) {
+                                                   return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == kAudioError;
+                                               }),
                                  10000);
         QVERIFY(!wrote(Cfg_Settings::DEPTH_INDEX));
 
@@ -678,7 +685,7 @@ private Q_SLOTS:
                                                  return std::nullopt;
                                              Ctl_Msg reply = request;
                                              reply.status = CPF_OK;
-                                             reply.setI32(8, savePercent);
+                                             Ctl_Args::encode(Ctl_Args::SaveProgress{savePercent}, reply);
                                              return reply;
                                          });
         const quint16 port = freeUdpPort();
