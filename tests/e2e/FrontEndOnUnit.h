@@ -210,7 +210,7 @@ public:
         QList<QRect> rects;
         for (const Ctl_Msg &m : m_cm->received())
             if (m.type == T::CTL_MSG_UPDATE_SCREEN)
-                rects << QRect(m.i32(8), m.i32(12), m.i32(20), m.i32(16));
+                rects << Ctl_Args::decode<Ctl_Args::Area>(m).rect();
         return rects;
     }
 
@@ -234,7 +234,8 @@ public:
     bool receivedSetting(int id, const QByteArray &value) const
     {
         return received(T::CFG_MSG_SET, [&](const Ctl_Msg &m) {
-            return m.i32(Ctl_MsgField::ID) == id && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE) == value;
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+            return write.id == id && write.value == value;
         });
     }
 

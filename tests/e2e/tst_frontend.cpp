@@ -135,17 +135,19 @@ private Q_SLOTS:
         run.unit.controlManager().clearReceived();
         QVERIFY(monitor.sendKey(Qt::Key_F1));
         QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                                   [](const Ctl_Msg &m) { return m.i32(8) == AUDIO_KEY_CLICK; }),
+                                               [](const Ctl_Msg &m) {
+                                                   return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == AUDIO_KEY_CLICK;
+                                               }),
                                  10000);
 
         // A record: the lid closed.
         QVERIFY(monitor.sendRecord(0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CFG_MSG_SET,
-                                                   [](const Ctl_Msg &m) {
-                                                       return m.i32(Ctl_MsgField::ID) == Cfg_Settings::LID_OPEN
-                                                              && m.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE)
-                                                                     == "false";
-                                                   }),
+                                               [](const Ctl_Msg &m) {
+                                                   const auto write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+                                                   return write.id == Cfg_Settings::LID_OPEN
+                                                          && write.value == QByteArray("false");
+                                               }),
                                  10000);
 
         // Malformed and unknown datagrams are logged and change nothing.
@@ -176,7 +178,9 @@ private Q_SLOTS:
         sim::ControlManagerSim &cm = run.unit.controlManager();
         sim::HardwareMonitorSim monitor;
         const auto wrote = [&run](int id) {
-            return run.unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) { return m.i32(Ctl_MsgField::ID) == id; });
+            return run.unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) {
+                return Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == id;
+            });
         };
 
         // Freeze: the key sets the freeze button, the window follows it and
@@ -189,7 +193,9 @@ private Q_SLOTS:
         cm.clearReceived();
         QVERIFY(monitor.sendKey(kDepthPlus));
         QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                                   [](const Ctl_Msg &m) { return m.i32(8) == kAudioError; }),
+                                               [](const Ctl_Msg &m) {
+                                                   return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == kAudioError;
+                                               }),
                                  10000);
         QVERIFY(!wrote(Cfg_Settings::DEPTH_INDEX));
 
@@ -394,7 +400,7 @@ private Q_SLOTS:
                                                      return std::nullopt;
                                                  Ctl_Msg reply = request;
                                                  reply.status = CPF_OK;
-                                                 reply.setI32(8, savePercent);
+                                                 Ctl_Args::encode(Ctl_Args::SaveProgress{savePercent}, reply);
                                                  return reply;
                                              });
         QVERIFY2(run.start(), run.why());

@@ -50,7 +50,7 @@ namespace {
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 using K = KeyContainer;
-namespace F = Ctl_MsgField;
+namespace A = Ctl_Args;
 
 ButtonBar *bar() { return ButtonBar::Instance(); }
 
@@ -142,8 +142,10 @@ class TestKeyDispatcher : public QObject
         m_unit.sync();
         QList<int> formats;
         for (const Ctl_Msg &message : cm().received()) {
-            if (message.type == T::CFG_MSG_SET && message.i32(F::ID) == id)
-                formats << message.i32(F::FORMAT);
+            if (message.type != T::CFG_MSG_SET)
+                continue;
+            if (const A::SettingWrite write = A::decode<A::SettingWrite>(message); write.id == id)
+                formats << write.format;
         }
         return formats;
     }
@@ -254,7 +256,7 @@ private Q_SLOTS:
         // Live scanning comes back in the half that has the focus.
         const QList<Ctl_Msg> sources = sent(T::CTL_MSG_SET_SOURCE);
         QCOMPARE(sources.size(), 1);
-        QCOMPARE(sources.first().i32(12), int(VideoPane::Instance()->focusLocation()));
+        QCOMPARE(A::decode<A::Source>(sources.first()).location, int(VideoPane::Instance()->focusLocation()));
         QVERIFY(onTop<HomeMenu>()); // no cine menu outside the single view
     }
 
@@ -475,7 +477,7 @@ private Q_SLOTS:
         QVERIFY(!dispatch(K::Key_Select));
         const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
         QCOMPARE(views.size(), 1);
-        QCOMPARE(views.first().u8(12), uchar(1));
+        QCOMPARE(A::decode<A::ViewMode>(views.first()).fullscreen, true);
     }
 
     void helpOpensThePageOfTheNextKey()
@@ -654,7 +656,7 @@ private Q_SLOTS:
         if (refusal.isEmpty()) {
             QVERIFY(!bar()->AlreadyThere<PatientDialog>());
             QCOMPARE(views.size(), 1);
-            QCOMPARE(views.first().u8(12), uchar(1));
+            QCOMPARE(A::decode<A::ViewMode>(views.first()).fullscreen, true);
         } else {
             QCOMPARE(messageOnTop(), refusal);
             QVERIFY(views.isEmpty());
@@ -670,7 +672,7 @@ private Q_SLOTS:
         const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
         QVERIFY(!views.isEmpty());
         for (const Ctl_Msg &view : views)
-            QCOMPARE(view.u8(12), uchar(0));
+            QCOMPARE(A::decode<A::ViewMode>(view).fullscreen, false);
         QTRY_COMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"1"});
 
         pressKey(K::Key_Caliper);
@@ -899,8 +901,8 @@ private Q_SLOTS:
         QVERIFY(dispatch(Qt::Key_Right));
         const QList<Ctl_Msg> steps = sent(T::CTL_MSG_STEP_FRAME);
         QCOMPARE(steps.size(), 2);
-        QCOMPARE(steps.at(0).i32(8), -3);
-        QCOMPARE(steps.at(1).i32(8), 1);
+        QCOMPARE(A::decode<A::StepFrame>(steps.at(0)).frames, -3);
+        QCOMPARE(A::decode<A::StepFrame>(steps.at(1)).frames, 1);
     }
 };
 

@@ -155,8 +155,9 @@ private Q_SLOTS:
             return m.type == Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET;
         });
         QVERIFY(viewMode != received.cend());
-        QCOMPARE(viewMode->i32(8), int(QDM_VIEW_MODE_SINGLE));
-        QCOMPARE(viewMode->u8(12), 0); // not full screen
+        const Ctl_Args::ViewMode view = Ctl_Args::decode<Ctl_Args::ViewMode>(*viewMode);
+        QCOMPARE(view.mode, int(QDM_VIEW_MODE_SINGLE));
+        QCOMPARE(view.fullscreen, false);
         Settings::setValue(Cfg_Settings::FULLSCREEN, 0);
     }
 

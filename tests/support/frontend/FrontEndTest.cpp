@@ -52,7 +52,7 @@ QList<int> FrontEndTest::sounds()
     QList<int> sounds;
     for (const Ctl_Msg &message : m_cm->received()) {
         if (message.type == Ctl_MsgTypes::CTL_MSG_AUDIO_USER_NOTIFICATION)
-            sounds << message.i32(8);
+            sounds << Ctl_Args::decode<Ctl_Args::Sound>(message).sound;
     }
     return sounds;
 }
@@ -62,7 +62,7 @@ int FrontEndTest::writesOf(int id)
     sync();
     int writes = 0;
     for (const Ctl_Msg &message : m_cm->received())
-        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id;
+        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && Ctl_Args::decode<Ctl_Args::SettingWrite>(message).id == id;
     return writes;
 }
 
@@ -94,8 +94,11 @@ QList<QByteArray> FrontEndTest::writtenValues(int id)
     sync();
     QList<QByteArray> values;
     for (const Ctl_Msg &message : m_cm->received()) {
-        if (message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id)
-            values << message.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE);
+        if (message.type != Ctl_MsgTypes::CFG_MSG_SET)
+            continue;
+        const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
+        if (write.id == id)
+            values << write.value.value_or(QByteArray());
     }
     return values;
 }
