@@ -222,6 +222,27 @@ public:
         return at < screen.size() ? uchar(screen.at(at)) : -1;
     }
 
+    // Waits until the control manager has heard nothing new for quietMs:
+    // what a key or record set off (redraws, reads, writes) has arrived, so
+    // that what comes after it can be told apart. False when it never fell
+    // quiet within timeoutMs.
+    bool waitQuiet(int quietMs = 300, int timeoutMs = 10000) const
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        qsizetype count = m_cm->received().size();
+        QDeadlineTimer quiet(quietMs);
+        while (!quiet.hasExpired()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+            if (const qsizetype now = m_cm->received().size(); now != count) {
+                count = now;
+                quiet.setRemainingTime(quietMs);
+            }
+        }
+        return true;
+    }
+
     bool received(int kind, const std::function<bool(const Ctl_Msg &)> &match = nullptr) const
     {
         for (const Ctl_Msg &message : m_cm->received()) {

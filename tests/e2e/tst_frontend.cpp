@@ -150,7 +150,10 @@ private Q_SLOTS:
                                                }),
                                  10000);
 
-        // Malformed and unknown datagrams are logged and change nothing.
+        // Malformed and unknown datagrams are logged and change nothing. What
+        // the lid set off must have arrived first: on a loaded machine its
+        // redraws and reads can still be on their way.
+        QVERIFY(run.unit.waitQuiet());
         run.unit.controlManager().clearReceived();
         QVERIFY(monitor.sendRaw(QByteArray(12, '\x01')));
         QVERIFY(run.frontEnd.waitForOutput("udpSocket->readDatagram() returned 12 bytes, expected 4 or 8"));
