@@ -9,8 +9,7 @@ LumoSideBar *LumoSideBar::Instance(QWidget *parent)
     return panel;
 }
 
-LumoSideBar::LumoSideBar(QWidget *parent)
-    : QWidget(parent)
+LumoSideBar::LumoSideBar(QWidget *parent) : QWidget(parent)
 {
 }
 

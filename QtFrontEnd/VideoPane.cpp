@@ -10,8 +10,7 @@ VideoPane *VideoPane::Instance()
     return pane;
 }
 
-VideoPane::VideoPane()
-    : QWidget(nullptr), drawing(this)
+VideoPane::VideoPane() : QWidget(nullptr), drawing(this)
 {
     // Dialog windows over the image redraw it when they go.
     ScreenFrame::setImageArea(this);
@@ -25,7 +24,10 @@ void VideoPane::SetActiveCursor(const QCursor &cursor)
 
 // The screen composes no pointer into the overlay, so blanking it on the pane
 // is all it takes to keep it out of the next export.
-void VideoPane::HideCursor() { setCursor(Qt::BlankCursor); }
+void VideoPane::HideCursor()
+{
+    setCursor(Qt::BlankCursor);
+}
 
 void VideoPane::paintEvent(QPaintEvent *)
 {

@@ -9,13 +9,15 @@
 #include <QPainter>
 #include <QtEndian>
 
-ClinicDrawing::ClinicDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start)
+ClinicDrawing::ClinicDrawing(QWidget *parent, QPoint start) : Drawing(parent, start)
 {
     setVisible(false);
 }
 
-void ClinicDrawing::setText(const QString &text) { m_text = text; }
+void ClinicDrawing::setText(const QString &text)
+{
+    m_text = text;
+}
 
 void ClinicDrawing::flushToFile(const QString &)
 {

@@ -1,7 +1,6 @@
 #include "GuideDrawing.h"
 
-GuideDrawing::GuideDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start)
+GuideDrawing::GuideDrawing(QWidget *parent, QPoint start) : Drawing(parent, start)
 {
     setVisible(false);
 }

@@ -4,15 +4,20 @@
 
 #include <QPainter>
 
-ProbeDrawing::ProbeDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start)
+ProbeDrawing::ProbeDrawing(QWidget *parent, QPoint start) : Drawing(parent, start)
 {
     setVisible(false);
 }
 
-void ProbeDrawing::setText(const QString &text) { m_text = text; }
+void ProbeDrawing::setText(const QString &text)
+{
+    m_text = text;
+}
 
-void ProbeDrawing::setSize(int width, int height) { m_size = QSize(width, height); }
+void ProbeDrawing::setSize(int width, int height)
+{
+    m_size = QSize(width, height);
+}
 
 void ProbeDrawing::subPaint(QPainter &painter)
 {
@@ -20,8 +25,8 @@ void ProbeDrawing::subPaint(QPainter &painter)
     const int areaHeight = Veltrin::UltraSoundHeight();
     QRect panel(0, 0, areaWidth, areaHeight);
     if (!m_size.isNull())
-        panel = QRect((areaWidth - m_size.width()) / 2, (areaHeight - m_size.height()) / 2, m_size.width(),
-                      m_size.height());
+        panel = QRect(
+            (areaWidth - m_size.width()) / 2, (areaHeight - m_size.height()) / 2, m_size.width(), m_size.height());
     painter.setPen(Qt::black);
     painter.setBrush(Qt::black);
     painter.drawRect(panel);

@@ -2,12 +2,14 @@
 
 #include "VideoPane.h"
 
-VideoPaneDrawing::VideoPaneDrawing(VideoPane *pane)
-    : m_pane(pane)
+VideoPaneDrawing::VideoPaneDrawing(VideoPane *pane) : m_pane(pane)
 {
 }
 
-QWidget *VideoPaneDrawing::paneWidget() const { return m_pane; }
+QWidget *VideoPaneDrawing::paneWidget() const
+{
+    return m_pane;
+}
 
 void VideoPaneDrawing::selectDrawing(Drawing *drawing)
 {

@@ -18,7 +18,8 @@ public:
 
     // Makes a T on the pane, appends it to the persistent list (persistent
     // true) or the user list, selects it and returns it.
-    template <class T> T *beginDrawing(bool persistent)
+    template <class T>
+    T *beginDrawing(bool persistent)
     {
         T *drawing = new T(paneWidget(), QPoint());
         (persistent ? m_persistent : m_user).append(drawing);
@@ -27,7 +28,8 @@ public:
     }
 
     // The first drawing of type T, user drawings first; null when none.
-    template <class T> T *findDrawing() const
+    template <class T>
+    T *findDrawing() const
     {
         for (const QList<Drawing *> *list : {&m_user, &m_persistent}) {
             for (Drawing *drawing : *list) {
