@@ -12,6 +12,7 @@
 #include "VeltrinPlatform.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
+#include "VideoPipelineSim.h"
 #include "ZoomDrawing.h"
 #include "mainwindow.h"
 
@@ -23,6 +24,8 @@
 #include <QtPlugin>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -78,6 +81,8 @@ BENCHMARK(BM_GuideStep)->Arg(0)->Arg(30)->ArgNames({"angle"})->Unit(benchmark::k
 
 void BM_PointerMove(benchmark::State &state)
 {
+    // The caliper's cross: it stays while idle, so every move redraws it.
+    g_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
     const QPoint a = g_pane->mapToGlobal(QPoint(300, 200));
     const QPoint b = a + QPoint(1, 1);
     toSignal(state, [&](int i) { QCursor::setPos(i % 2 ? a : b); });
@@ -91,6 +96,12 @@ int main(int argc, char **argv)
     qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
     const sim::BootEnvironment env(root.path());
     if (!env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+        return 1;
+    // The video pipeline's overlay buffers: every redraw is exported into
+    // them, as on the unit.
+    qputenv("VELTRIN_SHM_PREFIX", "bench_imagearea_" + QByteArray::number(getpid()) + '_');
+    sim::VideoPipelineSim pipeline(800, 600);
+    if (!pipeline.createBuffers())
         return 1;
     VeltrinPlatform::makeDefault(argc, argv, QSize(800, 600));
     QApplication app(argc, argv);
@@ -126,5 +137,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    pipeline.removeBuffers();
     return 0;
 }

@@ -29,7 +29,8 @@ GuideDrawing::GuideDrawing(QWidget *parent, QPoint start)
 void GuideDrawing::visibilityChanged(QString text)
 {
     Drawing::setVisible(text.toLower() == QLatin1String("on"));
-    repaintPane(boundingRect());
+    if (parentWidget())
+        parentWidget()->update(lineRegion());
 }
 
 void GuideDrawing::positionChanged(int position) { m_position = position; }
@@ -38,20 +39,46 @@ void GuideDrawing::angleChanged(int angle) { m_angle = angle; }
 
 void GuideDrawing::setVisible(bool visible) { Drawing::setVisible(guideSwitchedOn() || visible); }
 
+QRegion GuideDrawing::lineRegion() const
+{
+    // Pieces of the line each at most kPiece pixels high, each piece's
+    // bounding rectangle widened by the pen and its rounding, as the
+    // bounding rectangle is.
+    constexpr int kPiece = 16;
+    const QLine l = line(m_position, m_angle);
+    const int rows = qAbs(l.dy());
+    const int pieces = qMax(1, (rows + kPiece - 1) / kPiece);
+    QRegion region;
+    for (int i = 0; i < pieces; ++i) {
+        const QPointF a = QPointF(l.p1()) + QPointF(l.dx(), l.dy()) * (double(i) / pieces);
+        const QPointF b = QPointF(l.p1()) + QPointF(l.dx(), l.dy()) * (double(i + 1) / pieces);
+        region += QRectF(a, b).normalized().toAlignedRect().adjusted(-3, -3, 3, 3);
+    }
+    return region;
+}
+
+void GuideDrawing::repaintChange(const QRegion &before)
+{
+    if (parentWidget() && visible())
+        parentWidget()->update(before + lineRegion());
+    else if (parentWidget())
+        parentWidget()->update(before);
+}
+
 void GuideDrawing::move(int dx)
 {
-    const QRect before = boundingRect();
+    const QRegion before = lineRegion();
     const int half = parentWidget() ? parentWidget()->width() / 2 : 0;
     m_position = qBound(-half, m_position + dx, half);
     Settings::setValue(S::GUIDE_POSITION, m_position, Ctl_MsgPayload::APPLY_NORMAL);
-    repaintPane(before.united(boundingRect()));
+    repaintChange(before);
 }
 
 void GuideDrawing::rotate(int delta)
 {
-    const QRect before = boundingRect();
+    const QRegion before = lineRegion();
     m_angle = Settings::adjustValue(S::GUIDE_ANGLE, delta);
-    repaintPane(before.united(boundingRect()));
+    repaintChange(before);
 }
 
 QLine GuideDrawing::line(int position, int angle) const
@@ -134,7 +161,8 @@ bool GuideDrawing::keyPress(int key, int)
     case Qt::Key_Left: move(-1); return true;
     case KeyContainer::Key_Select:
         setStealMousePointer(!stealMousePointer());
-        repaintPane(boundingRect());
+        if (parentWidget())
+            parentWidget()->update(lineRegion());
         return true;
     default: return false;
     }

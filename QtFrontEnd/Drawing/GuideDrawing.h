@@ -36,6 +36,10 @@ public:
     bool keyPress(int key, int step) override;
     QRect boundingRect() const override;
     QPen defaultPen() const override;
+    // What the line covers, as a band of small rectangles along it: a
+    // leaning line's bounding rectangle is most of the image, and every
+    // repaint is an overlay export.
+    QRegion lineRegion() const;
 
 public Q_SLOTS:
     void visibilityChanged(QString text);
@@ -43,6 +47,9 @@ public Q_SLOTS:
     void angleChanged(int angle);
 
 private:
+    // Repaints where the line was (before) and where it is now.
+    void repaintChange(const QRegion &before);
+
     // The point of the pane the pointer is put back to after each move, so
     // that it never reaches an edge.
     static constexpr QPoint kPointerHome{400, 300};

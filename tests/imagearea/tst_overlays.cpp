@@ -191,6 +191,44 @@ private Q_SLOTS:
         m_guide->setVisible(false);
     }
 
+    // A leaning guide repaints a band along its line, not the rectangle
+    // around it; the band still covers every pixel it paints.
+    void guideRepaintsABandAlongItsLine_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::newRow("0") << 0;
+        QTest::newRow("30") << 30;
+        QTest::newRow("-60") << -60;
+    }
+
+    void guideRepaintsABandAlongItsLine()
+    {
+        QFETCH(int, angle);
+        m_guide->setVisible(true);
+        guideAt(17, angle);
+        const QImage image = renderPane();
+        m_guide->setVisible(false);
+        const QRegion band = m_guide->lineRegion();
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    continue;
+                ++painted;
+                QVERIFY2(band.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(painted > 0);
+        qint64 area = 0;
+        for (const QRect &rect : band)
+            area += qint64(rect.width()) * rect.height();
+        const QRect box = m_guide->boundingRect();
+        QVERIFY(area <= qMax<qint64>(qint64(box.width()) * box.height(), 20 * box.height()));
+        if (angle != 0)
+            QVERIFY(area < qint64(box.width()) * box.height() / 4);
+        guideAt(0, 0);
+    }
+
     void guideMoveIsClampedToHalfThePaneAndStored()
     {
         guideAt(0, 0);
