@@ -85,7 +85,8 @@ void BM_PointerMove(benchmark::State &state)
     g_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
     const QPoint a = g_pane->mapToGlobal(QPoint(300, 200));
     const QPoint b = a + QPoint(1, 1);
-    toSignal(state, [&](int i) { QCursor::setPos(i % 2 ? a : b); });
+    // Always a real move: a position the pointer already has redraws nothing.
+    toSignal(state, [&](int) { QCursor::setPos(QCursor::pos() == a ? b : a); });
 }
 BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
 } // namespace
