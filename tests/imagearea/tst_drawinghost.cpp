@@ -5,6 +5,8 @@
 #include "ClinicDrawing.h"
 #include "GuideDrawing.h"
 #include "KeyContainer.h"
+#include "LabelMap.h"
+#include "OemConfig.h"
 #include "ProbeDrawing.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
@@ -240,6 +242,32 @@ private Q_SLOTS:
         host().clearSelectedDrawing();
         marks.removeAt(index);
         QCOMPARE(host().selectedDrawing(), marks.at(selectedAfter));
+    }
+
+    // On models with the measurement panel the letters follow the drawings:
+    // clearing drawing i frees its letter, clearing all resets them.
+    void lettersFollowClearedDrawings()
+    {
+        if (!OemConfig::Instance()->hasLumoSideBar())
+            QSKIP("no measurement panel on this model");
+        LabelMap *letters = LabelMap::Instance();
+        letters->resetMap();
+        for (const char *value : {"1.0 cm", "2.0 cm", "3.0 cm"}) {
+            letters->setTextMapLabel(QString::fromLatin1(value));
+            letters->incrementKey();
+        }
+        QCOMPARE(letters->getMapKey(), QStringLiteral("D"));
+        threeMarks();
+        host().selectDrawing(1);
+        host().clearSelectedDrawing();
+        QCOMPARE(letters->valueAt(QStringLiteral("A")), QStringLiteral("1.0 cm"));
+        QVERIFY(letters->valueAt(QStringLiteral("B")).isEmpty());
+        QCOMPARE(letters->valueAt(QStringLiteral("C")), QStringLiteral("3.0 cm"));
+        // The freed letter is taken again by the next measurement.
+        QCOMPARE(letters->getMapKey(), QStringLiteral("B"));
+        host().clearAllDrawings();
+        QVERIFY(letters->valueAt(QStringLiteral("A")).isEmpty());
+        QCOMPARE(letters->getMapKey(), QStringLiteral("A"));
     }
 
     void selectionStepsRoundTheUserList()

@@ -223,7 +223,11 @@ private Q_SLOTS:
         // The pointer still shows and its timer restarts.
         QCOMPARE(m_pane->cursor().shape(), m_pane->activeCursor().shape());
         QVERIFY(m_pane->findChild<QTimer *>()->isActive());
+        // Under a dialog the overlays take the model's colour, not the
+        // selected blue.
+        QCOMPARE(Drawing::getDopplerPen(true, true).color(), OemConfig::Instance()->getOemColor());
         delete dialog;
+        QCOMPARE(Drawing::getDopplerPen(true, true).color(), Drawing::SelectedColor());
         QCoreApplication::sendEvent(m_pane, &move);
         QCOMPARE(mark->endPoint(), QPoint(90, 70));
         host.clearAllDrawings();
