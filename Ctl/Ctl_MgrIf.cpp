@@ -4,13 +4,16 @@
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIfThread.h"
+#include "Ctl_MsgLayouts.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 using T = Ctl_MsgTypes;
-namespace F = Ctl_MsgField;
+namespace A = Ctl_Args;
 
 constexpr int kSlowAnswerMs = 3000;
 
@@ -40,6 +43,15 @@ Ctl_Msg request(int kind)
 {
     Ctl_Msg msg;
     msg.type = kind;
+    return msg;
+}
+
+// A request whose arguments always fit (no text among them).
+template <class Layout>
+Ctl_Msg request(int kind, const Layout &args)
+{
+    Ctl_Msg msg = request(kind);
+    A::encode(args, msg);
     return msg;
 }
 
@@ -133,34 +145,31 @@ int Ctl_MgrIf::plain(int kind)
 
 int Ctl_MgrIf::locationFlag(int kind, Qdm_ScreenLocation_t location, bool &flag)
 {
-    Ctl_Msg msg = request(kind);
-    msg.setI32(F::LOCATION, location);
+    Ctl_Msg msg = request(kind, A::Tag{false, location});
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered)
-        flag = msg.i32(8) != 0;
+        flag = A::decode<A::Tag>(msg).present;
     return result;
 }
 
-int Ctl_MgrIf::sendPath(int kind, const char *path, const char *function, int extraArgument, bool hasExtra)
+int Ctl_MgrIf::sendPath(int kind, const char *path, const char *function, int argument)
 {
     Ctl_Msg msg = request(kind);
-    const QByteArray bytes(path ? path : "");
+    const A::Path args{QByteArray(path ? path : ""), argument};
     // A path that does not fit with its terminator would reach the control
     // manager unterminated: refused instead.
-    if (!msg.setText(F::PATH, F::PATH_SIZE, bytes, F::PATH_SIZE - 1)) {
-        cpf_log("%s %s - path too long (%d bytes)", "Ctl_MgrIf", function, int(bytes.size()));
+    if (!A::encode(args, msg)) {
+        cpf_log("%s %s - path too long (%d bytes)", "Ctl_MgrIf", function, int(args.path.size()));
         return CPF_INSUF_RES;
     }
-    if (hasExtra)
-        msg.setI32(F::PATH_ARG, extraArgument);
     return exchange(msg);
 }
 
 int Ctl_MgrIf::readText(int kind, const char *function, QVariant &value, const QByteArray *argument)
 {
     Ctl_Msg msg = request(kind);
-    if (argument && !msg.setText(F::TEXT, F::TEXT_SIZE, *argument, F::VALUE_MAX_SEND)) {
+    if (argument && !A::encode(A::Text{*argument}, msg)) {
         cpf_log("%s %s - Can't convert variant to byte array, value too big (%s)", "Ctl_MgrIf", function,
                 argument->constData());
         return CPF_INSUF_RES;
@@ -168,12 +177,14 @@ int Ctl_MgrIf::readText(int kind, const char *function, QVariant &value, const Q
     const Cpf_Status status = _sendAndGetResponse(msg);
     if (status != CPF_OK)
         return status;
-    if (!msg.isTerminated(F::TEXT, F::TEXT_SIZE)) {
-        const int id = msg.i32(F::ID);
+    const A::Text answer = A::decode<A::Text>(msg);
+    if (!answer.text) {
+        // Named by the setting word, as every unterminated answer is.
+        const int id = A::decode<A::Setting>(msg).id;
         cpf_log("%s %s - Receive variant for id %s(%d) not NULL terminated", "Ctl_MgrIf", function, nameOf(id), id);
         return CPF_INSUF_RES;
     }
-    value = QVariant(msg.text(F::TEXT, F::TEXT_SIZE));
+    value = QVariant(*answer.text);
     return msg.status;
 }
 
@@ -181,7 +192,7 @@ int Ctl_MgrIf::sendText(int kind, const char *function, const QString &text)
 {
     Ctl_Msg msg = request(kind);
     const QByteArray bytes = text.toUtf8();
-    if (!msg.setText(F::TEXT, F::TEXT_SIZE, bytes, F::VALUE_MAX_SEND)) {
+    if (!A::encode(A::Text{bytes}, msg)) {
         cpf_log("%s %s - Can't convert variant to byte array, value too big (%s)", "Ctl_MgrIf", function,
                 bytes.constData());
         return CPF_INSUF_RES;
@@ -191,26 +202,23 @@ int Ctl_MgrIf::sendText(int kind, const char *function, const QString &text)
 
 int Ctl_MgrIf::readSetting(int kind, const char *function, Cfg_Settings::SettingId id, int location, QVariant &value)
 {
-    Ctl_Msg msg = request(kind);
-    msg.setI32(F::ID, id);
-    if (location >= 0)
-        msg.setI32(F::LOCATION, location);
+    Ctl_Msg msg = location >= 0 ? request(kind, A::MetadataRead{id, location}) : request(kind, A::Setting{id, {}});
     const Cpf_Status status = _sendAndGetResponse(msg);
     if (status != CPF_OK) {
         qDebug("------------------- ERROR!!!!! _sendAndGetResponse() returned error status %d!", int(status));
         return status;
     }
-    const int got = msg.i32(F::ID);
-    if (got != id) {
+    const A::Setting answer = A::decode<A::Setting>(msg);
+    if (answer.id != id) {
         cpf_trace(0, "TRACE: ERROR!!! Ctl_MgrIf::get() requested ID %s(%d), got back ID %s(%d)\n", nameOf(id), int(id),
-                  nameOf(got), got);
+                  nameOf(answer.id), answer.id);
         return CPF_COM_ERROR;
     }
-    if (!msg.isTerminated(F::VALUE, F::TEXT_SIZE)) {
+    if (!answer.value) {
         cpf_log("%s %s - Receive variant for id %s(%d) not NULL terminated", "Ctl_MgrIf", function, nameOf(id), int(id));
         return CPF_INSUF_RES;
     }
-    value = QVariant(msg.text(F::VALUE, F::TEXT_SIZE));
+    value = QVariant(*answer.value);
     return msg.status;
 }
 
@@ -218,10 +226,8 @@ int Ctl_MgrIf::set(Cfg_Settings::SettingId id, const QVariant &value, Ctl_MsgPay
 {
     const QByteArray bytes = value.toByteArray();
     Ctl_Msg msg = request(T::CFG_MSG_SET);
-    msg.setI32(F::ID, id);
-    msg.setI32(F::FORMAT, format);
     // A value that does not fit is refused, never sent cut and unterminated.
-    if (!msg.setText(F::VALUE, F::TEXT_SIZE, bytes, F::VALUE_MAX_SEND)) {
+    if (!A::encode(A::SettingWrite{id, format, bytes}, msg)) {
         cpf_log("%s %s - Can't convert variant to byte array, for id %d, value too big (%s)", "Ctl_MgrIf", "set",
                 int(id), Cfg_loggableValue(id, bytes).constData());
         return CPF_INSUF_RES;
@@ -247,30 +253,21 @@ int Ctl_MgrIf::getMetadata(Qdm_ScreenLocation_t location, Cfg_Settings::SettingI
 
 Cfg_Settings::SettingLimits Ctl_MgrIf::limits(Cfg_Settings::SettingId id)
 {
-    Cfg_Settings::SettingLimits limits;
-    Ctl_Msg msg = request(T::CFG_MSG_GET_LIMITS);
-    msg.setI32(F::ID, id);
+    Ctl_Msg msg = request(T::CFG_MSG_GET_LIMITS, A::Setting{id, {}});
     if (_sendAndGetResponse(msg) != CPF_OK || msg.status != CPF_OK)
-        return limits;
-    limits = Cfg_Settings::SettingLimits(QVariant(0), msg.i32(F::LIMIT_MIN), msg.i32(F::LIMIT_MAX),
-                                         msg.i32(F::LIMIT_STEP), msg.i32(F::LIMIT_ENABLED) != 0);
-    QVariant defaultValue;
-    if (QVariantFromBuffer(msg, F::LIMIT_DEFAULT, defaultValue) == CPF_OK)
-        limits.setDefaultValue(defaultValue);
-    return limits;
+        return Cfg_Settings::SettingLimits();
+    return A::decode<A::Limits>(msg).settingLimits();
 }
 
 int Ctl_MgrIf::clear(Cfg_Settings::SettingId id)
 {
-    Ctl_Msg msg = request(T::CFG_MSG_CLEAR_SETTING);
-    msg.setI32(F::ID, id);
+    Ctl_Msg msg = request(T::CFG_MSG_CLEAR_SETTING, A::Setting{id, {}});
     return exchange(msg);
 }
 
 int Ctl_MgrIf::recordStart(int argument)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_RECORD_START);
-    msg.setI32(8, argument);
+    Ctl_Msg msg = request(T::CTL_MSG_RECORD_START, A::RecordStart{argument});
     return exchange(msg);
 }
 
@@ -282,18 +279,16 @@ int Ctl_MgrIf::recordStatus(bool &recording, unsigned int &count)
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered) {
-        recording = msg.u8(8) != 0;
-        count = msg.u32(12);
+        const A::RecordStatus status = A::decode<A::RecordStatus>(msg);
+        recording = status.recording;
+        count = status.frames;
     }
     return result;
 }
 
 int Ctl_MgrIf::viewModeSet(Qdm_ViewMode_t mode, bool fullscreen, bool flag)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_VIEW_MODE_SET);
-    msg.setI32(8, mode);
-    msg.setU8(12, fullscreen);
-    msg.setU8(13, flag);
+    Ctl_Msg msg = request(T::CTL_MSG_VIEW_MODE_SET, A::ViewMode{mode, fullscreen, flag});
     return exchange(msg);
 }
 
@@ -309,8 +304,7 @@ int Ctl_MgrIf::restartLua() { return plain(T::CTL_MSG_RESTART_LUA); }
 
 int Ctl_MgrIf::setUser(int user)
 {
-    Ctl_Msg msg = request(T::CFG_MSG_SET_USER);
-    msg.setI32(8, user);
+    Ctl_Msg msg = request(T::CFG_MSG_SET_USER, A::User{user});
     return exchange(msg);
 }
 
@@ -320,31 +314,25 @@ int Ctl_MgrIf::getUser(int &user)
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered)
-        user = msg.i32(8);
+        user = A::decode<A::User>(msg).user;
     return result;
 }
 
 int Ctl_MgrIf::updateScreen(const QRect &rect)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_UPDATE_SCREEN);
-    msg.setI32(8, rect.left());
-    msg.setI32(12, rect.top());
-    msg.setI32(16, rect.height());
-    msg.setI32(20, rect.width());
+    Ctl_Msg msg = request(T::CTL_MSG_UPDATE_SCREEN, A::Area::from(rect));
     return exchange(msg);
 }
 
 int Ctl_MgrIf::stepFrame(int frames)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_STEP_FRAME);
-    msg.setI32(8, frames);
+    Ctl_Msg msg = request(T::CTL_MSG_STEP_FRAME, A::StepFrame{frames});
     return exchange(msg);
 }
 
 int Ctl_MgrIf::cineloopPlay(bool play)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_CINELOOP_PLAY);
-    msg.setU8(8, play);
+    Ctl_Msg msg = request(T::CTL_MSG_CINELOOP_PLAY, A::Switch{play});
     return exchange(msg);
 }
 
@@ -354,8 +342,9 @@ int Ctl_MgrIf::cineloopSave(int &result, std::string &fileName)
     bool answered;
     const int status = exchange(msg, &answered);
     if (answered) {
-        result = msg.i32(8);
-        fileName = msg.text(18, Ctl_Msg::SIZE - 18).toStdString();
+        const A::CineloopSaved saved = A::decode<A::CineloopSaved>(msg);
+        result = saved.result;
+        fileName = saved.fileName.toStdString();
     }
     return status;
 }
@@ -376,7 +365,7 @@ int Ctl_MgrIf::saveComplete(int &percent)
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered)
-        percent = msg.i32(8);
+        percent = A::decode<A::SaveProgress>(msg).percent;
     return result;
 }
 
@@ -388,11 +377,8 @@ int Ctl_MgrIf::setSource(Qdm_ScreenLocation_t location, Qdm_Source_t source, con
     if (m_sourceSent && location == m_lastLocation && source == m_lastSource && source == QDM_SOURCE_LIVE && !force)
         return CPF_OK;
     Ctl_Msg msg = request(T::CTL_MSG_SET_SOURCE);
-    msg.setI32(8, source);
-    msg.setI32(12, location);
-    msg.setU8(16, first);
-    msg.setU8(17, third);
-    if (path && !msg.setText(18, F::PATH_SIZE, QByteArray(path), F::PATH_SIZE - 1)) {
+    const A::Source args{source, location, first, third, QByteArray(path ? path : "")};
+    if (!A::encode(args, msg)) {
         cpf_log("%s %s - path too long (%d bytes)", "Ctl_MgrIf", "setSource", int(qstrlen(path)));
         return CPF_INSUF_RES;
     }
@@ -414,8 +400,7 @@ int Ctl_MgrIf::sourceHasPreviewTag(Qdm_ScreenLocation_t location, bool &hasTag)
 
 int Ctl_MgrIf::playAudioTag(Qdm_ScreenLocation_t location)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_PLAY_AUDIO_TAG);
-    msg.setI32(F::LOCATION, location);
+    Ctl_Msg msg = request(T::CTL_MSG_PLAY_AUDIO_TAG, A::Tag{false, location});
     return exchange(msg);
 }
 
@@ -425,44 +410,39 @@ int Ctl_MgrIf::powerMonitorGet(int &a, int &b, int &c, int &d, int &e, int &f)
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered) {
-        a = msg.i32(8);
-        b = msg.i32(16);
-        c = msg.i32(12);
-        d = msg.i32(20);
-        e = msg.i32(24);
-        f = msg.i32(28);
+        const A::PowerReadings readings = A::decode<A::PowerReadings>(msg);
+        a = readings.current;
+        b = readings.voltage;
+        c = readings.power;
+        d = readings.shuntVoltage;
+        e = readings.socTemperature;
+        f = readings.adTemperature;
     }
     return result;
 }
 
 int Ctl_MgrIf::startAudioRecording(const char *path, int argument)
 {
-    return sendPath(T::CTL_MSG_START_AUDIO_RECORDING, path, "startAudioRecording", argument, true);
+    return sendPath(T::CTL_MSG_START_AUDIO_RECORDING, path, "startAudioRecording", argument);
 }
 
 int Ctl_MgrIf::stopAudioRecording() { return plain(T::CTL_MSG_STOP_AUDIO_RECORDING); }
 
 int Ctl_MgrIf::startAudioPlayback(const char *path, bool flag)
 {
-    return sendPath(T::CTL_MSG_START_AUDIO_PLAYBACK, path, "startAudioPlayback", flag ? 1 : 0, true);
+    return sendPath(T::CTL_MSG_START_AUDIO_PLAYBACK, path, "startAudioPlayback", flag ? 1 : 0);
 }
 
 int Ctl_MgrIf::stopAudioPlayback() { return plain(T::CTL_MSG_STOP_AUDIO_PLAYBACK); }
 
 int Ctl_MgrIf::audioUserNotification(userAudioSounds sound)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_AUDIO_USER_NOTIFICATION);
-    msg.setI32(8, sound);
+    Ctl_Msg msg = request(T::CTL_MSG_AUDIO_USER_NOTIFICATION, A::Sound{sound});
     return exchange(msg);
 }
 
-namespace {
-// The probe configuration: four 32-byte texts and seven numbers.
-constexpr int kProbeText = 32;
-constexpr int kProbeShorts[] = {136, 138, 140, 142};
-constexpr int kProbeWords[] = {144, 148, 152};
-} // namespace
-
+// The client's second text is the one at 104 both ways, but its third and
+// fourth swap places between reading and writing; callers rely on that order.
 int Ctl_MgrIf::getProbeFields(QString &t1, QString &t2, QString &t3, QString &t4, QString &s1, QString &s2,
                               QString &s3, QString &s4, QString &w1, QString &w2, QString &w3)
 {
@@ -471,48 +451,44 @@ int Ctl_MgrIf::getProbeFields(QString &t1, QString &t2, QString &t3, QString &t4
     const int result = exchange(msg, &answered);
     if (!answered)
         return result;
-    t1 = QString::fromUtf8(msg.text(8, kProbeText));
-    t2 = QString::fromUtf8(msg.text(104, kProbeText));
-    t3 = QString::fromUtf8(msg.text(40, kProbeText));
-    t4 = QString::fromUtf8(msg.text(72, kProbeText));
+    const A::ProbeConfig probe = A::decode<A::ProbeConfig>(msg);
+    t1 = QString::fromUtf8(probe.text8);
+    t2 = QString::fromUtf8(probe.text104);
+    t3 = QString::fromUtf8(probe.text40);
+    t4 = QString::fromUtf8(probe.text72);
     QString *shorts[] = {&s1, &s2, &s3, &s4};
-    for (int i = 0; i < 4; ++i)
-        *shorts[i] = QString::number(msg.i16(kProbeShorts[i]));
+    for (std::size_t i = 0; i < probe.shorts.size(); ++i)
+        *shorts[i] = QString::number(probe.shorts[i]);
     QString *words[] = {&w1, &w2, &w3};
-    for (int i = 0; i < 3; ++i)
-        *words[i] = QString::number(msg.i32(kProbeWords[i]));
+    for (std::size_t i = 0; i < probe.words.size(); ++i)
+        *words[i] = QString::number(probe.words[i]);
     return result;
 }
 
 int Ctl_MgrIf::setProbeFields(const char *t1, const char *t2, const char *t3, const char *t4, int s1, int s2, int s3,
                               int s4, int w1, int w2, int w3)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_SET_PROBE_CONFIG);
-    msg.setFixed(8, kProbeText, QByteArray(t1 ? t1 : ""));
-    msg.setFixed(104, kProbeText, QByteArray(t2 ? t2 : ""));
-    msg.setFixed(72, kProbeText, QByteArray(t3 ? t3 : ""));
-    msg.setFixed(40, kProbeText, QByteArray(t4 ? t4 : ""));
-    const int shorts[] = {s1, s2, s3, s4};
-    for (int i = 0; i < 4; ++i)
-        msg.setI16(kProbeShorts[i], static_cast<int16_t>(shorts[i]));
-    const int words[] = {w1, w2, w3};
-    for (int i = 0; i < 3; ++i)
-        msg.setI32(kProbeWords[i], words[i]);
+    A::ProbeConfig probe;
+    probe.text8 = t1 ? t1 : "";
+    probe.text104 = t2 ? t2 : "";
+    probe.text72 = t3 ? t3 : "";
+    probe.text40 = t4 ? t4 : "";
+    probe.shorts = {static_cast<int16_t>(s1), static_cast<int16_t>(s2), static_cast<int16_t>(s3),
+                    static_cast<int16_t>(s4)};
+    probe.words = {w1, w2, w3};
+    Ctl_Msg msg = request(T::CTL_MSG_SET_PROBE_CONFIG, probe);
     return exchange(msg);
 }
 
 int Ctl_MgrIf::setFocus(Qdm_ScreenLocation_t location, bool flag)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_SET_FOCUS);
-    msg.setI32(8, location);
-    msg.setU8(12, flag);
+    Ctl_Msg msg = request(T::CTL_MSG_SET_FOCUS, A::Focus{location, flag});
     return exchange(msg);
 }
 
 int Ctl_MgrIf::streamingSet(bool on)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_STREAMING_SET);
-    msg.setU8(8, on);
+    Ctl_Msg msg = request(T::CTL_MSG_STREAMING_SET, A::Switch{on});
     return exchange(msg);
 }
 
@@ -522,62 +498,52 @@ int Ctl_MgrIf::streamingGet(bool &on)
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered)
-        on = msg.u8(8) != 0;
+        on = A::decode<A::Switch>(msg).on;
     return result;
 }
 
 QString Ctl_MgrIf::getLuaTests()
 {
     Ctl_Msg msg = request(T::CTL_MSG_GET_LUA_TESTS);
-    if (_sendAndGetResponse(msg) != CPF_OK || !msg.isTerminated(F::TEXT, F::TEXT_SIZE))
+    if (_sendAndGetResponse(msg) != CPF_OK)
         return QString();
-    return QString::fromUtf8(msg.text(F::TEXT, F::TEXT_SIZE));
+    const A::Text answer = A::decode<A::Text>(msg);
+    return answer.text ? QString::fromUtf8(*answer.text) : QString();
 }
 
 int Ctl_MgrIf::runLuaTest(int test, QString &result)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_RUN_LUA_TEST);
-    msg.setI32(8, test);
+    Ctl_Msg msg = request(T::CTL_MSG_RUN_LUA_TEST, A::LuaTest{test, {}});
     bool answered;
     const int status = exchange(msg, &answered);
-    if (answered && msg.isTerminated(F::TEXT, F::TEXT_SIZE))
-        result = QString::fromUtf8(msg.text(F::TEXT, F::TEXT_SIZE));
+    if (answered) {
+        if (const A::LuaTest answer = A::decode<A::LuaTest>(msg); answer.result)
+            result = QString::fromUtf8(*answer.result);
+    }
     return status;
 }
 
 int Ctl_MgrIf::lcdBacklightSet(bool on)
 {
-    Ctl_Msg msg = request(T::CTL_LCD_BACKLIGHT_SET);
-    msg.setU8(8, on);
+    Ctl_Msg msg = request(T::CTL_LCD_BACKLIGHT_SET, A::Switch{on});
     return exchange(msg);
 }
 
 int Ctl_MgrIf::zoom(int x, int y, int width, int height)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_SET_ZOOM);
-    msg.setI32(8, x);
-    msg.setI32(12, y);
-    msg.setI32(16, height);
-    msg.setI32(20, width);
+    Ctl_Msg msg = request(T::CTL_MSG_SET_ZOOM, A::Area{x, y, height, width});
     return exchange(msg);
 }
 
 int Ctl_MgrIf::setRoi(int a, int b, int c, int d)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_SET_ROI);
-    msg.setI32(8, a);
-    msg.setI32(12, b);
-    msg.setI32(16, c);
-    msg.setI32(20, d);
+    Ctl_Msg msg = request(T::CTL_MSG_SET_ROI, A::Roi{{a, b, c, d}});
     return exchange(msg);
 }
 
 int Ctl_MgrIf::setChainTestBehavior(bool a, bool b, bool c)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_TEST_CHAIN);
-    msg.setI32(8, a ? 1 : 0);
-    msg.setI32(12, b ? 1 : 0);
-    msg.setI32(16, c ? 1 : 0);
+    Ctl_Msg msg = request(T::CTL_MSG_TEST_CHAIN, A::ChainTest{{a, b, c}});
     return exchange(msg);
 }
 
@@ -587,8 +553,9 @@ int Ctl_MgrIf::checkProbeInterrupts(int &first, int &second)
     bool answered;
     const int result = exchange(msg, &answered);
     if (answered) {
-        first = msg.i32(8);
-        second = msg.i32(12);
+        const A::ProbeInterrupts probe = A::decode<A::ProbeInterrupts>(msg);
+        first = probe.reg;
+        second = probe.interrupt;
     }
     return result;
 }
@@ -600,22 +567,17 @@ int Ctl_MgrIf::getFpgaDna(unsigned short *dna)
     Ctl_Msg msg = request(T::CTL_MSG_GET_FPGA_DNA);
     bool answered;
     const int result = exchange(msg, &answered);
-    if (answered && dna)
-        for (int i = 0; i < 4; ++i)
-            dna[i] = msg.u16(8 + 2 * i);
+    if (answered && dna) {
+        const A::FpgaDna answer = A::decode<A::FpgaDna>(msg);
+        std::copy(answer.words.begin(), answer.words.end(), dna);
+    }
     return result;
 }
 
 int Ctl_MgrIf::extractMetadata(const char *path, char fileType)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_EXTRACT_METADATA);
-    const QByteArray bytes(path ? path : "");
-    if (!msg.setText(F::PATH, F::PATH_SIZE, bytes, F::PATH_SIZE - 1)) {
-        cpf_log("%s %s - path too long (%d bytes)", "Ctl_MgrIf", "extractMetadata", int(bytes.size()));
-        return CPF_INSUF_RES;
-    }
-    msg.setU8(F::PATH_ARG, static_cast<uint8_t>(fileType));
-    return exchange(msg);
+    // The file type's letter is the path's argument.
+    return sendPath(T::CTL_MSG_EXTRACT_METADATA, path, "extractMetadata", static_cast<uint8_t>(fileType));
 }
 
 int Ctl_MgrIf::requestFPGAFullUpdate() { return plain(T::CTL_MSG_REQUEST_FPGA_FULL_UPDATE); }
@@ -648,11 +610,6 @@ int Ctl_MgrIf::setIlcFrameRateMon(const QString &component)
 int Ctl_MgrIf::drawCircleInDSP(const unsigned short &a, const unsigned short &b, const unsigned short &c,
                                const unsigned char &d, const unsigned char &e)
 {
-    Ctl_Msg msg = request(T::CTL_MSG_DSP_DRAW_CIRCLE);
-    msg.setU16(8, a);
-    msg.setU16(10, b);
-    msg.setU16(12, c);
-    msg.setU8(14, d);
-    msg.setU8(15, e);
+    Ctl_Msg msg = request(T::CTL_MSG_DSP_DRAW_CIRCLE, A::Circle{a, b, c, d, e});
     return _sendAndGetResponse(msg);
 }

@@ -114,9 +114,11 @@ private:
     int exchange(Ctl_Msg &msg, bool *answered = nullptr);
     // A request without arguments.
     int plain(int kind);
-    // A request about a screen location answered with a flag word at 8.
+    // A request about a screen location answered with a flag (Ctl_Args::Tag).
     int locationFlag(int kind, Qdm_ScreenLocation_t location, bool &flag);
-    int sendPath(int kind, const char *path, const char *function, int extraArgument = 0, bool hasExtra = false);
+    // Every request that names a file (Ctl_Args::Path): refused, logged with
+    // the caller's name, when the path does not fit.
+    int sendPath(int kind, const char *path, const char *function, int argument = 0);
     int readText(int kind, const char *function, QVariant &value, const QByteArray *argument = nullptr);
     int readSetting(int kind, const char *function, Cfg_Settings::SettingId id, int location, QVariant &value);
     int sendText(int kind, const char *function, const QString &text);

@@ -1,5 +1,7 @@
 #include "Ctl_MgrIfThread.h"
 
+#include "Ctl_MsgLayouts.h"
+
 Ctl_MgrIfThread::Ctl_MgrIfThread(Cpf_IpcMbox<Ctl_Msg> &mailbox) : Cpf_MgrIfThread<Ctl_Msg>(mailbox)
 {
     // Limits cross from this thread to the GUI thread in queued signals.
@@ -10,22 +12,17 @@ Ctl_MgrIfThread::~Ctl_MgrIfThread() { stop(); }
 
 void Ctl_MgrIfThread::_handleMsg(Ctl_Msg msg)
 {
-    const int id = msg.i32(Ctl_MsgField::ID);
     switch (msg.type) {
     case Ctl_MsgTypes::CFG_MSG_PUSH_NEW_LIMITS: {
-        Cfg_Settings::SettingLimits limits(QVariant(0), msg.i32(Ctl_MsgField::LIMIT_MIN),
-                                           msg.i32(Ctl_MsgField::LIMIT_MAX), msg.i32(Ctl_MsgField::LIMIT_STEP),
-                                           msg.i32(Ctl_MsgField::LIMIT_ENABLED) != 0);
-        QVariant defaultValue;
-        if (QVariantFromBuffer(msg, Ctl_MsgField::LIMIT_DEFAULT, defaultValue) == CPF_OK)
-            limits.setDefaultValue(defaultValue);
-        Q_EMIT newLimits(id, limits);
+        const Ctl_Args::Limits limits = Ctl_Args::decode<Ctl_Args::Limits>(msg);
+        Q_EMIT newLimits(limits.id, limits.settingLimits());
         break;
     }
     case Ctl_MsgTypes::CFG_MSG_PUSH_NEW_VALUE: {
+        const Ctl_Args::Setting setting = Ctl_Args::decode<Ctl_Args::Setting>(msg);
         QVariant value;
-        QVariantFromBuffer(msg, Ctl_MsgField::VALUE, value);
-        Q_EMIT newValue(id, value);
+        Ctl_Args::variantFromText(setting.value, setting.id, value);
+        Q_EMIT newValue(setting.id, value);
         break;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include "Cfg_Settings.h"
 #include "Cpf_Trace.h"
+#include "Ctl_MsgLayouts.h"
 
 #include <QMetaEnum>
 
@@ -73,7 +74,7 @@ QString MsgString(const Ctl_Msg &msg)
     const char *kindName = msg.type >= 1 && msg.type <= 65 ? Ctl_MsgTypes::typeName(msg.type) : nullptr;
     name = kindName ? QString::fromLatin1(kindName) : QString::number(msg.type);
     if (namesSetting(msg.type)) {
-        const int id = msg.i32(Ctl_MsgField::ID);
+        const int id = Ctl_Args::decode<Ctl_Args::Setting>(msg).id;
         const char *setting = id >= 0 && id < Cfg_Settings::LAST_SETTING ? Cfg_Settings::settingName(id) : nullptr;
         name += QLatin1Char('(') + (setting ? QString::fromLatin1(setting) : QString::number(id)) + QLatin1Char(')');
     }
@@ -82,11 +83,38 @@ QString MsgString(const Ctl_Msg &msg)
 
 Cpf_Status QVariantFromBuffer(const Ctl_Msg &msg, int offset, QVariant &value)
 {
-    if (!msg.isTerminated(offset, Ctl_MsgField::TEXT_SIZE)) {
-        cpf_log("%s %s - Receive variant for id %d not NULL terminated", kHeaderPath, "QVariantFromBuffer",
-                msg.i32(Ctl_MsgField::ID));
+    const std::optional<QByteArray> text =
+        msg.isTerminated(offset, Ctl_Args::TEXT_SIZE) ? std::optional(msg.text(offset, Ctl_Args::TEXT_SIZE)) : std::nullopt;
+    return Ctl_Args::variantFromText(text, Ctl_Args::decode<Ctl_Args::Setting>(msg).id, value);
+}
+
+Cpf_Status Ctl_Args::variantFromText(const std::optional<QByteArray> &text, int id, QVariant &value)
+{
+    if (!text) {
+        // Named after the reader that has always logged it.
+        cpf_log("%s %s - Receive variant for id %d not NULL terminated", kHeaderPath, "QVariantFromBuffer", id);
         return CPF_INSUF_RES;
     }
-    value = QVariant(msg.text(offset, Ctl_MsgField::TEXT_SIZE));
+    value = QVariant(*text);
     return CPF_OK;
+}
+
+Ctl_Args::Limits Ctl_Args::Limits::from(int id, const Cfg_Settings::SettingLimits &limits)
+{
+    const QVariant def = limits.defaultValue();
+    return {id,
+            limits.minimum(),
+            limits.maximum(),
+            limits.step(),
+            limits.enabled(),
+            def.isValid() ? def.toByteArray() : QByteArray()};
+}
+
+Cfg_Settings::SettingLimits Ctl_Args::Limits::settingLimits() const
+{
+    Cfg_Settings::SettingLimits limits(QVariant(0), minimum, maximum, step, enabled);
+    QVariant def;
+    if (variantFromText(defaultValue, id, def) == CPF_OK)
+        limits.setDefaultValue(def);
+    return limits;
 }

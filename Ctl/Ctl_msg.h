@@ -20,25 +20,7 @@ struct Ctl_MsgPayload {
     };
 };
 
-// Offsets of the argument fields, counted from the start of Ctl_Msg.
-namespace Ctl_MsgField {
-constexpr int ID = 8;
-constexpr int FORMAT = 12;    // setting write
-constexpr int LOCATION = 12;  // metadata read, audio tag
-constexpr int VALUE = 16;     // setting value text
-constexpr int TEXT = 16;      // text argument or answer
-constexpr int TEXT_SIZE = 1004;
-constexpr int LIMIT_MIN = 12;
-constexpr int LIMIT_MAX = 16;
-constexpr int LIMIT_STEP = 20;
-constexpr int LIMIT_ENABLED = 24;
-constexpr int LIMIT_DEFAULT = 28;
-constexpr int PATH = 8;
-constexpr int PATH_SIZE = 1024;
-constexpr int PATH_ARG = 1032;
-// The longest value text a sender puts in a 1004-byte field.
-constexpr int VALUE_MAX_SEND = 1002;
-} // namespace Ctl_MsgField
+// The argument layouts of every message are Ctl_Args (Ctl_MsgLayouts.h).
 
 // One control message, byte for byte as it travels (little-endian).
 #pragma pack(push, 1)
@@ -49,6 +31,20 @@ struct Ctl_Msg {
 
     static constexpr int SIZE = 1044;
 
+    // Typed access by offset. Messages are read and written through their
+    // layouts (Ctl_Args); these are the layouts' building blocks.
+    template <class T>
+    T read(int offset) const
+    {
+        T v;
+        std::memcpy(&v, reinterpret_cast<const unsigned char *>(this) + offset, sizeof v);
+        return v;
+    }
+    template <class T>
+    void write(int offset, T v)
+    {
+        std::memcpy(reinterpret_cast<unsigned char *>(this) + offset, &v, sizeof v);
+    }
     int32_t i32(int offset) const { return read<int32_t>(offset); }
     uint32_t u32(int offset) const { return read<uint32_t>(offset); }
     int16_t i16(int offset) const { return read<int16_t>(offset); }
@@ -69,20 +65,6 @@ struct Ctl_Msg {
     // Copies at most fieldSize bytes and zero-fills; used for fixed-width
     // fields that need no terminator (probe texts).
     void setFixed(int offset, int fieldSize, const QByteArray &text);
-
-private:
-    template <class T>
-    T read(int offset) const
-    {
-        T v;
-        std::memcpy(&v, reinterpret_cast<const unsigned char *>(this) + offset, sizeof v);
-        return v;
-    }
-    template <class T>
-    void write(int offset, T v)
-    {
-        std::memcpy(reinterpret_cast<unsigned char *>(this) + offset, &v, sizeof v);
-    }
 };
 #pragma pack(pop)
 static_assert(sizeof(Ctl_Msg) == Ctl_Msg::SIZE, "the control message is 1044 bytes on the wire");

@@ -3,12 +3,13 @@
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "DialogField.h"
+#include "KeyModes.h"
 #include "LumoMenuBar.h"
 #include "MessageDialog.h"
 #include "NavTabBar.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "Veltrin.h"
-#include "mainwindow.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -402,7 +403,7 @@ void ButtonBar::functionKeyPressed(int key)
     if (target->isButtonEnabled(index))
         clickHandler(target, index);
 
-    LumoMenuBar *lumo = MainWindow::Instance()->getMenuBarLumo();
+    LumoMenuBar *lumo = ScreenFrame::lumoBar();
     if (lumo && key == Qt::Key_F12 && !lumo->getCurrentFile().isEmpty())
         lumo->closed();
 }
@@ -425,7 +426,7 @@ bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
     // the widget's delivery is the one that counts.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
-    if (MainWindow::Instance()->helpPressed())
+    if (KeyModes::shared().help())
         return false;
 
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -443,7 +444,7 @@ bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
         const QString text = keyEvent->text();
         QChar letter = text.isEmpty() ? QChar(key) : text.at(0);
         letter = keyEvent->modifiers().testFlag(Qt::ShiftModifier) ? letter.toUpper() : letter.toLower();
-        if (MainWindow::Instance()->keyIsCaps())
+        if (KeyModes::shared().caps())
             letter = letter.toUpper();
         key = static_cast<unsigned char>(letter.toLatin1());
     }

@@ -17,13 +17,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QNetworkDatagram>
 #include <QStyleFactory>
 #include <QThread>
-#include <QtEndian>
-#include <QUdpSocket>
 
-#include <array>
 #include <csignal>
 
 int MainWindowWithKeypad::s_repeatCount = 1;
@@ -51,13 +47,21 @@ MainWindowWithKeypad::MainWindowWithKeypad()
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Cleanlooks")));
     qApp->setStyleSheet(QStringLiteral(" QWidget { font: Arial; }"));
 
-    // The hardware monitor runs on this unit: only local senders may press
-    // keys or power the unit off.
-    auto *socket = new QUdpSocket(this);
-    if (!socket->bind(QHostAddress::LocalHost, HARDWARE_MONITOR_PORT, QUdpSocket::DontShareAddress))
-        CPF_LOG(ERROR, "MainWindowWithKeypad") << "cannot listen to the hardware monitor on port "
-                                               << int(HARDWARE_MONITOR_PORT) << ": " << socket->errorString();
-    connect(socket, &QUdpSocket::readyRead, this, &MainWindowWithKeypad::readVirtualKeys);
+    using W = MainWindowWithKeypad;
+    using L = HardwareMonitorLink;
+    m_hardwareMonitor = new HardwareMonitorLink(HARDWARE_MONITOR_PORT, this);
+    connect(m_hardwareMonitor, &L::keyCodeReceived, this, &W::virtualKeypadButtonClick);
+    connect(m_hardwareMonitor, &L::lidChanged, this, &W::lidRecord);
+    connect(m_hardwareMonitor, &L::batteryLevelChanged, this, &W::batteryLevelRecord);
+    connect(m_hardwareMonitor, &L::chargingChanged, this, &W::chargingRecord);
+    connect(m_hardwareMonitor, &L::batteryPresentChanged, this, &W::batteryPresentRecord);
+    connect(m_hardwareMonitor, &L::mainsPresentChanged, this, &W::mainsPresentRecord);
+    connect(m_hardwareMonitor, &L::powerButtonPressed, this, &W::powerButtonRecord);
+    connect(m_hardwareMonitor, &L::batteryVoltageChanged, this, &W::batteryVoltageRecord);
+    connect(m_hardwareMonitor, &L::bluetoothChanged, this, &W::bluetoothRecord);
+    connect(m_hardwareMonitor, &L::probeInterrupt, this, &W::probeInterruptRecord);
+    connect(m_hardwareMonitor, &L::temperatureAlarmChanged, this, &W::temperatureAlarmRecord);
+    connect(m_hardwareMonitor, &L::fanAlarmChanged, this, &W::fanAlarmRecord);
 
     m_keyboard = new OnscreenKeyboard(this);
 
@@ -111,90 +115,27 @@ void MainWindowWithKeypad::virtualKeypadButtonClick(int key)
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text, false, 1));
 }
 
-void MainWindowWithKeypad::readVirtualKeys()
+void MainWindowWithKeypad::readVirtualKeys() { m_hardwareMonitor->readDatagrams(); }
+
+void MainWindowWithKeypad::handleDatagram(const QByteArray &datagram) { m_hardwareMonitor->handleDatagram(datagram); }
+
+void MainWindowWithKeypad::lidRecord(bool open) { Settings::setValue(Cfg_Settings::LID_OPEN, open); }
+
+void MainWindowWithKeypad::batteryLevelRecord(int percent)
 {
-    auto *socket = qobject_cast<QUdpSocket *>(sender());
-    if (!socket)
-        return;
-    while (socket->hasPendingDatagrams())
-        handleDatagram(socket->receiveDatagram().data());
+    SideBar::Instance(nullptr)->getBattery()->setLevel(float(percent / 100.0));
 }
 
-void MainWindowWithKeypad::handleDatagram(const QByteArray &datagram)
+void MainWindowWithKeypad::chargingRecord(bool charging) { SideBar::Instance(nullptr)->getBattery()->setCharging(charging); }
+
+void MainWindowWithKeypad::batteryPresentRecord(bool present)
 {
-    // Words in the device's byte order, little endian.
-    const auto word = [&datagram](int offset) {
-        return qFromLittleEndian<qint32>(datagram.constData() + offset);
-    };
-    switch (datagram.size()) {
-    case 4:
-        virtualKeypadButtonClick(word(0));
-        return;
-    case 8: {
-        const int id = word(0);
-        const int value = word(4);
-        if (const RecordHandler handler = recordHandler(id)) {
-            (this->*handler)(value);
-            return;
-        }
-        CPF_LOG(ERROR, "MainWindowWithKeypad")
-            << "UDP DATA " << CpfLog::toHex(value) << " from unknown sender " << CpfLog::toHex(id);
-        return;
-    }
-    default:
-        CPF_LOG(ERROR, "MainWindowWithKeypad")
-            << "udpSocket->readDatagram() returned " << int(datagram.size()) << " bytes, expected 4 or 8";
-    }
+    SideBar::Instance(nullptr)->getBattery()->setPresent(present);
 }
 
-MainWindowWithKeypad::RecordHandler MainWindowWithKeypad::recordHandler(int id)
+void MainWindowWithKeypad::mainsPresentRecord(bool present)
 {
-    using W = MainWindowWithKeypad;
-    // Indexed by record id; null for an id without meaning.
-    static constexpr std::array<RecordHandler, 22> handlers = {
-        &W::lidRecord,              // 0
-        &W::batteryLevelRecord,     // 1
-        &W::chargingRecord,         // 2
-        &W::batteryPresentRecord,   // 3
-        &W::mainsPresentRecord,     // 4
-        &W::powerButtonRecord,      // 5
-        nullptr,                    // 6
-        &W::batteryVoltageRecord,   // 7
-        &W::bluetoothRecord,        // 8
-        &W::probeInterruptRecord,   // 9
-        &W::reservedRecord,         // 10
-        &W::reservedRecord,         // 11
-        &W::reservedRecord,         // 12
-        &W::reservedRecord,         // 13
-        &W::reservedRecord,         // 14
-        &W::reservedRecord,         // 15
-        &W::reservedRecord,         // 16
-        &W::reservedRecord,         // 17
-        &W::reservedRecord,         // 18
-        &W::reservedRecord,         // 19
-        &W::temperatureAlarmRecord, // 20
-        &W::fanAlarmRecord,         // 21
-    };
-    return id >= 0 && id < int(handlers.size()) ? handlers[size_t(id)] : nullptr;
-}
-
-void MainWindowWithKeypad::lidRecord(int value) { Settings::setValue(Cfg_Settings::LID_OPEN, value == 0); }
-
-void MainWindowWithKeypad::batteryLevelRecord(int value)
-{
-    SideBar::Instance(nullptr)->getBattery()->setLevel(float(value / 100.0));
-}
-
-void MainWindowWithKeypad::chargingRecord(int value) { SideBar::Instance(nullptr)->getBattery()->setCharging(value != 0); }
-
-void MainWindowWithKeypad::batteryPresentRecord(int value)
-{
-    SideBar::Instance(nullptr)->getBattery()->setPresent(value != 0);
-}
-
-void MainWindowWithKeypad::mainsPresentRecord(int value)
-{
-    SideBar::Instance(nullptr)->getBattery()->setACPresent(value != 0);
+    SideBar::Instance(nullptr)->getBattery()->setACPresent(present);
 }
 
 void MainWindowWithKeypad::batteryVoltageRecord(int value)
@@ -202,23 +143,17 @@ void MainWindowWithKeypad::batteryVoltageRecord(int value)
     SideBar::Instance(nullptr)->getBattery()->setVoltage(value);
 }
 
-void MainWindowWithKeypad::bluetoothRecord(int value)
+void MainWindowWithKeypad::bluetoothRecord(int enabled, int paired)
 {
-    BluetoothStatus::Instance(nullptr)->setConnected(value & 1, value & 2);
+    BluetoothStatus::Instance(nullptr)->setConnected(enabled, paired);
 }
 
-void MainWindowWithKeypad::temperatureAlarmRecord(int value) { SideBar::Instance(nullptr)->setTempAlarm(value != 0); }
+void MainWindowWithKeypad::temperatureAlarmRecord(bool alarm) { SideBar::Instance(nullptr)->setTempAlarm(alarm); }
 
-// The fan alarm line is active low.
-void MainWindowWithKeypad::fanAlarmRecord(int value) { SideBar::Instance(nullptr)->setFanAlarm(value == 0); }
+void MainWindowWithKeypad::fanAlarmRecord(bool alarm) { SideBar::Instance(nullptr)->setFanAlarm(alarm); }
 
-void MainWindowWithKeypad::reservedRecord(int) {}
-
-void MainWindowWithKeypad::powerButtonRecord(int value)
+void MainWindowWithKeypad::powerButtonRecord()
 {
-    if (value == 0)
-        return;
-
     Ctl_MgrIf *controlManager = Ctl_MgrIf::Instance();
     bool recording = false;
     unsigned int frames = 0;
@@ -272,7 +207,7 @@ void MainWindowWithKeypad::shutdownAfterTimeout()
     std::raise(SIGTERM);
 }
 
-void MainWindowWithKeypad::probeInterruptRecord(int)
+void MainWindowWithKeypad::probeInterruptRecord()
 {
     int reg = 0;
     int interrupt = 0;

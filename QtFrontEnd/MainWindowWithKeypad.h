@@ -1,44 +1,35 @@
 #pragma once
 
+#include "HardwareMonitorLink.h"
+
 #include <QMainWindow>
 #include <QTimer>
 
 class OnscreenKeyboard;
 class QKeyEvent;
-class QUdpSocket;
 
 // The frameless full-screen top-level window with the keypad input of the
 // device: the application-wide key filter that hands every key press, with
-// the step of a held key, to the key dispatcher HandleKeyPresses; the
-// hardware monitor's datagrams on port 5678 (virtual key codes and status
-// records); the on-screen keyboard; the power-off sequence; and the probe
-// button's hold-to-save.
+// the step of a held key, to the key dispatcher HandleKeyPresses; what the
+// hardware monitor reports on port 5678 (virtual key codes and status
+// records, decoded by its HardwareMonitorLink); the on-screen keyboard; the
+// power-off sequence; and the probe button's hold-to-save.
 class MainWindowWithKeypad : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    static constexpr quint16 HARDWARE_MONITOR_PORT = 5678;
+    static constexpr quint16 HARDWARE_MONITOR_PORT = HardwareMonitorLink::kPort;
 
     // The hardware monitor's status records (8-byte datagrams: id, value).
-    enum Record {
-        RECORD_LID = 0,
-        RECORD_BATTERY_LEVEL = 1,
-        RECORD_CHARGING = 2,
-        RECORD_BATTERY_PRESENT = 3,
-        RECORD_MAINS_PRESENT = 4,
-        RECORD_POWER_BUTTON = 5,
-        RECORD_BATTERY_VOLTAGE = 7,
-        RECORD_BLUETOOTH = 8,
-        RECORD_PROBE_INTERRUPT = 9,
-        RECORD_TEMPERATURE_ALARM = 20,
-        RECORD_FAN_ALARM = 21,
-    };
+    using Record = HardwareMonitorLink::Record;
+    using enum HardwareMonitorLink::Record;
 
     MainWindowWithKeypad();
     ~MainWindowWithKeypad() override;
 
     OnscreenKeyboard *onscreenKeyboard() const { return m_keyboard; }
+    HardwareMonitorLink *hardwareMonitorLink() const { return m_hardwareMonitor; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -54,6 +45,7 @@ public:
     static int repeatStep(int presses);
 
 public Q_SLOTS:
+    // Handles the datagrams waiting on the hardware monitor's port.
     void readVirtualKeys();
     // Posts a press and a release of key to the focus widget, as the
     // keypad's own keys arrive.
@@ -66,24 +58,24 @@ public Q_SLOTS:
     void probeSaveImage();
 
 private:
-    using RecordHandler = void (MainWindowWithKeypad::*)(int value);
-    static RecordHandler recordHandler(int id);
-
     void handleDatagram(const QByteArray &datagram);
-    void lidRecord(int value);
-    void batteryLevelRecord(int value);
-    void chargingRecord(int value);
-    void batteryPresentRecord(int value);
-    void mainsPresentRecord(int value);
-    void powerButtonRecord(int value);
+    // What the window does with each record of the hardware monitor, as its
+    // link decoded it.
+    void lidRecord(bool open);
+    void batteryLevelRecord(int percent);
+    void chargingRecord(bool charging);
+    void batteryPresentRecord(bool present);
+    void mainsPresentRecord(bool present);
+    // A press of the power button.
+    void powerButtonRecord();
     void batteryVoltageRecord(int value);
-    void bluetoothRecord(int value);
-    void probeInterruptRecord(int value);
-    void temperatureAlarmRecord(int value);
-    void fanAlarmRecord(int value);
-    void reservedRecord(int value);
+    void bluetoothRecord(int enabled, int paired);
+    void probeInterruptRecord();
+    void temperatureAlarmRecord(bool alarm);
+    void fanAlarmRecord(bool alarm);
 
     OnscreenKeyboard *m_keyboard = nullptr;
+    HardwareMonitorLink *m_hardwareMonitor = nullptr;
     bool m_probeButtonLatched = false;
     QTimer m_saveTimer;
 

@@ -30,3 +30,29 @@ bool MenuButtonHandler::Install(int index, bool leaveFullscreen)
 bool MenuButtonHandler::doNotDelete() const { return false; }
 
 QString MenuButtonHandler::className() const { return QString::fromLatin1(typeid(*this).name()); }
+
+bool MenuButtonHandler::takesDrawingKeys() const { return false; }
+
+bool MenuButtonHandler::takesWorkflowKeys() const { return false; }
+
+bool MenuButtonHandler::leavesArrowsToFrames(bool lidClosed) const { return !lidClosed; }
+
+bool MenuButtonHandler::takesUpDownKeys() const { return false; }
+
+bool MenuButtonHandler::takesDepthKeys() const { return false; }
+
+bool MenuButtonHandler::takesCaliperKey() const { return false; }
+
+bool MenuButtonHandler::refusesPatientDialog() const { return false; }
+
+bool MenuButtonHandler::acceptsHiddenSequences() const { return false; }
+
+bool MenuButtonHandler::isScanHome() const { return false; }
+
+bool MenuButtonHandler::showsCineLoop(bool) const { return false; }
+
+bool MenuButtonHandler::stepsClipFrames() const { return false; }
+
+bool MenuButtonHandler::blocksRecording(bool) const { return false; }
+
+bool MenuButtonHandler::helpPage(QString &, QString &) const { return false; }

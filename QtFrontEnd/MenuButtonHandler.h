@@ -41,6 +41,44 @@ public:
     // default the run-time type name ("10HelpDialog").
     virtual QString className() const;
 
+    // What the main window's key dispatcher asks the handler on top (or,
+    // for blocksRecording, every handler on the stack) before it gives a key
+    // its device meaning. A menu or dialog that behaves differently says so
+    // here, so that the dispatcher never has to name it.
+
+    // The drawings of the image get no keys while this handler is on top.
+    virtual bool takesDrawingKeys() const;
+    // The active workflow gets no keys while this handler is on top.
+    virtual bool takesWorkflowKeys() const;
+    // Left and Right step the frames of a frozen image while this handler is
+    // on top; lidClosed: the lid-closed display is shown.
+    virtual bool leavesArrowsToFrames(bool lidClosed) const;
+    // Up and Down belong to the handler: they never move the focal zone.
+    virtual bool takesUpDownKeys() const;
+    // The depth keys belong to the handler: they never change the depth.
+    virtual bool takesDepthKeys() const;
+    // The caliper key belongs to the handler: it opens no caliper menu.
+    virtual bool takesCaliperKey() const;
+    // The patient key opens no patient dialog over this handler.
+    virtual bool refusesPatientDialog() const;
+    // The hidden arrow sequences are typed while this handler is on top.
+    virtual bool acceptsHiddenSequences() const;
+    // The home of live scanning: the B/M key opens the B/M menu from it, the
+    // Super key the super menu.
+    virtual bool isScanHome() const;
+    // The controls of the frozen live cine loop for that display (lid closed
+    // or open): freezing opens them unless they are already on top.
+    virtual bool showsCineLoop(bool lidClosed) const;
+    // Steps the frames of a frozen clip: unfreezing the clip closes it,
+    // freezing opens one unless it is already on top.
+    virtual bool stepsClipFrames() const;
+    // The record key does nothing while this handler is on the stack;
+    // recalledVideo: the clip's pane shows a recalled source.
+    virtual bool blocksRecording(bool recalledVideo) const;
+    // The page the help key opens over this handler (topic, and the anchor
+    // within it); false, the default, arms help mode instead.
+    virtual bool helpPage(QString &topic, QString &anchor) const;
+
     // The soft key index that opened the handler, -1 when none.
     int getIndex() const { return m_index; }
     // The handler's tab row of the lid-closed display, null when it has none.

@@ -1,25 +1,17 @@
 #include "UsbStatus.h"
 
 #include "ButtonBar.h"
-#include "CommandRunner.h"
-#include "CpfLog.h"
-#include "DeviceRoot.h"
 #include "EnumField.h"
-#include "PollMountsThread.h"
 #include "SmartDialog.h"
 #include "UsbDialog.h"
+#include "UsbDrives.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QProcess>
-#include <QRegularExpression>
 
 UsbStatus *UsbStatus::s_instance = nullptr;
 
 namespace {
-const char *const kMountTable = "/proc/self/mounts";
 const char *const kNoDrive = ":/icons/usb-disconnected-48.png";
 const char *const kMounted = ":/icons/usb-48.png";
 const char *const kNotMounted = ":/icons/usb-connected-48.png";
@@ -33,96 +25,36 @@ UsbStatus *UsbStatus::Instance(QWidget *parent)
     return s_instance;
 }
 
-UsbStatus::UsbStatus(QWidget *parent)
-    : QPushButton(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess)
+UsbStatus::UsbStatus(QWidget *parent) : QPushButton(parent), m_drives(new UsbDrives(this))
 {
     s_instance = this;
     setStyleSheet(QStringLiteral("background: transparent; border: none"));
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, &UsbStatus::clicked);
-
-    connect(m_scanner, &QProcess::finished, this, &UsbStatus::getDriveListFinished);
-    connect(m_watcher, &PollMountsThread::mountChanged, this, &UsbStatus::mountChanged);
-    m_watcher->start(QThread::InheritPriority);
-
-    // A stand-in mount table under a device root is a plain file, which the
-    // kernel never flags: watch it as a file as well.
-    if (DeviceRoot::isSet()) {
-        const QString table = DeviceRoot::path(QLatin1String(kMountTable));
-        m_standInWatcher = new QFileSystemWatcher(this);
-        m_standInWatcher->addPath(table);
-        connect(m_standInWatcher, &QFileSystemWatcher::fileChanged, this, [this, table] {
-            if (!m_standInWatcher->files().contains(table) && QFileInfo::exists(table))
-                m_standInWatcher->addPath(table);
-            mountChanged();
-        });
-    }
-
-    mountChanged();
+    connect(m_drives, &UsbDrives::drivesChanged, this, &UsbStatus::drivesChanged);
+    connect(m_drives, &UsbDrives::drivesChanged, this, [this] { updateIcon(QString()); });
+    updateIcon(QString());
 }
 
 UsbStatus::~UsbStatus()
 {
-    m_watcher->stop();
-    delete m_watcher;
-    m_scanner->disconnect(this);
-    if (m_scanner->state() != QProcess::NotRunning) {
-        m_scanner->kill();
-        m_scanner->waitForFinished(1000);
-    }
-    delete m_scanner;
+    // The model's scan must not report to a half-destroyed button.
+    m_drives->disconnect(this);
     if (s_instance == this)
         s_instance = nullptr;
 }
 
-QString UsbStatus::internalDir() { return QStringLiteral("/home/root/veltrin_data"); }
+QString UsbStatus::internalDir() { return UsbDrives::internalDir(); }
 
-QString UsbStatus::rootDir() { return internalDir(); }
+QString UsbStatus::rootDir() { return UsbDrives::rootDir(); }
 
-bool UsbStatus::isScanning() const { return m_scanner->state() != QProcess::NotRunning; }
+QList<DriveInfo> UsbStatus::drives() const { return m_drives->drives(); }
 
-void UsbStatus::mountChanged()
-{
-    updateIcon(QString());
-    if (isScanning())
-        m_rescan = true;
-    else
-        restartGetDriveList();
-}
+bool UsbStatus::isScanning() const { return m_drives->isScanning(); }
 
-void UsbStatus::restartGetDriveList()
-{
-    if (isScanning())
-        return;
-    m_rescan = false;
-    if (!CommandRunner::start(*m_scanner, QStringLiteral("blkid"), {QStringLiteral("-t"), QStringLiteral("TYPE=vfat")}))
-        finishScan({}); // no blkid: no FAT volume can be listed
-}
+void UsbStatus::mountChanged() { m_drives->mountChanged(); }
 
-void UsbStatus::getDriveListFinished(int) { finishScan(m_scanner->readAllStandardOutput()); }
-
-void UsbStatus::finishScan(const QByteArray &output)
-{
-    m_drives = DriveInfo::fromBlkid(output, mountPoint);
-    Q_EMIT drivesChanged();
-    for (const DriveInfo &drive : std::as_const(m_drives)) {
-        CPF_LOG(DEBUG, "UsbStatus") << QString::asprintf("%s (%s) mounted at [%s], named [%s], port [%d]",
-                                                         qPrintable(drive.device), qPrintable(drive.uuid),
-                                                         qPrintable(drive.mountPoint), qPrintable(drive.name),
-                                                         drive.port);
-    }
-    updateIcon(QString());
-    if (m_rescan)
-        restartGetDriveList();
-}
-
-void UsbStatus::updateIcon(QString)
-{
-    bool mounted = false;
-    for (const DriveInfo &drive : std::as_const(m_drives))
-        mounted = mounted || !drive.mountPoint.isEmpty();
-    setConnected(mounted, true);
-}
+void UsbStatus::updateIcon(QString) { setConnected(m_drives->anyMounted(), true); }
 
 void UsbStatus::setConnected(bool connected, bool mounted)
 {
@@ -144,39 +76,13 @@ void UsbStatus::clicked()
 
 QString UsbStatus::usbDir(QString name)
 {
-    const QList<DriveInfo> drives = s_instance ? s_instance->m_drives : QList<DriveInfo>();
-    if (name.isEmpty()) {
-        // The default drive is the last one listed.
-        const QString folder = drives.isEmpty() ? rootDir() : drives.constLast().mountPoint;
-        return isUsb(folder) ? folder : QString();
-    }
-    static const QRegularExpression marker(QStringLiteral("\\[[0-9]\\]"));
-    name.remove(marker);
-    for (const DriveInfo &drive : drives) {
-        if (drive.name == name)
-            return drive.mountPoint;
-    }
-    return {};
+    // Without the button no drive is known.
+    return s_instance ? s_instance->m_drives->usbDir(name) : QString();
 }
 
 QStringList UsbStatus::setupDriveButtons(EnumField *field, bool skipFirst)
 {
-    QStringList names;
-    const QList<DriveInfo> drives = s_instance ? s_instance->m_drives : QList<DriveInfo>();
-    for (const DriveInfo &drive : drives) {
-        if (drive.mountPoint.isEmpty()) {
-            CPF_LOG(DEBUG, "UsbStatus") << QString::asprintf("%s: no mount point for %s (%s)", "setupDriveButtons",
-                                                             qPrintable(drive.device), qPrintable(drive.uuid));
-            continue;
-        }
-        if (names.contains(drive.name)) {
-            CPF_LOG(ERROR, "UsbStatus") << QStringLiteral("Duplicate drive names should not be possible here. %1\n")
-                                               .arg(drive.name);
-            names << drive.name + QLatin1Char('2');
-        } else {
-            names << drive.name;
-        }
-    }
+    const QStringList names = s_instance ? s_instance->m_drives->mountedDriveNames() : QStringList();
     if (!field)
         return names;
     const QList<QAbstractButton *> buttons = field->buttonGroup()->buttons();

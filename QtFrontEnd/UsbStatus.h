@@ -7,16 +7,12 @@
 #include <QStringList>
 
 class EnumField;
-class PollMountsThread;
-class QFileSystemWatcher;
-class QProcess;
+class UsbDrives;
 
-// The USB button of the side bar and the one place that knows the USB
-// sticks. A thread watches the mount table; on every change the FAT volumes
-// are listed with "blkid" and looked up in the mount table. The button shows
-// a green drive while a stick is mounted and a white USB symbol otherwise,
-// and opens or closes the USB file storage dialog when clicked. Dialogs that
-// offer drives follow drivesChanged().
+// The USB button of the side bar. It shows the drives of its UsbDrives
+// model: a green drive while a stick is mounted and a white USB symbol
+// otherwise, and opens or closes the USB file storage dialog when clicked.
+// Dialogs that offer drives follow drivesChanged().
 class UsbStatus : public QPushButton
 {
     Q_OBJECT
@@ -42,7 +38,7 @@ public:
     // The icon: no stick; a stick mounted; a stick present but not mounted.
     void setConnected(bool connected, bool mounted);
 
-    QList<DriveInfo> drives() const { return m_drives; }
+    QList<DriveInfo> drives() const;
     bool isScanning() const;
 
 Q_SIGNALS:
@@ -53,18 +49,11 @@ public Q_SLOTS:
     void mountChanged();
     void updateIcon(QString unused);
     void clicked();
-    void getDriveListFinished(int exitCode);
-    void restartGetDriveList();
 
 private:
     explicit UsbStatus(QWidget *parent);
-    void finishScan(const QByteArray &output);
 
     static UsbStatus *s_instance;
 
-    QList<DriveInfo> m_drives;
-    PollMountsThread *m_watcher;
-    QProcess *m_scanner;
-    QFileSystemWatcher *m_standInWatcher = nullptr;
-    bool m_rescan = false;
+    UsbDrives *m_drives;
 };

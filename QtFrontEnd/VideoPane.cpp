@@ -3,6 +3,7 @@
 #include "Drawing.h"
 #include "KeyContainer.h"
 #include "OemConfig.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "mainwindow.h"
 
@@ -38,6 +39,8 @@ VideoPane::VideoPane()
     Settings::monitor(S::VIEW_MODE, this, SLOT(setViewMode(int)), true);
     connect(m_inactivityTimer, &QTimer::timeout, this, &VideoPane::CursorInactivityTimeout);
     setMouseTracking(true);
+    // Dialog windows over the image redraw it when they go.
+    ScreenFrame::setImageArea(this);
 }
 
 void VideoPane::setViewMode(int mode)

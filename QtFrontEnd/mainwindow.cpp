@@ -13,6 +13,7 @@
 #include "GuideDrawing.h"
 #include "HardwareFailureDialog.h"
 #include "HomeMenu.h"
+#include "InterruptMonitor.h"
 #include "IpcServer.h"
 #include "LumoSideBar.h"
 #include "MessageDialog.h"
@@ -22,8 +23,10 @@
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
 #include "SaveFileDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "SideBar.h"
+#include "SystemManagerMailbox.h"
 #include "TopBar.h"
 #include "TrainingScreen.h"
 #include "Veltrin.h"
@@ -39,26 +42,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QNetworkDatagram>
 #include <QPainter>
-#include <QSocketNotifier>
-#include <QUdpSocket>
 #include <QVBoxLayout>
-#include <QtEndian>
-
-#include "irq_device.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 bool MainWindow::s_started = false;
-int MainWindow::sig_handler_fd[2] = {-1, -1};
 
 namespace {
 using S = Cfg_Settings;
@@ -74,7 +61,6 @@ constexpr int kLumoSideBarWidth = 144;
 // while the lid is closed.
 constexpr int kCursorEdge = 3;
 
-constexpr int kAlarmLinePollMs = 4096;
 // Holding the probe button this long saves the image its press froze.
 constexpr int kProbeSaveHoldMs = 2000;
 
@@ -83,35 +69,6 @@ constexpr unsigned short kProbeConnected = 1 << 0;
 constexpr unsigned short kProbeRemoved = 1 << 1;
 constexpr unsigned short kProbeButtonPressed = 1 << 2;
 constexpr unsigned short kProbeButtonReleased = 1 << 3;
-
-// How each line of the interrupt word is logged, with the value that came
-// with it.
-struct InterruptLine {
-    uint32_t bit;
-    CpfLog::Severity severity;
-    const char *text;
-};
-constexpr InterruptLine kInterruptLines[] = {
-    {IRQ_WORD_FFAIL, CpfLog::DEBUG, "Received FFAIL IRQ, value: "},
-    // The driver is not meant to raise it; the gauge watches the battery.
-    {IRQ_WORD_BATLOW, CpfLog::ERROR, "Received BATLOW IRQ which should be disabled, value: "},
-    {IRQ_WORD_TMPAL1, CpfLog::DEBUG, "Received TMPAL1 IRQ, value: "},
-    {IRQ_WORD_TMPAL2, CpfLog::DEBUG, "Received TMPAL2 IRQ, value: "},
-    {IRQ_WORD_OT, CpfLog::DEBUG, "Received OT IRQ, value: "},
-    {IRQ_WORD_LID, CpfLog::DEBUG, "Received LID IRQ, value: "},
-};
-
-// The lid's value in the interrupt word when it closed.
-constexpr int kLidClosed = 1;
-
-// Reported once a run: the fan failure and the battery-low line.
-bool g_fanFailureReported = false;
-bool g_batteryLowReported = false;
-
-// The answers that precede INIT_COMP and START_COMP; the system manager
-// waits for them without naming them.
-constexpr Cpf_IpcMsgType kInitAnswer = static_cast<Cpf_IpcMsgType>(3);
-constexpr Cpf_IpcMsgType kStartAnswer = static_cast<Cpf_IpcMsgType>(7);
 } // namespace
 
 MainWindow *MainWindow::Instance(unsigned short port, unsigned int address, bool hardwareFailure)
@@ -123,6 +80,9 @@ MainWindow *MainWindow::Instance(unsigned short port, unsigned int address, bool
 MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
     : m_hardwareFailure(hardwareFailure)
 {
+    // Dialogs and the soft-key bar find the screen through the frame.
+    ScreenFrame::attach(this, onscreenKeyboard(), getMenuBarLumo());
+
     // The control manager's address went to the settings facade before any
     // setting was read; nothing to hand over here.
     m_delayedFreezeTimer.setSingleShot(true);
@@ -135,8 +95,7 @@ MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
 
     // Without the FPGA (hardware-failure mode) the lines are not watched.
     if (!m_hardwareFailure) {
-        connect(&m_irqLineTimer, &QTimer::timeout, this, &MainWindow::monitorGPIO);
-        m_irqLineTimer.start(kAlarmLinePollMs);
+        m_interrupts->startAlarmLinePolling();
         m_probeSaveTimer.setSingleShot(true);
         connect(&m_probeSaveTimer, &QTimer::timeout, this, &MainWindow::irqSave);
     }
@@ -144,15 +103,8 @@ MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
 
 MainWindow::~MainWindow()
 {
-    delete m_irqNotifier;
-    for (int &fd : sig_handler_fd) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    if (m_irqDevice >= 0)
-        irq_device_close(m_irqDevice);
-    // The overlay export (a child) unmaps and closes the shared buffers.
+    // The overlay export (a child) unmaps and closes the shared buffers; the
+    // interrupt monitor (a child) closes the self-pipe and the driver.
 }
 
 void MainWindow::findLcdScreen()
@@ -204,99 +156,39 @@ void MainWindow::enableFrameBufferUpdate(bool enable)
 
 void MainWindow::registerInterrupts()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sig_handler_fd) != 0) {
-        CPF_LOG(FATAL, "mainwindow") << "Failed to create sig_handler sockets!";
-        sig_handler_fd[0] = sig_handler_fd[1] = -1;
-        return;
-    }
-    // The handler must never block in signal context: should a flood of
-    // interrupts fill the socket, a word is lost instead.
-    ::fcntl(sig_handler_fd[0], F_SETFL, ::fcntl(sig_handler_fd[0], F_GETFL) | O_NONBLOCK);
-    m_irqNotifier = new QSocketNotifier(sig_handler_fd[1], QSocketNotifier::Read, this);
-    connect(m_irqNotifier, &QSocketNotifier::activated, this, [this](QSocketDescriptor socket) { handleIrq(int(socket)); });
-
-    struct sigaction action{};
-    action.sa_sigaction = &MainWindow::sig_handler;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGUSR1, &action, nullptr);
-
-    CPF_LOG(DEBUG, "mainwindow") << "Opening IRQ device";
-    m_irqDevice = irq_device_open();
-    if (m_irqDevice < 0)
-        return; // no driver: no interrupts, and the polling finds nothing
-    CPF_LOG(DEBUG, "mainwindow") << "Registering application with Power Button Driver";
-    if (irq_device_register(m_irqDevice) != 0) {
-        CPF_LOG(ERROR, "mainwindow") << "Failed to register with power button driver!";
-        irq_device_close(m_irqDevice);
-        m_irqDevice = -1;
-    }
+    using M = InterruptMonitor;
+    m_interrupts = new InterruptMonitor(this);
+    connect(m_interrupts, &M::fpgaInterrupt, this, &MainWindow::handleFpgaInterrupt);
+    connect(m_interrupts, &M::lidChanged, this, &MainWindow::lidInterrupt);
+    connect(m_interrupts, &M::fanFailure, this, &MainWindow::fanFailureAlarm);
+    connect(m_interrupts, &M::processorOverTemperature, this, &MainWindow::processorTemperatureNotice);
+    connect(m_interrupts, &M::frontEndOverTemperature, this, &MainWindow::frontEndTemperatureNotice);
 }
 
-void MainWindow::sig_handler(int signal, siginfo_t *info, void *)
+void MainWindow::sig_handler(int signal, siginfo_t *info, void *context)
 {
-    if (signal != SIGUSR1 || !info || sig_handler_fd[0] < 0)
-        return;
-    const int saved = errno;
-    const int32_t word = info->si_value.sival_int;
-    [[maybe_unused]] const ssize_t n = ::write(sig_handler_fd[0], &word, sizeof word);
-    errno = saved;
+    InterruptMonitor::signalHandler(signal, info, context);
 }
 
 void MainWindow::openMailbox(unsigned short port)
 {
     if (port == 0)
         return;
-    // The system manager runs on this unit; nobody else may start or stop
-    // the front end.
-    m_mailbox = new QUdpSocket(this);
-    if (!m_mailbox->bind(QHostAddress::LocalHost, port, QUdpSocket::DontShareAddress))
-        CPF_LOG(ERROR, "mainwindow") << "cannot open the system manager's mailbox on port " << int(port) << ": "
-                                     << m_mailbox->errorString();
-    connect(m_mailbox, &QUdpSocket::readyRead, this, &MainWindow::readMailBox);
+    m_mailbox = new SystemManagerMailbox(port, this);
+    connect(m_mailbox, &SystemManagerMailbox::startRequested, this, &MainWindow::startRequested);
+    connect(m_mailbox, &SystemManagerMailbox::shutdownRequested, this, [this] { shutdownFreezeProbe(1); });
 }
 
 void MainWindow::readMailBox()
 {
-    auto *socket = qobject_cast<QUdpSocket *>(sender());
-    if (!socket)
-        return;
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        const QByteArray data = datagram.data();
-        if (data.size() < qsizetype(sizeof(int32_t))) {
-            CPF_LOG(ERROR, "mainwindow") << "mailbox datagram of " << int(data.size()) << " bytes ignored";
-            continue;
-        }
-        const auto answer = [&](Cpf_IpcMsgType kind) {
-            const Cpf_IpcMsg<int32_t> message(kind);
-            socket->writeDatagram(reinterpret_cast<const char *>(message.bytes()), qint64(message.datagramSize()),
-                                  datagram.senderAddress(), quint16(datagram.senderPort()));
-        };
-        switch (qFromLittleEndian<qint32>(data.constData())) {
-        case CPF_IPC_MSG_INIT:
-            answer(kInitAnswer);
-            answer(CPF_IPC_MSG_INIT_COMP);
-            break;
-        case CPF_IPC_MSG_START:
-            if (start()) {
-                answer(kStartAnswer);
-                answer(CPF_IPC_MSG_START_COMP);
-            }
-            break;
-        case CPF_IPC_MSG_SHUTDOWN:
-            cpf_trace(0, "TRACE: QtFrontEnd: shutting down as directed by sys\n");
-            answer(CPF_IPC_MSG_SHUTDOWN_COMP);
-            socket->flush();
-            shutdownFreezeProbe(1);
-            break;
-        case CPF_IPC_MSG_PING:
-            answer(CPF_IPC_MSG_PING_ACK);
-            break;
-        default:
-            break;
-        }
-    }
+    if (m_mailbox)
+        m_mailbox->readDatagrams();
+}
+
+void MainWindow::startRequested()
+{
+    if (start())
+        m_mailbox->confirmStart();
 }
 
 bool MainWindow::start()
@@ -409,10 +301,7 @@ void MainWindow::cleanup()
 {
     if (m_sideBar)
         m_sideBar->close();
-    if (m_irqDevice >= 0) {
-        irq_device_close(m_irqDevice);
-        m_irqDevice = -1;
-    }
+    m_interrupts->closeDevice();
 }
 
 bool MainWindow::scanningVisibleAndFocused() const
@@ -472,21 +361,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), m_background);
 }
 
-void MainWindow::msgToHWMon(int value)
-{
-    if (m_hwMonSocket < 0) {
-        m_hwMonSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (m_hwMonSocket < 0) {
-            std::printf("socket() failed\n");
-            return;
-        }
-    }
-    sockaddr_un to{};
-    to.sun_family = AF_UNIX;
-    const std::string path = DeviceRoot::path("/tmp/hwmon.in");
-    std::strncpy(to.sun_path, path.c_str(), sizeof to.sun_path - 1);
-    ::sendto(m_hwMonSocket, &value, sizeof value, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-}
+void MainWindow::msgToHWMon(int value) { hardwareMonitorLink()->sendToMonitor(value); }
 
 void MainWindow::handleSave()
 {
@@ -527,36 +402,11 @@ void MainWindow::irqSave()
         handleSave();
 }
 
-void MainWindow::handleIrq(int)
-{
-    if (!m_irqNotifier)
-        return;
-    // One word is handled completely before the next is read.
-    m_irqNotifier->setEnabled(false);
-    uint32_t word = 0;
-    ssize_t n;
-    do
-        n = ::read(sig_handler_fd[1], &word, sizeof word);
-    while (n < 0 && errno == EINTR);
-    if (n == sizeof word)
-        handleInterruptWord(word);
-    m_irqNotifier->setEnabled(true);
-}
+void MainWindow::handleIrq(int) { m_interrupts->readPendingWord(); }
 
-void MainWindow::handleInterruptWord(uint32_t word)
-{
-    if (word & IRQ_WORD_FPGA) {
-        handleFpgaInterrupt();
-        return;
-    }
-    const int value = irq_word_value(word);
-    for (const InterruptLine &line : kInterruptLines) {
-        if (word & line.bit)
-            CpfLog(line.severity, "mainwindow", Q_FUNC_INFO, __LINE__) << line.text << CpfLog::toHex(value);
-    }
-    if (word & IRQ_WORD_LID)
-        Settings::setValue(S::LID_OPEN, value != kLidClosed, Ctl_MsgPayload::APPLY_NORMAL);
-}
+void MainWindow::handleInterruptWord(uint32_t word) { m_interrupts->handleWord(word); }
+
+void MainWindow::lidInterrupt(bool open) { Settings::setValue(S::LID_OPEN, open, Ctl_MsgPayload::APPLY_NORMAL); }
 
 void MainWindow::handleFpgaInterrupt()
 {
@@ -587,35 +437,22 @@ void MainWindow::handleFpgaInterrupt()
     Fpga::writeReg(Fpga::REG_INTERRUPT_ACK, &pending, 1);
 }
 
-void MainWindow::monitorGPIO()
+void MainWindow::monitorGPIO() { m_interrupts->pollAlarmLines(); }
+
+void MainWindow::fanFailureAlarm() { SideBar::Instance(nullptr)->setFanAlarm(true); }
+
+void MainWindow::processorTemperatureNotice()
 {
-    if (m_irqDevice < 0)
-        return;
-    uint8_t lines = 0;
-    if (irq_device_read_alarm_lines(m_irqDevice, &lines) != 0) {
-        cpf_trace(0, "TRACE: %s:: Failed to read IRQs file!\n", "monitorGPIO");
-        return;
-    }
-    // The lines are active low.
-    if (!(lines & IRQ_ALARM_FAN) && !g_fanFailureReported) {
-        CPF_LOG(DEBUG, "mainwindow") << "Received FFAIL (Fan Fail) IRQ";
-        SideBar::Instance(nullptr)->setFanAlarm(true);
-        g_fanFailureReported = true;
-    }
-    if (!(lines & IRQ_ALARM_BATTERY_LOW) && !g_batteryLowReported) {
-        CPF_LOG(DEBUG, "mainwindow") << "Received BATLOW IRQ";
-        g_batteryLowReported = true;
-    }
-    // The temperature notices come again at every poll while the line stays
-    // in alarm.
-    if (!(lines & IRQ_ALARM_CPU_TEMPERATURE))
-        MessageDialog::createNotify(QStringLiteral("The processor is experiencing high temperature!\n Please turn off "
-                                                   "the machine, or find a cooler area."),
-                                    QStringLiteral("Processor Over Temperature!"), 5000);
-    if (!(lines & IRQ_ALARM_FRONT_END_TEMPERATURE))
-        MessageDialog::createNotify(QStringLiteral("The front end is experiencing high temperature!\n Please turn off "
-                                                   "the machine, or find a cooler area."),
-                                    QStringLiteral("Front End Over Temperature!"), 5000);
+    MessageDialog::createNotify(QStringLiteral("The processor is experiencing high temperature!\n Please turn off "
+                                               "the machine, or find a cooler area."),
+                                QStringLiteral("Processor Over Temperature!"), 5000);
+}
+
+void MainWindow::frontEndTemperatureNotice()
+{
+    MessageDialog::createNotify(QStringLiteral("The front end is experiencing high temperature!\n Please turn off "
+                                               "the machine, or find a cooler area."),
+                                QStringLiteral("Front End Over Temperature!"), 5000);
 }
 
 void MainWindow::executeFreeze() { Settings::setScanningFreeze(1); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cpf_IpcMbox.h"
+#include "KeyModes.h"
 #include "MainWindowWithKeypad.h"
 
 #include <QBrush>
@@ -12,26 +13,27 @@
 #include <csignal>
 
 class ButtonBar;
+class InterruptMonitor;
 class IpcServer;
 class LumoMenuBar;
 class OverlayExport;
-class QSocketNotifier;
 class MenuButtonHandler;
 class QHBoxLayout;
-class QUdpSocket;
 class QVBoxLayout;
 class SideBar;
+class SystemManagerMailbox;
 class TopBar;
 class VeltrinFbScreen;
 class VideoPane;
 class Workflows;
 
 // The single top-level window of the front end. It answers the system
-// manager on its mailbox (INIT, START, PING, SHUTDOWN), builds the screen
-// once on the first START (top bar, video pane, side bar, soft-key bar with
-// the home menu) and starts the services that hang off it. It exports what
-// it draws on the LCD to the video pipeline (OverlayExport) and takes the
-// power-button driver's interrupts and alarm lines.
+// manager through its mailbox (SystemManagerMailbox: INIT, START, PING,
+// SHUTDOWN), builds the screen once on the first START (top bar, video pane,
+// side bar, soft-key bar with the home menu) and starts the services that
+// hang off it. It exports what it draws on the LCD to the video pipeline
+// (OverlayExport) and shows what the power-button driver's interrupts and
+// alarm lines report (InterruptMonitor).
 class MainWindow : public MainWindowWithKeypad
 {
     Q_OBJECT
@@ -56,10 +58,10 @@ public:
     // The small-screen thumbnail bar; none on the models built so far.
     LumoMenuBar *getMenuBarLumo() const { return nullptr; }
     // While help mode is armed the next key opens its help page.
-    bool helpPressed() const { return m_helpMode; }
+    bool helpPressed() const { return m_keyModes.help(); }
     // Caps mode: letters are taken as capitals.
-    bool keyIsCaps() const { return m_keyIsCaps; }
-    void setKeyIsCaps(bool caps) { m_keyIsCaps = caps; }
+    bool keyIsCaps() const { return m_keyModes.caps(); }
+    void setKeyIsCaps(bool caps) { m_keyModes.setCaps(caps); }
     bool hardwareFailure() const { return m_hardwareFailure; }
 
     // Whether live scanning shows, and in the dual view has the focus.
@@ -73,14 +75,16 @@ public:
     // The picture behind everything while nothing else is drawn (the
     // loading picture of the model until the probe reports).
     void setScreenBackground(const QBrush &brush);
-    // Sends value as one datagram to the hardware monitor's local socket.
+    // Sends value as one datagram to the hardware monitor's local socket
+    // (through the keypad window's hardware-monitor link).
     void msgToHWMon(int value);
 
     void handleSave() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The SIGUSR1 handler: passes the interrupt word that comes with the
-    // signal into the event loop through the self-pipe, nothing else.
+    // The SIGUSR1 handler (the interrupt monitor's): passes the interrupt
+    // word that comes with the signal into the event loop through the
+    // self-pipe, nothing else.
     static void sig_handler(int signal, siginfo_t *info, void *context);
     // The caliper key: opens the caliper menu over a frozen image, brings it
     // to the top, or closes it and unfreezes.
@@ -88,8 +92,8 @@ public:
 
 public Q_SLOTS:
     void irqSave();
-    // Handles the interrupt word waiting in the self-pipe; the argument is
-    // not used.
+    // Handles the interrupt word waiting in the self-pipe (through the
+    // interrupt monitor); the argument is not used.
     void handleIrq(int socket);
     void setLidOpen(int open);
     void changeUser(int user);
@@ -99,6 +103,7 @@ public Q_SLOTS:
     bool handleFreezeButtonPress(int freeze) override;
     bool HandleKeyPresses(QWidget *target, QKeyEvent *event, int step) override;
     void changetoDualMode(int mode);
+    // Handles the datagrams waiting in the system manager's mailbox.
     void readMailBox();
     void setGuiStyle(QString name);
     void setKeyboardBacklightTimeout(QString value);
@@ -117,7 +122,7 @@ public Q_SLOTS:
     void resetView() override;
     void hideNoProbe();
     void resetButtonBar();
-    void disableKeyIsCaps() { m_keyIsCaps = false; }
+    void disableKeyIsCaps() { m_keyModes.setCaps(false); }
     void startDelayedFreezeTimer(int ms);
 
 protected:
@@ -135,11 +140,19 @@ private:
     void findLcdScreen();
     // Where the overlay export hangs on the LCD screen's redrawn regions.
     void attachOverlayExport(VeltrinFbScreen *lcd);
-    // The self-pipe, the SIGUSR1 handler and the power-button driver.
+    // The interrupt monitor (the self-pipe, the SIGUSR1 handler and the
+    // power-button driver) and what the window does with its reports.
     void registerInterrupts();
     void handleInterruptWord(uint32_t word);
     void handleFpgaInterrupt();
+    void lidInterrupt(bool open);
+    void fanFailureAlarm();
+    void processorTemperatureNotice();
+    void frontEndTemperatureNotice();
+    // The system manager's mailbox; none for port 0.
     void openMailbox(unsigned short port);
+    // START from the system manager: answered once the screen was built.
+    void startRequested();
     void buildScreen();
 
     // The key dispatcher's stages and the device-key actions; each action
@@ -189,8 +202,8 @@ private:
     ButtonBar *m_buttonBar = nullptr;
     VideoPane *m_videoPane = nullptr;
     QTimer *m_keyboardBacklightTimer = nullptr;
-    bool m_keyIsCaps = false;
-    bool m_helpMode = false;
+    // Help and caps mode, shared with the soft-key bar.
+    KeyModes &m_keyModes = KeyModes::shared();
     QString m_probeName;
     int m_lidState = -1;
     bool m_overrideCursor = false;
@@ -200,18 +213,11 @@ private:
     int m_lcdWidth = 0;
     int m_lcdHeight = 0;
     QTimer m_delayedFreezeTimer;
-    QUdpSocket *m_mailbox = nullptr;
+    SystemManagerMailbox *m_mailbox = nullptr;
     QBrush m_background;
-    int m_hwMonSocket = -1;
     OverlayExport *m_overlay = nullptr;
-    // The power-button driver, open for the alarm-line polling; -1 when not.
-    int m_irqDevice = -1;
-    QSocketNotifier *m_irqNotifier = nullptr;
-    QTimer m_irqLineTimer;
+    InterruptMonitor *m_interrupts = nullptr;
     QTimer m_probeSaveTimer;
 
     static bool s_started;
-    // The self-pipe: the signal handler writes to the first socket, the
-    // event loop reads the second.
-    static int sig_handler_fd[2];
 };

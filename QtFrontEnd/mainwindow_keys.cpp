@@ -15,7 +15,6 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DevelopmentMenu.h"
-#include "GuideMenu.h"
 #include "HelpDialog.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
@@ -24,7 +23,6 @@
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "PatientDialog.h"
-#include "ReproWorkflowDialog.h"
 #include "ReviewDialog.h"
 #include "ReviewMenu.h"
 #include "SaveFileDialog.h"
@@ -35,7 +33,6 @@
 #include "SmartDialog.h"
 #include "SuperMenu.h"
 #include "TGCDialog.h"
-#include "TrainingScreen.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
 #include "VideoPane.h"
@@ -44,7 +41,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QSlider>
 
 #include <algorithm>
@@ -139,22 +135,32 @@ QObject *keyTarget(QWidget *receiver)
 
 MenuButtonHandler *MainWindow::activeHandler() { return ButtonBar::Instance()->ActiveHandler(); }
 
+namespace {
+// The top handler's answer to one of the dispatcher's questions; without a
+// handler, the answer of one that says nothing of its own.
+bool topHandler(bool (MenuButtonHandler::*question)() const)
+{
+    const MenuButtonHandler *active = ButtonBar::Instance()->ActiveHandler();
+    return active && (active->*question)();
+}
+} // namespace
+
 bool MainWindow::HandleKeyPresses(QWidget *receiver, QKeyEvent *event, int step)
 {
     if (!s_started)
         return false;
     const int key = event->key();
 
-    if (m_helpMode)
+    if (m_keyModes.help())
         return helpModeKey(key);
 
     keyboardActivated();
 
     if (key == Qt::Key_Shift || key == Qt::Key_CapsLock) {
-        m_keyIsCaps = !m_keyIsCaps;
+        m_keyModes.setCaps(!m_keyModes.caps());
         return true;
     }
-    if (m_keyIsCaps && postCapital(receiver, event))
+    if (m_keyModes.caps() && postCapital(receiver, event))
         return true;
 
     bool defaultResult = false;
@@ -163,12 +169,9 @@ bool MainWindow::HandleKeyPresses(QWidget *receiver, QKeyEvent *event, int step)
 
     // Drawings and workflows get no keys while a dialog or the cine loop has
     // them.
-    MenuButtonHandler *active = activeHandler();
-    const bool dialogOnTop = dynamic_cast<SmartDialog *>(active) != nullptr;
-    if (!dialogOnTop && !dynamic_cast<CineMenu *>(active) && !dynamic_cast<SmallUiCineDialog *>(active)
-        && VideoPane::Instance()->drawing.keyPress(key, step))
+    if (!topHandler(&MenuButtonHandler::takesDrawingKeys) && VideoPane::Instance()->drawing.keyPress(key, step))
         return true;
-    if (!dialogOnTop && m_workflows) {
+    if (!topHandler(&MenuButtonHandler::takesWorkflowKeys) && m_workflows) {
         BaseWorkflow *workflow = m_workflows->getCurrentWorkflow();
         if (workflow && workflow->isEnabled() && workflow->handleKeyEvent(event))
             return true;
@@ -199,7 +202,7 @@ bool MainWindow::helpModeKey(int key)
         if (!topic.isEmpty())
             (new HelpDialog(topic, QString()))->Install(-1, true);
     }
-    m_helpMode = false;
+    m_keyModes.setHelp(false);
     return true;
 }
 
@@ -222,7 +225,7 @@ bool MainWindow::hiddenSequenceKey(int key, bool &defaultResult)
 {
     std::deque<char> &queue = hiddenQueue();
     MenuButtonHandler *active = activeHandler();
-    if (active && !dynamic_cast<HomeMenu *>(active)) {
+    if (active && !active->acceptsHiddenSequences()) {
         queue.clear();
         return false;
     }
@@ -374,8 +377,8 @@ bool MainWindow::reviewKey(const KeyPress &)
 
 bool MainWindow::adjustDepth(bool deeper)
 {
-    if (dynamic_cast<GuideMenu *>(activeHandler()))
-        return false; // the guide takes the depth keys
+    if (topHandler(&MenuButtonHandler::takesDepthKeys))
+        return false;
     if (!settingEnabled(S::DEPTH_INDEX) || Settings::ultrasoundFrozen()) {
         errorBeep();
         return true;
@@ -397,7 +400,7 @@ bool MainWindow::bModeKey(const KeyPress &)
         return true;
     }
     ButtonBar *bar = ButtonBar::Instance();
-    const bool fromHome = dynamic_cast<HomeMenu *>(bar->ActiveHandler()) != nullptr;
+    const bool fromHome = topHandler(&MenuButtonHandler::isScanHome);
     bar->DeleteAllMenuHandlers();
     if (!fromHome) {
         resetView();
@@ -424,10 +427,11 @@ bool MainWindow::recordKey(const KeyPress &)
 {
     ButtonBar *bar = ButtonBar::Instance();
     const int videoLocation = intSetting(S::VIDEO_SCREEN_LOCATION);
-    if (bar->AlreadyThere<SaveFileDialog>())
-        return true;
-    if (bar->AlreadyThere<TrainingScreen>() && videoLocation != kRecalledLocation)
-        return true;
+    const bool recalledVideo = videoLocation == kRecalledLocation;
+    for (const MenuButtonHandler *handler : bar->FindAll<MenuButtonHandler>()) {
+        if (handler->blocksRecording(recalledVideo))
+            return true;
+    }
     if (Settings::fullscreen()) {
         errorMessage(QStringLiteral("Can not record video while in fullscreen.\n"));
         return true;
@@ -463,8 +467,7 @@ bool MainWindow::recordKey(const KeyPress &)
 
 bool MainWindow::caliperKey(const KeyPress &)
 {
-    // The reproduction workflow's dialog uses the caliper key itself.
-    if (!dynamic_cast<ReproWorkflowDialog *>(activeHandler()))
+    if (!topHandler(&MenuButtonHandler::takesCaliperKey))
         toggleCaliperMenu();
     return true;
 }
@@ -538,9 +541,9 @@ bool MainWindow::leftRightKey(const KeyPress &press)
     if (liveFrozen || clipFrozen) {
         // The arrows step frames unless a dialog uses them; a frozen clip
         // is stepped regardless.
-        MenuButtonHandler *active = activeHandler();
-        const bool framesHaveTheArrows = lidClosedMode() ? dynamic_cast<SmallUiCineDialog *>(active) != nullptr
-                                                         : !dynamic_cast<SmartDialog *>(active);
+        const bool lidClosed = lidClosedMode();
+        const MenuButtonHandler *active = activeHandler();
+        const bool framesHaveTheArrows = active ? active->leavesArrowsToFrames(lidClosed) : !lidClosed;
         if (framesHaveTheArrows || clipFrozen) {
             stepFrame(direction * press.step);
             return true;
@@ -561,7 +564,7 @@ bool MainWindow::upDownKey(const KeyPress &press)
             return press.defaultResult; // the tab rows take the arrows
         return adjustDepth(press.key == Qt::Key_Down);
     }
-    if (dynamic_cast<SmartDialog *>(active))
+    if (active && active->takesUpDownKeys())
         return press.defaultResult;
     const int step = settingStep(S::TX_FOCUS);
     Settings::adjustValue(S::TX_FOCUS, press.key == Qt::Key_Up ? -step : step);
@@ -596,20 +599,12 @@ bool MainWindow::gainKey(const KeyPress &press)
 bool MainWindow::helpKey(const KeyPress &)
 {
     ButtonBar *bar = ButtonBar::Instance();
-    auto *dialog = dynamic_cast<SmartDialog *>(bar->ActiveHandler());
-    if (!dialog || bar->AlreadyThere<HelpDialog>()) {
-        m_helpMode = true;
-        return true;
-    }
-    // A dialog's page is named after its class, without the length digits
-    // of the type name.
-    static const QRegularExpression leadingDigits(QStringLiteral("^[0-9]*"));
-    QString topic = dialog->className();
-    topic.remove(QStringLiteral("SmartDialog")).remove(QLatin1Char(' ')).remove(leadingDigits);
+    const MenuButtonHandler *active = bar->ActiveHandler();
+    QString topic;
     QString anchor;
-    if (QApplication::focusWidget()) {
-        if (DialogField *field = dialog->currentField())
-            anchor = field->label();
+    if (!active || bar->AlreadyThere<HelpDialog>() || !active->helpPage(topic, anchor)) {
+        m_keyModes.setHelp(true);
+        return true;
     }
     (new HelpDialog(topic, anchor))->Install(-1, true);
     return true;
@@ -617,7 +612,7 @@ bool MainWindow::helpKey(const KeyPress &)
 
 bool MainWindow::patientKey(const KeyPress &press)
 {
-    if (dynamic_cast<SmartDialog *>(activeHandler()))
+    if (topHandler(&MenuButtonHandler::refusesPatientDialog))
         return press.defaultResult;
     (new PatientDialog)->Install(-1, true);
     return true;
@@ -738,13 +733,15 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
             Settings::setScanningFreeze(2);
             if (Settings::viewMode() == QDM_VIEW_MODE_SINGLE) {
                 MenuButtonHandler *active = bar->ActiveHandler();
-                if (lidClosedMode()) {
-                    if (!dynamic_cast<SmallUiCineDialog *>(active)) {
+                const bool lidClosed = lidClosedMode();
+                const bool cineOnTop = active && active->showsCineLoop(lidClosed);
+                if (lidClosed) {
+                    if (!cineOnTop) {
                         bar->DeleteHandlers<SmartDialog>(true);
                         Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
                         (new SmallUiCineDialog)->Install(-1, true);
                     }
-                } else if (!dynamic_cast<CineMenu *>(active)) {
+                } else if (!cineOnTop) {
                     (new CineMenu)->Install(-1, false);
                 }
             }
@@ -773,12 +770,12 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
         if (Settings::videoFrozen() && freeze == 0) {
             cpf_trace(2, "TRACE: %s, %d, Settings::setVideoFreeze(false)\n", __FILE__, __LINE__);
             Settings::setVideoFreeze(false);
-            if (auto *stepping = dynamic_cast<AviFreezeMenu *>(bar->ActiveHandler()))
+            if (MenuButtonHandler *stepping = bar->ActiveHandler(); stepping && stepping->stepsClipFrames())
                 stepping->deleteLater();
         } else if (freeze == 1) {
             cpf_trace(2, "TRACE: %s, %d, Settings::setVideoFreeze(true)\n", __FILE__, __LINE__);
             Settings::setVideoFreeze(true);
-            if (!dynamic_cast<AviFreezeMenu *>(bar->ActiveHandler()))
+            if (!topHandler(&MenuButtonHandler::stepsClipFrames))
                 (new AviFreezeMenu)->Install(-1, false);
         }
         return false;
@@ -802,7 +799,7 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
 void MainWindow::resetView()
 {
     ButtonBar *bar = ButtonBar::Instance();
-    if (dynamic_cast<HomeMenu *>(bar->ActiveHandler()) && !Settings::fullscreen()) {
+    if (topHandler(&MenuButtonHandler::isScanHome) && !Settings::fullscreen()) {
         (new SuperMenu)->Install(-1, true);
     } else {
         bar->DeleteAllMenuHandlers();

@@ -27,12 +27,13 @@ function(veltrin_target_defaults target)
   target_precompile_headers(${target} REUSE_FROM veltrin_pch)
 endfunction()
 
-# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [DEVSIM] [FRONTEND])
+# veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [DEVSIM] [FRONTEND]
+#                  [TIMEOUT seconds] [MODELS id...])
 # Tests that bind one of the device's fixed UDP/TCP ports (35815, 35831, 5678,
 # 49152) share one resource lock so that CTest never runs two of them at once;
 # every other test runs in parallel.
 function(veltrin_add_test name)
-  cmake_parse_arguments(T "FIXED_PORTS;DEVSIM;FRONTEND" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "FIXED_PORTS;DEVSIM;FRONTEND" "TIMEOUT" "SOURCES;LIBS;MODELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   veltrin_target_defaults(${name})
   target_link_libraries(${name} PRIVATE veltrin_testsupport Qt6::Test ${T_LIBS})
@@ -40,8 +41,8 @@ function(veltrin_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500")
+  set(_env "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
   # DEVSIM: the test runs veltrin-devsim (DEVSIM_PATH), which binds the
   # device's fixed ports.
   if(T_DEVSIM)
@@ -59,6 +60,31 @@ function(veltrin_add_test name)
   if(T_FIXED_PORTS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK veltrin_fixed_ports)
   endif()
+  # MODELS: the unit's model is chosen once per process, so the executable
+  # runs once per model named in VELTRIN_TEST_MODEL_ID: the first model as
+  # NAME, every other as NAME_<id> (lower case, "-" as "_"), with the same
+  # timeout and lock. UNSET as a model: that entry runs without the variable.
+  set(_first ON)
+  foreach(_model IN LISTS T_MODELS)
+    if(_first)
+      set(_entry ${name})
+      set(_first OFF)
+    else()
+      string(MAKE_C_IDENTIFIER "${_model}" _suffix)
+      string(TOLOWER "${_suffix}" _suffix)
+      set(_entry ${name}_${_suffix})
+      add_test(NAME ${_entry} COMMAND ${name})
+      set_tests_properties(${_entry} PROPERTIES TIMEOUT ${T_TIMEOUT})
+      if(T_FIXED_PORTS)
+        set_tests_properties(${_entry} PROPERTIES RESOURCE_LOCK veltrin_fixed_ports)
+      endif()
+    endif()
+    if(_model STREQUAL "UNSET")
+      set_tests_properties(${_entry} PROPERTIES ENVIRONMENT "${_env}")
+    else()
+      set_tests_properties(${_entry} PROPERTIES ENVIRONMENT "${_env};VELTRIN_TEST_MODEL_ID=${_model}")
+    endif()
+  endforeach()
 endfunction()
 
 # veltrin_library(NAME DIRS dir... [LIBS lib...])

@@ -3,9 +3,9 @@
 #include "Cpf_Trace.h"
 #include "DeviceRoot.h"
 #include "MyDialog.h"
+#include "ScreenFrame.h"
 #include "StaticTextField.h"
 #include "Veltrin.h"
-#include "mainwindow.h"
 
 #include <QFile>
 
@@ -175,5 +175,5 @@ void BatteryTestDialog::changed()
         return;
     window->adjustSize();
     const int y = kLayoutHeight - window->frameGeometry().height() - Veltrin::getTopBorderHeight() - kBottomGap;
-    window->move(MainWindow::Instance()->mapToGlobal(QPoint(0, y)));
+    window->move(ScreenFrame::mapToGlobal(QPoint(0, y)));
 }

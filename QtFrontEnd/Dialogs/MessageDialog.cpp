@@ -2,11 +2,11 @@
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
+#include "ScreenFrame.h"
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
 #include "VeltrinApplication.h"
 #include "Veltrin.h"
-#include "mainwindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -130,7 +130,7 @@ MessageDialog *MessageDialog::createYesNoCancel(const QString &text, const QStri
 bool MessageDialog::askWarning(const QString &text, const QString &informativeText)
 {
     QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                    MainWindow::Instance(), Qt::FramelessWindowHint | Qt::WindowTitleHint);
+                    ScreenFrame::window(), Qt::FramelessWindowHint | Qt::WindowTitleHint);
     box.setInformativeText(informativeText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setStyleSheet(MessageBoxStylesheet());

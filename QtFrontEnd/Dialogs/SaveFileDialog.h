@@ -21,6 +21,9 @@ public:
     // Saves under the current file name.
     void save();
 
+    // No recording starts while a file waits to be saved.
+    bool blocksRecording(bool) const override { return true; }
+
     // The internal storage root, "/home/root/veltrin_data".
     static QString rootDir();
     // Bytes that may still be written on the file system of path, above a

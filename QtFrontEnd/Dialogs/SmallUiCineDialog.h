@@ -10,6 +10,10 @@ class SmallUiCineDialog : public SmartDialog
 public:
     SmallUiCineDialog();
 
+    // With the lid closed the arrows step the frozen loop under it.
+    bool leavesArrowsToFrames(bool lidClosed) const override { return lidClosed; }
+    bool showsCineLoop(bool lidClosed) const override { return lidClosed; }
+
     // Deletes every user drawing of the video pane.
     static void clearAll();
 };

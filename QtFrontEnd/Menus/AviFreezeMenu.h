@@ -9,4 +9,6 @@ class AviFreezeMenu : public SoftKeyBar
 
 public:
     AviFreezeMenu();
+
+    bool stepsClipFrames() const override { return true; }
 };

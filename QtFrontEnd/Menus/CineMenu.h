@@ -9,4 +9,8 @@ class CineMenu : public SoftKeyBar
 
 public:
     CineMenu();
+
+    // The cine loop has the keys of the image.
+    bool takesDrawingKeys() const override { return true; }
+    bool showsCineLoop(bool lidClosed) const override { return !lidClosed; }
 };

@@ -9,4 +9,6 @@ class GuideMenu : public SoftKeyBar
 
 public:
     GuideMenu();
+
+    bool takesDepthKeys() const override { return true; }
 };

@@ -9,4 +9,7 @@ class HomeMenu : public SoftKeyBar
 
 public:
     HomeMenu();
+
+    bool acceptsHiddenSequences() const override { return true; }
+    bool isScanHome() const override { return true; }
 };

@@ -9,4 +9,7 @@ class TrainingScreen : public SoftKeyBar
 
 public:
     TrainingScreen();
+
+    // A training clip records only from a recalled source.
+    bool blocksRecording(bool recalledVideo) const override { return !recalledVideo; }
 };

@@ -9,4 +9,7 @@ class ReproWorkflowDialog : public SmartDialog
 
 public:
     ReproWorkflowDialog();
+
+    // It marks with the caliper key itself.
+    bool takesCaliperKey() const override { return true; }
 };

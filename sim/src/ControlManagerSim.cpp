@@ -13,7 +13,7 @@ namespace sim {
 
 namespace {
 using T = Ctl_MsgTypes;
-namespace F = Ctl_MsgField;
+namespace A = Ctl_Args;
 
 int idOf(const char *name)
 {
@@ -233,24 +233,16 @@ void ControlManagerSim::changeProbe(const QByteArray &name) { setValue(idOf("PRO
 Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
 {
     Ctl_Msg msg = message(kind);
-    msg.setI32(F::ID, id);
     std::lock_guard lock(m_mutex);
-    msg.setText(F::VALUE, F::TEXT_SIZE, m_values.value(id), F::TEXT_SIZE - 1);
+    A::encode(A::Setting{id, m_values.value(id)}, msg);
     return msg;
 }
 
 Ctl_Msg ControlManagerSim::limitsMessage(int kind, int id) const
 {
     Ctl_Msg msg = message(kind);
-    msg.setI32(F::ID, id);
     std::lock_guard lock(m_mutex);
-    const Cfg_Settings::SettingLimits l = m_limits.value(id);
-    msg.setI32(F::LIMIT_MIN, l.minimum());
-    msg.setI32(F::LIMIT_MAX, l.maximum());
-    msg.setI32(F::LIMIT_STEP, l.step());
-    msg.setI32(F::LIMIT_ENABLED, l.enabled() ? 1 : 0);
-    const QVariant def = l.defaultValue();
-    msg.setText(F::LIMIT_DEFAULT, F::TEXT_SIZE, def.isValid() ? def.toByteArray() : QByteArray(), F::TEXT_SIZE - 1);
+    A::encode(A::Limits::from(id, m_limits.value(id)), msg);
     return msg;
 }
 
@@ -266,15 +258,16 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     if (handler)
         return handler(request);
 
-    const int id = request.i32(F::ID);
+    const int id = A::decode<A::Setting>(request).id;
     const bool known = id >= 0 && id < Cfg_Settings::LAST_SETTING;
     Ctl_Msg reply = request;
     reply.status = CPF_OK;
 
     switch (request.type) {
     case T::CFG_MSG_SET: {
-        if (known && request.isTerminated(F::VALUE, F::TEXT_SIZE)) {
-            setValue(id, request.text(F::VALUE, F::TEXT_SIZE));
+        const A::SettingWrite write = A::decode<A::SettingWrite>(request);
+        if (known && write.value) {
+            setValue(id, *write.value);
             if (pushAfterSet) {
                 pushValue(id);
                 pushLimits(id);
@@ -304,12 +297,12 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         return reply;
     case T::CFG_MSG_SET_USER: {
         std::lock_guard lock(m_mutex);
-        m_user = request.i32(8);
+        m_user = A::decode<A::User>(request).user;
         return reply;
     }
     case T::CFG_MSG_GET_USER: {
         std::lock_guard lock(m_mutex);
-        reply.setI32(8, m_user);
+        A::encode(A::User{m_user}, reply);
         return reply;
     }
     case T::CTL_MSG_RECORD_START:
@@ -320,69 +313,64 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     }
     case T::CTL_MSG_RECORD_STATUS: {
         std::lock_guard lock(m_mutex);
-        reply.setU8(8, m_recording);
-        reply.setU32(12, m_recording ? 48 : 0);
+        A::encode(A::RecordStatus{m_recording, m_recording ? 48u : 0u}, reply);
         return reply;
     }
-    case T::CTL_MSG_VIEW_MODE_SET:
-        setValue(idOf("VIEW_MODE"), QByteArray::number(request.i32(8)), pushAfterSet);
-        setValue(idOf("FULLSCREEN"), request.u8(12) ? "1" : "0", pushAfterSet);
+    case T::CTL_MSG_VIEW_MODE_SET: {
+        const A::ViewMode view = A::decode<A::ViewMode>(request);
+        setValue(idOf("VIEW_MODE"), QByteArray::number(view.mode), pushAfterSet);
+        setValue(idOf("FULLSCREEN"), view.fullscreen ? "1" : "0", pushAfterSet);
         return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
+    }
     case T::CTL_MSG_SET_ZOOM: {
         std::lock_guard lock(m_mutex);
-        // The request carries the height before the width.
-        m_zoomArea = QRect(request.i32(8), request.i32(12), request.i32(20), request.i32(16));
+        m_zoomArea = A::decode<A::Area>(request).rect();
         return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
     }
     case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE:
-        reply.setI32(8, 100);
+        A::encode(A::SaveProgress{100}, reply);
         return reply;
     case T::CTL_MSG_CINELOOP_SAVE:
-        reply.setI32(8, 0);
-        reply.setText(18, Ctl_Msg::SIZE - 18, "cineloop.mp4", Ctl_Msg::SIZE - 19);
+        A::encode(A::CineloopSaved{0, "cineloop.mp4"}, reply);
         return reply;
-    case T::CTL_MSG_POWER_MONITOR: {
-        // Six plausible readings of a unit on battery.
-        static constexpr int kReadings[6] = {11800, 850, 76, 31, 5000, 3300};
-        for (int i = 0; i < 6; ++i)
-            reply.setI32(8 + 4 * i, kReadings[i]);
+    case T::CTL_MSG_POWER_MONITOR:
+        // Plausible readings of a unit on battery.
+        A::encode(A::PowerReadings{11800, 850, 76, 31, 5000, 3300}, reply);
         return reply;
-    }
     case T::CTL_MSG_GET_PROBE_CONFIG:
-        reply.setFixed(8, 32, "C5-2");
-        reply.setFixed(40, 32, "PCB-7");
-        reply.setFixed(72, 32, "SIM0001");
-        reply.setFixed(104, 32, "Convex");
-        for (int i = 0; i < 4; ++i)
-            reply.setI16(136 + 2 * i, static_cast<int16_t>(i + 1));
-        for (int i = 0; i < 3; ++i)
-            reply.setI32(144 + 4 * i, 100 * (i + 1));
+        A::encode(A::ProbeConfig{"C5-2", "PCB-7", "SIM0001", "Convex", {1, 2, 3, 4}, {100, 200, 300}}, reply);
         return reply;
     case T::CTL_MSG_GET_FPGA_DNA:
-        for (int i = 0; i < 4; ++i)
-            reply.setU16(8 + 2 * i, static_cast<uint16_t>(0x1A2B + i));
+        A::encode(A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}}, reply);
         return reply;
     case T::CTL_MSG_GET_LUA_TESTS:
-        reply.setText(F::TEXT, F::TEXT_SIZE, "probe,fpga,audio", F::VALUE_MAX_SEND);
+        A::encode(A::Text{"probe,fpga,audio"}, reply);
         return reply;
-    case T::CTL_MSG_RUN_LUA_TEST:
-        reply.setText(F::TEXT, F::TEXT_SIZE, "PASS", F::VALUE_MAX_SEND);
+    case T::CTL_MSG_RUN_LUA_TEST: {
+        A::LuaTest test = A::decode<A::LuaTest>(request);
+        test.result = "PASS";
+        A::encode(test, reply);
         return reply;
+    }
     case T::CTL_MSG_GET_ILC_CHAINS:
-        reply.setText(F::TEXT, F::TEXT_SIZE, "bmode,cfm,pwd", F::VALUE_MAX_SEND);
+        A::encode(A::Text{"bmode,cfm,pwd"}, reply);
         return reply;
     case T::CTL_MSG_GET_ILC_CHAIN_ARGS:
-        reply.setText(F::TEXT, F::TEXT_SIZE, "gain=27 depth=10", F::VALUE_MAX_SEND);
+        A::encode(A::Text{"gain=27 depth=10"}, reply);
         return reply;
     case T::CTL_MSG_GET_ILC_COMPONENTS:
-        reply.setText(F::TEXT, F::TEXT_SIZE, "scanconv,persist,speckle", F::VALUE_MAX_SEND);
+        A::encode(A::Text{"scanconv,persist,speckle"}, reply);
         return reply;
+    // Nothing tagged, no probe interrupt, not streaming.
     case T::CTL_MSG_HAS_AUDIO_TAG:
     case T::CTL_MSG_HAS_PREVIEW_TAG:
+        A::encode(A::Tag{false, 0}, reply);
+        return reply;
     case T::CTL_MSG_CHECK_PROBE_REGISTER:
+        A::encode(A::ProbeInterrupts{0, 0}, reply);
+        return reply;
     case T::CTL_MSG_STREAMING_GET:
-        reply.setI32(8, 0);
-        reply.setI32(12, 0);
+        A::encode(A::Switch{false}, reply);
         return reply;
     case T::CTL_MSG_EXTRACT_METADATA:
         writeMetadataExtract();

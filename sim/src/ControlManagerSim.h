@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cfg_Settings.h"
+#include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
 #include "MailboxPeer.h"
 

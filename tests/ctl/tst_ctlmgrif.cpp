@@ -10,7 +10,7 @@
 #include <QThread>
 
 using T = Ctl_MsgTypes;
-namespace F = Ctl_MsgField;
+namespace A = Ctl_Args;
 
 namespace {
 // The control manager of this test lives at 127.0.0.2: the client must keep
@@ -86,10 +86,10 @@ private Q_SLOTS:
         QVERIFY(m_cm->waitForReceived(3));
         QCOMPARE(m_cm->receivedKinds(),
                  (QList<int>{T::CFG_MSG_SET, T::CTL_MSG_COMMUNICATION_SYNC, T::CFG_MSG_SET}));
-        const Ctl_Msg set = lastReceived();
-        QCOMPARE(set.i32(F::ID), int(Cfg_Settings::DEPTH_INDEX));
-        QCOMPARE(set.i32(F::FORMAT), int(Ctl_MsgPayload::APPLY_NORMAL));
-        QCOMPARE(set.text(F::VALUE, F::TEXT_SIZE), QByteArray("4"));
+        const A::SettingWrite set = A::decode<A::SettingWrite>(lastReceived());
+        QCOMPARE(set.id, int(Cfg_Settings::DEPTH_INDEX));
+        QCOMPARE(set.format, int(Ctl_MsgPayload::APPLY_NORMAL));
+        QCOMPARE(set.value.value_or("(unterminated)"), QByteArray("4"));
         QTRY_COMPARE(m_cm->value(Cfg_Settings::DEPTH_INDEX), QByteArray("4"));
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
         Ctl_MgrIf *client = Ctl_MgrIf::Instance();
         QCOMPARE(client->set(Cfg_Settings::CLINIC_NAME, QByteArray(1002, 'c')), int(CPF_OK));
         QVERIFY(m_cm->waitForReceived(1));
-        QCOMPARE(lastReceived().text(F::VALUE, F::TEXT_SIZE).size(), 1002);
+        QCOMPARE(A::decode<A::SettingWrite>(lastReceived()).value.value_or(QByteArray()).size(), 1002);
 
         StdoutCapture capture;
         QCOMPARE(client->set(Cfg_Settings::CLINIC_NAME, QByteArray(1003, 'c')), int(CPF_INSUF_RES));
@@ -119,19 +119,20 @@ private Q_SLOTS:
         QVariant value(QStringLiteral("untouched"));
         m_cm->setHandler(T::CFG_MSG_GET, [](const Ctl_Msg &r) {
             Ctl_Msg a = r;
-            a.setI32(F::ID, r.i32(F::ID) + 1);
-            a.setText(F::VALUE, F::TEXT_SIZE, "7", 1002);
+            A::encode(A::Setting{A::decode<A::Setting>(r).id + 1, "7"}, a);
             return std::optional<Ctl_Msg>(a);
         });
         m_cm->setHandler(T::CFG_MSG_GET_METADATA, [](const Ctl_Msg &r) {
             Ctl_Msg a = r;
-            a.setI32(F::ID, r.i32(F::ID) + 1);
+            A::MetadataRead asked = A::decode<A::MetadataRead>(r);
+            ++asked.id;
+            A::encode(asked, a);
             return std::optional<Ctl_Msg>(a);
         });
         m_cm->setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [](const Ctl_Msg &r) {
             Ctl_Msg a = r;
             a.type = T::CTL_MSG_RECORD_STATUS; // an answer to some other request
-            a.setI32(8, 100);
+            A::encode(A::SaveProgress{100}, a);
             return std::optional<Ctl_Msg>(a);
         });
         QCOMPARE(Ctl_MgrIf::Instance()->get(Cfg_Settings::GAIN, value), int(CPF_COM_ERROR));
@@ -147,7 +148,8 @@ private Q_SLOTS:
         // An unterminated value is refused and leaves the variant as it was.
         m_cm->setHandler(T::CFG_MSG_GET, [](const Ctl_Msg &r) {
             Ctl_Msg a = r;
-            std::memset(a.args + 8, 'z', 1004);
+            const auto value = std::get<1>(A::Setting::fields());
+            a.setFixed(value.offset, value.size, QByteArray(value.size, 'z'));
             return std::optional<Ctl_Msg>(a);
         });
         QCOMPARE(Ctl_MgrIf::Instance()->get(Cfg_Settings::GAIN, value), int(CPF_INSUF_RES));
@@ -187,14 +189,16 @@ private Q_SLOTS:
         QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_LEFT, QDM_SOURCE_FILE, "/a.jpg", true, false, true), 0);
         QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_LEFT, QDM_SOURCE_FILE, "/a.jpg", true, false, true), 0);
         QCOMPARE(m_cm->received().size(), 4);
-        const Ctl_Msg file = lastReceived();
-        QCOMPARE(file.i32(8), int(QDM_SOURCE_FILE));
-        QCOMPARE(file.i32(12), int(QDM_SCREEN_LOCATION_LEFT));
-        QCOMPARE(int(file.u8(16)), 1);
-        QCOMPARE(int(file.u8(17)), 1);
-        QCOMPARE(file.text(18, 1024), QByteArray("/a.jpg"));
+        const A::Source file = A::decode<A::Source>(lastReceived());
+        QCOMPARE(file.source, int(QDM_SOURCE_FILE));
+        QCOMPARE(file.location, int(QDM_SCREEN_LOCATION_LEFT));
+        QCOMPARE(file.first, true);
+        QCOMPARE(file.third, true);
+        QCOMPARE(file.path, QByteArray("/a.jpg"));
     }
 
+    // Pins the layouts byte for byte, independently of Ctl_Args: the
+    // numbers are the assertion here.
     void argumentLayouts()
     {
         Ctl_MgrIf *client = Ctl_MgrIf::Instance();
@@ -232,7 +236,7 @@ private Q_SLOTS:
         TestDeviceRoot root;
         m_cm->setValue(Cfg_Settings::PROBE_TYPE, "L7-4");
         QCOMPARE(Ctl_MgrIf::Instance()->extractMetadata("/home/root/veltrin_data/a.jpg", 'J'), int(CPF_OK));
-        QCOMPARE(int(lastReceived().u8(F::PATH_ARG)), int('J'));
+        QCOMPARE(A::decode<A::Path>(lastReceived()).argument, int('J'));
         Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
         QCOMPARE(record.loadExtract(), CPF_OK);
         char text[64] = {};

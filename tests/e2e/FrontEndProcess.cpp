@@ -16,7 +16,7 @@ FrontEndProcess::~FrontEndProcess()
 
 void FrontEndProcess::start(const QStringList &arguments)
 {
-    m_process.start(QStringLiteral(FRONTEND_PATH), arguments);
+    m_process.start(m_program, arguments);
     m_process.waitForStarted();
 }
 
@@ -45,4 +45,9 @@ int FrontEndProcess::waitForExit(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-void FrontEndProcess::signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+void FrontEndProcess::signal(int number)
+{
+    // Never pid 0: that would signal this whole process group.
+    if (const qint64 pid = m_process.processId(); pid > 0)
+        ::kill(pid_t(pid), number);
+}

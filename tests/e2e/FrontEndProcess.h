@@ -12,6 +12,8 @@ public:
     FrontEndProcess();
     ~FrontEndProcess();
 
+    // Another build of the front end to run (a benchmark compares two).
+    void setProgram(const QString &path) { m_program = path; }
     void start(const QStringList &arguments);
     // Everything it printed so far.
     QByteArray output();
@@ -26,5 +28,6 @@ public:
 
 private:
     QProcess m_process;
+    QString m_program = QStringLiteral(FRONTEND_PATH);
     QByteArray m_output;
 };

@@ -128,7 +128,7 @@ class TestOverlayExport : public QObject
         QList<QRect> rects;
         for (const Ctl_Msg &m : m_cm->received())
             if (m.type == T::CTL_MSG_UPDATE_SCREEN)
-                rects << QRect(m.i32(8), m.i32(12), m.i32(20), m.i32(16));
+                rects << Ctl_Args::decode<Ctl_Args::Area>(m).rect();
         return rects;
     }
 

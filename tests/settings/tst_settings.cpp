@@ -9,7 +9,7 @@
 #include <atomic>
 
 using T = Ctl_MsgTypes;
-namespace F = Ctl_MsgField;
+namespace A = Ctl_Args;
 using Id = Cfg_Settings::SettingId;
 
 namespace {
@@ -50,7 +50,7 @@ class TestSettings : public QObject
     {
         int n = 0;
         for (const Ctl_Msg &m : m_cm->received())
-            n += m.type == T::CFG_MSG_SET && m.i32(F::ID) == id;
+            n += m.type == T::CFG_MSG_SET && A::decode<A::SettingWrite>(m).id == id;
         return n;
     }
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(!Settings::setValue(Cfg_Settings::GAIN, 5));
         QVERIFY(Settings::setValue(Cfg_Settings::GAIN, 5, Ctl_MsgPayload::APPLY_NOW));
         QTRY_COMPARE(setsOf(Cfg_Settings::GAIN), 2);
-        QCOMPARE(m_cm->received().constLast().i32(F::FORMAT), int(Ctl_MsgPayload::APPLY_NOW));
+        QCOMPARE(A::decode<A::SettingWrite>(m_cm->received().constLast()).format, int(Ctl_MsgPayload::APPLY_NOW));
 
         // The cache holds a wire value as text: the integer 27 repeats "27".
         m_cm->setValue(Cfg_Settings::GAIN, "27", true);
@@ -104,9 +104,9 @@ private Q_SLOTS:
         // what it stored, without changing a setting.
         QVERIFY(Settings::setValue(Cfg_Settings::SPECKLE, 3, Ctl_MsgPayload::APPLY_NOW));
         QTRY_COMPARE(m_cm->receivedKinds().count(T::CFG_MSG_SET), 1);
-        const Ctl_Msg applied = m_cm->received().constLast();
-        QCOMPARE(applied.i32(F::ID), -1);
-        QCOMPARE(applied.text(F::VALUE, F::TEXT_SIZE), QByteArray("0"));
+        const A::SettingWrite applied = A::decode<A::SettingWrite>(m_cm->received().constLast());
+        QCOMPARE(applied.id, -1);
+        QCOMPARE(applied.value.value_or("(unterminated)"), QByteArray("0"));
         QCOMPARE(setsOf(Cfg_Settings::SPECKLE), 0);
     }
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
         // The pushed value is at hand: only the limits are fetched.
         m_cm->setValue(Cfg_Settings::FPGA_TEMPERATURE, "48", true);
         QTRY_COMPARE(m_cm->receivedKinds(), QList<int>{T::CFG_MSG_GET_LIMITS});
-        QCOMPARE(m_cm->received().constFirst().i32(F::ID), int(Cfg_Settings::FPGA_TEMPERATURE));
+        QCOMPARE(A::decode<A::Setting>(m_cm->received().constFirst()).id, int(Cfg_Settings::FPGA_TEMPERATURE));
         QCOMPARE(Settings::value(Cfg_Settings::FPGA_TEMPERATURE).toInt(), 48);
         QCOMPARE(m_cm->received().size(), 1);
 

@@ -20,6 +20,7 @@
 #include "HelpDialog.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
+#include "KeyModes.h"
 #include "LumoSideBar.h"
 #include "LoadFileDialog.h"
 #include "MessageDialog.h"
@@ -27,6 +28,7 @@
 #include "PatientDialog.h"
 #include "Settings.h"
 #include "SideBar.h"
+#include "SoftKeyBar.h"
 #include "SmallUiMenu.h"
 #include "StdoutCapture.h"
 #include "SuperMenu.h"
@@ -48,7 +50,7 @@ namespace {
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 using K = KeyContainer;
-namespace F = Ctl_MsgField;
+namespace A = Ctl_Args;
 
 ButtonBar *bar() { return ButtonBar::Instance(); }
 
@@ -60,7 +62,39 @@ QString messageOnTop()
     auto *message = dynamic_cast<MessageDialog *>(bar()->ActiveHandler());
     return message && message->field(0) ? message->field(0)->label() : QString();
 }
+} // namespace
 
+// A menu of this test that answers yes to one of the questions the
+// dispatcher asks the handler on top, named by the virtual's name, and the
+// default to every other.
+class DeclaringMenu : public SoftKeyBar
+{
+public:
+    explicit DeclaringMenu(const QString &yes)
+        : SoftKeyBar(false), m_yes(yes)
+    {
+    }
+
+    bool takesDepthKeys() const override { return says(u"takesDepthKeys"); }
+    bool takesUpDownKeys() const override { return says(u"takesUpDownKeys"); }
+    bool takesCaliperKey() const override { return says(u"takesCaliperKey"); }
+    bool refusesPatientDialog() const override { return says(u"refusesPatientDialog"); }
+    bool isScanHome() const override { return says(u"isScanHome"); }
+    bool acceptsHiddenSequences() const override { return says(u"acceptsHiddenSequences"); }
+    bool helpPage(QString &topic, QString &anchor) const override
+    {
+        topic = QStringLiteral("Declared");
+        anchor.clear();
+        return says(u"helpPage");
+    }
+
+private:
+    bool says(QStringView question) const { return m_yes == question; }
+
+    QString m_yes;
+};
+
+namespace {
 QString helpShown()
 {
     HelpDialog *help = bar()->Find<HelpDialog>();
@@ -108,8 +142,10 @@ class TestKeyDispatcher : public QObject
         m_unit.sync();
         QList<int> formats;
         for (const Ctl_Msg &message : cm().received()) {
-            if (message.type == T::CFG_MSG_SET && message.i32(F::ID) == id)
-                formats << message.i32(F::FORMAT);
+            if (message.type != T::CFG_MSG_SET)
+                continue;
+            if (const A::SettingWrite write = A::decode<A::SettingWrite>(message); write.id == id)
+                formats << write.format;
         }
         return formats;
     }
@@ -224,7 +260,7 @@ private Q_SLOTS:
         // Live scanning comes back in the half that has the focus.
         const QList<Ctl_Msg> sources = sent(T::CTL_MSG_SET_SOURCE);
         QCOMPARE(sources.size(), 1);
-        QCOMPARE(sources.first().i32(12), int(VideoPane::Instance()->focusLocation()));
+        QCOMPARE(A::decode<A::Source>(sources.first()).location, int(VideoPane::Instance()->focusLocation()));
         QVERIFY(onTop<HomeMenu>()); // no cine menu outside the single view
     }
 
@@ -445,7 +481,7 @@ private Q_SLOTS:
         QVERIFY(!dispatch(K::Key_Select));
         const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
         QCOMPARE(views.size(), 1);
-        QCOMPARE(views.first().u8(12), uchar(1));
+        QCOMPARE(A::decode<A::ViewMode>(views.first()).fullscreen, true);
     }
 
     void helpOpensThePageOfTheNextKey()
@@ -506,6 +542,71 @@ private Q_SLOTS:
         QVERIFY(helpShown().endsWith(QStringLiteral("Key_Super.html not found!")));
     }
 
+    // A menu the dispatcher has never heard of declares its behaviour through
+    // the handler's virtuals, and the dispatcher follows it: the same keys on
+    // the same menu, once with the default answer and once declared.
+    void dispatcherFollowsTheHandlersDeclarations_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<bool>("helpArmed");
+
+        const QList<int> depth{K::Key_DepthPlus};
+        const QList<int> focus{Qt::Key_Up};
+        const QList<int> caliper{K::Key_Caliper};
+        const QList<int> patient{K::Key_Patient};
+        const QList<int> super{K::Key_Super};
+        const QList<int> help{K::Key_Help};
+        const QList<int> hidden{Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, K::Key_Select};
+        const QString menu = QStringLiteral("DeclaringMenu");
+        for (const bool declared : {false, true}) {
+            const char *suffix = declared ? ", declared" : ", default";
+            auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s%s", name, suffix); };
+            row("depth keys") << QStringLiteral("takesDepthKeys") << declared << depth << menu << int(S::DEPTH_INDEX)
+                              << (declared ? 0 : 1) << false;
+            row("up and down") << QStringLiteral("takesUpDownKeys") << declared << focus << menu << int(S::TX_FOCUS)
+                               << (declared ? 0 : 1) << false;
+            row("caliper key") << QStringLiteral("takesCaliperKey") << declared << caliper
+                               << (declared ? menu : QStringLiteral("CaliperMenu")) << int(S::SCANNING_FROZEN)
+                               << (declared ? 0 : 1) << false;
+            row("patient key") << QStringLiteral("refusesPatientDialog") << declared << patient
+                               << (declared ? menu : QStringLiteral("PatientDialog")) << -1 << 0 << false;
+            row("super key") << QStringLiteral("isScanHome") << declared << super
+                             << (declared ? QStringLiteral("SuperMenu") : QStringLiteral("HomeMenu")) << -1 << 0
+                             << false;
+            row("help key") << QStringLiteral("helpPage") << declared << help
+                            << (declared ? QStringLiteral("HelpDialog") : menu) << -1 << 0 << !declared;
+            row("hidden sequence") << QStringLiteral("acceptsHiddenSequences") << declared << hidden
+                                   << (declared ? QStringLiteral("DevelopmentMenu") : menu) << -1 << 0 << false;
+        }
+    }
+    void dispatcherFollowsTheHandlersDeclarations()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, declared);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, top);
+        QFETCH(int, setting);
+        QFETCH(int, writes);
+        QFETCH(bool, helpArmed);
+
+        bar()->DeleteAllMenuHandlers();
+        QVERIFY((new DeclaringMenu(declared ? question : QString()))->Install(-1, false));
+        for (int key : keys)
+            dispatch(key);
+        MenuButtonHandler *active = bar()->ActiveHandler();
+        QVERIFY(active);
+        QVERIFY2(active->className().endsWith(top), qPrintable(active->className()));
+        if (setting >= 0)
+            QCOMPARE(m_unit.writesOf(setting), writes);
+        QCOMPARE(m_window->helpPressed(), helpArmed);
+        KeyModes::shared().setHelp(false);
+    }
+
     void capsModeSendsCapitals()
     {
         QLineEdit edit;
@@ -559,7 +660,7 @@ private Q_SLOTS:
         if (refusal.isEmpty()) {
             QVERIFY(!bar()->AlreadyThere<PatientDialog>());
             QCOMPARE(views.size(), 1);
-            QCOMPARE(views.first().u8(12), uchar(1));
+            QCOMPARE(A::decode<A::ViewMode>(views.first()).fullscreen, true);
         } else {
             QCOMPARE(messageOnTop(), refusal);
             QVERIFY(views.isEmpty());
@@ -575,7 +676,7 @@ private Q_SLOTS:
         const QList<Ctl_Msg> views = sent(T::CTL_MSG_VIEW_MODE_SET);
         QVERIFY(!views.isEmpty());
         for (const Ctl_Msg &view : views)
-            QCOMPARE(view.u8(12), uchar(0));
+            QCOMPARE(A::decode<A::ViewMode>(view).fullscreen, false);
         QTRY_COMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"1"});
 
         pressKey(K::Key_Caliper);
@@ -804,8 +905,8 @@ private Q_SLOTS:
         QVERIFY(dispatch(Qt::Key_Right));
         const QList<Ctl_Msg> steps = sent(T::CTL_MSG_STEP_FRAME);
         QCOMPARE(steps.size(), 2);
-        QCOMPARE(steps.at(0).i32(8), -3);
-        QCOMPARE(steps.at(1).i32(8), 1);
+        QCOMPARE(A::decode<A::StepFrame>(steps.at(0)).frames, -3);
+        QCOMPARE(A::decode<A::StepFrame>(steps.at(1)).frames, 1);
     }
 };
 

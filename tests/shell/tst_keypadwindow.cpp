@@ -117,8 +117,7 @@ private Q_SLOTS:
         m_unit.controlManager().setHandler(T::CTL_MSG_CHECK_PROBE_REGISTER, [this](const Ctl_Msg &request) {
             Ctl_Msg reply = request;
             reply.status = CPF_OK;
-            reply.setI32(8, m_probeRegister);
-            reply.setI32(12, m_probeInterrupt);
+            Ctl_Args::encode(Ctl_Args::ProbeInterrupts{m_probeRegister, m_probeInterrupt}, reply);
             return std::optional<Ctl_Msg>(reply);
         });
         m_window = new KeypadWindow;

@@ -120,8 +120,9 @@ private Q_SLOTS:
                 sources << message;
         }
         QCOMPARE(sources.size(), 1);
-        QCOMPARE(sources.first().i32(8), int(QDM_SOURCE_LIVE));
-        QCOMPARE(sources.first().i32(12), int(QDM_SCREEN_LOCATION_WHOLE));
+        const Ctl_Args::Source live = Ctl_Args::decode<Ctl_Args::Source>(sources.first());
+        QCOMPARE(live.source, int(QDM_SOURCE_LIVE));
+        QCOMPARE(live.location, int(QDM_SCREEN_LOCATION_WHOLE));
         QCOMPARE(Settings::value(S::FREEZE_BUTTON).toInt(), 0);
     }
 

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QList<int> backlight;
         for (const Ctl_Msg &message : cm().received()) {
             if (message.type == T::CTL_LCD_BACKLIGHT_SET)
-                backlight << message.u8(8);
+                backlight << int(Ctl_Args::decode<Ctl_Args::Switch>(message).on);
         }
         QCOMPARE(backlight, (QList<int>{0, 1}));
     }

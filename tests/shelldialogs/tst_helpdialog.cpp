@@ -80,9 +80,7 @@ private Q_SLOTS:
         column->addLayout(row, 1);
         column->addWidget(m_bar);
         window->setCentralWidget(central);
-        QCoreApplication::processEvents();
-        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
-        window->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+        placeOnModelScreen(window);
         QVERIFY(showActive(window));
         m_screen = window;
     }

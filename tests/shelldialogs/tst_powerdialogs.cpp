@@ -76,11 +76,7 @@ class TestPowerDialogs : public QObject
             }
             const Reading r = queue->takeFirst();
             reply.status = CPF_OK;
-            // Current at 8, power at 12, voltage at 16, then shunt voltage
-            // and the two temperatures.
-            for (auto [offset, value] : {std::pair{8, r.current}, {12, r.power}, {16, r.voltage}, {20, r.shunt},
-                                         {24, r.soc}, {28, r.ad}})
-                reply.setI32(offset, value);
+            Ctl_Args::encode(Ctl_Args::PowerReadings{r.current, r.power, r.voltage, r.shunt, r.soc, r.ad}, reply);
             return std::optional<Ctl_Msg>(reply);
         });
     }
@@ -333,8 +329,8 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(messages.size(), ++sent);
-            const Ctl_Msg &last = messages.constLast();
-            QCOMPARE((QList<int>{last.i32(8), last.i32(12), last.i32(16)}), step.flags);
+            const auto last = Ctl_Args::decode<Ctl_Args::ChainTest>(messages.constLast()).flags;
+            QCOMPARE((QList<int>{last[0], last[1], last[2]}), step.flags);
         }
         QVERIFY(!dialog->keyPress(Qt::Key_Return + 1, 1));
     }

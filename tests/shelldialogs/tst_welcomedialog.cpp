@@ -18,7 +18,6 @@
 #include "ShellTools.h"
 #include "StubTool.h"
 #include "VeltrinApplication.h"
-#include "Veltrin.h"
 #include "WelcomeDialog.h"
 #include "mainwindow.h"
 
@@ -86,10 +85,7 @@ private Q_SLOTS:
         m_bar = ButtonBar::Instance();
         MainWindow *window = MainWindow::Instance();
         QVERIFY(window->start());
-        // The model's screen, not the offscreen platform's full screen.
-        QCoreApplication::processEvents();
-        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
-        window->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+        placeOnModelScreen(window);
     }
     void cleanup()
     {

@@ -1,6 +1,6 @@
 #include "BT_Msg.h"
 #include "Cpf_IpcMbox.h"
-#include "Ctl_msg.h"
+#include "Ctl_MsgLayouts.h"
 #include "Cfg_Settings.h"
 #include "DevSimProcess.h"
 #include "TestDeviceRoot.h"
@@ -24,14 +24,15 @@ private Q_SLOTS:
         QCOMPARE(client.open(), CPF_OK);
         Cpf_IpcMsg<Ctl_Msg> request(CPF_IPC_MSG_PAYLOAD);
         request.payload().type = Ctl_MsgTypes::CFG_MSG_GET;
-        request.payload().setI32(Ctl_MsgField::ID, Cfg_Settings::UPDATE_YUVA_BUFFERS);
+        Ctl_Args::encode(Ctl_Args::Setting{Cfg_Settings::UPDATE_YUVA_BUFFERS, {}}, request.payload());
         QCOMPARE(client.send(request, CPF_LOOPBACK_HOST, 35815), CPF_OK);
         Cpf_IpcMsg<Ctl_Msg> reply;
         QCOMPARE(client.receive(reply, 3000), CPF_OK);
         QCOMPARE(reply.type(), CPF_IPC_MSG_PAYLOAD_RESP);
-        QCOMPARE(reply.payload().i32(Ctl_MsgField::ID), int(Cfg_Settings::UPDATE_YUVA_BUFFERS));
+        const Ctl_Args::Setting answer = Ctl_Args::decode<Ctl_Args::Setting>(reply.payload());
+        QCOMPARE(answer.id, int(Cfg_Settings::UPDATE_YUVA_BUFFERS));
         // The simulated unit exports its overlay.
-        QCOMPARE(reply.payload().text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE), QByteArray("true"));
+        QCOMPARE(answer.value.value_or("(unterminated)"), QByteArray("true"));
 
         QCOMPARE(devsim.stop(), 0);
     }

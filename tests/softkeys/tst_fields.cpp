@@ -270,9 +270,10 @@ private Q_SLOTS:
         m_unit.sync();
         QList<QByteArray> order;
         for (const Ctl_Msg &message : m_unit.controlManager().received()) {
-            if (message.type == Ctl_MsgTypes::CFG_MSG_SET)
-                order << QByteArray::number(message.i32(Ctl_MsgField::ID)) + "=" +
-                             message.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE);
+            if (message.type != Ctl_MsgTypes::CFG_MSG_SET)
+                continue;
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
+            order << QByteArray::number(write.id) + "=" + write.value.value_or(QByteArray());
         }
         QCOMPARE(order, (QList<QByteArray>{QByteArray::number(Cfg_Settings::RECORDING_LENGTH) + "=8 sec",
                                            QByteArray::number(Cfg_Settings::M_MODE_SPEED_INDEX) + "=2"}));

@@ -1,6 +1,7 @@
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
+#include "KeyModes.h"
 #include "MessageDialog.h"
 #include "MultiPageSoftKeyBar.h"
 #include "NavTabBar.h"
@@ -154,8 +155,9 @@ private Q_SLOTS:
             return m.type == Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET;
         });
         QVERIFY(viewMode != received.cend());
-        QCOMPARE(viewMode->i32(8), int(QDM_VIEW_MODE_SINGLE));
-        QCOMPARE(viewMode->u8(12), 0); // not full screen
+        const Ctl_Args::ViewMode view = Ctl_Args::decode<Ctl_Args::ViewMode>(*viewMode);
+        QCOMPARE(view.mode, int(QDM_VIEW_MODE_SINGLE));
+        QCOMPARE(view.fullscreen, false);
         Settings::setValue(Cfg_Settings::FULLSCREEN, 0);
     }
 
@@ -345,6 +347,30 @@ private Q_SLOTS:
         pressKey(Qt::Key_A, QStringLiteral("a"));
         MainWindow::Instance()->setKeyIsCaps(false);
         QCOMPARE(menu->keys, (QList<int>{'a', 'A', 'A'}));
+    }
+
+    // The bar reads the key modes the window arms: in caps mode letters reach
+    // the handler as capitals; while help mode is armed no key reaches it and
+    // no soft key is clicked, since the key only names a help page.
+    void barFollowsTheKeyModes()
+    {
+        auto *menu = new RecordingMenu({QStringLiteral("A")});
+        QVERIFY(menu->Install(-1, false));
+        KeyModes &modes = KeyModes::shared();
+        modes.setCaps(true);
+        pressKey(Qt::Key_B, QStringLiteral("b"));
+        modes.setCaps(false);
+        pressKey(Qt::Key_B, QStringLiteral("b"));
+        QCOMPARE(menu->keys, (QList<int>{'B', 'b'}));
+
+        modes.setHelp(true);
+        pressKey(Qt::Key_Up);
+        pressKey(Qt::Key_F1);
+        modes.setHelp(false);
+        QCOMPARE(menu->keys.size(), 2);
+        QVERIFY(menu->clicks.isEmpty());
+        pressKey(Qt::Key_F1);
+        QCOMPARE(menu->clicks, QList<int>{0});
     }
 
     // A handler that removes itself from inside its own key handling lives

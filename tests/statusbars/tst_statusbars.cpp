@@ -173,7 +173,7 @@ private Q_SLOTS:
         m_bar = ButtonBar::Instance();
         column->addWidget(m_bar);
         window->setCentralWidget(central);
-        window->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+        placeOnModelScreen(window);
         QVERIFY(showActive(window));
         m_screen = window;
         QTRY_VERIFY(!UsbStatus::Instance()->isScanning());
@@ -360,7 +360,7 @@ private Q_SLOTS:
         m_side->startRecording();
         const QList<Ctl_Msg> starts = received(Ctl_MsgTypes::CTL_MSG_RECORD_START);
         QCOMPARE(starts.size(), 1);
-        QCOMPARE(starts.at(0).i32(8), 4000);
+        QCOMPARE(Ctl_Args::decode<Ctl_Args::RecordStart>(starts.at(0)).length, 4000);
         QCOMPARE(m_side->playMode(), SideBar::RECORDING);
         QLabel *mode = sideLabel("playMode");
         QStringList shown{recordedTime(mode)};
@@ -393,7 +393,7 @@ private Q_SLOTS:
         QCOMPARE(m_side->splitLength(), -1);
         m_unit.clearReceived();
         m_side->startRecording(-1);
-        QCOMPARE(received(Ctl_MsgTypes::CTL_MSG_RECORD_START).at(0).i32(8), 0);
+        QCOMPARE(Ctl_Args::decode<Ctl_Args::RecordStart>(received(Ctl_MsgTypes::CTL_MSG_RECORD_START).at(0)).length, 0);
         QCOMPARE(m_side->maximumLength(), 1800);
         QVERIFY(!m_side->autoRestart());
         QLabel *mode = sideLabel("playMode");
@@ -464,7 +464,8 @@ private Q_SLOTS:
                                            [&percents](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
                                                Ctl_Msg reply = request;
                                                reply.status = CPF_OK;
-                                               reply.setI32(8, percents.isEmpty() ? 100 : percents.takeFirst());
+                                               const int percent = percents.isEmpty() ? 100 : percents.takeFirst();
+                                               Ctl_Args::encode(Ctl_Args::SaveProgress{percent}, reply);
                                                return reply;
                                            });
         m_unit.clearReceived();
@@ -1199,7 +1200,7 @@ private Q_SLOTS:
         // The whole frame over a stand-in image, with the soft keys of an
         // empty stack.
         m_bar->RefreshButtonNames();
-        QImage screen(m_screen->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage screen(Veltrin::getScreenWidth(), Veltrin::getScreenHeight(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&screen);
         QLinearGradient scan(0, 0, screen.width(), screen.height());
         scan.setColorAt(0, QColor(20, 20, 20));

@@ -1,9 +1,8 @@
 #include "MyDialog.h"
 
 #include "ButtonBar.h"
+#include "ScreenFrame.h"
 #include "SmartDialog.h"
-#include "VideoPane.h"
-#include "mainwindow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,7 +47,7 @@ QString BackgroundStylesheet()
 
 MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags flags, DialogField::Opacity opacity,
                    bool full, bool bottom)
-    : QDialog(MainWindow::Instance(), flags), m_opacity(opacity), m_owner(owner), m_full(full), m_bottom(bottom)
+    : QDialog(ScreenFrame::window(), flags), m_opacity(opacity), m_owner(owner), m_full(full), m_bottom(bottom)
 {
     m_framed = !full && !bottom && fullDialogOnStack();
     if (!m_framed) {
@@ -90,7 +89,7 @@ MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags fla
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
-    VideoPane::Instance()->update();
+    ScreenFrame::updateImageArea();
 }
 
 MyDialog::~MyDialog()
@@ -102,7 +101,7 @@ MyDialog::~MyDialog()
         ButtonBar::Dispose(owner);
     }
     if (m_repaintOnDelete)
-        VideoPane::Instance()->update();
+        ScreenFrame::updateImageArea();
 }
 
 QGridLayout *MyDialog::changeLayout(QGridLayout *grid)
@@ -154,5 +153,5 @@ void MyDialog::closeEvent(QCloseEvent *event)
 void MyDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    VideoPane::Instance()->update();
+    ScreenFrame::updateImageArea();
 }

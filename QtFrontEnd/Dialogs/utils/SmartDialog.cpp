@@ -7,16 +7,17 @@
 #include "OnscreenKeyboard.h"
 #include "ParentMenuSoftKey.h"
 #include "ProcessingDialog.h"
-#include "VideoPane.h"
+#include "ScreenFrame.h"
 #include "Veltrin.h"
-#include "mainwindow.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace {
@@ -52,7 +53,7 @@ SmartDialog::~SmartDialog()
             below->setFocus();
     }
     if (m_repaintOnDelete)
-        VideoPane::Instance()->update();
+        ScreenFrame::updateImageArea();
 }
 
 DialogBackKey *SmartDialog::backKey() const { return m_backKey; }
@@ -123,11 +124,11 @@ bool SmartDialog::Install(int index, bool leaveFullscreen)
 {
     if (!MenuButtonHandler::Install(index, leaveFullscreen) || !m_window)
         return false;
-    MainWindow *main = MainWindow::Instance();
+    const QSize screen = ScreenFrame::size();
     const int barHeight = ButtonBar::Instance()->height();
     if (m_window->isFull() || m_window->isFramed()) {
-        m_window->resize(main->width(), main->height() - barHeight);
-        m_window->move(main->mapToGlobal(QPoint(0, 0)));
+        m_window->resize(screen.width(), screen.height() - barHeight);
+        m_window->move(ScreenFrame::mapToGlobal(QPoint(0, 0)));
         m_window->show();
     } else if (m_window->isBottom()) {
         m_window->show();
@@ -145,9 +146,9 @@ bool SmartDialog::Install(int index, bool leaveFullscreen)
 
 void SmartDialog::placeAtBottom()
 {
-    MainWindow *main = MainWindow::Instance();
-    const int y = main->height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height() - 2;
-    m_window->move(main->mapToGlobal(QPoint(0, y)));
+    const int y =
+        ScreenFrame::size().height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height() - 2;
+    m_window->move(ScreenFrame::mapToGlobal(QPoint(0, y)));
 }
 
 void SmartDialog::offsetMessages()
@@ -156,17 +157,16 @@ void SmartDialog::offsetMessages()
     ProcessingDialog *processing = bar->Find<ProcessingDialog>();
     if (!processing || !bar->Find<MessageDialog>())
         return;
-    MainWindow *main = MainWindow::Instance();
     QPoint offset = kFirstMessageOffset;
     for (SmartDialog *dialog : bar->FindAll<SmartDialog>()) {
         MyDialog *window = dialog->dialogWindow();
         if (!window || !dialog->className().contains(QLatin1String("MessageDialog"), Qt::CaseInsensitive))
             continue;
-        window->move(main->mapToGlobal(window->position() + offset));
+        window->move(ScreenFrame::mapToGlobal(window->position() + offset));
         offset += kNextMessageOffset;
     }
     if (MyDialog *window = processing->dialogWindow(); window && window->position().y() < kProcessingLiftBelow)
-        window->move(main->mapToGlobal(window->position() - QPoint(0, kProcessingLift)));
+        window->move(ScreenFrame::mapToGlobal(window->position() - QPoint(0, kProcessingLift)));
 }
 
 void SmartDialog::updatePosition()
@@ -261,7 +261,7 @@ bool SmartDialog::keyPress(int key, int)
     if (!m_window)
         return false;
     QWidget *focus = m_window->focusWidget();
-    OnscreenKeyboard *keyboard = MainWindow::Instance()->onscreenKeyboard();
+    OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
 
     if (key == Qt::Key_Delete) {
         auto *editor = qobject_cast<QLineEdit *>(focus);
@@ -314,6 +314,21 @@ QString SmartDialog::className() const
     if (name.contains(QLatin1String("SmartDialog")) || name.contains(QLatin1String("AreYouSure")))
         return QStringLiteral("%1(%2)").arg(name, m_title);
     return name;
+}
+
+bool SmartDialog::helpPage(QString &topic, QString &anchor) const
+{
+    // The page is named after the class, without the length digits of the
+    // type name.
+    static const QRegularExpression leadingDigits(QStringLiteral("^[0-9]*"));
+    topic = className();
+    topic.remove(QStringLiteral("SmartDialog")).remove(QLatin1Char(' ')).remove(leadingDigits);
+    anchor.clear();
+    if (QApplication::focusWidget()) {
+        if (DialogField *field = currentField())
+            anchor = field->label();
+    }
+    return true;
 }
 
 DialogField *SmartDialog::field(const QString &name) const

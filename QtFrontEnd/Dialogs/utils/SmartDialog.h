@@ -60,6 +60,17 @@ public:
     // that two of them with different titles can be stacked.
     QString className() const override;
 
+    // A dialog keeps the keys it may use from the image, the workflow and
+    // the device keys that would open something over it.
+    bool takesDrawingKeys() const override { return true; }
+    bool takesWorkflowKeys() const override { return true; }
+    bool leavesArrowsToFrames(bool) const override { return false; }
+    bool takesUpDownKeys() const override { return true; }
+    bool refusesPatientDialog() const override { return true; }
+    // The page named after the dialog's class, at the label of the field
+    // that has the focus.
+    bool helpPage(QString &topic, QString &anchor) const override;
+
     void removeBackKey();
     DialogBackKey *backKey() const;
     int fieldCount() const { return int(m_fields.size()); }

@@ -53,6 +53,9 @@ void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers mo
 // The main window with the soft-key bar along its bottom, as the screen is
 // laid out, shown and active.
 QWidget *showScreen();
+// Gives window the model's screen (800 x 600 or 1024 x 768): full screen on
+// the offscreen platform is its own 800 x 800 screen, not the model's.
+void placeOnModelScreen(QWidget *window);
 // The model's name for file names ("zol3").
 QString modelName();
 // Shows widget as the active window; false when it never became active.

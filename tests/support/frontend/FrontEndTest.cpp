@@ -52,7 +52,7 @@ QList<int> FrontEndTest::sounds()
     QList<int> sounds;
     for (const Ctl_Msg &message : m_cm->received()) {
         if (message.type == Ctl_MsgTypes::CTL_MSG_AUDIO_USER_NOTIFICATION)
-            sounds << message.i32(8);
+            sounds << Ctl_Args::decode<Ctl_Args::Sound>(message).sound;
     }
     return sounds;
 }
@@ -62,7 +62,7 @@ int FrontEndTest::writesOf(int id)
     sync();
     int writes = 0;
     for (const Ctl_Msg &message : m_cm->received())
-        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id;
+        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && Ctl_Args::decode<Ctl_Args::SettingWrite>(message).id == id;
     return writes;
 }
 
@@ -94,8 +94,11 @@ QList<QByteArray> FrontEndTest::writtenValues(int id)
     sync();
     QList<QByteArray> values;
     for (const Ctl_Msg &message : m_cm->received()) {
-        if (message.type == Ctl_MsgTypes::CFG_MSG_SET && message.i32(Ctl_MsgField::ID) == id)
-            values << message.text(Ctl_MsgField::VALUE, Ctl_MsgField::TEXT_SIZE);
+        if (message.type != Ctl_MsgTypes::CFG_MSG_SET)
+            continue;
+        const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
+        if (write.id == id)
+            values << write.value.value_or(QByteArray());
     }
     return values;
 }
@@ -127,14 +130,18 @@ QWidget *showScreen()
     layout->addStretch(1);
     layout->addWidget(ButtonBar::Instance());
     screen->setCentralWidget(central);
-    // Full screen on the offscreen platform is its own 800 x 800 screen, not
-    // the model's. (The platform's report of the window's first state comes
-    // through the event loop: take it first.)
-    QCoreApplication::processEvents();
-    screen->setWindowState(screen->windowState() & ~Qt::WindowFullScreen);
-    screen->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+    placeOnModelScreen(screen);
     showActive(screen);
     return screen;
+}
+
+void placeOnModelScreen(QWidget *window)
+{
+    // The platform's report of the window's first state comes through the
+    // event loop: take it first.
+    QCoreApplication::processEvents();
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    window->setGeometry(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
 }
 
 QString modelName()

@@ -1,0 +1,7 @@
+#include "KeyModes.h"
+
+KeyModes &KeyModes::shared()
+{
+    static KeyModes modes;
+    return modes;
+}

@@ -1,0 +1,133 @@
+#include "UsbDrives.h"
+
+#include "CommandRunner.h"
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "PollMountsThread.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+const char *const kMountTable = "/proc/self/mounts";
+// The drive lines of the log have always carried the button's name.
+const char *const kLogTag = "UsbStatus";
+} // namespace
+
+UsbDrives::UsbDrives(QObject *parent)
+    : QObject(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess)
+{
+    connect(m_scanner, &QProcess::finished, this,
+            [this] { finishScan(m_scanner->readAllStandardOutput()); });
+    connect(m_watcher, &PollMountsThread::mountChanged, this, &UsbDrives::mountChanged);
+    m_watcher->start(QThread::InheritPriority);
+
+    // A stand-in mount table under a device root is a plain file, which the
+    // kernel never flags: watch it as a file as well.
+    if (DeviceRoot::isSet()) {
+        const QString table = DeviceRoot::path(QLatin1String(kMountTable));
+        m_standInWatcher = new QFileSystemWatcher(this);
+        m_standInWatcher->addPath(table);
+        connect(m_standInWatcher, &QFileSystemWatcher::fileChanged, this, [this, table] {
+            if (!m_standInWatcher->files().contains(table) && QFileInfo::exists(table))
+                m_standInWatcher->addPath(table);
+            mountChanged();
+        });
+    }
+
+    mountChanged();
+}
+
+UsbDrives::~UsbDrives()
+{
+    m_watcher->stop();
+    delete m_watcher;
+    m_scanner->disconnect(this);
+    if (m_scanner->state() != QProcess::NotRunning) {
+        m_scanner->kill();
+        m_scanner->waitForFinished(1000);
+    }
+    delete m_scanner;
+}
+
+QString UsbDrives::internalDir() { return QStringLiteral("/home/root/veltrin_data"); }
+
+QString UsbDrives::rootDir() { return internalDir(); }
+
+bool UsbDrives::isScanning() const { return m_scanner->state() != QProcess::NotRunning; }
+
+bool UsbDrives::anyMounted() const
+{
+    for (const DriveInfo &drive : m_drives) {
+        if (!drive.mountPoint.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void UsbDrives::mountChanged()
+{
+    if (isScanning())
+        m_rescan = true;
+    else
+        startScan();
+}
+
+void UsbDrives::startScan()
+{
+    m_rescan = false;
+    if (!CommandRunner::start(*m_scanner, QStringLiteral("blkid"), {QStringLiteral("-t"), QStringLiteral("TYPE=vfat")}))
+        finishScan({}); // no blkid: no FAT volume can be listed
+}
+
+void UsbDrives::finishScan(const QByteArray &output)
+{
+    m_drives = DriveInfo::fromBlkid(output, mountPoint);
+    Q_EMIT drivesChanged();
+    for (const DriveInfo &drive : std::as_const(m_drives)) {
+        CPF_LOG(DEBUG, kLogTag) << QString::asprintf("%s (%s) mounted at [%s], named [%s], port [%d]",
+                                                     qPrintable(drive.device), qPrintable(drive.uuid),
+                                                     qPrintable(drive.mountPoint), qPrintable(drive.name),
+                                                     drive.port);
+    }
+    if (m_rescan)
+        startScan();
+}
+
+QString UsbDrives::usbDir(QString name) const
+{
+    if (name.isEmpty()) {
+        // The default drive is the last one listed.
+        const QString folder = m_drives.isEmpty() ? rootDir() : m_drives.constLast().mountPoint;
+        return isUsb(folder) ? folder : QString();
+    }
+    static const QRegularExpression marker(QStringLiteral("\\[[0-9]\\]"));
+    name.remove(marker);
+    for (const DriveInfo &drive : m_drives) {
+        if (drive.name == name)
+            return drive.mountPoint;
+    }
+    return {};
+}
+
+QStringList UsbDrives::mountedDriveNames() const
+{
+    QStringList names;
+    for (const DriveInfo &drive : m_drives) {
+        if (drive.mountPoint.isEmpty()) {
+            CPF_LOG(DEBUG, kLogTag) << QString::asprintf("%s: no mount point for %s (%s)", "setupDriveButtons",
+                                                         qPrintable(drive.device), qPrintable(drive.uuid));
+            continue;
+        }
+        if (names.contains(drive.name)) {
+            CPF_LOG(ERROR, kLogTag) << QStringLiteral("Duplicate drive names should not be possible here. %1\n")
+                                           .arg(drive.name);
+            names << drive.name + QLatin1Char('2');
+        } else {
+            names << drive.name;
+        }
+    }
+    return names;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DriveInfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class PollMountsThread;
+class QFileSystemWatcher;
+class QProcess;
+
+// The USB sticks of the device. A thread watches the mount table; on every
+// change the FAT volumes are listed with "blkid" (through CommandRunner) and
+// each is looked up in "/etc/mtab". Changes that arrive while a scan runs
+// give exactly one more scan after it. Whatever shows or offers drives
+// follows drivesChanged().
+class UsbDrives : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts watching at once and runs the first scan.
+    explicit UsbDrives(QObject *parent = nullptr);
+    ~UsbDrives() override;
+
+    // The internal storage root, "/home/root/veltrin_data".
+    static QString internalDir();
+    // The root of stored files: the internal storage root.
+    static QString rootDir();
+
+    QList<DriveInfo> drives() const { return m_drives; }
+    bool isScanning() const;
+    // Whether any listed drive is mounted.
+    bool anyMounted() const;
+
+    // The mount folder of the drive named name (a "[n]" marker is ignored),
+    // or with an empty name of the last listed drive when that one is
+    // mounted under "/media/"; empty when there is none.
+    QString usbDir(QString name) const;
+    // The names of the mounted drives, in the order listed.
+    QStringList mountedDriveNames() const;
+
+Q_SIGNALS:
+    // After every drive scan.
+    void drivesChanged();
+
+public Q_SLOTS:
+    // The mount table changed: scan now, or once more after the scan that
+    // runs.
+    void mountChanged();
+
+private:
+    void startScan();
+    void finishScan(const QByteArray &output);
+
+    QList<DriveInfo> m_drives;
+    PollMountsThread *m_watcher;
+    QProcess *m_scanner;
+    QFileSystemWatcher *m_standInWatcher = nullptr;
+    bool m_rescan = false;
+};

@@ -1,0 +1,370 @@
+#pragma once
+
+// The unit an end-to-end run of the built QtFrontEnd needs, and the front end
+// on it: the stand-ins of sim/ in this process (so that a test sees what
+// reached the control manager), the front end as a process on a mailbox port
+// of its own, and the system manager that drives it. Shared by the
+// end-to-end tests and the front end's benchmark.
+
+#include "BootEnvironment.h"
+#include "ControlManagerSim.h"
+#include "FpgaSim.h"
+#include "FrontEndProcess.h"
+#include "PowerButtonDriverSim.h"
+#include "StubTool.h"
+#include "SystemManagerSim.h"
+#include "TestDeviceRoot.h"
+#include "VideoPipelineSim.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <QUdpSocket>
+
+#include "irq_device.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace e2e {
+using T = Ctl_MsgTypes;
+
+// The ZOL3 model's LCD.
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+inline quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+// The local address (as /proc/net/udp spells it, "0100007F" for 127.0.0.1)
+// of the UDP socket bound to port; empty when none is.
+inline QByteArray boundAddress(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wanted = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && fields[1].endsWith(wanted))
+            return fields[1].left(fields[1].indexOf(':'));
+    }
+    return {};
+}
+
+inline QByteArray readShm(const QString &name, qsizetype size)
+{
+    const int fd = ::shm_open(name.toLocal8Bit().constData(), O_RDONLY, 0);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(size, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(size), 0);
+    ::close(fd);
+    return n == size ? bytes : QByteArray();
+}
+
+// The overlay's bytes of a pixel pair of straight colour: Y0, U, Y1, V.
+inline QByteArray yuvOf(QRgb p0, QRgb p1)
+{
+    const int r = (qRed(p0) + qRed(p1)) >> 1, g = (qGreen(p0) + qGreen(p1)) >> 1, b = (qBlue(p0) + qBlue(p1)) >> 1;
+    const auto y = [](QRgb p) { return char(((66 * qRed(p) + 129 * qGreen(p) + 25 * qBlue(p)) >> 8) + 16); };
+    const char bytes[4] = {y(p0), char(((112 * b - 74 * g - 38 * r) >> 8) + 128), y(p1),
+                           char(((112 * r - 94 * g - 18 * b) >> 8) + 128)};
+    return QByteArray(bytes, 4);
+}
+
+// What can go wrong with a unit.
+struct Faults {
+    bool noAlphaBuffer = false; // the video pipeline made only "/fb.yuv"
+    bool driverRefuses = false; // the interrupt device is no driver's
+};
+
+// The unit the front end runs on: a device root with its boot environment
+// (ZOL3), /tmp, the LCD framebuffer the front end mirrors its screen into,
+// the data folder, the tools it runs; the FPGA with its clock chip (unless
+// the unit is to have none), the control manager and the video pipeline.
+class Unit
+{
+public:
+    explicit Unit(bool clockChip = true, Faults faults = {})
+        : m_clockChip(clockChip), m_faults(faults), m_pipeline(kWidth, kHeight)
+    {
+    }
+    ~Unit()
+    {
+        if (m_cm)
+            m_cm->stop();
+        if (m_fpga)
+            m_fpga->stop();
+        if (m_driver)
+            m_driver->stop();
+        m_pipeline.removeBuffers();
+    }
+
+    bool start()
+    {
+        const sim::BootEnvironment boot(m_root.path());
+        if (!boot.install() || !boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+            return false;
+        if (!m_root.writeFile(QStringLiteral("/dev/fb1"), QByteArray(kWidth * kHeight * 4, '\0'))
+            || !QDir().mkpath(m_root.file(QStringLiteral("/tmp")))
+            || !QDir().mkpath(m_root.file(QStringLiteral("/home/root/veltrin_data/.local_system")))
+            || !sim::StubTool::install(m_root.path(), QStringLiteral("/usr/sbin/i2cget"), "0x0000\n"))
+            return false;
+        if (m_clockChip) {
+            m_fpga = std::make_unique<sim::FpgaSim>(m_root.path());
+            if (!m_fpga->ensureBitstream(sim::FpgaSim::packTimestamp(1, 1, 24, 12, 0, 0)) || !m_fpga->start())
+                return false;
+        }
+        // The port is the device's fixed one; a test of another build on this
+        // machine may hold it for a moment.
+        const QDeadlineTimer deadline(60000);
+        for (;;) {
+            m_cm = std::make_unique<sim::ControlManagerSim>();
+            if (m_cm->start() == CPF_OK)
+                break;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(100);
+        }
+        if (m_faults.driverRefuses) {
+            if (!m_root.writeFile(QStringLiteral(IRQ_DEVICE_PATH), QByteArray()))
+                return false;
+        } else {
+            m_driver = std::make_unique<sim::PowerButtonDriverSim>(m_root.path());
+            if (!m_driver->start())
+                return false;
+        }
+        if (!m_pipeline.createBuffers())
+            return false;
+        return !m_faults.noAlphaBuffer || ::shm_unlink(m_pipeline.alphaName().toLocal8Bit().constData()) == 0;
+    }
+
+    QString path(const QString &devicePath) const { return m_root.file(devicePath); }
+    sim::ControlManagerSim &controlManager() { return *m_cm; }
+    sim::VideoPipelineSim &videoPipeline() { return m_pipeline; }
+    sim::PowerButtonDriverSim &driver() { return *m_driver; }
+
+    // The front end's screen as it mirrors it into the LCD framebuffer.
+    QImage screen() const
+    {
+        const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb1"));
+        if (bytes.size() != kWidth * kHeight * 4)
+            return QImage();
+        return QImage(reinterpret_cast<const uchar *>(bytes.constData()), kWidth, kHeight, QImage::Format_ARGB32)
+            .copy();
+    }
+
+    // The overlay's alpha plane in the video pipeline's buffer.
+    QByteArray overlayAlpha() const { return readShm(m_pipeline.alphaName(), kWidth * kHeight); }
+
+    // The overlay's alpha of a pixel in the video pipeline's buffer.
+    int overlayAlpha(int x, int y) const
+    {
+        const QByteArray alpha = readShm(m_pipeline.alphaName(), kWidth * kHeight);
+        return alpha.isEmpty() ? -1 : uchar(alpha.at(y * kWidth + x));
+    }
+
+    // Whether the shared buffers hold the screen: every alpha, and the colour
+    // of every pair of pixels that are each opaque or clear (the screen is
+    // mirrored as straight colour, which is exact for those). The first
+    // difference goes to why.
+    bool overlayHoldsTheScreen(QString *why) const
+    {
+        const QImage shown = screen();
+        const QByteArray yuv = readShm(m_pipeline.yuvName(), 2 * kWidth * kHeight);
+        const QByteArray alpha = readShm(m_pipeline.alphaName(), kWidth * kHeight);
+        if (shown.isNull() || yuv.isEmpty() || alpha.isEmpty()) {
+            *why = QStringLiteral("screen or buffers missing");
+            return false;
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+            for (int x = 0; x < kWidth; x += 2) {
+                const int a0 = qAlpha(line[x]), a1 = qAlpha(line[x + 1]);
+                const qsizetype at = qsizetype(y) * kWidth + x;
+                if (uchar(alpha.at(at)) != a0 || uchar(alpha.at(at + 1)) != a1) {
+                    *why = QStringLiteral("alpha at %1,%2").arg(x).arg(y);
+                    return false;
+                }
+                const bool exact = (a0 == 0 || a0 == 255) && (a1 == 0 || a1 == 255);
+                if (exact && yuv.mid(2 * at, 4) != yuvOf(line[x], line[x + 1])) {
+                    *why = QStringLiteral("colour at %1,%2").arg(x).arg(y);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The rectangles the front end reported as changed, in order.
+    QList<QRect> reports() const
+    {
+        QList<QRect> rects;
+        for (const Ctl_Msg &m : m_cm->received())
+            if (m.type == T::CTL_MSG_UPDATE_SCREEN)
+                rects << Ctl_Args::decode<Ctl_Args::Area>(m).rect();
+        return rects;
+    }
+
+    // The alpha of a pixel of the front end's screen.
+    int screenAlpha(int x, int y) const
+    {
+        const QByteArray screen = m_root.readFile(QStringLiteral("/dev/fb1"));
+        const qsizetype at = (qsizetype(y) * kWidth + x) * 4 + 3; // straight ARGB32, little endian
+        return at < screen.size() ? uchar(screen.at(at)) : -1;
+    }
+
+    // Waits until the control manager has heard nothing new for quietMs:
+    // what a key or record set off (redraws, reads, writes) has arrived, so
+    // that what comes after it can be told apart. False when it never fell
+    // quiet within timeoutMs.
+    bool waitQuiet(int quietMs = 300, int timeoutMs = 10000) const
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        qsizetype count = m_cm->received().size();
+        QDeadlineTimer quiet(quietMs);
+        while (!quiet.hasExpired()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+            if (const qsizetype now = m_cm->received().size(); now != count) {
+                count = now;
+                quiet.setRemainingTime(quietMs);
+            }
+        }
+        return true;
+    }
+
+    // How many requests of kind the control manager received.
+    int receivedCount(int kind) const
+    {
+        int n = 0;
+        for (const Ctl_Msg &message : m_cm->received())
+            n += message.type == kind;
+        return n;
+    }
+
+    bool received(int kind, const std::function<bool(const Ctl_Msg &)> &match = nullptr) const
+    {
+        for (const Ctl_Msg &message : m_cm->received()) {
+            if (message.type == kind && (!match || match(message)))
+                return true;
+        }
+        return false;
+    }
+
+    bool receivedSetting(int id, const QByteArray &value) const
+    {
+        return received(T::CFG_MSG_SET, [&](const Ctl_Msg &m) {
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+            return write.id == id && write.value == value;
+        });
+    }
+
+private:
+    TestDeviceRoot m_root;
+    bool m_clockChip;
+    Faults m_faults;
+    std::unique_ptr<sim::FpgaSim> m_fpga;
+    std::unique_ptr<sim::ControlManagerSim> m_cm;
+    std::unique_ptr<sim::PowerButtonDriverSim> m_driver;
+    sim::VideoPipelineSim m_pipeline;
+};
+
+inline QList<int> exchange(sim::SystemManagerSim &manager, Cpf_IpcMsgType kind, int answers, int timeoutMs = 10000)
+{
+    manager.send(kind);
+    return manager.answers(answers, timeoutMs);
+}
+
+// The front end on a unit, as every test of it runs: the unit's stand-ins,
+// the front end on a mailbox port of its own, brought as far as the test
+// needs, and the system manager on that port. Whatever still runs at the end
+// is stopped: the front end first, then the stand-ins.
+class FrontEndOnUnit
+{
+public:
+    // How far start() brings the front end.
+    enum Stage {
+        Launched,    // running, waiting for the video pipeline's "RUN"
+        MailboxOpen, // released, its mailbox bound
+        Started,     // START answered: the screen is built
+    };
+
+    explicit FrontEndOnUnit(bool clockChip = true, Faults faults = {})
+        : unit(clockChip, faults), port(freeUdpPort()), manager(port)
+    {
+    }
+
+    // Starts the unit's stand-ins, unless a test did so first (to script
+    // them before the front end runs).
+    bool startUnit()
+    {
+        if (!m_unitStarted)
+            m_unitStarted = unit.start();
+        return m_unitStarted;
+    }
+
+    // The stand-ins and the front end up to stage; false, with why(), when a
+    // step failed.
+    bool start(Stage stage = Started)
+    {
+        if (!startUnit())
+            return fail("the unit's stand-ins did not start");
+        frontEnd.start({QString::number(port)});
+        if (stage == Launched)
+            return true;
+        unit.videoPipeline().releaseStartup();
+        const QDeadlineTimer deadline(20000);
+        while (boundAddress(port).isEmpty()) {
+            if (deadline.hasExpired() || !frontEnd.running())
+                return fail("the front end never opened its mailbox");
+            QThread::msleep(10);
+        }
+        if (stage == MailboxOpen)
+            return true;
+        if (manager.open() != CPF_OK
+            || exchange(manager, CPF_IPC_MSG_START, 2, 30000) != QList<int>({7, CPF_IPC_MSG_START_COMP}))
+            return fail("the front end did not answer START");
+        return true;
+    }
+
+    // Ends the front end as the unit's system does: SIGTERM. Its exit status,
+    // -1 when it did not end normally.
+    int end()
+    {
+        frontEnd.signal(SIGTERM);
+        return frontEnd.waitForExit();
+    }
+
+    // Why start() failed, and what the front end printed.
+    const char *why() const { return m_why.constData(); }
+
+    // The parts, for the test to drive and look at; destroyed in reverse.
+    Unit unit;
+    const quint16 port;
+    FrontEndProcess frontEnd;
+    sim::SystemManagerSim manager;
+
+private:
+    bool fail(const QByteArray &what)
+    {
+        m_why = what + "; its output:\n" + frontEnd.output();
+        return false;
+    }
+
+    bool m_unitStarted = false;
+    QByteArray m_why;
+};
+} // namespace e2e

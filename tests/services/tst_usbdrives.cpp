@@ -1,0 +1,159 @@
+#include "TestDeviceRoot.h"
+#include "UsbDrives.h"
+#include "UsbStickSim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Stick = sim::UsbStickSim::Stick;
+Q_DECLARE_METATYPE(Stick)
+
+class TestUsbDrives : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDeviceRoot> m_root;
+    std::unique_ptr<sim::UsbStickSim> m_sticks;
+
+    // A model whose first scan has ended.
+    static std::unique_ptr<UsbDrives> scannedModel()
+    {
+        auto drives = std::make_unique<UsbDrives>();
+        if (!QTest::qWaitFor([&drives] { return !drives->isScanning(); }))
+            return nullptr;
+        return drives;
+    }
+
+    static QStringList devicesOf(const UsbDrives &drives)
+    {
+        QStringList devices;
+        for (const DriveInfo &drive : drives.drives())
+            devices << drive.device;
+        return devices;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TestDeviceRoot>();
+        m_sticks = std::make_unique<sim::UsbStickSim>(m_root->path());
+        QVERIFY(m_sticks->install());
+    }
+    void cleanup()
+    {
+        m_sticks.reset();
+        m_root.reset();
+    }
+
+    void storageFoldersAreFixed()
+    {
+        QCOMPARE(UsbDrives::internalDir(), QStringLiteral("/home/root/veltrin_data"));
+        QCOMPARE(UsbDrives::rootDir(), UsbDrives::internalDir());
+    }
+
+    // A stick plugged in and pulled out again reaches the model through the
+    // mount-table watch alone, each time with drivesChanged().
+    void plugAndUnplugAreFollowed()
+    {
+        const std::unique_ptr<UsbDrives> drives = scannedModel();
+        QVERIFY(drives);
+        QVERIFY(drives->drives().isEmpty());
+        QVERIFY(!drives->anyMounted());
+        QCOMPARE(drives->usbDir(QString()), QString());
+        QSignalSpy changed(drives.get(), &UsbDrives::drivesChanged);
+
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1234-ABCD")));
+        QTRY_COMPARE(devicesOf(*drives), QStringList{"/dev/sda1"});
+        QTRY_VERIFY(!drives->isScanning());
+        QVERIFY(changed.size() >= 1);
+        const DriveInfo stick = drives->drives().constFirst();
+        QCOMPARE(stick.name, QStringLiteral("USBKINGSTON"));
+        QCOMPARE(stick.uuid, QStringLiteral("1234-ABCD"));
+        QCOMPARE(stick.mountPoint, QStringLiteral("/media/sda1"));
+        QVERIFY(drives->anyMounted());
+        QCOMPARE(drives->usbDir(QString()), QStringLiteral("/media/sda1"));
+        for (const QStringList &call : m_sticks->blkidCalls())
+            QCOMPARE(call, (QStringList{"-t", "TYPE=vfat"}));
+
+        changed.clear();
+        QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
+        QTRY_VERIFY(drives->drives().isEmpty());
+        QTRY_VERIFY(!drives->isScanning());
+        QVERIFY(changed.size() >= 1);
+        QVERIFY(!drives->anyMounted());
+        QCOMPARE(drives->usbDir(QString()), QString());
+    }
+
+    void drivesAreFoundByName_data()
+    {
+        QTest::addColumn<QList<Stick>>("sticks");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        const Stick kingston{"/dev/sda1", "KINGSTON", "1", "/media/sda1"};
+        const Stick unnamed{"/dev/sdb1", "", "2", "/media/sdb1"};
+        const Stick loose{"/dev/sdc1", "LOOSE", "3", ""};
+        QTest::newRow("default is the last listed") << QList{kingston, unnamed} << "" << "/media/sdb1";
+        QTest::newRow("default not mounted") << QList{kingston, loose} << "" << "";
+        QTest::newRow("no stick, no default") << QList<Stick>{} << "" << "";
+        QTest::newRow("by label") << QList{kingston, unnamed} << "USBKINGSTON" << "/media/sda1";
+        QTest::newRow("marker ignored") << QList{kingston, unnamed} << "USBKINGSTON[1]" << "/media/sda1";
+        QTest::newRow("unlabelled") << QList{kingston, unnamed} << "USB:Unnamed" << "/media/sdb1";
+        QTest::newRow("unknown name") << QList{kingston} << "USBOTHER" << "";
+        QTest::newRow("named but not mounted") << QList{kingston, loose} << "USBLOOSE" << "";
+    }
+    void drivesAreFoundByName()
+    {
+        QFETCH(QList<Stick>, sticks);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        for (const Stick &stick : sticks)
+            QVERIFY(m_sticks->plug(stick));
+        const std::unique_ptr<UsbDrives> drives = scannedModel();
+        QVERIFY(drives);
+        QCOMPARE(drives->drives().size(), sticks.size());
+        QCOMPARE(drives->usbDir(name), folder);
+    }
+
+    // Only mounted drives are offered, in the order listed.
+    void mountedDrivesAreOffered()
+    {
+        QVERIFY(m_sticks->plug({"/dev/sda1", "KINGSTON", "1", "/media/sda1"}));
+        QVERIFY(m_sticks->plug({"/dev/sdb1", "LOOSE", "2", ""}));
+        QVERIFY(m_sticks->plug({"/dev/sdc1", "", "3", "/media/sdc1"}));
+        const std::unique_ptr<UsbDrives> drives = scannedModel();
+        QVERIFY(drives);
+        QCOMPARE(drives->drives().size(), 3);
+        QCOMPARE(drives->mountedDriveNames(), (QStringList{"USBKINGSTON", "USB:Unnamed"}));
+    }
+
+    // Without the blkid tool no drive can be listed; the scan still ends.
+    void withoutBlkidNoDriveIsListed()
+    {
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("K"), QStringLiteral("1")));
+        QVERIFY(QFile::remove(m_root->file(QLatin1String(sim::UsbStickSim::kBlkid))));
+        const std::unique_ptr<UsbDrives> drives = scannedModel();
+        QVERIFY(drives);
+        QVERIFY(drives->drives().isEmpty());
+        QCOMPARE(drives->usbDir(QString()), QString());
+    }
+
+    // A model dropped in the middle of its first scan ends its watch and its
+    // scan without waiting for either.
+    void droppedWhileScanning()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto drives = std::make_unique<UsbDrives>();
+        QVERIFY(drives->isScanning());
+        drives.reset();
+        QVERIFY(timer.elapsed() < 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsbDrives)
+#include "tst_usbdrives.moc"
