@@ -94,7 +94,7 @@ int BT_MgrIf::_sendAndAwaitResponse(BT_Msg &msg)
     const Cpf_Status status = m_thread.receive(msg);
     if (status == CPF_OK && msg.msgType != asked)
         cpf_trace(0, "TRACE: ERROR!  BT_MgrIf::_sendAndAwaitResponse() asked for message type of %d, got %d\n",
-                  int(asked), int(msg.msgType));
+            int(asked), int(msg.msgType));
     return status;
 }
 
@@ -185,7 +185,8 @@ void BT_MgrIf::publishSlot(const Slot &slot, int slotNumber)
         return;
     const auto name = m_deviceNames.constFind(slot.address);
     if (name != m_deviceNames.constEnd())
-        Q_EMIT newDevice(BT_MgrIfThread::deviceDescription(slot.address, *name, BT_MgrIfThread::slotDeviceType(slotNumber)));
+        Q_EMIT newDevice(
+            BT_MgrIfThread::deviceDescription(slot.address, *name, BT_MgrIfThread::slotDeviceType(slotNumber)));
     Q_EMIT Connect(slot.address, slotNumber);
 }
 

@@ -13,7 +13,9 @@ QString decodedText(const BT_Msg &msg)
 }
 } // namespace
 
-BT_MgrIfThread::BT_MgrIfThread(Cpf_IpcMbox<BT_Msg> &mailbox) : Cpf_MgrIfThread<BT_Msg>(mailbox) {}
+BT_MgrIfThread::BT_MgrIfThread(Cpf_IpcMbox<BT_Msg> &mailbox) : Cpf_MgrIfThread<BT_Msg>(mailbox)
+{
+}
 
 BT_MgrIfThread::~BT_MgrIfThread()
 {
@@ -36,34 +38,22 @@ void BT_MgrIfThread::_handleMsg(BT_Msg msg)
 {
     switch (msg.msgType) {
     case BT_MSG_DISABLE:
-    case BT_MSG_STATUS:
-        break;
+    case BT_MSG_STATUS: break;
     case BT_MSG_CONNECT: {
         const QStringList parts = decodedText(msg).split(QLatin1Char(','));
         if (parts.size() >= 2) {
-            Q_EMIT newDevice(deviceDescription(parts[0], parts[1], parts.size() >= 3 ? parts[2] : slotDeviceType(msg.arg)));
+            Q_EMIT newDevice(
+                deviceDescription(parts[0], parts[1], parts.size() >= 3 ? parts[2] : slotDeviceType(msg.arg)));
         }
         Q_EMIT Connect(parts[0], msg.arg);
         break;
     }
-    case BT_MSG_DISCONNECT:
-        Q_EMIT Disconnect(decodedText(msg).section(QLatin1Char(','), 0, 0), msg.arg);
-        break;
-    case BT_MSG_PIN_CODE:
-        Q_EMIT PINCodeRequest(QStringLiteral("PIN"));
-        return;
-    case BT_MSG_NEW_DEVICE:
-        Q_EMIT newDevice(decodedText(msg));
-        return;
-    case BT_MSG_RFID:
-        Q_EMIT RFID(decodedText(msg));
-        return;
-    case BT_MSG_RFID_TEMP:
-        Q_EMIT RFID_TEMP(decodedText(msg));
-        return;
-    case BT_MSG_BATTERY_LEVEL:
-        Q_EMIT BatteryLevel(msg.textInt());
-        return;
+    case BT_MSG_DISCONNECT: Q_EMIT Disconnect(decodedText(msg).section(QLatin1Char(','), 0, 0), msg.arg); break;
+    case BT_MSG_PIN_CODE: Q_EMIT PINCodeRequest(QStringLiteral("PIN")); return;
+    case BT_MSG_NEW_DEVICE: Q_EMIT newDevice(decodedText(msg)); return;
+    case BT_MSG_RFID: Q_EMIT RFID(decodedText(msg)); return;
+    case BT_MSG_RFID_TEMP: Q_EMIT RFID_TEMP(decodedText(msg)); return;
+    case BT_MSG_BATTERY_LEVEL: Q_EMIT BatteryLevel(msg.textInt()); return;
     default: {
         // A kind the daemon does not push (a request kind, or a number from a
         // newer or broken daemon): nothing here knows what it would mean.

@@ -28,7 +28,8 @@ constexpr KindName kNames[] = {
 
 const char *BT_MsgTypeName(int32_t type)
 {
-    const auto it = std::find_if(std::begin(kNames), std::end(kNames), [type](const KindName &k) { return k.type == type; });
+    const auto it =
+        std::find_if(std::begin(kNames), std::end(kNames), [type](const KindName &k) { return k.type == type; });
     return it == std::end(kNames) ? nullptr : it->name;
 }
 

@@ -40,11 +40,11 @@ constexpr int32_t BT_SLOT_REMOTE = 1;
 struct BT_Msg {
     static constexpr std::size_t TEXT_SIZE = 64;
 
-    int32_t msgType;     // BT_MsgType
-    int32_t status;      // 0 in requests; the daemon's result in answers
-    int32_t arg;         // the slot for connect, disconnect and scan; else 0
+    int32_t msgType; // BT_MsgType
+    int32_t status; // 0 in requests; the daemon's result in answers
+    int32_t arg; // the slot for connect, disconnect and scan; else 0
     char text[TEXT_SIZE]; // NUL-terminated only when shorter than the field
-    int32_t radioState;      // pushes: 0 off
+    int32_t radioState; // pushes: 0 off
     int32_t connectionState; // pushes: 0 nothing paired
 
     // The text up to its NUL, or the whole field when the sender left none:

@@ -19,7 +19,7 @@ constexpr int kSettingCount = Cfg_Settings::LAST_SETTING;
 
 // Calls f for every id of a list such as "1, 3-7, 27-38" (ids outside the
 // catalogue are skipped).
-template<typename F>
+template <typename F>
 void forEachId(const char *list, F f)
 {
     const char *p = list;
@@ -45,18 +45,20 @@ constexpr struct {
     const char *ids;
 } kLayers[] = {
     {Cfg_Settings::MEMORY_ONLY,
-     "1, 3-7, 27-38, 42, 56, 74, 76, 85-88, 93-112, 115, 120-132, 134-138, 140, 142, 144, 153-156, 209-214, 216, "
-     "238-242, 248, 250, 251, 253, 256, 258, 261-263, 265, 268, 270, 272-292, 294-298, 304, 306, 311, 313, 362, 363, "
-     "367, 369-376, 381, 385, 387-391"},
+        "1, 3-7, 27-38, 42, 56, 74, 76, 85-88, 93-112, 115, 120-132, 134-138, 140, 142, 144, 153-156, 209-214, 216, "
+        "238-242, 248, 250, 251, 253, 256, 258, 261-263, 265, 268, 270, 272-292, 294-298, 304, 306, 311, 313, 362, "
+        "363, "
+        "367, 369-376, 381, 385, 387-391"},
     {Cfg_Settings::GLOBAL,
-     "19-26, 57, 80-84, 89-92, 113, 114, 116-119, 133, 139, 141, 208, 215, 247, 249, 252, 259, 260, 264, 269, 271, "
-     "303, 351-354, 378"},
+        "19-26, 57, 80-84, 89-92, 113, 114, 116-119, 133, 139, 141, 208, 215, 247, 249, 252, 259, 260, 264, 269, 271, "
+        "303, 351-354, 378"},
     {Cfg_Settings::PER_USER,
-     "40, 41, 43-45, 49-55, 77-79, 157-207, 217-222, 349, 350, 355-361, 364, 377, 379, 382, 392"},
+        "40, 41, 43-45, 49-55, 77-79, 157-207, 217-222, 349, 350, 355-361, 364, 377, 379, 382, 392"},
     {Cfg_Settings::PER_USER_PROBE, "46-48, 75, 266, 267, 293"},
     {Cfg_Settings::PER_USER_PROBE_EXAM,
-     "0, 2, 8-18, 39, 58-73, 143, 145-152, 223-237, 243-246, 254, 255, 257, 299-302, 305, 307-310, 312, 314-348, 365, "
-     "366, 368, 380, 383, 384, 386"},
+        "0, 2, 8-18, 39, 58-73, 143, 145-152, 223-237, 243-246, 254, 255, 257, 299-302, 305, 307-310, 312, 314-348, "
+        "365, "
+        "366, 368, 380, 383, 384, 386"},
 };
 
 // Settings that describe a saved image or clip (written into its metadata
@@ -72,64 +74,91 @@ constexpr struct {
     int step;
     bool enabled;
 } kRanges[] = {
-    {"8-10", 0, 54, 1, false},          // GAIN, NEAR_GAIN, FAR_GAIN
-    {"11-18", -27, 27, 1, false},       // TGC1 to TGC8
-    {"39", 0, 3, 1, true},              // SCAN_DIRECTION
-    {"40, 43", 0, 100, 1, true},        // SPEAKER_VOLUME, KEY_CLICK
-    {"41, 87", 0, 100, 1, true},        // MIC_VOLUME, WIFI_SIGNAL_STRENGTH
-    {"44", 0, 100, 1, true},            // SYSTEM_SOUNDS
-    {"47", -60, 60, 1, true},           // GUIDE_ANGLE
-    {"48", -400, 400, 1, true},         // GUIDE_POSITION
-    {"55", 15, 100, 1, true},           // BRIGHTNESS
-    {"59", 0, 5, 1, true},              // PERSISTENCE
-    {"60-62", 0, 10, 1, false},         // CONTRAST, ENHANCE, GAMMA
-    {"63, 66", 0, 3, 1, true},          // SPECKLE_REDUCTION, MULTIBEAM
-    {"64", 1000, 2000, 100, false},     // SOUND_VELOCITY
+    {"8-10", 0, 54, 1, false}, // GAIN, NEAR_GAIN, FAR_GAIN
+    {"11-18", -27, 27, 1, false}, // TGC1 to TGC8
+    {"39", 0, 3, 1, true}, // SCAN_DIRECTION
+    {"40, 43", 0, 100, 1, true}, // SPEAKER_VOLUME, KEY_CLICK
+    {"41, 87", 0, 100, 1, true}, // MIC_VOLUME, WIFI_SIGNAL_STRENGTH
+    {"44", 0, 100, 1, true}, // SYSTEM_SOUNDS
+    {"47", -60, 60, 1, true}, // GUIDE_ANGLE
+    {"48", -400, 400, 1, true}, // GUIDE_POSITION
+    {"55", 15, 100, 1, true}, // BRIGHTNESS
+    {"59", 0, 5, 1, true}, // PERSISTENCE
+    {"60-62", 0, 10, 1, false}, // CONTRAST, ENHANCE, GAMMA
+    {"63, 66", 0, 3, 1, true}, // SPECKLE_REDUCTION, MULTIBEAM
+    {"64", 1000, 2000, 100, false}, // SOUND_VELOCITY
     {"65, 140, 142, 232, 239, 240, 293, 309, 312, 316", 0, 1, 1, true}, // switches
-    {"73", 1, 10, 1, false},            // DEPTH_INDEX
-    {"81", 10, 22, 1, true},            // TEST_SMALLUI_TEXT_SIZE
-    {"141", 10, 30, 1, true},           // DRAWING_FONT_SIZE
-    {"145", 0, 1000, 20, true},         // M_MODE_POS
-    {"146", -60, 60, 1, true},          // M_MODE_ANGLE
-    {"147", 0, 10, 1, true},            // SPECKLE
-    {"151", 0, 4, 1, true},             // SPECKLE_GAMMA
-    {"223, 231", 0, 2, 1, true},        // CFM_WALL, CFM_FLOW
-    {"224, 225", 0, 7, 1, true},        // PWD_WALL, CPD_WALL
-    {"226, 227", -75, 75, 25, true},    // PWD_SYMM, CFM_SYMM
-    {"228", -15, 15, 5, true},          // STEER
-    {"229", -60, 60, 30, true},         // GATE_ANGLE
-    {"230", 0, 1000, 20, true},         // PWD_POSITION
-    {"233", 0, 48, 1, true},            // PWD_FLOW
-    {"234", 0, 1000, 1, true},          // PWD_GATE_D
-    {"235", 10, 1000, 1, true},         // PWD_GATE_S
-    {"236", 1, 3, 1, true},             // PWD_SPEED
-    {"237, 345", 0, 10, 1, true},       // CFM_PRF_INDEX, PWD_PRF_INDEX
+    {"73", 1, 10, 1, false}, // DEPTH_INDEX
+    {"81", 10, 22, 1, true}, // TEST_SMALLUI_TEXT_SIZE
+    {"141", 10, 30, 1, true}, // DRAWING_FONT_SIZE
+    {"145", 0, 1000, 20, true}, // M_MODE_POS
+    {"146", -60, 60, 1, true}, // M_MODE_ANGLE
+    {"147", 0, 10, 1, true}, // SPECKLE
+    {"151", 0, 4, 1, true}, // SPECKLE_GAMMA
+    {"223, 231", 0, 2, 1, true}, // CFM_WALL, CFM_FLOW
+    {"224, 225", 0, 7, 1, true}, // PWD_WALL, CPD_WALL
+    {"226, 227", -75, 75, 25, true}, // PWD_SYMM, CFM_SYMM
+    {"228", -15, 15, 5, true}, // STEER
+    {"229", -60, 60, 30, true}, // GATE_ANGLE
+    {"230", 0, 1000, 20, true}, // PWD_POSITION
+    {"233", 0, 48, 1, true}, // PWD_FLOW
+    {"234", 0, 1000, 1, true}, // PWD_GATE_D
+    {"235", 10, 1000, 1, true}, // PWD_GATE_S
+    {"236", 1, 3, 1, true}, // PWD_SPEED
+    {"237, 345", 0, 10, 1, true}, // CFM_PRF_INDEX, PWD_PRF_INDEX
     {"243, 245", 100000, 800000, 4167, true}, // P1_ROI, R1_ROI
     {"244, 246", 200000, 900000, 4167, true}, // P2_ROI, R2_ROI
-    {"254, 255, 368", 0, 1, 1, true},   // EXTENDED_VIEW_FPGA, HORIZONTAL_FIT, POWER_OPT
-    {"257", 0, 950, 50, true},          // TX_FOCUS
-    {"294-296", -1, 1000, 1, true},     // CARCASS_MERIT_P/R/U_NUMBER
+    {"254, 255, 368", 0, 1, 1, true}, // EXTENDED_VIEW_FPGA, HORIZONTAL_FIT, POWER_OPT
+    {"257", 0, 950, 50, true}, // TX_FOCUS
+    {"294-296", -1, 1000, 1, true}, // CARCASS_MERIT_P/R/U_NUMBER
     {"297, 299-301, 362, 363, 370-375", 0, 1000, 1, true}, // counters of the workflows
 };
 
 // Default keys of the Bluetooth remotes, as Qt key codes of the device keys.
 constexpr int kRemoteKeys[] = {
-    61,       // Key_DepthPlus
+    61, // Key_DepthPlus
     16777280, // Key_Freeze
-    45,       // Key_DepthMinus
+    45, // Key_DepthMinus
     16777239, // Key_GainMinus
     16777238, // Key_GainPlus
-    92,       // Key_Record
+    92, // Key_Record
     16777220, // Key_Select
-    91,       // Key_Save
+    91, // Key_Save
 };
 constexpr int kRemoteKeyBPlusM = 59; // Key_B_BplusM
 constexpr int kRemoteKeyCaliper = 93; // Key_Caliper
 
 const char *const kAnnotations[] = {
-    "Left",   "Right", "Medial", "Lateral", "Proximal",   "Distal", "Spleen",  "Liver", "Kidney", "Bladder",
-    "Sm Intest", "Gallbladder", "DH", "SR", "CC", "HR", "CTS", "PCS", "SDFT", "DDFT",
-    "Suspensory", "Branch", "Front", "Hind", "Follicle", "CL", "Male", "Female", "Fetus", "GT",
+    "Left",
+    "Right",
+    "Medial",
+    "Lateral",
+    "Proximal",
+    "Distal",
+    "Spleen",
+    "Liver",
+    "Kidney",
+    "Bladder",
+    "Sm Intest",
+    "Gallbladder",
+    "DH",
+    "SR",
+    "CC",
+    "HR",
+    "CTS",
+    "PCS",
+    "SDFT",
+    "DDFT",
+    "Suspensory",
+    "Branch",
+    "Front",
+    "Hind",
+    "Follicle",
+    "CL",
+    "Male",
+    "Female",
+    "Fetus",
+    "GT",
 };
 static_assert(std::size(kAnnotations) == Cfg_Settings::ANNOTATION30 - Cfg_Settings::ANNOTATION1 + 1);
 
@@ -158,11 +187,29 @@ std::vector<QVariant> fixedDefaults()
         const char *ids;
         int value;
     } integers[] = {
-        {"73, 93, 378", 1}, {"294-296", -1},     {"236", 2},        {"234", 10},    {"81", 12},
-        {"141", 13},        {"280", 30},         {"233", 32},       {"235", 50},    {"146", 60},
-        {"55", 75},         {"40, 43", 80},      {"44", 90},        {"112", 102},   {"110", 150},
-        {"104, 111", 400},  {"105-109", -100},   {"241", -200},     {"230", 500},   {"64, 242, 281", 1000},
-        {"279", 10000},     {"243, 245", 400000}, {"244, 246", 600000},
+        {"73, 93, 378", 1},
+        {"294-296", -1},
+        {"236", 2},
+        {"234", 10},
+        {"81", 12},
+        {"141", 13},
+        {"280", 30},
+        {"233", 32},
+        {"235", 50},
+        {"146", 60},
+        {"55", 75},
+        {"40, 43", 80},
+        {"44", 90},
+        {"112", 102},
+        {"110", 150},
+        {"104, 111", 400},
+        {"105-109", -100},
+        {"241", -200},
+        {"230", 500},
+        {"64, 242, 281", 1000},
+        {"279", 10000},
+        {"243, 245", 400000},
+        {"244, 246", 600000},
     };
     for (const auto &entry : integers)
         set(entry.ids, entry.value);
@@ -272,8 +319,8 @@ std::vector<Cfg_Settings::SettingsConfig> buildCatalogue()
         limits.emplace_back(defaults[id]);
     for (const auto &range : kRanges) {
         forEachId(range.ids, [&](int id) {
-            limits[id] = Cfg_Settings::SettingLimits(defaults[id], range.minimum, range.maximum, range.step,
-                                                     range.enabled);
+            limits[id] =
+                Cfg_Settings::SettingLimits(defaults[id], range.minimum, range.maximum, range.step, range.enabled);
         });
     }
 
@@ -296,16 +343,18 @@ const std::vector<Cfg_Settings::SettingsConfig> &catalogue()
 
 Cfg_Settings::SettingLimits::SettingLimits() = default;
 
-Cfg_Settings::SettingLimits::SettingLimits(const QVariant &defaultValue) : m_default(defaultValue) {}
+Cfg_Settings::SettingLimits::SettingLimits(const QVariant &defaultValue) : m_default(defaultValue)
+{
+}
 
-Cfg_Settings::SettingLimits::SettingLimits(const QVariant &defaultValue, int minimum, int maximum, int step,
-                                           bool enabled)
+Cfg_Settings::SettingLimits::SettingLimits(
+    const QVariant &defaultValue, int minimum, int maximum, int step, bool enabled)
     : m_default(defaultValue), m_enabled(enabled), m_minimum(minimum), m_maximum(maximum), m_step(step)
 {
 }
 
-Cfg_Settings::SettingsConfig::SettingsConfig(Cfg_Settings::SettingType type, bool metadata,
-                                             const Cfg_Settings::SettingLimits &limits)
+Cfg_Settings::SettingsConfig::SettingsConfig(
+    Cfg_Settings::SettingType type, bool metadata, const Cfg_Settings::SettingLimits &limits)
     : m_type(type), m_metadata(metadata), m_limits(limits)
 {
 }
@@ -318,11 +367,20 @@ Cfg_Settings::SettingsConfig Cfg_Settings::getCfgSetting(Cfg_Settings::SettingId
     return SettingsConfig(GLOBAL, false, SettingLimits(QVariant(), 0, -1, 0, false));
 }
 
-Cfg_Settings::SettingType Cfg_Settings::settingType(Cfg_Settings::SettingId id) { return getCfgSetting(id).type(); }
+Cfg_Settings::SettingType Cfg_Settings::settingType(Cfg_Settings::SettingId id)
+{
+    return getCfgSetting(id).type();
+}
 
-bool Cfg_Settings::isMetadata(Cfg_Settings::SettingId id) { return getCfgSetting(id).isMetadata(); }
+bool Cfg_Settings::isMetadata(Cfg_Settings::SettingId id)
+{
+    return getCfgSetting(id).isMetadata();
+}
 
-Cfg_Settings::SettingLimits Cfg_Settings::limits(Cfg_Settings::SettingId id) { return getCfgSetting(id).limits(); }
+Cfg_Settings::SettingLimits Cfg_Settings::limits(Cfg_Settings::SettingId id)
+{
+    return getCfgSetting(id).limits();
+}
 
 const char *Cfg_Settings::settingName(int id)
 {

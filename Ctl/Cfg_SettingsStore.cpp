@@ -36,8 +36,7 @@ constexpr unsigned CompareSize = 128;
 
 // The file objects of layers 1 to 4 (index 0 unused: memory only has none)
 // and the current selection of user preset, probe and exam type.
-struct StoreState
-{
+struct StoreState {
     Cfg_Settings *files[5] = {};
     int user = 0;
     QString probe;
@@ -50,7 +49,10 @@ StoreState &store()
     return state;
 }
 
-bool isSetting(Cfg_Settings::SettingId id) { return id >= 0 && id < Cfg_Settings::LAST_SETTING; }
+bool isSetting(Cfg_Settings::SettingId id)
+{
+    return id >= 0 && id < Cfg_Settings::LAST_SETTING;
+}
 
 // Settings whose values never appear in a log line.
 constexpr Cfg_Settings::SettingId SecretSettings[] = {
@@ -78,8 +80,10 @@ Cfg_Settings::Cfg_Settings(const QString &application)
     // device Qt's default folder is already the one the control manager uses.
     // Set before each file object is made, so that it follows the root.
     if (DeviceRoot::isSet())
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, DeviceRoot::path(QString::fromLatin1(DeviceConfigFolder)));
-    m_settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(Organisation), application, this);
+        QSettings::setPath(
+            QSettings::NativeFormat, QSettings::UserScope, DeviceRoot::path(QString::fromLatin1(DeviceConfigFolder)));
+    m_settings = new QSettings(
+        QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(Organisation), application, this);
     // Only the control manager's files count: no organisation-wide or
     // system-wide file stands in for a missing key.
     m_settings->setFallbacksEnabled(false);
@@ -87,9 +91,13 @@ Cfg_Settings::Cfg_Settings(const QString &application)
 
 Cfg_Settings::~Cfg_Settings() = default;
 
-void Cfg_Settings::emitMetadataChanged() { Q_EMIT metadataChanged(); }
+void Cfg_Settings::emitMetadataChanged()
+{
+    Q_EMIT metadataChanged();
+}
 
-Cfg_Settings *Cfg_Settings::Instance(Cfg_Settings::SettingType type, int user, const QString &probe, const QString &exam)
+Cfg_Settings *Cfg_Settings::Instance(
+    Cfg_Settings::SettingType type, int user, const QString &probe, const QString &exam)
 {
     StoreState &s = store();
     // Without a probe (and so without an exam) the per-user file holds the
@@ -107,8 +115,7 @@ Cfg_Settings *Cfg_Settings::Instance(Cfg_Settings::SettingType type, int user, c
 
     Cfg_Settings *&file = s.files[qBound(0, static_cast<int>(type), 4)];
     switch (type) {
-    case GLOBAL:
-        break;
+    case GLOBAL: break;
     case PER_USER:
         if (user >= 0 && file && user != s.user) {
             delete file;
@@ -133,8 +140,7 @@ Cfg_Settings *Cfg_Settings::Instance(Cfg_Settings::SettingType type, int user, c
         if (!file)
             file = new Cfg_Settings(QStringLiteral("VeltrinPreset%1-%2-%3").arg(nameUser).arg(nameProbe, nameExam));
         return file;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     if (!file)
         file = new Cfg_Settings(QStringLiteral("Veltrin"));
@@ -151,7 +157,8 @@ bool Cfg_Settings::hasValue(Cfg_Settings::SettingId id)
     // The control manager rewrites the files while we run: pick up its
     // latest version (sync re-reads a file only when it changed on disk).
     file->m_settings->sync();
-    return QFileInfo::exists(file->m_settings->fileName()) && file->m_settings->contains(QLatin1String(settingName(id)));
+    return QFileInfo::exists(file->m_settings->fileName())
+        && file->m_settings->contains(QLatin1String(settingName(id)));
 }
 
 QVariant Cfg_Settings::value(Cfg_Settings::SettingId id)
@@ -183,7 +190,7 @@ void Cfg_Settings::setValue(Cfg_Settings::SettingId id, const QVariant &value)
     if (shownFromRecord(config, s_metadata))
         return;
     cpf_trace(4, "TRACE: Cfg_Settings::setValue %s = %s\n", settingName(id),
-              isSecret(id) ? "(hidden)" : value.toString().toUtf8().constData());
+        isSecret(id) ? "(hidden)" : value.toString().toUtf8().constData());
     if (config.type() == MEMORY_ONLY) {
         s_ephemeralSettingsCache.insert(id, value);
         s_ephemeralSettingsCacheForLiveUltrasound.insert(id, value);
@@ -250,7 +257,8 @@ void Cfg_Settings::resetAllSettings()
     // Every settings file of every user, probe and exam lies beside the
     // global one; remove them all, open or not.
     const QDir folder = QFileInfo(global->m_settings->fileName()).absoluteDir();
-    const QStringList files = folder.entryList({QStringLiteral("Veltrin*.conf")}, QDir::Files | QDir::System | QDir::CaseSensitive);
+    const QStringList files =
+        folder.entryList({QStringLiteral("Veltrin*.conf")}, QDir::Files | QDir::System | QDir::CaseSensitive);
     for (const QString &name : files) {
         if (!QFile::remove(folder.filePath(name)))
             CPF_LOG(ERROR, "Cfg_Settings") << "Cannot delete settings file " << folder.filePath(name);
@@ -297,11 +305,20 @@ QString Cfg_Settings::changeExam(const QString &exam, bool query)
     return s.exam;
 }
 
-int Cfg_Settings::user() { return changeUser(0, true); }
+int Cfg_Settings::user()
+{
+    return changeUser(0, true);
+}
 
-QString Cfg_Settings::probeName() { return changeProbe(QString(), true); }
+QString Cfg_Settings::probeName()
+{
+    return changeProbe(QString(), true);
+}
 
-QString Cfg_Settings::examName() { return changeExam(QString(), true); }
+QString Cfg_Settings::examName()
+{
+    return changeExam(QString(), true);
+}
 
 void Cfg_Settings::setMetadata(Ilc_MetaData *metadata, bool reset)
 {
@@ -315,9 +332,15 @@ void Cfg_Settings::setMetadata(Ilc_MetaData *metadata, bool reset)
     Instance(GLOBAL, -1, QString(), QString())->emitMetadataChanged();
 }
 
-Ilc_MetaData *Cfg_Settings::metadata() { return s_metadata; }
+Ilc_MetaData *Cfg_Settings::metadata()
+{
+    return s_metadata;
+}
 
-void Cfg_Settings::clearOldMetadata() { old_metadata = nullptr; }
+void Cfg_Settings::clearOldMetadata()
+{
+    old_metadata = nullptr;
+}
 
 bool Cfg_Settings::metadataChanged(Cfg_Settings::SettingId id)
 {

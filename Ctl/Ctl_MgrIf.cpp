@@ -32,10 +32,8 @@ bool needsSync(Cfg_Settings::SettingId id)
     case Cfg_Settings::CFM_SYMM:
     case Cfg_Settings::CFM_PRF_INDEX:
     case Cfg_Settings::SCANNING_FROZEN:
-    case Cfg_Settings::VIDEO_FROZEN:
-        return true;
-    default:
-        return false;
+    case Cfg_Settings::VIDEO_FROZEN: return true;
+    default: return false;
     }
 }
 
@@ -61,7 +59,10 @@ const char *nameOf(int id)
     return name ? name : "?";
 }
 
-bool isLoopback(unsigned int host) { return (host >> 24) == 127; }
+bool isLoopback(unsigned int host)
+{
+    return (host >> 24) == 127;
+}
 } // namespace
 
 Ctl_MgrIf *Ctl_MgrIf::Instance(unsigned int host)
@@ -75,7 +76,8 @@ Ctl_MgrIf::Ctl_MgrIf(unsigned int host)
     // The control manager runs on this device: listen on loopback only, unless
     // it was told to live elsewhere.
     : m_mailbox(0, isLoopback(host) ? CPF_LOOPBACK_HOST : CPF_ANY_HOST),
-      m_thread(std::make_unique<Ctl_MgrIfThread>(m_mailbox)), m_host(host)
+      m_thread(std::make_unique<Ctl_MgrIfThread>(m_mailbox)),
+      m_host(host)
 {
     m_mailbox.setPeer(host, PORT);
     m_mailbox.open();
@@ -110,18 +112,18 @@ Cpf_Status Ctl_MgrIf::_sendAndGetResponse(Ctl_Msg &msg)
         status = m_thread->receive(msg);
         if (status != CPF_OK) {
             cpf_log("%s - receive msg response failed for %s, status:%d", "_sendAndGetResponse",
-                    qPrintable(requestName), int(status));
+                qPrintable(requestName), int(status));
         } else {
             const QString answerName = MsgString(msg);
             if (answerName != requestName) {
-                cpf_trace(0, "TRACE: ERROR!  Ctl_MgrIf::_sendAndGetResponse(%s) returned %s\n",
-                          qPrintable(requestName), qPrintable(answerName));
+                cpf_trace(0, "TRACE: ERROR!  Ctl_MgrIf::_sendAndGetResponse(%s) returned %s\n", qPrintable(requestName),
+                    qPrintable(answerName));
                 // An answer to some other request must not fill this caller's
                 // out-arguments; its own answer, if it comes, is flushed later.
                 status = CPF_COM_ERROR;
             } else if (timer.elapsed() > kSlowAnswerMs) {
                 cpf_trace(0, "TRACE: Ctl_MgrIf::_sendAndGetResponse(%s) took %d ms\n", qPrintable(requestName),
-                          int(timer.elapsed()));
+                    int(timer.elapsed()));
             }
         }
     }
@@ -171,7 +173,7 @@ int Ctl_MgrIf::readText(int kind, const char *function, QVariant &value, const Q
     Ctl_Msg msg = request(kind);
     if (argument && !A::encode(A::Text{*argument}, msg)) {
         cpf_log("%s %s - Can't convert variant to byte array, value too big (%s)", "Ctl_MgrIf", function,
-                argument->constData());
+            argument->constData());
         return CPF_INSUF_RES;
     }
     const Cpf_Status status = _sendAndGetResponse(msg);
@@ -194,7 +196,7 @@ int Ctl_MgrIf::sendText(int kind, const char *function, const QString &text)
     const QByteArray bytes = text.toUtf8();
     if (!A::encode(A::Text{bytes}, msg)) {
         cpf_log("%s %s - Can't convert variant to byte array, value too big (%s)", "Ctl_MgrIf", function,
-                bytes.constData());
+            bytes.constData());
         return CPF_INSUF_RES;
     }
     return _sendAndGetResponse(msg);
@@ -211,11 +213,12 @@ int Ctl_MgrIf::readSetting(int kind, const char *function, Cfg_Settings::Setting
     const A::Setting answer = A::decode<A::Setting>(msg);
     if (answer.id != id) {
         cpf_trace(0, "TRACE: ERROR!!! Ctl_MgrIf::get() requested ID %s(%d), got back ID %s(%d)\n", nameOf(id), int(id),
-                  nameOf(answer.id), answer.id);
+            nameOf(answer.id), answer.id);
         return CPF_COM_ERROR;
     }
     if (!answer.value) {
-        cpf_log("%s %s - Receive variant for id %s(%d) not NULL terminated", "Ctl_MgrIf", function, nameOf(id), int(id));
+        cpf_log(
+            "%s %s - Receive variant for id %s(%d) not NULL terminated", "Ctl_MgrIf", function, nameOf(id), int(id));
         return CPF_INSUF_RES;
     }
     value = QVariant(*answer.value);
@@ -229,7 +232,7 @@ int Ctl_MgrIf::set(Cfg_Settings::SettingId id, const QVariant &value, Ctl_MsgPay
     // A value that does not fit is refused, never sent cut and unterminated.
     if (!A::encode(A::SettingWrite{id, format, bytes}, msg)) {
         cpf_log("%s %s - Can't convert variant to byte array, for id %d, value too big (%s)", "Ctl_MgrIf", "set",
-                int(id), Cfg_loggableValue(id, bytes).constData());
+            int(id), Cfg_loggableValue(id, bytes).constData());
         return CPF_INSUF_RES;
     }
     if (needsSync(id)) {
@@ -271,7 +274,10 @@ int Ctl_MgrIf::recordStart(int argument)
     return exchange(msg);
 }
 
-int Ctl_MgrIf::recordStop() { return plain(T::CTL_MSG_RECORD_STOP); }
+int Ctl_MgrIf::recordStop()
+{
+    return plain(T::CTL_MSG_RECORD_STOP);
+}
 
 int Ctl_MgrIf::recordStatus(bool &recording, unsigned int &count)
 {
@@ -292,15 +298,30 @@ int Ctl_MgrIf::viewModeSet(Qdm_ViewMode_t mode, bool fullscreen, bool flag)
     return exchange(msg);
 }
 
-int Ctl_MgrIf::runLuaScript(const char *path) { return sendPath(T::CTL_MSG_RUN_LUA_SCRIPT, path, "runLuaScript"); }
+int Ctl_MgrIf::runLuaScript(const char *path)
+{
+    return sendPath(T::CTL_MSG_RUN_LUA_SCRIPT, path, "runLuaScript");
+}
 
-int Ctl_MgrIf::resetProbeSettings() { return plain(T::CTL_MSG_RESET_PROBE_SETTINGS); }
+int Ctl_MgrIf::resetProbeSettings()
+{
+    return plain(T::CTL_MSG_RESET_PROBE_SETTINGS);
+}
 
-int Ctl_MgrIf::resetUserSettings() { return plain(T::CTL_MSG_RESET_USER_SETTINGS); }
+int Ctl_MgrIf::resetUserSettings()
+{
+    return plain(T::CTL_MSG_RESET_USER_SETTINGS);
+}
 
-int Ctl_MgrIf::resetAllSettings() { return plain(T::CTL_MSG_RESET_ALL_SETTINGS); }
+int Ctl_MgrIf::resetAllSettings()
+{
+    return plain(T::CTL_MSG_RESET_ALL_SETTINGS);
+}
 
-int Ctl_MgrIf::restartLua() { return plain(T::CTL_MSG_RESTART_LUA); }
+int Ctl_MgrIf::restartLua()
+{
+    return plain(T::CTL_MSG_RESTART_LUA);
+}
 
 int Ctl_MgrIf::setUser(int user)
 {
@@ -349,15 +370,30 @@ int Ctl_MgrIf::cineloopSave(int &result, std::string &fileName)
     return status;
 }
 
-int Ctl_MgrIf::cineloopSetStart() { return plain(T::CTL_MSG_CINELOOP_START_SET); }
+int Ctl_MgrIf::cineloopSetStart()
+{
+    return plain(T::CTL_MSG_CINELOOP_START_SET);
+}
 
-int Ctl_MgrIf::cineloopSetEnd() { return plain(T::CTL_MSG_CINELOOP_END_SET); }
+int Ctl_MgrIf::cineloopSetEnd()
+{
+    return plain(T::CTL_MSG_CINELOOP_END_SET);
+}
 
-int Ctl_MgrIf::takeScreenShot() { return plain(T::CTL_MSG_SCREENSHOT_TAKE); }
+int Ctl_MgrIf::takeScreenShot()
+{
+    return plain(T::CTL_MSG_SCREENSHOT_TAKE);
+}
 
-int Ctl_MgrIf::saveScreenShot(const char *path) { return sendPath(T::CTL_MSG_SCREENSHOT_SAVE, path, "saveScreenShot"); }
+int Ctl_MgrIf::saveScreenShot(const char *path)
+{
+    return sendPath(T::CTL_MSG_SCREENSHOT_SAVE, path, "saveScreenShot");
+}
 
-int Ctl_MgrIf::saveVideo(const char *path) { return sendPath(T::CTL_MSG_VIDEO_SAVE, path, "saveVideo"); }
+int Ctl_MgrIf::saveVideo(const char *path)
+{
+    return sendPath(T::CTL_MSG_VIDEO_SAVE, path, "saveVideo");
+}
 
 int Ctl_MgrIf::saveComplete(int &percent)
 {
@@ -369,8 +405,8 @@ int Ctl_MgrIf::saveComplete(int &percent)
     return result;
 }
 
-int Ctl_MgrIf::setSource(Qdm_ScreenLocation_t location, Qdm_Source_t source, const char *path, bool first, bool force,
-                         bool third)
+int Ctl_MgrIf::setSource(
+    Qdm_ScreenLocation_t location, Qdm_Source_t source, const char *path, bool first, bool force, bool third)
 {
     // Showing live scanning where it already shows is a no-op for the control
     // manager; a stored file is always sent again.
@@ -426,14 +462,20 @@ int Ctl_MgrIf::startAudioRecording(const char *path, int argument)
     return sendPath(T::CTL_MSG_START_AUDIO_RECORDING, path, "startAudioRecording", argument);
 }
 
-int Ctl_MgrIf::stopAudioRecording() { return plain(T::CTL_MSG_STOP_AUDIO_RECORDING); }
+int Ctl_MgrIf::stopAudioRecording()
+{
+    return plain(T::CTL_MSG_STOP_AUDIO_RECORDING);
+}
 
 int Ctl_MgrIf::startAudioPlayback(const char *path, bool flag)
 {
     return sendPath(T::CTL_MSG_START_AUDIO_PLAYBACK, path, "startAudioPlayback", flag ? 1 : 0);
 }
 
-int Ctl_MgrIf::stopAudioPlayback() { return plain(T::CTL_MSG_STOP_AUDIO_PLAYBACK); }
+int Ctl_MgrIf::stopAudioPlayback()
+{
+    return plain(T::CTL_MSG_STOP_AUDIO_PLAYBACK);
+}
 
 int Ctl_MgrIf::audioUserNotification(userAudioSounds sound)
 {
@@ -443,8 +485,8 @@ int Ctl_MgrIf::audioUserNotification(userAudioSounds sound)
 
 // The client's second text is the one at 104 both ways, but its third and
 // fourth swap places between reading and writing; callers rely on that order.
-int Ctl_MgrIf::getProbeFields(QString &t1, QString &t2, QString &t3, QString &t4, QString &s1, QString &s2,
-                              QString &s3, QString &s4, QString &w1, QString &w2, QString &w3)
+int Ctl_MgrIf::getProbeFields(QString &t1, QString &t2, QString &t3, QString &t4, QString &s1, QString &s2, QString &s3,
+    QString &s4, QString &w1, QString &w2, QString &w3)
 {
     Ctl_Msg msg = request(T::CTL_MSG_GET_PROBE_CONFIG);
     bool answered;
@@ -466,15 +508,15 @@ int Ctl_MgrIf::getProbeFields(QString &t1, QString &t2, QString &t3, QString &t4
 }
 
 int Ctl_MgrIf::setProbeFields(const char *t1, const char *t2, const char *t3, const char *t4, int s1, int s2, int s3,
-                              int s4, int w1, int w2, int w3)
+    int s4, int w1, int w2, int w3)
 {
     A::ProbeConfig probe;
     probe.text8 = t1 ? t1 : "";
     probe.text104 = t2 ? t2 : "";
     probe.text72 = t3 ? t3 : "";
     probe.text40 = t4 ? t4 : "";
-    probe.shorts = {static_cast<int16_t>(s1), static_cast<int16_t>(s2), static_cast<int16_t>(s3),
-                    static_cast<int16_t>(s4)};
+    probe.shorts = {
+        static_cast<int16_t>(s1), static_cast<int16_t>(s2), static_cast<int16_t>(s3), static_cast<int16_t>(s4)};
     probe.words = {w1, w2, w3};
     Ctl_Msg msg = request(T::CTL_MSG_SET_PROBE_CONFIG, probe);
     return exchange(msg);
@@ -560,7 +602,10 @@ int Ctl_MgrIf::checkProbeInterrupts(int &first, int &second)
     return result;
 }
 
-int Ctl_MgrIf::refreshClinicImage() { return plain(T::CTL_MSG_REFRESH_CLINIC_NAME); }
+int Ctl_MgrIf::refreshClinicImage()
+{
+    return plain(T::CTL_MSG_REFRESH_CLINIC_NAME);
+}
 
 int Ctl_MgrIf::getFpgaDna(unsigned short *dna)
 {
@@ -580,7 +625,10 @@ int Ctl_MgrIf::extractMetadata(const char *path, char fileType)
     return sendPath(T::CTL_MSG_EXTRACT_METADATA, path, "extractMetadata", static_cast<uint8_t>(fileType));
 }
 
-int Ctl_MgrIf::requestFPGAFullUpdate() { return plain(T::CTL_MSG_REQUEST_FPGA_FULL_UPDATE); }
+int Ctl_MgrIf::requestFPGAFullUpdate()
+{
+    return plain(T::CTL_MSG_REQUEST_FPGA_FULL_UPDATE);
+}
 
 int Ctl_MgrIf::setShutdown(bool &answer)
 {
@@ -589,7 +637,10 @@ int Ctl_MgrIf::setShutdown(bool &answer)
     return exchange(msg);
 }
 
-int Ctl_MgrIf::getIlcChains(QVariant &value) { return readText(T::CTL_MSG_GET_ILC_CHAINS, "getIlcChains", value); }
+int Ctl_MgrIf::getIlcChains(QVariant &value)
+{
+    return readText(T::CTL_MSG_GET_ILC_CHAINS, "getIlcChains", value);
+}
 
 int Ctl_MgrIf::getIlcChainArgs(const QString &chain, QVariant &value)
 {
@@ -608,7 +659,7 @@ int Ctl_MgrIf::setIlcFrameRateMon(const QString &component)
 }
 
 int Ctl_MgrIf::drawCircleInDSP(const unsigned short &a, const unsigned short &b, const unsigned short &c,
-                               const unsigned char &d, const unsigned char &e)
+    const unsigned char &d, const unsigned char &e)
 {
     Ctl_Msg msg = request(T::CTL_MSG_DSP_DRAW_CIRCLE, A::Circle{a, b, c, d, e});
     return _sendAndGetResponse(msg);

@@ -41,7 +41,7 @@ public:
     int viewModeSet(Qdm_ViewMode_t mode, bool fullscreen, bool flag);
     int runLuaScript(const char *path);
     int set(Cfg_Settings::SettingId id, const QVariant &value,
-            Ctl_MsgPayload::ApplyFormat format = Ctl_MsgPayload::APPLY_NORMAL);
+        Ctl_MsgPayload::ApplyFormat format = Ctl_MsgPayload::APPLY_NORMAL);
     int get(Cfg_Settings::SettingId id, QVariant &value);
     int getMetadata(Qdm_ScreenLocation_t location, Cfg_Settings::SettingId id, QVariant &value);
     Cfg_Settings::SettingLimits limits(Cfg_Settings::SettingId id);
@@ -62,8 +62,8 @@ public:
     int saveScreenShot(const char *path);
     int saveVideo(const char *path);
     int saveComplete(int &percent);
-    int setSource(Qdm_ScreenLocation_t location, Qdm_Source_t source, const char *path, bool first, bool force,
-                  bool third);
+    int setSource(
+        Qdm_ScreenLocation_t location, Qdm_Source_t source, const char *path, bool first, bool force, bool third);
     int sourceHasAudioTag(Qdm_ScreenLocation_t location, bool &hasTag);
     int sourceHasPreviewTag(Qdm_ScreenLocation_t location, bool &hasTag);
     int playAudioTag(Qdm_ScreenLocation_t location);
@@ -74,9 +74,9 @@ public:
     int stopAudioPlayback();
     int audioUserNotification(userAudioSounds sound);
     int getProbeFields(QString &t1, QString &t2, QString &t3, QString &t4, QString &s1, QString &s2, QString &s3,
-                       QString &s4, QString &w1, QString &w2, QString &w3);
+        QString &s4, QString &w1, QString &w2, QString &w3);
     int setProbeFields(const char *t1, const char *t2, const char *t3, const char *t4, int s1, int s2, int s3, int s4,
-                       int w1, int w2, int w3);
+        int w1, int w2, int w3);
     int setFocus(Qdm_ScreenLocation_t location, bool flag);
     int streamingSet(bool on);
     int streamingGet(bool &on);
@@ -97,7 +97,7 @@ public:
     int getIlcComponents(QVariant &value);
     int setIlcFrameRateMon(const QString &component);
     int drawCircleInDSP(const unsigned short &a, const unsigned short &b, const unsigned short &c,
-                        const unsigned char &d, const unsigned char &e);
+        const unsigned char &d, const unsigned char &e);
 
 Q_SIGNALS:
     void newValue(int id, QVariant value);

@@ -8,7 +8,10 @@ Ctl_MgrIfThread::Ctl_MgrIfThread(Cpf_IpcMbox<Ctl_Msg> &mailbox) : Cpf_MgrIfThrea
     qRegisterMetaType<Cfg_Settings::SettingLimits>("Cfg_Settings::SettingLimits");
 }
 
-Ctl_MgrIfThread::~Ctl_MgrIfThread() { stop(); }
+Ctl_MgrIfThread::~Ctl_MgrIfThread()
+{
+    stop();
+}
 
 void Ctl_MgrIfThread::_handleMsg(Ctl_Msg msg)
 {
@@ -25,7 +28,6 @@ void Ctl_MgrIfThread::_handleMsg(Ctl_Msg msg)
         Q_EMIT newValue(setting.id, value);
         break;
     }
-    default:
-        break; // the control manager pushes nothing else
+    default: break; // the control manager pushes nothing else
     }
 }

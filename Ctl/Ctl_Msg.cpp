@@ -17,13 +17,13 @@ constexpr unsigned char kReplyTable[66] = {
     1, 1, 1, 1, 0, 1, 1, 1, 1, 1, // 30-39
     0, 1, 1, 1, 1, 1, 1, 1, 1, 0, // 40-49
     1, 0, 1, 1, 0, 1, 1, 1, 0, 0, // 50-59
-    0, 1, 1, 1, 0, 1,             // 60-65
+    0, 1, 1, 1, 0, 1, // 60-65
 };
 
 bool namesSetting(int kind)
 {
-    return kind == Ctl_MsgTypes::CFG_MSG_SET || kind == Ctl_MsgTypes::CFG_MSG_GET ||
-           kind == Ctl_MsgTypes::CFG_MSG_GET_LIMITS || kind == Ctl_MsgTypes::CFG_MSG_CLEAR_SETTING;
+    return kind == Ctl_MsgTypes::CFG_MSG_SET || kind == Ctl_MsgTypes::CFG_MSG_GET
+        || kind == Ctl_MsgTypes::CFG_MSG_GET_LIMITS || kind == Ctl_MsgTypes::CFG_MSG_CLEAR_SETTING;
 }
 } // namespace
 
@@ -83,8 +83,9 @@ QString MsgString(const Ctl_Msg &msg)
 
 Cpf_Status QVariantFromBuffer(const Ctl_Msg &msg, int offset, QVariant &value)
 {
-    const std::optional<QByteArray> text =
-        msg.isTerminated(offset, Ctl_Args::TEXT_SIZE) ? std::optional(msg.text(offset, Ctl_Args::TEXT_SIZE)) : std::nullopt;
+    const std::optional<QByteArray> text = msg.isTerminated(offset, Ctl_Args::TEXT_SIZE)
+        ? std::optional(msg.text(offset, Ctl_Args::TEXT_SIZE))
+        : std::nullopt;
     return Ctl_Args::variantFromText(text, Ctl_Args::decode<Ctl_Args::Setting>(msg).id, value);
 }
 
@@ -102,12 +103,8 @@ Cpf_Status Ctl_Args::variantFromText(const std::optional<QByteArray> &text, int 
 Ctl_Args::Limits Ctl_Args::Limits::from(int id, const Cfg_Settings::SettingLimits &limits)
 {
     const QVariant def = limits.defaultValue();
-    return {id,
-            limits.minimum(),
-            limits.maximum(),
-            limits.step(),
-            limits.enabled(),
-            def.isValid() ? def.toByteArray() : QByteArray()};
+    return {id, limits.minimum(), limits.maximum(), limits.step(), limits.enabled(),
+        def.isValid() ? def.toByteArray() : QByteArray()};
 }
 
 Cfg_Settings::SettingLimits Ctl_Args::Limits::settingLimits() const

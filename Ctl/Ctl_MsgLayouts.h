@@ -159,8 +159,8 @@ L decode(const Ctl_Msg &msg)
 template <class L>
 constexpr bool fitsMessage()
 {
-    return std::apply([](const auto &...field) { return ((field.offset >= 8 && field.end() <= Ctl_Msg::SIZE) && ...); },
-                      L::fields());
+    return std::apply(
+        [](const auto &...field) { return ((field.offset >= 8 && field.end() <= Ctl_Msg::SIZE) && ...); }, L::fields());
 }
 
 // The 1004-byte text field of settings and answers, and the longest text a
@@ -193,7 +193,7 @@ struct SettingWrite {
     static constexpr auto fields()
     {
         return std::tuple{number<int32_t>(&SettingWrite::id, 8), number<int32_t>(&SettingWrite::format, 12),
-                          text(&SettingWrite::value, 16, TEXT_SIZE, TEXT_MAX_SEND)};
+            text(&SettingWrite::value, 16, TEXT_SIZE, TEXT_MAX_SEND)};
     }
 };
 
@@ -222,10 +222,9 @@ struct Limits {
     bool operator==(const Limits &) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{number<int32_t>(&Limits::id, 8),      number<int32_t>(&Limits::minimum, 12),
-                          number<int32_t>(&Limits::maximum, 16), number<int32_t>(&Limits::step, 20),
-                          number<int32_t>(&Limits::enabled, 24),
-                          text(&Limits::defaultValue, 28, TEXT_SIZE, TEXT_MAX_SEND)};
+        return std::tuple{number<int32_t>(&Limits::id, 8), number<int32_t>(&Limits::minimum, 12),
+            number<int32_t>(&Limits::maximum, 16), number<int32_t>(&Limits::step, 20),
+            number<int32_t>(&Limits::enabled, 24), text(&Limits::defaultValue, 28, TEXT_SIZE, TEXT_MAX_SEND)};
     }
 
     static Limits from(int id, const Cfg_Settings::SettingLimits &limits);
@@ -264,7 +263,7 @@ struct ViewMode {
     static constexpr auto fields()
     {
         return std::tuple{number<int32_t>(&ViewMode::mode, 8), number<uint8_t>(&ViewMode::fullscreen, 12),
-                          number<uint8_t>(&ViewMode::flag, 13)};
+            number<uint8_t>(&ViewMode::flag, 13)};
     }
 };
 
@@ -303,7 +302,7 @@ struct Area {
     static constexpr auto fields()
     {
         return std::tuple{number<int32_t>(&Area::x, 8), number<int32_t>(&Area::y, 12),
-                          number<int32_t>(&Area::height, 16), number<int32_t>(&Area::width, 20)};
+            number<int32_t>(&Area::height, 16), number<int32_t>(&Area::width, 20)};
     }
 
     static Area from(const QRect &rect) { return {rect.left(), rect.top(), rect.height(), rect.width()}; }
@@ -345,7 +344,7 @@ struct CineloopSaved {
     static constexpr auto fields()
     {
         return std::tuple{number<int32_t>(&CineloopSaved::result, 8),
-                          text(&CineloopSaved::fileName, 18, Ctl_Msg::SIZE - 18, Ctl_Msg::SIZE - 19)};
+            text(&CineloopSaved::fileName, 18, Ctl_Msg::SIZE - 18, Ctl_Msg::SIZE - 19)};
     }
 };
 
@@ -360,7 +359,7 @@ struct SaveProgress {
 // CTL_MSG_SET_SOURCE: what a screen location shows; a file source names its
 // path.
 struct Source {
-    int32_t source = 0;   // Qdm_Source_t
+    int32_t source = 0; // Qdm_Source_t
     int32_t location = 0; // Qdm_ScreenLocation_t
     bool first = false;
     bool third = false;
@@ -370,8 +369,8 @@ struct Source {
     static constexpr auto fields()
     {
         return std::tuple{number<int32_t>(&Source::source, 8), number<int32_t>(&Source::location, 12),
-                          number<uint8_t>(&Source::first, 16), number<uint8_t>(&Source::third, 17),
-                          text(&Source::path, 18, PATH_SIZE, PATH_SIZE - 1)};
+            number<uint8_t>(&Source::first, 16), number<uint8_t>(&Source::third, 17),
+            text(&Source::path, 18, PATH_SIZE, PATH_SIZE - 1)};
     }
 };
 
@@ -400,12 +399,9 @@ struct PowerReadings {
     bool operator==(const PowerReadings &) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{number<int32_t>(&PowerReadings::current, 8),
-                          number<int32_t>(&PowerReadings::power, 12),
-                          number<int32_t>(&PowerReadings::voltage, 16),
-                          number<int32_t>(&PowerReadings::shuntVoltage, 20),
-                          number<int32_t>(&PowerReadings::socTemperature, 24),
-                          number<int32_t>(&PowerReadings::adTemperature, 28)};
+        return std::tuple{number<int32_t>(&PowerReadings::current, 8), number<int32_t>(&PowerReadings::power, 12),
+            number<int32_t>(&PowerReadings::voltage, 16), number<int32_t>(&PowerReadings::shuntVoltage, 20),
+            number<int32_t>(&PowerReadings::socTemperature, 24), number<int32_t>(&PowerReadings::adTemperature, 28)};
     }
 };
 
@@ -433,10 +429,9 @@ struct ProbeConfig {
     static constexpr auto fields()
     {
         return std::tuple{fixedText(&ProbeConfig::text8, 8, TEXT_WIDTH),
-                          fixedText(&ProbeConfig::text40, 40, TEXT_WIDTH),
-                          fixedText(&ProbeConfig::text72, 72, TEXT_WIDTH),
-                          fixedText(&ProbeConfig::text104, 104, TEXT_WIDTH),
-                          numbers<int16_t>(&ProbeConfig::shorts, 136), numbers<int32_t>(&ProbeConfig::words, 144)};
+            fixedText(&ProbeConfig::text40, 40, TEXT_WIDTH), fixedText(&ProbeConfig::text72, 72, TEXT_WIDTH),
+            fixedText(&ProbeConfig::text104, 104, TEXT_WIDTH), numbers<int16_t>(&ProbeConfig::shorts, 136),
+            numbers<int32_t>(&ProbeConfig::words, 144)};
     }
 };
 
@@ -515,21 +510,19 @@ struct Circle {
     static constexpr auto fields()
     {
         return std::tuple{number<uint16_t>(&Circle::a, 8), number<uint16_t>(&Circle::b, 10),
-                          number<uint16_t>(&Circle::c, 12), number<uint8_t>(&Circle::d, 14),
-                          number<uint8_t>(&Circle::e, 15)};
+            number<uint16_t>(&Circle::c, 12), number<uint8_t>(&Circle::d, 14), number<uint8_t>(&Circle::e, 15)};
     }
 };
 
-static_assert(fitsMessage<Setting>() && fitsMessage<SettingWrite>() && fitsMessage<MetadataRead>() &&
-              fitsMessage<Limits>() && fitsMessage<RecordStart>() && fitsMessage<RecordStatus>() &&
-              fitsMessage<ViewMode>() && fitsMessage<Path>() && fitsMessage<User>() && fitsMessage<Area>() &&
-              fitsMessage<Roi>() && fitsMessage<StepFrame>() && fitsMessage<Switch>() &&
-              fitsMessage<CineloopSaved>() && fitsMessage<SaveProgress>() && fitsMessage<Source>() &&
-              fitsMessage<Tag>() && fitsMessage<PowerReadings>() && fitsMessage<Sound>() &&
-              fitsMessage<ProbeConfig>() && fitsMessage<Focus>() && fitsMessage<Text>() && fitsMessage<LuaTest>() &&
-              fitsMessage<ChainTest>() && fitsMessage<ProbeInterrupts>() && fitsMessage<FpgaDna>() &&
-              fitsMessage<Circle>(),
-              "every argument lies within the message");
+static_assert(fitsMessage<Setting>() && fitsMessage<SettingWrite>() && fitsMessage<MetadataRead>()
+        && fitsMessage<Limits>() && fitsMessage<RecordStart>() && fitsMessage<RecordStatus>() && fitsMessage<ViewMode>()
+        && fitsMessage<Path>() && fitsMessage<User>() && fitsMessage<Area>() && fitsMessage<Roi>()
+        && fitsMessage<StepFrame>() && fitsMessage<Switch>() && fitsMessage<CineloopSaved>()
+        && fitsMessage<SaveProgress>() && fitsMessage<Source>() && fitsMessage<Tag>() && fitsMessage<PowerReadings>()
+        && fitsMessage<Sound>() && fitsMessage<ProbeConfig>() && fitsMessage<Focus>() && fitsMessage<Text>()
+        && fitsMessage<LuaTest>() && fitsMessage<ChainTest>() && fitsMessage<ProbeInterrupts>()
+        && fitsMessage<FpgaDna>() && fitsMessage<Circle>(),
+    "every argument lies within the message");
 
 // A decoded text into a byte-array variant. CPF_INSUF_RES, logged with the
 // message's setting id, and value untouched when the field held no

@@ -14,8 +14,8 @@
 // How the control manager applies a setting write.
 struct Ctl_MsgPayload {
     enum ApplyFormat : int32_t {
-        APPLY_STORE = 0,  // store, apply with a later write of format 1
-        APPLY_NOW = 1,    // apply now, sent even when unchanged
+        APPLY_STORE = 0, // store, apply with a later write of format 1
+        APPLY_NOW = 1, // apply now, sent even when unchanged
         APPLY_NORMAL = 2, // the ordinary write
     };
 };

@@ -52,7 +52,9 @@ int spiTransfer(char *tx, char *rx, unsigned int len)
     return result;
 }
 
-Fpga::Fpga(QObject *parent) : QObject(parent) {}
+Fpga::Fpga(QObject *parent) : QObject(parent)
+{
+}
 
 int Fpga::program(bool force)
 {
@@ -123,7 +125,8 @@ unsigned int Fpga::getBitStreamTS()
             continue;
         unsigned char word[4];
         if (std::fread(word, 1, sizeof word, file) == sizeof word)
-            timestamp = (unsigned int)word[0] << 24 | (unsigned int)word[1] << 16 | (unsigned int)word[2] << 8 | word[3];
+            timestamp =
+                (unsigned int)word[0] << 24 | (unsigned int)word[1] << 16 | (unsigned int)word[2] << 8 | word[3];
         break;
     }
     std::fclose(file);
@@ -132,16 +135,22 @@ unsigned int Fpga::getBitStreamTS()
 
 QString Fpga::timestampToString(unsigned int ts)
 {
-    const auto field = [ts](int shift, unsigned int mask) { return QStringLiteral("%1").arg((ts >> shift) & mask, 2, 10, QLatin1Char('0')); };
+    const auto field = [ts](int shift, unsigned int mask) {
+        return QStringLiteral("%1").arg((ts >> shift) & mask, 2, 10, QLatin1Char('0'));
+    };
     return QStringLiteral("%1/%2/%3 - %4:%5:%6")
         .arg(field(23, 0x0F), field(27, 0x1F), field(17, 0x3F), field(12, 0x1F), field(6, 0x3F), field(0, 0x3F));
 }
 
-bool Fpga::getDna(unsigned short *dna) { return readReg(REG_DNA, dna, 4) == 0; }
+bool Fpga::getDna(unsigned short *dna)
+{
+    return readReg(REG_DNA, dna, 4) == 0;
+}
 
 bool Fpga::startUp()
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(DeviceRoot::path(kClockChip).c_str(), &st) != 0) {
         CPF_LOG(FATAL, "Fpga") << "SI5332 not available!";
         return false;

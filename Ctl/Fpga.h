@@ -19,12 +19,12 @@ class Fpga : public QObject
 public:
     // Registers the front end uses.
     enum Register : unsigned short {
-        REG_VERSION = 0x00,          // major in the high byte, minor in the low byte
-        REG_TIMESTAMP_LOW = 0x02,    // timestamp of the loaded bitstream
+        REG_VERSION = 0x00, // major in the high byte, minor in the low byte
+        REG_TIMESTAMP_LOW = 0x02, // timestamp of the loaded bitstream
         REG_TIMESTAMP_HIGH = 0x03,
         REG_INTERRUPT_STATUS = 0x24, // pending interrupt bits
-        REG_INTERRUPT_ACK = 0x26,    // write the bits read to acknowledge them
-        REG_DNA = 0x88,              // four words: the FPGA's device identifier
+        REG_INTERRUPT_ACK = 0x26, // write the bits read to acknowledge them
+        REG_DNA = 0x88, // four words: the FPGA's device identifier
     };
 
     // Sets the front-end clock to 100 MHz and loads "/usr/local/veltrin/fpga.bit"

@@ -27,7 +27,9 @@ constexpr int CountLineChars = 31;
 Ilc_MetaData::Ilc_MetaData(size_t capacity)
     // A record always has room for its NUL; the device never asks for more
     // than a few kilobytes.
-    : m_capacity(capacity == 0 ? 1u : capacity > UINT_MAX ? UINT_MAX : static_cast<unsigned>(capacity))
+    : m_capacity(capacity == 0    ? 1u
+            : capacity > UINT_MAX ? UINT_MAX
+                                  : static_cast<unsigned>(capacity))
 {
     m_buffer.reset(new char[m_capacity]);
     std::memset(m_buffer.get(), 0, m_capacity);
@@ -35,9 +37,15 @@ Ilc_MetaData::Ilc_MetaData(size_t capacity)
 
 Ilc_MetaData::~Ilc_MetaData() = default;
 
-size_t Ilc_MetaData::textLength() const { return ::strnlen(m_buffer.get(), m_capacity); }
+size_t Ilc_MetaData::textLength() const
+{
+    return ::strnlen(m_buffer.get(), m_capacity);
+}
 
-unsigned Ilc_MetaData::getSize() const { return static_cast<unsigned>(textLength()) + 1; }
+unsigned Ilc_MetaData::getSize() const
+{
+    return static_cast<unsigned>(textLength()) + 1;
+}
 
 Cpf_Status Ilc_MetaData::clear()
 {
@@ -83,7 +91,7 @@ Cpf_Status Ilc_MetaData::load(FILE *file, unsigned int length)
     if (got != length) {
         clear();
         std::printf("%s %s - %s error loading metadata tag; expected %d bytes but got %d\n", "Ilc_MetaData.cpp", "load",
-                    "Ilc_Metadata", static_cast<int>(length), static_cast<int>(got));
+            "Ilc_Metadata", static_cast<int>(length), static_cast<int>(got));
         std::fflush(stdout);
         return CPF_OUT_OF_RANGE;
     }
@@ -389,7 +397,10 @@ QByteArray Ilc_MetaData::block() const
 
 // ---- the extract file ----
 
-QString Ilc_MetaData::extractPath() { return DeviceRoot::path(QString::fromLatin1(ExtractFile)); }
+QString Ilc_MetaData::extractPath()
+{
+    return DeviceRoot::path(QString::fromLatin1(ExtractFile));
+}
 
 Cpf_Status Ilc_MetaData::readCountLine(FILE *file, unsigned maxCount, unsigned *count)
 {
@@ -435,9 +446,11 @@ Cpf_Status Ilc_MetaData::readExtract(const QString &path, unsigned maxCount, QBy
     if (status == CPF_OK) {
         // A count larger than what the file still holds is a truncated
         // extract; checked before allocating for it.
-        struct stat info {};
+        struct stat info {
+        };
         const long position = std::ftell(file);
-        if (::fstat(::fileno(file), &info) != 0 || position < 0 || info.st_size - position < static_cast<off_t>(count)) {
+        if (::fstat(::fileno(file), &info) != 0 || position < 0
+            || info.st_size - position < static_cast<off_t>(count)) {
             status = CPF_OUT_OF_RANGE;
         } else {
             bytes->resize(count);

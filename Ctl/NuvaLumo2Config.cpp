@@ -9,7 +9,7 @@ NuvaLumo2Config::NuvaLumo2Config()
     setConfigName(ModelID);
     setClinicName(NuvaPacsDefaults::clinicName());
     setPacsConfig(NuvaPacsDefaults::host(), NuvaPacsDefaults::port(), NuvaPacsDefaults::callingAet(),
-                  NuvaPacsDefaults::calledAet());
+        NuvaPacsDefaults::calledAet());
 }
 
 NuvaLumo2Config::~NuvaLumo2Config() = default;

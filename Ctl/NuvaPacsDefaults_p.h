@@ -10,9 +10,24 @@
 #endif
 
 namespace NuvaPacsDefaults {
-inline QString clinicName() { return QStringLiteral("Nuvelk"); }
-inline QString host() { return QStringLiteral(VELTRIN_PARTNER_PACS_HOST); }
-inline QString port() { return QStringLiteral("11112"); }
-inline QString callingAet() { return QString(); }
-inline QString calledAet() { return QStringLiteral("Tarsk"); }
+inline QString clinicName()
+{
+    return QStringLiteral("Nuvelk");
+}
+inline QString host()
+{
+    return QStringLiteral(VELTRIN_PARTNER_PACS_HOST);
+}
+inline QString port()
+{
+    return QStringLiteral("11112");
+}
+inline QString callingAet()
+{
+    return QString();
+}
+inline QString calledAet()
+{
+    return QStringLiteral("Tarsk");
+}
 } // namespace NuvaPacsDefaults

@@ -9,7 +9,7 @@ NuvaZol3Config::NuvaZol3Config()
     setConfigName(ModelID);
     setClinicName(NuvaPacsDefaults::clinicName());
     setPacsConfig(NuvaPacsDefaults::host(), NuvaPacsDefaults::port(), NuvaPacsDefaults::callingAet(),
-                  NuvaPacsDefaults::calledAet());
+        NuvaPacsDefaults::calledAet());
 }
 
 NuvaZol3Config::~NuvaZol3Config() = default;

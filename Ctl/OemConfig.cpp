@@ -8,12 +8,12 @@
 
 #include <QCoreApplication>
 
-const OemConfig::GuiStyle OemConfig::GuiStyle_Cobalt(QStringLiteral("Cobalt"), QColor(0, 78, 195, 30),
-                                                     QColor(0, 34, 84, 255), false);
-const OemConfig::GuiStyle OemConfig::GuiStyle_Rainforest(QStringLiteral("Rainforest"), QColor(73, 242, 124, 35),
-                                                         QColor(30, 66, 34, 255), true);
-const OemConfig::GuiStyle OemConfig::GuiStyle_Graphite(QStringLiteral("Graphite"), QColor(118, 138, 156, 30),
-                                                       QColor(59, 69, 78, 255), false);
+const OemConfig::GuiStyle OemConfig::GuiStyle_Cobalt(
+    QStringLiteral("Cobalt"), QColor(0, 78, 195, 30), QColor(0, 34, 84, 255), false);
+const OemConfig::GuiStyle OemConfig::GuiStyle_Rainforest(
+    QStringLiteral("Rainforest"), QColor(73, 242, 124, 35), QColor(30, 66, 34, 255), true);
+const OemConfig::GuiStyle OemConfig::GuiStyle_Graphite(
+    QStringLiteral("Graphite"), QColor(118, 138, 156, 30), QColor(59, 69, 78, 255), false);
 
 namespace {
 // The Wi-Fi Direct passphrase: device name, a fixed digit, then counting
@@ -51,32 +51,46 @@ OemConfig *createInstanceConfig()
 }
 } // namespace
 
-OemConfig::GuiStyle::GuiStyle(const QString &name, const QColor &translucentBackground, const QColor &background,
-                              bool textBold)
+OemConfig::GuiStyle::GuiStyle(
+    const QString &name, const QColor &translucentBackground, const QColor &background, bool textBold)
     : m_name(name), m_translucentBackground(translucentBackground), m_background(background), m_textBold(textBold)
 {
 }
 
-OemConfig::OemConfig(const QString &oemName, const QString &clinicName, const QString &deviceName,
-                     const QColor &color, const QString &streamName, const QString &videoOutName)
-    : m_oemName(oemName), m_clinicName(clinicName), m_deviceName(deviceName), m_oemColor(color),
+OemConfig::OemConfig(const QString &oemName, const QString &clinicName, const QString &deviceName, const QColor &color,
+    const QString &streamName, const QString &videoOutName)
+    : m_oemName(oemName),
+      m_clinicName(clinicName),
+      m_deviceName(deviceName),
+      m_oemColor(color),
       m_welcomeTitle(QCoreApplication::translate("OemConfig", "Welcome to %1").arg(deviceName)),
-      m_setupTitle(QCoreApplication::translate("OemConfig", "Setup %1").arg(deviceName)), m_streamName(streamName),
-      m_currentStyle(GuiStyle_Graphite), m_videoOutName(videoOutName)
+      m_setupTitle(QCoreApplication::translate("OemConfig", "Setup %1").arg(deviceName)),
+      m_streamName(streamName),
+      m_currentStyle(GuiStyle_Graphite),
+      m_videoOutName(videoOutName)
 {
 }
 
 OemConfig::~OemConfig() = default;
 
-QString OemConfig::getClinicName() const { return m_clinicName; }
-QString OemConfig::getDeviceName() const { return m_deviceName; }
+QString OemConfig::getClinicName() const
+{
+    return m_clinicName;
+}
+QString OemConfig::getDeviceName() const
+{
+    return m_deviceName;
+}
 
 QString OemConfig::getTopBarTitle() const
 {
     return QStringLiteral("%1%2").arg(getClinicName(), QCoreApplication::translate("OemConfig", "\u00AE"));
 }
 
-QColor OemConfig::getOemColor() const { return m_oemColor; }
+QColor OemConfig::getOemColor() const
+{
+    return m_oemColor;
+}
 
 QString OemConfig::getOemColorStr() const
 {
@@ -84,10 +98,22 @@ QString OemConfig::getOemColorStr() const
     return QStringLiteral("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
-QString OemConfig::getWelcomeTitle() const { return m_welcomeTitle; }
-QString OemConfig::getSetupTitle() const { return m_setupTitle; }
-QString OemConfig::getStreamName() const { return m_streamName; }
-QString OemConfig::getVideoOutName() const { return m_videoOutName; }
+QString OemConfig::getWelcomeTitle() const
+{
+    return m_welcomeTitle;
+}
+QString OemConfig::getSetupTitle() const
+{
+    return m_setupTitle;
+}
+QString OemConfig::getStreamName() const
+{
+    return m_streamName;
+}
+QString OemConfig::getVideoOutName() const
+{
+    return m_videoOutName;
+}
 
 QString OemConfig::getWifiDirectPassphrase() const
 {
@@ -98,7 +124,10 @@ QString OemConfig::getWifiDirectPassphrase() const
     return passphrase;
 }
 
-QStringList OemConfig::getGuiStyleNames() const { return QStringList{m_currentStyle.getName()} + m_styleNames; }
+QStringList OemConfig::getGuiStyleNames() const
+{
+    return QStringList{m_currentStyle.getName()} + m_styleNames;
+}
 
 OemConfig::GuiStyle OemConfig::getGuiStyle(const QString &name) const
 {
@@ -122,19 +151,28 @@ OemConfig *OemConfig::createConfig(const QString &modelId)
     return nullptr;
 }
 
-Cfg_Settings::SettingLimits OemConfig::getCfgSettingsLimits(Cfg_Settings::SettingId id,
-                                                            const Cfg_Settings::SettingLimits &limits) const
+Cfg_Settings::SettingLimits OemConfig::getCfgSettingsLimits(
+    Cfg_Settings::SettingId id, const Cfg_Settings::SettingLimits &limits) const
 {
     return m_limits.value(id, limits);
 }
 
-bool OemConfig::overrideConfig(Cfg_Settings::SettingId id) const { return m_limits.contains(id); }
+bool OemConfig::overrideConfig(Cfg_Settings::SettingId id) const
+{
+    return m_limits.contains(id);
+}
 
-void OemConfig::setConfigName(const QString &name) { m_oemName = name; }
-void OemConfig::setClinicName(const QString &name) { m_clinicName = name; }
+void OemConfig::setConfigName(const QString &name)
+{
+    m_oemName = name;
+}
+void OemConfig::setClinicName(const QString &name)
+{
+    m_clinicName = name;
+}
 
-void OemConfig::setPacsConfig(const QString &host, const QString &port, const QString &callingAet,
-                              const QString &calledAet)
+void OemConfig::setPacsConfig(
+    const QString &host, const QString &port, const QString &callingAet, const QString &calledAet)
 {
     m_pacsHost = host;
     m_pacsPort = port;
@@ -157,8 +195,8 @@ void OemConfig::addGuiStyle(const OemConfig::GuiStyle &style, bool makeCurrent)
     m_styleNames.append(style.getName());
 }
 
-void OemConfig::addGuiStyle(const QString &name, const QColor &translucentBackground, const QColor &background,
-                            bool textBold, bool makeCurrent)
+void OemConfig::addGuiStyle(
+    const QString &name, const QColor &translucentBackground, const QColor &background, bool textBold, bool makeCurrent)
 {
     addGuiStyle(GuiStyle(name, translucentBackground, background, textBold), makeCurrent);
 }

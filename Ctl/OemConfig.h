@@ -92,13 +92,13 @@ public:
     QString getPacsCalledAet() const { return m_pacsCalledAet; }
 
     // The model's limits record for id, else limits unchanged.
-    Cfg_Settings::SettingLimits getCfgSettingsLimits(Cfg_Settings::SettingId id,
-                                                     const Cfg_Settings::SettingLimits &limits) const;
+    Cfg_Settings::SettingLimits getCfgSettingsLimits(
+        Cfg_Settings::SettingId id, const Cfg_Settings::SettingLimits &limits) const;
     bool overrideConfig(Cfg_Settings::SettingId id) const;
 
 protected:
     OemConfig(const QString &oemName, const QString &clinicName, const QString &deviceName, const QColor &color,
-              const QString &streamName, const QString &videoOutName);
+        const QString &streamName, const QString &videoOutName);
 
     void setConfigName(const QString &name);
     void setClinicName(const QString &name);
@@ -108,8 +108,8 @@ protected:
     // makeCurrent: the style becomes the current one (and is not listed
     // among the further styles); otherwise it is added to them by name.
     void addGuiStyle(const OemConfig::GuiStyle &style, bool makeCurrent);
-    void addGuiStyle(const QString &name, const QColor &translucentBackground, const QColor &background,
-                     bool textBold, bool makeCurrent);
+    void addGuiStyle(const QString &name, const QColor &translucentBackground, const QColor &background, bool textBold,
+        bool makeCurrent);
 
 private:
     QString m_oemName;

@@ -8,10 +8,11 @@
 
 AutoRecordingRestart::AutoRecordingRestart(SideBar &bar)
     : MessageDialog(MessageDialog::MSG_INFO, QStringLiteral("Restart recording"),
-                    QStringLiteral("A new recording will automatically start\n"
-                                   "after the current video has been converted."),
-                    QStringList()),
-      m_bar(bar), m_timer(new QTimer(this))
+        QStringLiteral("A new recording will automatically start\n"
+                       "after the current video has been converted."),
+        QStringList()),
+      m_bar(bar),
+      m_timer(new QTimer(this))
 {
     connect(m_timer, &QTimer::timeout, this, &AutoRecordingRestart::restartTick);
     m_timer->start(500);
@@ -26,8 +27,8 @@ void AutoRecordingRestart::restartTick()
     if (status != CPF_OK) {
         m_timer->stop();
         MessageDialog::createError(QStringList{QStringLiteral("Restart recording failed!"),
-                                               QStringLiteral("Ctl_MgrIf::saveComplete returned %1").arg(status)},
-                                   QStringLiteral("ERROR!"));
+                                       QStringLiteral("Ctl_MgrIf::saveComplete returned %1").arg(status)},
+            QStringLiteral("ERROR!"));
         deleteLater();
         return;
     }

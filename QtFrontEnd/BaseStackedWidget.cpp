@@ -1,7 +1,6 @@
 #include "BaseStackedWidget.h"
 
-BaseStackedWidget::BaseStackedWidget(QWidget *parent)
-    : BaseStackedWidget(true, parent)
+BaseStackedWidget::BaseStackedWidget(QWidget *parent) : BaseStackedWidget(true, parent)
 {
 }
 

@@ -76,11 +76,20 @@ BatteryWidget::BatteryWidget()
     m_statusTimer.start(kStatusPeriodMs);
 }
 
-QSize BatteryWidget::sizeHint() const { return QSize(300, 750); }
+QSize BatteryWidget::sizeHint() const
+{
+    return QSize(300, 750);
+}
 
-QSize BatteryWidget::minimumSizeHint() const { return QSize(60, 32); }
+QSize BatteryWidget::minimumSizeHint() const
+{
+    return QSize(60, 32);
+}
 
-int BatteryWidget::heightForWidth(int width) const { return int(width * 0.25); }
+int BatteryWidget::heightForWidth(int width) const
+{
+    return int(width * 0.25);
+}
 
 void BatteryWidget::setPresent(bool present)
 {
@@ -231,7 +240,7 @@ void BatteryWidget::powerAlarm()
         SideBar *bar = SideBar::Instance(nullptr);
         if (bar->playMode() == SideBar::RECORDING) {
             MessageDialog::createNotify(QStringLiteral("Stopping Recording due to low battery level."),
-                                        QStringLiteral("Stopping Recording"), 2000);
+                QStringLiteral("Stopping Recording"), 2000);
             bar->stopRecording();
         }
     } else if (level <= 0.2) {

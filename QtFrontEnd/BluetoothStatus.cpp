@@ -10,7 +10,7 @@ BluetoothStatus *BluetoothStatus::s_instance = nullptr;
 namespace {
 // The picture of each state, in the order of BluetoothStatus::State.
 const char *const kPictures[] = {":/icons/Bluetooth_Disabled_Icon_48.png", ":/icons/Bluetooth_Enabled_Icon_48.png",
-                                 ":/icons/Bluetooth_Paired_Icon_48.png"};
+    ":/icons/Bluetooth_Paired_Icon_48.png"};
 constexpr int kIconWidth = 24;
 } // namespace
 
@@ -21,8 +21,7 @@ BluetoothStatus *BluetoothStatus::Instance(QWidget *parent)
     return s_instance;
 }
 
-BluetoothStatus::BluetoothStatus(QWidget *parent)
-    : QPushButton(parent)
+BluetoothStatus::BluetoothStatus(QWidget *parent) : QPushButton(parent)
 {
     s_instance = this;
     connect(this, &QAbstractButton::clicked, this, &BluetoothStatus::clicked);

@@ -30,15 +30,18 @@ int g_repeatCount = 1;
 constexpr int kButtonRadius = 8;
 constexpr int kMaxFunctionKeys = 12;
 
-bool isFunctionKey(int key) { return key >= Qt::Key_F1 && key < Qt::Key_F1 + kMaxFunctionKeys; }
+bool isFunctionKey(int key)
+{
+    return key >= Qt::Key_F1 && key < Qt::Key_F1 + kMaxFunctionKeys;
+}
 
 // The buttons of F8 and beyond exist only on two-row bars.
 bool functionKeyExists(int key)
 {
     if (key < Qt::Key_F8 || Veltrin::SoftKeyRows() == 2)
         return true;
-    CPF_LOG(ERROR, "ButtonBar") << QString::asprintf("Function key Qt::Key_F%d received on a single row softkey bar",
-                                                     key - Qt::Key_F1 + 1);
+    CPF_LOG(ERROR, "ButtonBar") << QString::asprintf(
+        "Function key Qt::Key_F%d received on a single row softkey bar", key - Qt::Key_F1 + 1);
     return false;
 }
 
@@ -92,8 +95,7 @@ ButtonBar *ButtonBar::Instance()
     return s_instance;
 }
 
-ButtonBar::ButtonBar()
-    : QWidget(nullptr)
+ButtonBar::ButtonBar() : QWidget(nullptr)
 {
     auto *mapper = new QSignalMapper(this);
     connect(mapper, &QSignalMapper::mappedInt, this, &ButtonBar::functionKeyPressed);
@@ -125,7 +127,10 @@ ButtonBar::ButtonBar()
     resizeTabs();
 }
 
-MenuButtonHandler *ButtonBar::ActiveHandler() const { return m_handlers.isEmpty() ? nullptr : m_handlers.last(); }
+MenuButtonHandler *ButtonBar::ActiveHandler() const
+{
+    return m_handlers.isEmpty() ? nullptr : m_handlers.last();
+}
 
 MenuButtonHandler *ButtonBar::Parent(const MenuButtonHandler *h) const
 {
@@ -156,7 +161,7 @@ bool ButtonBar::AddMenuHandler(MenuButtonHandler *h, bool leaveFullscreen)
         if (!message || message->messageType() != MessageDialog::MSG_ERROR) {
             const QByteArray text = name.toUtf8();
             cpf_trace(0, "DEBUG: %s:%s:%d %s already exists, not adding\n", Q_FUNC_INFO, __FILE__, __LINE__,
-                      text.constData());
+                text.constData());
             qDebug("%s already exists, not adding", text.constData());
             h->deleteLater();
             return false;

@@ -61,7 +61,8 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    template <class T> T *Find() const
+    template <class T>
+    T *Find() const
     {
         for (MenuButtonHandler *h : m_handlers) {
             if (T *t = dynamic_cast<T *>(h))
@@ -70,9 +71,14 @@ public:
         return nullptr;
     }
 
-    template <class T> bool AlreadyThere() const { return Find<T>() != nullptr; }
+    template <class T>
+    bool AlreadyThere() const
+    {
+        return Find<T>() != nullptr;
+    }
 
-    template <class T> QList<T *> FindAll() const
+    template <class T>
+    QList<T *> FindAll() const
     {
         QList<T *> all;
         for (MenuButtonHandler *h : m_handlers) {
@@ -84,7 +90,8 @@ public:
 
     // Removes, closes and deletes every T (andAbove: the first T and every
     // handler above it), bottom first; returns how many were removed.
-    template <class T> int DeleteHandlers(bool andAbove = false)
+    template <class T>
+    int DeleteHandlers(bool andAbove = false)
     {
         QList<QPointer<MenuButtonHandler>> doomed;
         for (MenuButtonHandler *h : m_handlers) {
@@ -96,7 +103,8 @@ public:
 
     // Closes every handler above the first T, so that it becomes the top;
     // returns how many were removed.
-    template <class T> int RevealHandler()
+    template <class T>
+    int RevealHandler()
     {
         QList<QPointer<MenuButtonHandler>> above;
         bool found = false;

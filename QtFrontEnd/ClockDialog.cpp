@@ -23,20 +23,19 @@ QStringList monthNames()
 }
 } // namespace
 
-ClockDialog::ClockDialog()
-    : SmartDialog(QStringLiteral("Clock"), DialogField::OPAQUE, false, true)
+ClockDialog::ClockDialog() : SmartDialog(QStringLiteral("Clock"), DialogField::OPAQUE, false, true)
 {
     const QDateTime now = QDateTime::currentDateTime();
     m_year = AddField(new LineEditField(QStringLiteral("Year"), QString::number(now.date().year())));
-    m_month = AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Month"),
-                                         monthNames(), true));
+    m_month = AddField(
+        new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Month"), monthNames(), true));
     if (m_month)
         m_month->setValue(QLocale::c().monthName(now.date().month(), QLocale::LongFormat));
     m_day = AddField(new LineEditField(QStringLiteral("Day"), QString::number(now.date().day())));
     m_hour = AddField(new LineEditField(QStringLiteral("Hour"), SystemClock::hourText(now.time(), twelveHour())));
     m_minute = AddField(new LineEditField(QStringLiteral("Min"), QString::number(now.time().minute())));
-    AddField(new EnumField(Cfg_Settings::TIME_FORMAT, QStringLiteral("Display Format"),
-                           {QStringLiteral("12"), QStringLiteral("24")}));
+    AddField(new EnumField(
+        Cfg_Settings::TIME_FORMAT, QStringLiteral("Display Format"), {QStringLiteral("12"), QStringLiteral("24")}));
     if (auto *updateButton = AddField(new ButtonField({QStringLiteral("Update")}, false)))
         connect(updateButton->buttons().constFirst(), &QPushButton::clicked, this, &ClockDialog::update);
 }

@@ -52,8 +52,8 @@ QString uniqueName(const QString &name, const QList<DriveInfo> &taken)
 }
 } // namespace
 
-QList<DriveInfo> DriveInfo::fromBlkid(const QByteArray &output,
-                                      const std::function<QString(const QString &)> &mountPointOf)
+QList<DriveInfo> DriveInfo::fromBlkid(
+    const QByteArray &output, const std::function<QString(const QString &)> &mountPointOf)
 {
     QList<DriveInfo> drives;
     const QString text = QString::fromUtf8(output);
@@ -101,4 +101,7 @@ QString mountPoint(QString device)
     return mountPointIn(mtab.readAll(), device);
 }
 
-bool isUsb(QString const &path) { return path.startsWith(QLatin1String("/media/")); }
+bool isUsb(QString const &path)
+{
+    return path.startsWith(QLatin1String("/media/"));
+}

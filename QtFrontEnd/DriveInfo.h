@@ -20,8 +20,8 @@ struct DriveInfo {
 
     // The drives of the lines "blkid" printed, in order, each with the mount
     // folder mountPointOf gives for its device.
-    static QList<DriveInfo> fromBlkid(const QByteArray &output,
-                                      const std::function<QString(const QString &)> &mountPointOf);
+    static QList<DriveInfo> fromBlkid(
+        const QByteArray &output, const std::function<QString(const QString &)> &mountPointOf);
 };
 
 // The folder where device is mounted, from the mount table "/etc/mtab" (the

@@ -3,19 +3,27 @@
 #include <QPainter>
 #include <QStaticText>
 
-GrayScaleWidget::GrayScaleWidget()
-    : m_colours({Qt::white, Qt::black})
+GrayScaleWidget::GrayScaleWidget() : m_colours({Qt::white, Qt::black})
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-QSize GrayScaleWidget::sizeHint() const { return QSize(40, heightForWidth(40)); }
+QSize GrayScaleWidget::sizeHint() const
+{
+    return QSize(40, heightForWidth(40));
+}
 
-QSize GrayScaleWidget::minimumSizeHint() const { return QSize(15, 75); }
+QSize GrayScaleWidget::minimumSizeHint() const
+{
+    return QSize(15, 75);
+}
 
-int GrayScaleWidget::heightForWidth(int width) const { return 5 * width; }
+int GrayScaleWidget::heightForWidth(int width) const
+{
+    return 5 * width;
+}
 
 void GrayScaleWidget::setTopLabel(QString text)
 {

@@ -1,8 +1,10 @@
 #include "LumoMenuBar.h"
 
-LumoMenuBar::LumoMenuBar(QWidget *parent)
-    : QWidget(parent)
+LumoMenuBar::LumoMenuBar(QWidget *parent) : QWidget(parent)
 {
 }
 
-void LumoMenuBar::closed() { m_currentFile.clear(); }
+void LumoMenuBar::closed()
+{
+    m_currentFile.clear();
+}

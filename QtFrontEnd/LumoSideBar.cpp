@@ -9,8 +9,7 @@ LumoSideBar *LumoSideBar::Instance(QWidget *parent)
     return panel;
 }
 
-LumoSideBar::LumoSideBar(QWidget *parent)
-    : QWidget(parent)
+LumoSideBar::LumoSideBar(QWidget *parent) : QWidget(parent)
 {
 }
 
@@ -20,6 +19,10 @@ void LumoSideBar::paintEvent(QPaintEvent *event)
 }
 
 // The panel lists no measurements yet: nothing to clear.
-void LumoSideBar::clearAllMeasurements() {}
+void LumoSideBar::clearAllMeasurements()
+{
+}
 
-void LumoSideBar::clearSelectedMeas(int) {}
+void LumoSideBar::clearSelectedMeas(int)
+{
+}

@@ -34,8 +34,7 @@ QStringList powerDownRefusal(const QString &reason)
 }
 } // namespace
 
-MainWindowWithKeypad::MainWindowWithKeypad()
-    : QMainWindow(nullptr, Qt::FramelessWindowHint)
+MainWindowWithKeypad::MainWindowWithKeypad() : QMainWindow(nullptr, Qt::FramelessWindowHint)
 {
     setWindowState(windowState() | Qt::WindowFullScreen);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -73,13 +72,23 @@ MainWindowWithKeypad::MainWindowWithKeypad()
 
 MainWindowWithKeypad::~MainWindowWithKeypad() = default;
 
-void MainWindowWithKeypad::handleSave() {}
+void MainWindowWithKeypad::handleSave()
+{
+}
 
-void MainWindowWithKeypad::resetView() {}
+void MainWindowWithKeypad::resetView()
+{
+}
 
-bool MainWindowWithKeypad::handleFreezeButtonPress(int) { return false; }
+bool MainWindowWithKeypad::handleFreezeButtonPress(int)
+{
+    return false;
+}
 
-int MainWindowWithKeypad::repeatStep(int presses) { return qBound(1, presses / 5, 10); }
+int MainWindowWithKeypad::repeatStep(int presses)
+{
+    return qBound(1, presses / 5, 10);
+}
 
 bool MainWindowWithKeypad::eventFilter(QObject *watched, QEvent *event)
 {
@@ -115,18 +124,30 @@ void MainWindowWithKeypad::virtualKeypadButtonClick(int key)
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text, false, 1));
 }
 
-void MainWindowWithKeypad::readVirtualKeys() { m_hardwareMonitor->readDatagrams(); }
+void MainWindowWithKeypad::readVirtualKeys()
+{
+    m_hardwareMonitor->readDatagrams();
+}
 
-void MainWindowWithKeypad::handleDatagram(const QByteArray &datagram) { m_hardwareMonitor->handleDatagram(datagram); }
+void MainWindowWithKeypad::handleDatagram(const QByteArray &datagram)
+{
+    m_hardwareMonitor->handleDatagram(datagram);
+}
 
-void MainWindowWithKeypad::lidRecord(bool open) { Settings::setValue(Cfg_Settings::LID_OPEN, open); }
+void MainWindowWithKeypad::lidRecord(bool open)
+{
+    Settings::setValue(Cfg_Settings::LID_OPEN, open);
+}
 
 void MainWindowWithKeypad::batteryLevelRecord(int percent)
 {
     SideBar::Instance(nullptr)->getBattery()->setLevel(float(percent / 100.0));
 }
 
-void MainWindowWithKeypad::chargingRecord(bool charging) { SideBar::Instance(nullptr)->getBattery()->setCharging(charging); }
+void MainWindowWithKeypad::chargingRecord(bool charging)
+{
+    SideBar::Instance(nullptr)->getBattery()->setCharging(charging);
+}
 
 void MainWindowWithKeypad::batteryPresentRecord(bool present)
 {
@@ -148,9 +169,15 @@ void MainWindowWithKeypad::bluetoothRecord(int enabled, int paired)
     BluetoothStatus::Instance(nullptr)->setConnected(enabled, paired);
 }
 
-void MainWindowWithKeypad::temperatureAlarmRecord(bool alarm) { SideBar::Instance(nullptr)->setTempAlarm(alarm); }
+void MainWindowWithKeypad::temperatureAlarmRecord(bool alarm)
+{
+    SideBar::Instance(nullptr)->setTempAlarm(alarm);
+}
 
-void MainWindowWithKeypad::fanAlarmRecord(bool alarm) { SideBar::Instance(nullptr)->setFanAlarm(alarm); }
+void MainWindowWithKeypad::fanAlarmRecord(bool alarm)
+{
+    SideBar::Instance(nullptr)->setFanAlarm(alarm);
+}
 
 void MainWindowWithKeypad::powerButtonRecord()
 {
@@ -173,13 +200,13 @@ void MainWindowWithKeypad::powerButtonRecord()
         saving = percent != 100;
 
     if (ButtonBar::Instance()->AlreadyThere<SaveFileDialog>() || recording || saving) {
-        MessageDialog::createError(powerDownRefusal(QStringLiteral("A recording is in progress.")),
-                                   QStringLiteral("ERROR!"));
+        MessageDialog::createError(
+            powerDownRefusal(QStringLiteral("A recording is in progress.")), QStringLiteral("ERROR!"));
         return;
     }
     if (ExportFilesDialog::isExportRunning()) {
-        MessageDialog::createError(powerDownRefusal(QStringLiteral("A File export is in progress.")),
-                                   QStringLiteral("ERROR!"));
+        MessageDialog::createError(
+            powerDownRefusal(QStringLiteral("A File export is in progress.")), QStringLiteral("ERROR!"));
         return;
     }
 
@@ -212,14 +239,15 @@ void MainWindowWithKeypad::probeInterruptRecord()
     int reg = 0;
     int interrupt = 0;
     Ctl_MgrIf::Instance()->checkProbeInterrupts(reg, interrupt);
-    CPF_LOG(DEBUG, "MainWindowWithKeypad") << "UDP_SENDER_FPGA_INTERRUPT fired ... register : "
-                                           << CpfLog::toHex(reg) << " interrupt: " << CpfLog::toHex(interrupt);
+    CPF_LOG(DEBUG, "MainWindowWithKeypad") << "UDP_SENDER_FPGA_INTERRUPT fired ... register : " << CpfLog::toHex(reg)
+                                           << " interrupt: " << CpfLog::toHex(interrupt);
 
     if ((interrupt & 2) && !Settings::ultrasoundFrozen()) {
-        MessageDialog::createError(QStringList{QStringLiteral("Please do not disconnect a probe from a running system!"),
-                                               QString(), QStringLiteral("Please power down the system or at least freeze"),
-                                               QStringLiteral("the probe before disconnecting to avoid problems.")},
-                                   QStringLiteral("ERROR!"));
+        MessageDialog::createError(
+            QStringList{QStringLiteral("Please do not disconnect a probe from a running system!"), QString(),
+                QStringLiteral("Please power down the system or at least freeze"),
+                QStringLiteral("the probe before disconnecting to avoid problems.")},
+            QStringLiteral("ERROR!"));
     }
     if (interrupt & 1) {
         CPF_LOG(DEBUG, "MainWindowWithKeypad") << "Probe connection interrupt received. Resetting view.";

@@ -13,13 +13,25 @@ MenuButtonHandler::~MenuButtonHandler()
     delete m_tabBar.data();
 }
 
-NavTabBar *MenuButtonHandler::tabBar() const { return m_tabBar; }
+NavTabBar *MenuButtonHandler::tabBar() const
+{
+    return m_tabBar;
+}
 
-void MenuButtonHandler::close() { ButtonBar::Instance()->ReleaseButtons(this); }
+void MenuButtonHandler::close()
+{
+    ButtonBar::Instance()->ReleaseButtons(this);
+}
 
-bool MenuButtonHandler::isButtonEnabled(int) const { return true; }
+bool MenuButtonHandler::isButtonEnabled(int) const
+{
+    return true;
+}
 
-bool MenuButtonHandler::keyPress(int, int) { return false; }
+bool MenuButtonHandler::keyPress(int, int)
+{
+    return false;
+}
 
 bool MenuButtonHandler::Install(int index, bool leaveFullscreen)
 {
@@ -27,32 +39,77 @@ bool MenuButtonHandler::Install(int index, bool leaveFullscreen)
     return ButtonBar::Instance()->AddMenuHandler(this, leaveFullscreen);
 }
 
-bool MenuButtonHandler::doNotDelete() const { return false; }
+bool MenuButtonHandler::doNotDelete() const
+{
+    return false;
+}
 
-QString MenuButtonHandler::className() const { return QString::fromLatin1(typeid(*this).name()); }
+QString MenuButtonHandler::className() const
+{
+    return QString::fromLatin1(typeid(*this).name());
+}
 
-bool MenuButtonHandler::takesDrawingKeys() const { return false; }
+bool MenuButtonHandler::takesDrawingKeys() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::takesWorkflowKeys() const { return false; }
+bool MenuButtonHandler::takesWorkflowKeys() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::leavesArrowsToFrames(bool lidClosed) const { return !lidClosed; }
+bool MenuButtonHandler::leavesArrowsToFrames(bool lidClosed) const
+{
+    return !lidClosed;
+}
 
-bool MenuButtonHandler::takesUpDownKeys() const { return false; }
+bool MenuButtonHandler::takesUpDownKeys() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::takesDepthKeys() const { return false; }
+bool MenuButtonHandler::takesDepthKeys() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::takesCaliperKey() const { return false; }
+bool MenuButtonHandler::takesCaliperKey() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::refusesPatientDialog() const { return false; }
+bool MenuButtonHandler::refusesPatientDialog() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::acceptsHiddenSequences() const { return false; }
+bool MenuButtonHandler::acceptsHiddenSequences() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::isScanHome() const { return false; }
+bool MenuButtonHandler::isScanHome() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::showsCineLoop(bool) const { return false; }
+bool MenuButtonHandler::showsCineLoop(bool) const
+{
+    return false;
+}
 
-bool MenuButtonHandler::stepsClipFrames() const { return false; }
+bool MenuButtonHandler::stepsClipFrames() const
+{
+    return false;
+}
 
-bool MenuButtonHandler::blocksRecording(bool) const { return false; }
+bool MenuButtonHandler::blocksRecording(bool) const
+{
+    return false;
+}
 
-bool MenuButtonHandler::helpPage(QString &, QString &) const { return false; }
+bool MenuButtonHandler::helpPage(QString &, QString &) const
+{
+    return false;
+}

@@ -8,8 +8,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 
-NavTabBar::NavTabBar(MenuButtonHandler *handler, QWidget *parent)
-    : QTabBar(parent), m_handler(handler)
+NavTabBar::NavTabBar(MenuButtonHandler *handler, QWidget *parent) : QTabBar(parent), m_handler(handler)
 {
     setShape(QTabBar::RoundedSouth);
     setStyleSheet(TabStyleSheet(false));
@@ -50,9 +49,7 @@ void NavTabBar::keyPressEvent(QKeyEvent *event)
         if (bar->handlerCount() > 1)
             bar->popTop();
         break;
-    default:
-        QTabBar::keyPressEvent(event);
-        break;
+    default: QTabBar::keyPressEvent(event); break;
     }
 }
 

@@ -28,20 +28,52 @@ struct KeyDef {
 // Row by row, six keys a row. "!" has two keys, as on the printed keypad
 // sheets. "&&" shows a single ampersand on a button.
 constexpr KeyDef kKeys[] = {
-    {nullptr, '!'}, {nullptr, '@'}, {nullptr, '#'}, {nullptr, '$'},  {nullptr, '%'}, {nullptr, '^'},
-    {"&&", '&'},    {nullptr, '*'}, {nullptr, '('}, {nullptr, ')'},  {nullptr, '`'}, {nullptr, '~'},
-    {nullptr, '-'}, {nullptr, '_'}, {nullptr, '+'}, {nullptr, '='},  {nullptr, '{'}, {nullptr, '}'},
-    {nullptr, '['}, {nullptr, ']'}, {nullptr, ';'}, {nullptr, ':'},  {nullptr, '\''}, {nullptr, '"'},
-    {nullptr, '/'}, {nullptr, '!'}, {nullptr, '?'}, {nullptr, '<'},  {nullptr, '>'}, {nullptr, ','},
-    {nullptr, '.'}, {nullptr, '|'}, {nullptr, '\\'}, {"bs", OnscreenKeyboard::BackspaceValue},
-    {"clr", OnscreenKeyboard::ClearValue}, {"ok", OnscreenKeyboard::CloseValue},
+    {nullptr, '!'},
+    {nullptr, '@'},
+    {nullptr, '#'},
+    {nullptr, '$'},
+    {nullptr, '%'},
+    {nullptr, '^'},
+    {"&&", '&'},
+    {nullptr, '*'},
+    {nullptr, '('},
+    {nullptr, ')'},
+    {nullptr, '`'},
+    {nullptr, '~'},
+    {nullptr, '-'},
+    {nullptr, '_'},
+    {nullptr, '+'},
+    {nullptr, '='},
+    {nullptr, '{'},
+    {nullptr, '}'},
+    {nullptr, '['},
+    {nullptr, ']'},
+    {nullptr, ';'},
+    {nullptr, ':'},
+    {nullptr, '\''},
+    {nullptr, '"'},
+    {nullptr, '/'},
+    {nullptr, '!'},
+    {nullptr, '?'},
+    {nullptr, '<'},
+    {nullptr, '>'},
+    {nullptr, ','},
+    {nullptr, '.'},
+    {nullptr, '|'},
+    {nullptr, '\\'},
+    {"bs", OnscreenKeyboard::BackspaceValue},
+    {"clr", OnscreenKeyboard::ClearValue},
+    {"ok", OnscreenKeyboard::CloseValue},
 };
 
-QString keyStyleSheet() { return PushButtonStyleSheet(kKeyFontPixels, SoftKeyStyle(), 0); }
+QString keyStyleSheet()
+{
+    return PushButtonStyleSheet(kKeyFontPixels, SoftKeyStyle(), 0);
+}
 } // namespace
 
-QPushButton *createButton(const QString &label, const QChar &value, QWidget *parent, QSignalMapper &mapper,
-                          QGridLayout *grid)
+QPushButton *createButton(
+    const QString &label, const QChar &value, QWidget *parent, QSignalMapper &mapper, QGridLayout *grid)
 {
     auto *button = new QPushButton(label, parent);
     button->setStyleSheet(keyStyleSheet());
@@ -91,7 +123,7 @@ OnscreenKeyboard::OnscreenKeyboard(QWidget *parent)
     }
 
     connect(&m_mapper, &QSignalMapper::mappedObject, this,
-            [this](QObject *button) { buttonClicked(qobject_cast<QWidget *>(button)); });
+        [this](QObject *button) { buttonClicked(qobject_cast<QWidget *>(button)); });
     qApp->installEventFilter(this);
 }
 
@@ -170,12 +202,8 @@ void OnscreenKeyboard::buttonClicked(QWidget *button)
     if (!editor)
         return;
     switch (value.unicode()) {
-    case ClearValue:
-        editor->clear();
-        break;
-    case BackspaceValue:
-        editor->setText(editor->text().chopped(qMin<qsizetype>(1, editor->text().size())));
-        break;
+    case ClearValue: editor->clear(); break;
+    case BackspaceValue: editor->setText(editor->text().chopped(qMin<qsizetype>(1, editor->text().size()))); break;
     default: {
         VirtualKeyEvent event(value.unicode(), QString(value));
         QCoreApplication::sendEvent(editor, &event);
@@ -192,16 +220,11 @@ bool OnscreenKeyboard::eventFilter(QObject *object, QEvent *event)
     if (widget != this && !isAncestorOf(widget))
         return false;
     switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Left:
-        return changeFocus(widget, 0, -1);
-    case Qt::Key_Up:
-        return changeFocus(widget, -1, 0);
-    case Qt::Key_Right:
-        return changeFocus(widget, 0, 1);
-    case Qt::Key_Down:
-        return changeFocus(widget, 1, 0);
-    default:
-        return false;
+    case Qt::Key_Left: return changeFocus(widget, 0, -1);
+    case Qt::Key_Up: return changeFocus(widget, -1, 0);
+    case Qt::Key_Right: return changeFocus(widget, 0, 1);
+    case Qt::Key_Down: return changeFocus(widget, 1, 0);
+    default: return false;
     }
 }
 
@@ -250,4 +273,3 @@ void OnscreenKeyboard::styleChanged()
         }
     }
 }
-

@@ -25,8 +25,8 @@ class OnscreenKeyboard : public QDialog
 public:
     // Command keys carry the low 16 bits of these Qt key codes as their value.
     static constexpr char16_t BackspaceValue = Qt::Key_Backspace & 0xFFFF; // 3, "bs"
-    static constexpr char16_t ClearValue = Qt::Key_Clear & 0xFFFF;         // 11, "clr"
-    static constexpr char16_t CloseValue = Qt::Key_Close & 0xFFFF;         // 206, "ok"
+    static constexpr char16_t ClearValue = Qt::Key_Clear & 0xFFFF; // 11, "clr"
+    static constexpr char16_t CloseValue = Qt::Key_Close & 0xFFFF; // 206, "ok"
     static constexpr int Columns = 6;
 
     explicit OnscreenKeyboard(QWidget *parent);
@@ -65,7 +65,7 @@ private:
 
 // One key of the keyboard: a push button labelled label that stands for
 // value, placed in the next free cell of grid and mapped to itself.
-QPushButton *createButton(const QString &label, const QChar &value, QWidget *parent, QSignalMapper &mapper,
-                          QGridLayout *grid);
+QPushButton *createButton(
+    const QString &label, const QChar &value, QWidget *parent, QSignalMapper &mapper, QGridLayout *grid);
 // A key labelled with its own character.
 QPushButton *createButton(const QChar &value, QWidget *parent, QSignalMapper &mapper, QGridLayout *grid);

@@ -30,8 +30,7 @@ void PollMountsThread::stop()
 {
     if (m_wake[1] >= 0) {
         const char byte = 0;
-        while (::write(m_wake[1], &byte, 1) < 0 && errno == EINTR) {
-        }
+        while (::write(m_wake[1], &byte, 1) < 0 && errno == EINTR) { }
     }
     wait();
 }

@@ -9,6 +9,12 @@ void runInitScript(const char *action)
 }
 } // namespace
 
-void Samba::Start() { runInitScript("start"); }
+void Samba::Start()
+{
+    runInitScript("start");
+}
 
-void Samba::Stop() { runInitScript("stop"); }
+void Samba::Stop()
+{
+    runInitScript("stop");
+}

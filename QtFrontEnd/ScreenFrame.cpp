@@ -29,9 +29,15 @@ void ScreenFrame::attach(QWidget *window, OnscreenKeyboard *keyboard, LumoMenuBa
     frame().lumoBar = lumoBar;
 }
 
-void ScreenFrame::setImageArea(QWidget *area) { frame().imageArea = area; }
+void ScreenFrame::setImageArea(QWidget *area)
+{
+    frame().imageArea = area;
+}
 
-QWidget *ScreenFrame::window() { return frame().window; }
+QWidget *ScreenFrame::window()
+{
+    return frame().window;
+}
 
 QSize ScreenFrame::size()
 {
@@ -47,9 +53,15 @@ QPoint ScreenFrame::mapToGlobal(const QPoint &pos)
     return pos;
 }
 
-OnscreenKeyboard *ScreenFrame::onscreenKeyboard() { return frame().keyboard; }
+OnscreenKeyboard *ScreenFrame::onscreenKeyboard()
+{
+    return frame().keyboard;
+}
 
-LumoMenuBar *ScreenFrame::lumoBar() { return frame().lumoBar; }
+LumoMenuBar *ScreenFrame::lumoBar()
+{
+    return frame().lumoBar;
+}
 
 void ScreenFrame::updateImageArea()
 {

@@ -27,7 +27,10 @@ Settings *&receiverInstance()
 
 std::atomic<Settings::AudioHook> g_audioHook{nullptr};
 
-Ctl_MgrIf *client() { return Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST); }
+Ctl_MgrIf *client()
+{
+    return Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST);
+}
 
 // Whether a write repeats the cached value. The cache holds wire values as
 // byte arrays and own writes as given, so the new value is compared in the
@@ -66,7 +69,10 @@ void Settings::setHost(unsigned int host)
     connect(mgr, &Ctl_MgrIf::newLimits, receiverInstance(), &Settings::newLimits);
 }
 
-void Settings::setAudioHook(AudioHook hook) { g_audioHook = hook; }
+void Settings::setAudioHook(AudioHook hook)
+{
+    g_audioHook = hook;
+}
 
 void Settings::errorBeep()
 {
@@ -117,10 +123,22 @@ Cfg_Settings::SettingLimits Settings::limits(Id id)
     return addRegistrationProxy(id, true, true)->limits();
 }
 
-bool Settings::fullscreen() { return asInt(value(Cfg_Settings::FULLSCREEN)) != 0; }
-int Settings::viewMode() { return asInt(value(Cfg_Settings::VIEW_MODE)); }
-bool Settings::videoFrozen() { return asInt(value(Cfg_Settings::VIDEO_FROZEN)) != 0; }
-bool Settings::ultrasoundFrozen() { return asInt(value(Cfg_Settings::SCANNING_FROZEN)) != 0; }
+bool Settings::fullscreen()
+{
+    return asInt(value(Cfg_Settings::FULLSCREEN)) != 0;
+}
+int Settings::viewMode()
+{
+    return asInt(value(Cfg_Settings::VIEW_MODE));
+}
+bool Settings::videoFrozen()
+{
+    return asInt(value(Cfg_Settings::VIDEO_FROZEN)) != 0;
+}
+bool Settings::ultrasoundFrozen()
+{
+    return asInt(value(Cfg_Settings::SCANNING_FROZEN)) != 0;
+}
 
 bool Settings::scanningVisible()
 {

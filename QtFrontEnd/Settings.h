@@ -34,7 +34,7 @@ public:
     // False only when the write was dropped (unchanged, or refused by the
     // client because it does not fit a message).
     static bool setValue(Cfg_Settings::SettingId id, const QVariant &value,
-                         Ctl_MsgPayload::ApplyFormat format = Ctl_MsgPayload::APPLY_NORMAL);
+        Ctl_MsgPayload::ApplyFormat format = Ctl_MsgPayload::APPLY_NORMAL);
     static int adjustValue(Cfg_Settings::SettingId id, int delta);
     static int circleValue(Cfg_Settings::SettingId id, int direction);
     static int adjustValueScaled(Cfg_Settings::SettingId id, int steps);

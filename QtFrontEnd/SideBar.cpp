@@ -3,6 +3,7 @@
 #include "AlarmStatus.h"
 #include "AutoRecordingRestart.h"
 #include "BaseStackedWidget.h"
+#include "BaseWorkflow.h"
 #include "BatteryWidget.h"
 #include "BluetoothStatus.h"
 #include "ColorScaleWidget.h"
@@ -14,7 +15,6 @@
 #include "Settings.h"
 #include "UsbStatus.h"
 #include "WifiStatus.h"
-#include "BaseWorkflow.h"
 #include "Workflows.h"
 
 #include <QEvent>
@@ -53,8 +53,7 @@ const ModeRow kModes[] = {
 };
 
 // Direction arrows by SCAN_DIRECTION; any other value shows the first.
-const QString kDirections[] = {QStringLiteral("↖"), QStringLiteral("↗"), QStringLiteral("↘"),
-                               QStringLiteral("↙")};
+const QString kDirections[] = {QStringLiteral("↖"), QStringLiteral("↗"), QStringLiteral("↘"), QStringLiteral("↙")};
 
 // "inches", "mm" or (otherwise) "cm", as DISTANCE_UNITS names it.
 QString unitSign(const QString &units)
@@ -81,8 +80,7 @@ QLabel *SideBar::label(const QString &text, const char *name)
     return l;
 }
 
-SideBar::SideBar(QWidget *parent)
-    : QWidget(parent)
+SideBar::SideBar(QWidget *parent) : QWidget(parent)
 {
     s_instance = this;
     m_distanceUnits = Settings::value(Cfg_Settings::DISTANCE_UNITS).toString().toLower();
@@ -116,8 +114,8 @@ SideBar::SideBar(QWidget *parent)
     column->addLayout(depthRow);
 
     m_examType = label(QString(), "examType");
-    m_examTypeFontSize = m_examType->font().pixelSize() > 0 ? m_examType->font().pixelSize()
-                                                           : m_examType->font().pointSize();
+    m_examTypeFontSize =
+        m_examType->font().pixelSize() > 0 ? m_examType->font().pixelSize() : m_examType->font().pointSize();
     column->addWidget(m_examType);
     column->addStretch();
 
@@ -129,9 +127,12 @@ SideBar::SideBar(QWidget *parent)
         const char *pattern;
         bool hidden;
     } gains[] = {
-        {CFM_FLOW, "colourFlow", "DG %1dB", true}, {CPD_FLOW, "powerFlow", "DG %1dB", true},
-        {PWD_FLOW, "pwFlow", "DG %1dB", true},     {GAIN, "gain", "G %1dB", false},
-        {NEAR_GAIN, "nearGain", "N %1dB", false},  {FAR_GAIN, "farGain", "F %1dB", false},
+        {CFM_FLOW, "colourFlow", "DG %1dB", true},
+        {CPD_FLOW, "powerFlow", "DG %1dB", true},
+        {PWD_FLOW, "pwFlow", "DG %1dB", true},
+        {GAIN, "gain", "G %1dB", false},
+        {NEAR_GAIN, "nearGain", "N %1dB", false},
+        {FAR_GAIN, "farGain", "F %1dB", false},
     };
     for (const auto &g : gains) {
         m_gains[g.kind].label = label(QString(), g.name);
@@ -156,9 +157,9 @@ SideBar::SideBar(QWidget *parent)
     m_playback->setObjectName(QStringLiteral("playback"));
     m_playback->setRange(0, 100);
     m_playback->setTextVisible(false);
-    m_playback->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 0px; max-height: 10px; background-color: black; color: white } "
-        "QProgressBar::chunk { background-color: blue; width: 1px; }"));
+    m_playback->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 0px; max-height: 10px; background-color: black; color: white } "
+                       "QProgressBar::chunk { background-color: blue; width: 1px; }"));
     frames->addWidget(m_playback, 0, Qt::AlignHCenter);
     column->addLayout(frames);
 
@@ -175,10 +176,10 @@ SideBar::SideBar(QWidget *parent)
 
     auto *alarms = new QHBoxLayout;
     m_fanAlarm = new AlarmStatus(nullptr, QStringLiteral(":/icons/fan-alarm-32.png"), QStringLiteral("Fan is stuck!"));
-    m_tempAlarm = new AlarmStatus(nullptr, QStringLiteral(":/icons/temp-alarm-32.png"),
-                                  QStringLiteral("Temperature is too high!"));
-    m_ltcAlarm = new AlarmStatus(nullptr, QStringLiteral(":/icons/ltc-alarm-32.png"),
-                                 QStringLiteral("LTC Chip is not communicating"));
+    m_tempAlarm = new AlarmStatus(
+        nullptr, QStringLiteral(":/icons/temp-alarm-32.png"), QStringLiteral("Temperature is too high!"));
+    m_ltcAlarm = new AlarmStatus(
+        nullptr, QStringLiteral(":/icons/ltc-alarm-32.png"), QStringLiteral("LTC Chip is not communicating"));
     alarms->addWidget(m_fanAlarm);
     alarms->addWidget(m_tempAlarm);
     alarms->addWidget(m_ltcAlarm);
@@ -277,11 +278,20 @@ bool SideBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void SideBar::setLtcAlarm(bool on) { m_ltcAlarm->showAlarm(on); }
+void SideBar::setLtcAlarm(bool on)
+{
+    m_ltcAlarm->showAlarm(on);
+}
 
-void SideBar::setTempAlarm(bool on) { m_tempAlarm->showAlarm(on); }
+void SideBar::setTempAlarm(bool on)
+{
+    m_tempAlarm->showAlarm(on);
+}
 
-void SideBar::setFanAlarm(bool on) { m_fanAlarm->showAlarm(on); }
+void SideBar::setFanAlarm(bool on)
+{
+    m_fanAlarm->showAlarm(on);
+}
 
 void SideBar::addWorkflows(Workflows *workflows)
 {
@@ -318,14 +328,35 @@ void SideBar::showGain(GainKind kind, int value)
     gain.label->setText(QString::fromLatin1(gain.pattern).arg(value));
 }
 
-void SideBar::setGain(int gain) { showGain(GAIN, gain); }
-void SideBar::setNearGain(int gain) { showGain(NEAR_GAIN, gain); }
-void SideBar::setFarGain(int gain) { showGain(FAR_GAIN, gain); }
-void SideBar::setDopplerCfmFlow(int gain) { showGain(CFM_FLOW, gain); }
-void SideBar::setDopplerCpdFlow(int gain) { showGain(CPD_FLOW, gain); }
-void SideBar::setDopplerPwdFlow(int gain) { showGain(PWD_FLOW, gain); }
+void SideBar::setGain(int gain)
+{
+    showGain(GAIN, gain);
+}
+void SideBar::setNearGain(int gain)
+{
+    showGain(NEAR_GAIN, gain);
+}
+void SideBar::setFarGain(int gain)
+{
+    showGain(FAR_GAIN, gain);
+}
+void SideBar::setDopplerCfmFlow(int gain)
+{
+    showGain(CFM_FLOW, gain);
+}
+void SideBar::setDopplerCpdFlow(int gain)
+{
+    showGain(CPD_FLOW, gain);
+}
+void SideBar::setDopplerPwdFlow(int gain)
+{
+    showGain(PWD_FLOW, gain);
+}
 
-void SideBar::setGainModeAuto(int automatic) { m_auto->setText(automatic ? QStringLiteral("AUTO") : QString()); }
+void SideBar::setGainModeAuto(int automatic)
+{
+    m_auto->setText(automatic ? QStringLiteral("AUTO") : QString());
+}
 
 // Mode, frequencies, depth, exam type ----------------------------------------
 
@@ -367,9 +398,18 @@ void SideBar::showFrequency(Frequency &frequency)
     frequency.label->setText(frequency.options.value(frequency.index));
 }
 
-void SideBar::setFrequencyOptions(QString options) { setFrequencyOptions(m_bFrequency, options); }
-void SideBar::setPWDFrequencyOptions(QString options) { setFrequencyOptions(m_pwFrequency, options); }
-void SideBar::setCFMFrequencyOptions(QString options) { setFrequencyOptions(m_colourFrequency, options); }
+void SideBar::setFrequencyOptions(QString options)
+{
+    setFrequencyOptions(m_bFrequency, options);
+}
+void SideBar::setPWDFrequencyOptions(QString options)
+{
+    setFrequencyOptions(m_pwFrequency, options);
+}
+void SideBar::setCFMFrequencyOptions(QString options)
+{
+    setFrequencyOptions(m_colourFrequency, options);
+}
 
 void SideBar::setFrequencyIndex(int index)
 {
@@ -389,9 +429,18 @@ void SideBar::setCFMFrequencyIndex(int index)
     updateCFMFreqString();
 }
 
-void SideBar::updateFreqString() { showFrequency(m_bFrequency); }
-void SideBar::updatePWDFreqString() { showFrequency(m_pwFrequency); }
-void SideBar::updateCFMFreqString() { showFrequency(m_colourFrequency); }
+void SideBar::updateFreqString()
+{
+    showFrequency(m_bFrequency);
+}
+void SideBar::updatePWDFreqString()
+{
+    showFrequency(m_pwFrequency);
+}
+void SideBar::updateCFMFreqString()
+{
+    showFrequency(m_colourFrequency);
+}
 
 void SideBar::setDepthOptions(QString options)
 {
@@ -456,11 +505,26 @@ void SideBar::newScanDir(int direction)
     m_direction->setText(direction >= 0 && direction < 4 ? kDirections[direction] : kDirections[0]);
 }
 
-void SideBar::setProbe(QString probe) { m_probe->setText(probe); }
-void SideBar::setFrameNumber(QString frame) { m_frameNumber->setText(frame); }
-void SideBar::updateIlcFrameRate(QString rate) { m_ilcFrameRate->setText(rate); }
-void SideBar::setUsername(const QString &name) { m_userName->setText(name); }
-void SideBar::setPlaybackPercentage(int percent) { m_playback->setValue(percent); }
+void SideBar::setProbe(QString probe)
+{
+    m_probe->setText(probe);
+}
+void SideBar::setFrameNumber(QString frame)
+{
+    m_frameNumber->setText(frame);
+}
+void SideBar::updateIlcFrameRate(QString rate)
+{
+    m_ilcFrameRate->setText(rate);
+}
+void SideBar::setUsername(const QString &name)
+{
+    m_userName->setText(name);
+}
+void SideBar::setPlaybackPercentage(int percent)
+{
+    m_playback->setValue(percent);
+}
 
 // Play mode and frame rate ----------------------------------------------------
 
@@ -532,7 +596,8 @@ void SideBar::setPlayMode(SideBar::PlayMode mode)
             if (s < 60)
                 text += QStringLiteral(" <font color='red'>%1</font>").arg(s);
             else
-                text += QStringLiteral(" <font color='red'>%1:%2</font>").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+                text +=
+                    QStringLiteral(" <font color='red'>%1:%2</font>").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
         } else {
             text += QStringLiteral(" <font color='red'>%1</font>").arg((t + 750) / 1000);
         }
@@ -569,9 +634,15 @@ void SideBar::setSplitLength(QString text)
     m_splitLength = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toInt() * 60;
 }
 
-bool SideBar::isRecording() const { return m_recordTimer->isActive(); }
+bool SideBar::isRecording() const
+{
+    return m_recordTimer->isActive();
+}
 
-void SideBar::startRecording() { startRecording(-1); }
+void SideBar::startRecording()
+{
+    startRecording(-1);
+}
 
 void SideBar::startRecording(int maxSeconds)
 {
@@ -615,12 +686,12 @@ void SideBar::recordTick()
     }
     const int s = (-750 - m_timeCounter) / 1000;
     // About every 5 seconds: on the first tick, then every tenth.
-    if (s % 5 == 0 && m_timeCounter % 1000 != 0 &&
-        SaveFileDialog::checkFileSystemAvailableSpace(SaveFileDialog::rootDir()) == 0) {
+    if (s % 5 == 0 && m_timeCounter % 1000 != 0
+        && SaveFileDialog::checkFileSystemAvailableSpace(SaveFileDialog::rootDir()) == 0) {
         MessageDialog::createError(
             QStringList{QStringLiteral("Current Recording time exceeds the maximum available disk space. Stopping "
                                        "recording."),
-                        QString(), QStringLiteral("Free space from the internal drive to allow longer recordings.")},
+                QString(), QStringLiteral("Free space from the internal drive to allow longer recordings.")},
             QStringLiteral("ERROR!"));
         stopRecording();
         return;
@@ -632,7 +703,7 @@ void SideBar::recordTick()
         } else {
             MessageDialog::createError(QStringLiteral("Current Recording time exceeds the maximum allowed recording "
                                                       "length. Recording is being stopped."),
-                                       QStringLiteral("ERROR!"));
+                QStringLiteral("ERROR!"));
             stopRecording();
         }
         return;

@@ -67,8 +67,8 @@ QString SystemClock::hourText(const QTime &time, bool twelveHour)
     return twelveHour ? time.toString(QStringLiteral("hap")) : QString::number(time.hour());
 }
 
-SystemClock::Result SystemClock::set(const QString &year, int month, const QString &day, const QString &hour,
-                                     const QString &minute)
+SystemClock::Result SystemClock::set(
+    const QString &year, int month, const QString &day, const QString &hour, const QString &minute)
 {
     Result result;
     const std::optional<int> y = number(year);
@@ -87,8 +87,12 @@ SystemClock::Result SystemClock::set(const QString &year, int month, const QStri
     result.valid = true;
 
     // The numbers as typed, without added leading zeros (2026.12.11-13:5).
-    const QString when =
-        QStringLiteral("%1.%2.%3-%4:%5").arg(year.trimmed()).arg(month).arg(day.trimmed()).arg(*h).arg(minute.trimmed());
+    const QString when = QStringLiteral("%1.%2.%3-%4:%5")
+                             .arg(year.trimmed())
+                             .arg(month)
+                             .arg(day.trimmed())
+                             .arg(*h)
+                             .arg(minute.trimmed());
     const CommandResult date = CommandRunner::run(QStringLiteral("/bin/date"), {QStringLiteral("-s"), when});
     if (!date.ok()) {
         CPF_LOG(ERROR, "SystemClock") << "/bin/date -s " << when << " " << describe(date) << ": "
@@ -102,8 +106,8 @@ SystemClock::Result SystemClock::set(const QString &year, int month, const QStri
         const CommandResult hwclock = CommandRunner::run(
             QStringLiteral("/sbin/hwclock"), {QStringLiteral("-f"), QLatin1String(rtc), QStringLiteral("-w")});
         if (!hwclock.ok()) {
-            CPF_LOG(ERROR, "SystemClock") << "/sbin/hwclock -f " << rtc << " -w " << describe(hwclock) << ": "
-                                          << hwclock.standardError.trimmed();
+            CPF_LOG(ERROR, "SystemClock")
+                << "/sbin/hwclock -f " << rtc << " -w " << describe(hwclock) << ": " << hwclock.standardError.trimmed();
             failed << QLatin1String(rtc);
         }
     }

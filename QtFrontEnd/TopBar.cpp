@@ -17,8 +17,7 @@ namespace {
 const QString kWhite = QStringLiteral("white");
 } // namespace
 
-TopBar::TopBar()
-    : m_row(new QHBoxLayout(this))
+TopBar::TopBar() : m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(0, 0, 0, 0);
 
@@ -85,7 +84,10 @@ QString TopBar::timeText(const QTime &time, bool twentyFourHour)
     return time.toString(twentyFourHour ? QStringLiteral("hh:mm") : QStringLiteral("hh:mmap"));
 }
 
-int TopBar::msToNextMinute(const QTime &time) { return 60000 - 1000 * time.second(); }
+int TopBar::msToNextMinute(const QTime &time)
+{
+    return 60000 - 1000 * time.second();
+}
 
 void TopBar::updateTimeFormat(QString format)
 {
@@ -101,7 +103,10 @@ void TopBar::updateTime()
     m_minuteTimer->start(msToNextMinute(now.time()));
 }
 
-void TopBar::openDateTimeDialog() { (new ClockDialog)->Install(-1, true); }
+void TopBar::openDateTimeDialog()
+{
+    (new ClockDialog)->Install(-1, true);
+}
 
 void TopBar::setPatientName(QString name)
 {

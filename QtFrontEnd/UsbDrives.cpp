@@ -16,11 +16,9 @@ const char *const kMountTable = "/proc/self/mounts";
 const char *const kLogTag = "UsbStatus";
 } // namespace
 
-UsbDrives::UsbDrives(QObject *parent)
-    : QObject(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess)
+UsbDrives::UsbDrives(QObject *parent) : QObject(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess)
 {
-    connect(m_scanner, &QProcess::finished, this,
-            [this] { finishScan(m_scanner->readAllStandardOutput()); });
+    connect(m_scanner, &QProcess::finished, this, [this] { finishScan(m_scanner->readAllStandardOutput()); });
     connect(m_watcher, &PollMountsThread::mountChanged, this, &UsbDrives::mountChanged);
     m_watcher->start(QThread::InheritPriority);
 
@@ -52,11 +50,20 @@ UsbDrives::~UsbDrives()
     delete m_scanner;
 }
 
-QString UsbDrives::internalDir() { return QStringLiteral("/home/root/veltrin_data"); }
+QString UsbDrives::internalDir()
+{
+    return QStringLiteral("/home/root/veltrin_data");
+}
 
-QString UsbDrives::rootDir() { return internalDir(); }
+QString UsbDrives::rootDir()
+{
+    return internalDir();
+}
 
-bool UsbDrives::isScanning() const { return m_scanner->state() != QProcess::NotRunning; }
+bool UsbDrives::isScanning() const
+{
+    return m_scanner->state() != QProcess::NotRunning;
+}
 
 bool UsbDrives::anyMounted() const
 {
@@ -88,9 +95,8 @@ void UsbDrives::finishScan(const QByteArray &output)
     Q_EMIT drivesChanged();
     for (const DriveInfo &drive : std::as_const(m_drives)) {
         CPF_LOG(DEBUG, kLogTag) << QString::asprintf("%s (%s) mounted at [%s], named [%s], port [%d]",
-                                                     qPrintable(drive.device), qPrintable(drive.uuid),
-                                                     qPrintable(drive.mountPoint), qPrintable(drive.name),
-                                                     drive.port);
+            qPrintable(drive.device), qPrintable(drive.uuid), qPrintable(drive.mountPoint), qPrintable(drive.name),
+            drive.port);
     }
     if (m_rescan)
         startScan();
@@ -118,12 +124,12 @@ QStringList UsbDrives::mountedDriveNames() const
     for (const DriveInfo &drive : m_drives) {
         if (drive.mountPoint.isEmpty()) {
             CPF_LOG(DEBUG, kLogTag) << QString::asprintf("%s: no mount point for %s (%s)", "setupDriveButtons",
-                                                         qPrintable(drive.device), qPrintable(drive.uuid));
+                qPrintable(drive.device), qPrintable(drive.uuid));
             continue;
         }
         if (names.contains(drive.name)) {
-            CPF_LOG(ERROR, kLogTag) << QStringLiteral("Duplicate drive names should not be possible here. %1\n")
-                                           .arg(drive.name);
+            CPF_LOG(ERROR, kLogTag)
+                << QStringLiteral("Duplicate drive names should not be possible here. %1\n").arg(drive.name);
             names << drive.name + QLatin1Char('2');
         } else {
             names << drive.name;

@@ -44,17 +44,35 @@ UsbStatus::~UsbStatus()
         s_instance = nullptr;
 }
 
-QString UsbStatus::internalDir() { return UsbDrives::internalDir(); }
+QString UsbStatus::internalDir()
+{
+    return UsbDrives::internalDir();
+}
 
-QString UsbStatus::rootDir() { return UsbDrives::rootDir(); }
+QString UsbStatus::rootDir()
+{
+    return UsbDrives::rootDir();
+}
 
-QList<DriveInfo> UsbStatus::drives() const { return m_drives->drives(); }
+QList<DriveInfo> UsbStatus::drives() const
+{
+    return m_drives->drives();
+}
 
-bool UsbStatus::isScanning() const { return m_drives->isScanning(); }
+bool UsbStatus::isScanning() const
+{
+    return m_drives->isScanning();
+}
 
-void UsbStatus::mountChanged() { m_drives->mountChanged(); }
+void UsbStatus::mountChanged()
+{
+    m_drives->mountChanged();
+}
 
-void UsbStatus::updateIcon(QString) { setConnected(m_drives->anyMounted(), true); }
+void UsbStatus::updateIcon(QString)
+{
+    setConnected(m_drives->anyMounted(), true);
+}
 
 void UsbStatus::setConnected(bool connected, bool mounted)
 {

@@ -25,15 +25,17 @@ QString debugText(const QEvent *event)
 }
 } // namespace
 
-VeltrinApplication::VeltrinApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+VeltrinApplication::VeltrinApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     // The settings facade's error beeps (a value at its limit, a disabled
     // setting) join the sound of the key press that caused them.
     Settings::setAudioHook(&VeltrinApplication::setAudio);
 }
 
-VeltrinApplication::~VeltrinApplication() { Settings::setAudioHook(nullptr); }
+VeltrinApplication::~VeltrinApplication()
+{
+    Settings::setAudioHook(nullptr);
+}
 
 void VeltrinApplication::setAudio(userAudioSounds sound)
 {
@@ -41,11 +43,20 @@ void VeltrinApplication::setAudio(userAudioSounds sound)
         s_sound = sound;
 }
 
-void VeltrinApplication::clearAudio(userAudioSounds sound) { s_sound = sound; }
+void VeltrinApplication::clearAudio(userAudioSounds sound)
+{
+    s_sound = sound;
+}
 
-void VeltrinApplication::playAudio() { Ctl_MgrIf::Instance()->audioUserNotification(s_sound); }
+void VeltrinApplication::playAudio()
+{
+    Ctl_MgrIf::Instance()->audioUserNotification(s_sound);
+}
 
-userAudioSounds VeltrinApplication::audio() { return s_sound; }
+userAudioSounds VeltrinApplication::audio()
+{
+    return s_sound;
+}
 
 QString VeltrinApplication::sanitizeFilename(const QString &name)
 {
@@ -58,12 +69,9 @@ bool VeltrinApplication::notify(QObject *receiver, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        return notifyKey(receiver, static_cast<QKeyEvent *>(event));
-    case VirtualKeyEvent::Type:
-        return notifyVirtualKey(receiver, static_cast<QKeyEvent *>(event));
-    default:
-        return QApplication::notify(receiver, event);
+    case QEvent::KeyRelease: return notifyKey(receiver, static_cast<QKeyEvent *>(event));
+    case VirtualKeyEvent::Type: return notifyVirtualKey(receiver, static_cast<QKeyEvent *>(event));
+    default: return QApplication::notify(receiver, event);
     }
 }
 
@@ -78,8 +86,8 @@ bool VeltrinApplication::notifyKey(QObject *receiver, QKeyEvent *event)
     const auto mapped = m_keyMap.constFind(static_cast<Qt::Key>(event->key()));
     if (mapped != m_keyMap.constEnd()) {
         const QString text = QKeySequence(*mapped).toString(QKeySequence::PortableText);
-        substitute = std::make_unique<QKeyEvent>(event->type(), *mapped, event->modifiers(), text,
-                                                 event->isAutoRepeat(), event->count());
+        substitute = std::make_unique<QKeyEvent>(
+            event->type(), *mapped, event->modifiers(), text, event->isAutoRepeat(), event->count());
     }
     QKeyEvent *dispatched = substitute ? substitute.get() : event;
 

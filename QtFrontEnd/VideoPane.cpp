@@ -18,7 +18,10 @@ using S = Cfg_Settings;
 
 // The main window: the select key of a click goes to it, and a pointer move
 // keeps its keyboard backlight on like a key.
-MainWindow *mainWindow() { return MainWindow::Instance(); }
+MainWindow *mainWindow()
+{
+    return MainWindow::Instance();
+}
 } // namespace
 
 int VideoPane::s_viewMode = 0;
@@ -29,8 +32,7 @@ VideoPane *VideoPane::Instance()
     return pane;
 }
 
-VideoPane::VideoPane()
-    : QWidget(nullptr), drawing(this), m_inactivityTimer(new QTimer(this))
+VideoPane::VideoPane() : QWidget(nullptr), drawing(this), m_inactivityTimer(new QTimer(this))
 {
     m_inactivityTimer->setSingleShot(true);
     Settings::monitor(S::M_MODE_POS, this, SLOT(setMModePosition(int)), true);
@@ -56,7 +58,7 @@ void VideoPane::setLiveLocation(int location)
     if (location == QDM_SCREEN_LOCATION_WHOLE)
         m_focusLocation = QDM_SCREEN_LOCATION_WHOLE;
     else if ((location == QDM_SCREEN_LOCATION_LEFT || location == QDM_SCREEN_LOCATION_RIGHT)
-             && m_focusLocation == QDM_SCREEN_LOCATION_WHOLE)
+        && m_focusLocation == QDM_SCREEN_LOCATION_WHOLE)
         m_focusLocation = QDM_SCREEN_LOCATION_LEFT;
     update();
 }
@@ -67,9 +69,15 @@ void VideoPane::setFocusLocation(Qdm_ScreenLocation_t location)
     update();
 }
 
-void VideoPane::setMModePosition(int) { update(); }
+void VideoPane::setMModePosition(int)
+{
+    update();
+}
 
-void VideoPane::scaleChanged(int) { update(); }
+void VideoPane::scaleChanged(int)
+{
+    update();
+}
 
 void VideoPane::CursorInactivityTimeout()
 {
@@ -107,8 +115,7 @@ void VideoPane::mousePressEvent(QMouseEvent *event)
         return;
     QWidget *target = mainWindow();
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, KeyContainer::Key_Select, Qt::NoModifier));
-    QCoreApplication::postEvent(target,
-                                new QKeyEvent(QEvent::KeyRelease, KeyContainer::Key_Select, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, KeyContainer::Key_Select, Qt::NoModifier));
 }
 
 void VideoPane::mouseMoveEvent(QMouseEvent *event)

@@ -8,4 +8,7 @@ WifiSettings *WifiSettings::Instance()
     return settings;
 }
 
-void WifiSettings::startupReconnect() { CPF_LOG(DEBUG, "WifiSettings") << "start-up reconnect armed"; }
+void WifiSettings::startupReconnect()
+{
+    CPF_LOG(DEBUG, "WifiSettings") << "start-up reconnect armed";
+}

@@ -16,8 +16,7 @@ WifiStatus *WifiStatus::Instance(QWidget *parent)
     return s_instance;
 }
 
-WifiStatus::WifiStatus(QWidget *parent)
-    : QPushButton(parent)
+WifiStatus::WifiStatus(QWidget *parent) : QPushButton(parent)
 {
     s_instance = this;
     connect(this, &QAbstractButton::clicked, this, &WifiStatus::clicked);
@@ -54,7 +53,10 @@ void WifiStatus::setSignalStrength(int strength)
 
 // Arc 0 is the outermost: it needs more than 75, arc 1 more than 50, arc 2
 // more than 25.
-bool WifiStatus::arcLit(int arc) const { return m_connected && m_signalStrength > 25 * (3 - arc); }
+bool WifiStatus::arcLit(int arc) const
+{
+    return m_connected && m_signalStrength > 25 * (3 - arc);
+}
 
 int WifiStatus::litArcs() const
 {

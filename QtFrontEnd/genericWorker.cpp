@@ -1,7 +1,6 @@
 #include "genericWorker.h"
 
-genericWorker::genericWorker(void (*function)(void *), void *argument)
-    : m_function(function), m_argument(argument)
+genericWorker::genericWorker(void (*function)(void *), void *argument) : m_function(function), m_argument(argument)
 {
 }
 

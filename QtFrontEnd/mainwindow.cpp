@@ -8,8 +8,8 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
-#include "Fpga.h"
 #include "DialogField.h"
+#include "Fpga.h"
 #include "GuideDrawing.h"
 #include "HardwareFailureDialog.h"
 #include "HomeMenu.h"
@@ -18,8 +18,8 @@
 #include "LumoSideBar.h"
 #include "MessageDialog.h"
 #include "OemConfig.h"
-#include "OverlayExport.h"
 #include "OnscreenKeyboard.h"
+#include "OverlayExport.h"
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
 #include "SaveFileDialog.h"
@@ -77,8 +77,7 @@ MainWindow *MainWindow::Instance(unsigned short port, unsigned int address, bool
     return window;
 }
 
-MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure)
-    : m_hardwareFailure(hardwareFailure)
+MainWindow::MainWindow(unsigned short port, unsigned int, bool hardwareFailure) : m_hardwareFailure(hardwareFailure)
 {
     // Dialogs and the soft-key bar find the screen through the frame.
     ScreenFrame::attach(this, onscreenKeyboard(), getMenuBarLumo());
@@ -131,7 +130,7 @@ void MainWindow::attachOverlayExport(VeltrinFbScreen *lcd)
     auto *overlay = new OverlayExport(this);
     const QImage &image = lcd->image();
     if (!overlay->setUp(lcd->deviceName().toLocal8Bit().constData(), image.constBits(), m_lcdWidth, m_lcdHeight,
-                        image.bytesPerLine(), image.format())) {
+            image.bytesPerLine(), image.format())) {
         // Logged; the overlay stays off for the whole run.
         delete overlay;
         return;
@@ -308,12 +307,9 @@ bool MainWindow::scanningVisibleAndFocused() const
 {
     const int location = Settings::value(S::ULTRASOUND_SCREEN_LOCATION).toInt();
     switch (Settings::viewMode()) {
-    case QDM_VIEW_MODE_SINGLE:
-        return location == QDM_SCREEN_LOCATION_WHOLE;
-    case QDM_VIEW_MODE_DUAL:
-        return location == VideoPane::Instance()->focusLocation();
-    default:
-        return false;
+    case QDM_VIEW_MODE_SINGLE: return location == QDM_SCREEN_LOCATION_WHOLE;
+    case QDM_VIEW_MODE_DUAL: return location == VideoPane::Instance()->focusLocation();
+    default: return false;
     }
 }
 
@@ -321,20 +317,24 @@ int MainWindow::videoPaneStatus() const
 {
     const int location = Settings::value(S::VIDEO_SCREEN_LOCATION).toInt();
     switch (Settings::viewMode()) {
-    case QDM_VIEW_MODE_SINGLE:
-        return location == QDM_SCREEN_LOCATION_WHOLE ? 1 : 0;
+    case QDM_VIEW_MODE_SINGLE: return location == QDM_SCREEN_LOCATION_WHOLE ? 1 : 0;
     case QDM_VIEW_MODE_DUAL:
         if (location == QDM_SCREEN_LOCATION_LEFT)
             return 2;
         return location == QDM_SCREEN_LOCATION_RIGHT ? 3 : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-void MainWindow::stepFrame(int frames) { Ctl_MgrIf::Instance()->stepFrame(frames); }
+void MainWindow::stepFrame(int frames)
+{
+    Ctl_MgrIf::Instance()->stepFrame(frames);
+}
 
-void MainWindow::showProbeStatus() { probeNameChanged(m_probeName); }
+void MainWindow::showProbeStatus()
+{
+    probeNameChanged(m_probeName);
+}
 
 void MainWindow::hideProbeStatus()
 {
@@ -361,7 +361,10 @@ void MainWindow::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), m_background);
 }
 
-void MainWindow::msgToHWMon(int value) { hardwareMonitorLink()->sendToMonitor(value); }
+void MainWindow::msgToHWMon(int value)
+{
+    hardwareMonitorLink()->sendToMonitor(value);
+}
 
 void MainWindow::handleSave()
 {
@@ -402,11 +405,20 @@ void MainWindow::irqSave()
         handleSave();
 }
 
-void MainWindow::handleIrq(int) { m_interrupts->readPendingWord(); }
+void MainWindow::handleIrq(int)
+{
+    m_interrupts->readPendingWord();
+}
 
-void MainWindow::handleInterruptWord(uint32_t word) { m_interrupts->handleWord(word); }
+void MainWindow::handleInterruptWord(uint32_t word)
+{
+    m_interrupts->handleWord(word);
+}
 
-void MainWindow::lidInterrupt(bool open) { Settings::setValue(S::LID_OPEN, open, Ctl_MsgPayload::APPLY_NORMAL); }
+void MainWindow::lidInterrupt(bool open)
+{
+    Settings::setValue(S::LID_OPEN, open, Ctl_MsgPayload::APPLY_NORMAL);
+}
 
 void MainWindow::handleFpgaInterrupt()
 {
@@ -437,26 +449,40 @@ void MainWindow::handleFpgaInterrupt()
     Fpga::writeReg(Fpga::REG_INTERRUPT_ACK, &pending, 1);
 }
 
-void MainWindow::monitorGPIO() { m_interrupts->pollAlarmLines(); }
+void MainWindow::monitorGPIO()
+{
+    m_interrupts->pollAlarmLines();
+}
 
-void MainWindow::fanFailureAlarm() { SideBar::Instance(nullptr)->setFanAlarm(true); }
+void MainWindow::fanFailureAlarm()
+{
+    SideBar::Instance(nullptr)->setFanAlarm(true);
+}
 
 void MainWindow::processorTemperatureNotice()
 {
     MessageDialog::createNotify(QStringLiteral("The processor is experiencing high temperature!\n Please turn off "
                                                "the machine, or find a cooler area."),
-                                QStringLiteral("Processor Over Temperature!"), 5000);
+        QStringLiteral("Processor Over Temperature!"), 5000);
 }
 
 void MainWindow::frontEndTemperatureNotice()
 {
     MessageDialog::createNotify(QStringLiteral("The front end is experiencing high temperature!\n Please turn off "
                                                "the machine, or find a cooler area."),
-                                QStringLiteral("Front End Over Temperature!"), 5000);
+        QStringLiteral("Front End Over Temperature!"), 5000);
 }
 
-void MainWindow::executeFreeze() { Settings::setScanningFreeze(1); }
+void MainWindow::executeFreeze()
+{
+    Settings::setScanningFreeze(1);
+}
 
-void MainWindow::startDelayedFreezeTimer(int ms) { m_delayedFreezeTimer.start(ms); }
+void MainWindow::startDelayedFreezeTimer(int ms)
+{
+    m_delayedFreezeTimer.start(ms);
+}
 
-void MainWindow::changetoDualMode(int) {}
+void MainWindow::changetoDualMode(int)
+{
+}

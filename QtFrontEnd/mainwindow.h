@@ -45,8 +45,8 @@ public:
     // port (0: none), the control manager's address (already handed to the
     // settings facade at start-up) and whether the unit runs in
     // hardware-failure mode; later arguments have no effect.
-    static MainWindow *Instance(unsigned short port = 0, unsigned int address = CPF_LOOPBACK_HOST,
-                                bool hardwareFailure = false);
+    static MainWindow *Instance(
+        unsigned short port = 0, unsigned int address = CPF_LOOPBACK_HOST, bool hardwareFailure = false);
 
     // Builds the screen and starts its services on the first call; false,
     // doing nothing, on every later one.

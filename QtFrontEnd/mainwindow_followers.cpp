@@ -35,9 +35,15 @@ using S = Cfg_Settings;
 constexpr int kNoProbeBannerMs = 3000;
 constexpr int kUsers = 6;
 
-QString lowerText(S::SettingId id) { return Settings::value(id).toString().toLower(); }
+QString lowerText(S::SettingId id)
+{
+    return Settings::value(id).toString().toLower();
+}
 
-bool isUser(int user) { return user >= 0 && user < kUsers; }
+bool isUser(int user)
+{
+    return user >= 0 && user < kUsers;
+}
 
 // The probe banner for a probe state: the first row whose text the reported
 // name contains; any other name is a probe's and hides the banner.
@@ -145,7 +151,10 @@ void MainWindow::keyboardActivated()
         m_keyboardBacklightTimer->start();
 }
 
-void MainWindow::keyboardTimeout() { Settings::setValue(S::KEYBOARD_BACKLIGHT, 0); }
+void MainWindow::keyboardTimeout()
+{
+    Settings::setValue(S::KEYBOARD_BACKLIGHT, 0);
+}
 
 void MainWindow::sambaAfterTimeout()
 {

@@ -54,17 +54,35 @@ using S = Cfg_Settings;
 constexpr int kRecalledLocation = 3;
 constexpr int kCaliperFreezeDelayMs = 50;
 
-void errorBeep() { VeltrinApplication::setAudio(AUDIO_ERROR); }
+void errorBeep()
+{
+    VeltrinApplication::setAudio(AUDIO_ERROR);
+}
 
-void errorMessage(const QString &text) { MessageDialog::createError(text, QStringLiteral("ERROR!")); }
+void errorMessage(const QString &text)
+{
+    MessageDialog::createError(text, QStringLiteral("ERROR!"));
+}
 
-bool lidClosedMode() { return ButtonBar::Instance()->mode() == ButtonBar::TAB_MODE; }
+bool lidClosedMode()
+{
+    return ButtonBar::Instance()->mode() == ButtonBar::TAB_MODE;
+}
 
-bool settingEnabled(S::SettingId id) { return Settings::limits(id).enabled(); }
+bool settingEnabled(S::SettingId id)
+{
+    return Settings::limits(id).enabled();
+}
 
-int settingStep(S::SettingId id) { return Settings::limits(id).step(); }
+int settingStep(S::SettingId id)
+{
+    return Settings::limits(id).step();
+}
 
-int intSetting(S::SettingId id) { return Settings::value(id).toInt(); }
+int intSetting(S::SettingId id)
+{
+    return Settings::value(id).toInt();
+}
 
 // The last arrows pressed on the home menu, as letters; only the last four
 // count when Select ends a sequence.
@@ -102,7 +120,10 @@ constexpr HiddenSequence kHiddenSequences[] = {
     {"LDUR", SequenceEffect::Nothing},
 };
 
-bool isRemoteKey(int key) { return key >= KeyContainer::Key_Bluetooth1 && key <= KeyContainer::Key_Bluetooth10; }
+bool isRemoteKey(int key)
+{
+    return key >= KeyContainer::Key_Bluetooth1 && key <= KeyContainer::Key_Bluetooth10;
+}
 
 bool isDigitOrLetter(int key)
 {
@@ -118,9 +139,12 @@ struct GainKey {
 };
 
 constexpr GainKey kGainKeys[] = {
-    {KeyContainer::Key_GainPlus, S::GAIN, +1},      {KeyContainer::Key_GainMinus, S::GAIN, -1},
-    {KeyContainer::Key_NearPlus, S::NEAR_GAIN, +1}, {KeyContainer::Key_NearMinus, S::NEAR_GAIN, -1},
-    {KeyContainer::Key_FarPlus, S::FAR_GAIN, +1},   {KeyContainer::Key_FarMinus, S::FAR_GAIN, -1},
+    {KeyContainer::Key_GainPlus, S::GAIN, +1},
+    {KeyContainer::Key_GainMinus, S::GAIN, -1},
+    {KeyContainer::Key_NearPlus, S::NEAR_GAIN, +1},
+    {KeyContainer::Key_NearMinus, S::NEAR_GAIN, -1},
+    {KeyContainer::Key_FarPlus, S::FAR_GAIN, +1},
+    {KeyContainer::Key_FarMinus, S::FAR_GAIN, -1},
 };
 
 QObject *keyTarget(QWidget *receiver)
@@ -133,7 +157,10 @@ QObject *keyTarget(QWidget *receiver)
 }
 } // namespace
 
-MenuButtonHandler *MainWindow::activeHandler() { return ButtonBar::Instance()->ActiveHandler(); }
+MenuButtonHandler *MainWindow::activeHandler()
+{
+    return ButtonBar::Instance()->ActiveHandler();
+}
 
 namespace {
 // The top handler's answer to one of the dispatcher's questions; without a
@@ -215,9 +242,8 @@ bool MainWindow::postCapital(QWidget *receiver, QKeyEvent *event)
     // again for ever.
     if (key < 'A' || key > 'Z' || text != text.toLower() || text == text.toUpper())
         return false;
-    QCoreApplication::postEvent(keyTarget(receiver), new QKeyEvent(event->type(), key, event->modifiers(),
-                                                                   text.toUpper(), event->isAutoRepeat(),
-                                                                   event->count()));
+    QCoreApplication::postEvent(keyTarget(receiver),
+        new QKeyEvent(event->type(), key, event->modifiers(), text.toUpper(), event->isAutoRepeat(), event->count()));
     return true;
 }
 
@@ -255,21 +281,14 @@ bool MainWindow::hiddenSequenceKey(int key, bool &defaultResult)
         if (letters != sequence.letters)
             continue;
         switch (sequence.effect) {
-        case SequenceEffect::InfoMenu:
-            cpf_trace(0, "TRACE: 3-key sequence: bring up info menu\n\n");
-            return true;
-        case SequenceEffect::LogMenu:
-            cpf_trace(0, "TRACE: 3-key sequence: bring up log menu\n\n");
-            return true;
+        case SequenceEffect::InfoMenu: cpf_trace(0, "TRACE: 3-key sequence: bring up info menu\n\n"); return true;
+        case SequenceEffect::LogMenu: cpf_trace(0, "TRACE: 3-key sequence: bring up log menu\n\n"); return true;
         case SequenceEffect::ToggleFullscreen:
             ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
             Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), !Settings::fullscreen(), true);
             return false; // Select goes on
-        case SequenceEffect::DevelopmentMenu:
-            (new DevelopmentMenu)->Install(-1, true);
-            return true;
-        case SequenceEffect::Nothing:
-            return true;
+        case SequenceEffect::DevelopmentMenu: (new DevelopmentMenu)->Install(-1, true); return true;
+        case SequenceEffect::Nothing: return true;
         }
     }
     return false;
@@ -344,8 +363,8 @@ bool MainWindow::reviewKey(const KeyPress &)
         QCoreApplication::processEvents();
     } else if (bar->AlreadyThere<ReviewMenu>()) {
         // The review menu hid the dialog under it while a file showed.
-        if (SmartDialog *dialog = bar->Find<SmartDialog>(); dialog && dialog->dialogWindow()
-                                                             && dialog->dialogWindow()->isHidden())
+        if (SmartDialog *dialog = bar->Find<SmartDialog>();
+            dialog && dialog->dialogWindow() && dialog->dialogWindow()->isHidden())
             dialog->dialogWindow()->show();
         bar->DeleteHandlers<ReviewMenu>(true);
         QCoreApplication::processEvents();
@@ -362,8 +381,8 @@ bool MainWindow::reviewKey(const KeyPress &)
             QCoreApplication::processEvents();
         }
         const Qdm_ScreenLocation_t location = Settings::viewMode() == QDM_VIEW_MODE_DUAL
-                                                  ? VideoPane::Instance()->focusLocation()
-                                                  : QDM_SCREEN_LOCATION_WHOLE;
+            ? VideoPane::Instance()->focusLocation()
+            : QDM_SCREEN_LOCATION_WHOLE;
         if (LumoMenuBar *thumbnails = getMenuBarLumo())
             thumbnails->hide();
         if (QWidget *central = centralWidget())
@@ -390,7 +409,10 @@ bool MainWindow::adjustDepth(bool deeper)
     return true;
 }
 
-bool MainWindow::depthKey(const KeyPress &press) { return adjustDepth(press.key == KeyContainer::Key_DepthMinus); }
+bool MainWindow::depthKey(const KeyPress &press)
+{
+    return adjustDepth(press.key == KeyContainer::Key_DepthMinus);
+}
 
 bool MainWindow::bModeKey(const KeyPress &)
 {
@@ -573,8 +595,8 @@ bool MainWindow::upDownKey(const KeyPress &press)
 
 bool MainWindow::gainKey(const KeyPress &press)
 {
-    const auto row = std::find_if(std::begin(kGainKeys), std::end(kGainKeys),
-                                  [&press](const GainKey &gain) { return gain.key == press.key; });
+    const auto row = std::find_if(
+        std::begin(kGainKeys), std::end(kGainKeys), [&press](const GainKey &gain) { return gain.key == press.key; });
     // Any manual gain ends automatic gain, even when the step is refused.
     Settings::setValue(S::AUTO, false);
     if (!settingEnabled(row->setting) || Settings::ultrasoundFrozen()) {
@@ -623,8 +645,8 @@ bool MainWindow::dopplerKey(const KeyPress &)
     const Cfg_Settings::SettingLimits cfm = Settings::limits(S::CFM);
     if (cfm.minimum() == 0 && cfm.maximum() == 0) {
         errorBeep();
-        MessageDialog::createInfo(QStringLiteral("Doppler is not supported for this probe."),
-                                  QStringLiteral("Information"));
+        MessageDialog::createInfo(
+            QStringLiteral("Doppler is not supported for this probe."), QStringLiteral("Information"));
         return true;
     }
     Settings::setViewMode(QDM_VIEW_MODE_SINGLE, false, false);
@@ -671,13 +693,12 @@ bool MainWindow::bluetoothRemoteKey(const KeyPress &press)
     const int code = Settings::value(keySetting).toInt(&ok);
     // A remote key mapped to a remote key would be posted back here for ever.
     if (!ok || code <= 0 || isRemoteKey(code)) {
-        CPF_LOG(ERROR, "mainwindow") << "Bluetooth remote key " << index + 1 << " maps to no device key: "
-                                     << Settings::value(keySetting).toString();
+        CPF_LOG(ERROR, "mainwindow") << "Bluetooth remote key " << index + 1
+                                     << " maps to no device key: " << Settings::value(keySetting).toString();
         return true;
     }
     QCoreApplication::postEvent(keyTarget(press.receiver),
-                                new QKeyEvent(press.event->type(), code, Qt::NoModifier,
-                                              QString(QChar(char16_t(code & 0xFFFF))), false, 1));
+        new QKeyEvent(press.event->type(), code, Qt::NoModifier, QString(QChar(char16_t(code & 0xFFFF))), false, 1));
     return true;
 }
 
@@ -764,7 +785,7 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
     const int videoLocation = intSetting(S::VIDEO_SCREEN_LOCATION);
     const int viewMode = Settings::viewMode();
     const bool clipInFocus = (viewMode == QDM_VIEW_MODE_SINGLE && videoLocation == QDM_SCREEN_LOCATION_WHOLE)
-                             || (viewMode == QDM_VIEW_MODE_DUAL && videoLocation == pane->focusLocation());
+        || (viewMode == QDM_VIEW_MODE_DUAL && videoLocation == pane->focusLocation());
     if (clipInFocus) {
         cpf_trace(2, "TRACE: %s, %d, freezeAppliesToVideo = true\n", __FILE__, __LINE__);
         if (Settings::videoFrozen() && freeze == 0) {
@@ -792,7 +813,7 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
     }
 
     cpf_trace(2, "TRACE: %s, %d: ViewMode %d, Focus %d, VideoLocation %d, ScanningLocation %d\n", __FILE__, __LINE__,
-              viewMode, int(pane->focusLocation()), videoLocation, intSetting(S::ULTRASOUND_SCREEN_LOCATION));
+        viewMode, int(pane->focusLocation()), videoLocation, intSetting(S::ULTRASOUND_SCREEN_LOCATION));
     return false;
 }
 

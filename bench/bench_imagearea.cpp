@@ -8,9 +8,9 @@
 #include "ControlManagerSim.h"
 #include "GuideDrawing.h"
 #include "Settings.h"
+#include "Veltrin.h"
 #include "VeltrinFbScreen.h"
 #include "VeltrinPlatform.h"
-#include "Veltrin.h"
 #include "VideoPane.h"
 #include "VideoPipelineSim.h"
 #include "ZoomDrawing.h"
@@ -38,17 +38,17 @@ ZoomDrawing *g_zoom = nullptr;
 
 // Runs change once per iteration and waits for the redraw it causes; the
 // counter "pixels" is the mean redrawn area.
-template <class Change> void toSignal(benchmark::State &state, Change change)
+template <class Change>
+void toSignal(benchmark::State &state, Change change)
 {
     VeltrinFbScreen *screen = VeltrinFbScreen::primary();
     bool reported = false;
     qint64 pixels = 0;
-    const auto connection =
-        QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
-            reported = true;
-            for (const QRect &rect : region)
-                pixels += qint64(rect.width()) * rect.height();
-        });
+    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
+        reported = true;
+        for (const QRect &rect : region)
+            pixels += qint64(rect.width()) * rect.height();
+    });
     int i = 0;
     for (auto _ : state) {
         reported = false;
@@ -60,7 +60,10 @@ template <class Change> void toSignal(benchmark::State &state, Change change)
     state.counters["pixels"] = benchmark::Counter(double(pixels) / double(state.iterations()));
 }
 
-void BM_WholePaneRepaint(benchmark::State &state) { toSignal(state, [](int) { g_pane->update(); }); }
+void BM_WholePaneRepaint(benchmark::State &state)
+{
+    toSignal(state, [](int) { g_pane->update(); });
+}
 BENCHMARK(BM_WholePaneRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_ZoomArrowStep(benchmark::State &state)

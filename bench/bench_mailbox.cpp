@@ -78,11 +78,9 @@ void BM_Push(benchmark::State &state)
         ++sent;
         // Keep the socket buffer from overflowing: wait for the receiver now and then.
         if (sent % 64 == 0)
-            while (client.pushes.load() < sent - 32) {
-            }
+            while (client.pushes.load() < sent - 32) { }
     }
-    while (client.pushes.load() < sent - 64) {
-    }
+    while (client.pushes.load() < sent - 64) { }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Push)->UseRealTime();

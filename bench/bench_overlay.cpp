@@ -23,8 +23,7 @@
 
 namespace {
 
-struct Case
-{
+struct Case {
     const char *name;
     int screenWidth, screenHeight;
     QRect region;
@@ -55,8 +54,8 @@ QImage drawScreen(int width, int height)
     painter.setPen(Qt::white);
     painter.drawText(QRect(10, 0, 400, 36), Qt::AlignVCenter, QStringLiteral("Veltrin  B-mode  12 cm"));
     for (int key = 0; key < 5; ++key)
-        painter.drawText(QRect(key * width / 5, height - 47, width / 5, 47), Qt::AlignCenter,
-                         QStringLiteral("Key %1").arg(key + 1));
+        painter.drawText(
+            QRect(key * width / 5, height - 47, width / 5, 47), Qt::AlignCenter, QStringLiteral("Key %1").arg(key + 1));
     painter.fillRect(QRect(40, 380, 260, 120), QColor(0, 0, 0, 128));
     painter.drawText(QRect(40, 380, 260, 120), Qt::AlignCenter, QStringLiteral("Gain 55 %"));
     painter.fillRect(QRect(300, 250, 200, 60), QColor(16, 128, 176, 200));
@@ -64,8 +63,7 @@ QImage drawScreen(int width, int height)
     return screen;
 }
 
-struct Pixels
-{
+struct Pixels {
     QImage premultiplied;
     QImage straight;
     std::vector<uint8_t> yuv, alpha, scratch;
@@ -101,9 +99,8 @@ void BM_Export(benchmark::State &state, const Case &c, bool premultiplied)
     const size_t first = size_t(r.top()) * c.screenWidth + r.left();
     for (auto _ : state) {
         OverlayConversion::convertRows(reinterpret_cast<const uint32_t *>(image.constScanLine(r.top())) + r.left(),
-                                       c.screenWidth, p.yuv.data() + 2 * first, 2 * c.screenWidth,
-                                       p.alpha.data() + first, c.screenWidth, r.width() / 2, r.height(),
-                                       premultiplied);
+            c.screenWidth, p.yuv.data() + 2 * first, 2 * c.screenWidth, p.alpha.data() + first, c.screenWidth,
+            r.width() / 2, r.height(), premultiplied);
         benchmark::ClobberMemory();
     }
     setTraffic(state, r);
@@ -154,7 +151,7 @@ void BM_UpdateYUV(benchmark::State &state, const Case &c)
     {
         OverlayExport overlay;
         if (!overlay.setUp("/dev/fb1", p.premultiplied.constBits(), c.screenWidth, c.screenHeight,
-                           p.premultiplied.bytesPerLine(), p.premultiplied.format())) {
+                p.premultiplied.bytesPerLine(), p.premultiplied.format())) {
             state.SkipWithError("set-up failed");
         } else {
             for (auto _ : state)

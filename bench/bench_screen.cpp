@@ -43,8 +43,7 @@ protected:
 
 // A full-screen main window with a row of labels and a translucent dialog over
 // its middle: the usual picture while a menu is open.
-struct Scene
-{
+struct Scene {
     QWidget main;
     QLabel *label = nullptr;
     TranslucentPanel dialog;
@@ -87,11 +86,17 @@ void redraw(benchmark::State &state, const QRect &dirty)
         state.SkipWithError("a redraw was not reported");
 }
 
-void BM_ComposeFullScreen(benchmark::State &state) { redraw(state, QRect(QPoint(0, 0), ScreenSize)); }
+void BM_ComposeFullScreen(benchmark::State &state)
+{
+    redraw(state, QRect(QPoint(0, 0), ScreenSize));
+}
 BENCHMARK(BM_ComposeFullScreen)->Unit(benchmark::kMicrosecond);
 
 // A soft-key label's worth under the translucent dialog.
-void BM_ComposeSmallRegion(benchmark::State &state) { redraw(state, QRect(250, 200, 120, 30)); }
+void BM_ComposeSmallRegion(benchmark::State &state)
+{
+    redraw(state, QRect(250, 200, 120, 30));
+}
 BENCHMARK(BM_ComposeSmallRegion)->Unit(benchmark::kMicrosecond);
 
 // A label's text changes and travels through the event loop, the widget's
@@ -100,7 +105,8 @@ void BM_LabelChangeToSignal(benchmark::State &state)
 {
     VeltrinFbScreen *screen = VeltrinFbScreen::primary();
     bool reported = false;
-    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&reported] { reported = true; });
+    const auto connection =
+        QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&reported] { reported = true; });
     // The text must differ from the one shown, also across the runs the
     // library makes of this function.
     static int n = 0;

@@ -23,8 +23,8 @@ constexpr int kLumoMenuBarHeight = 88;
 
 const char *const kBluetoothKeyboardFile = "KeyPadWidget/VeltrinBluetooth.keys";
 
-const QStringList kGridTypeNames{QStringLiteral("None"), QStringLiteral("Ticks"), QStringLiteral("Rect"),
-                                 QStringLiteral("Circle")};
+const QStringList kGridTypeNames{
+    QStringLiteral("None"), QStringLiteral("Ticks"), QStringLiteral("Rect"), QStringLiteral("Circle")};
 
 const KeyboardConfig &keyboardConfig()
 {
@@ -39,8 +39,13 @@ void traceFailure(const QString &text)
 } // namespace
 
 KeyboardConfig::KeyboardConfig(int rows, int columns, int fontSize, const char *mainFile, const char *sideFile)
-    : m_rows(rows), m_columns(columns), m_fontSize(fontSize), m_count(rows * columns), m_mainFile(mainFile),
-      m_sideFile(sideFile), m_sidePresent(sideFile != nullptr)
+    : m_rows(rows),
+      m_columns(columns),
+      m_fontSize(fontSize),
+      m_count(rows * columns),
+      m_mainFile(mainFile),
+      m_sideFile(sideFile),
+      m_sidePresent(sideFile != nullptr)
 {
 }
 
@@ -61,7 +66,10 @@ int getScreenHeight()
     return height;
 }
 
-int getTopBorderHeight() { return kTopBarHeight; }
+int getTopBorderHeight()
+{
+    return kTopBarHeight;
+}
 
 int getSideBarWidth()
 {
@@ -77,13 +85,20 @@ int getBottomMenuBarHeight()
 
 int getBottomBorderHeight()
 {
-    static const int height = getBottomMenuBarHeight() + (OemConfig::Instance()->hasLumoMenuBar() ? kLumoMenuBarHeight : 0);
+    static const int height =
+        getBottomMenuBarHeight() + (OemConfig::Instance()->hasLumoMenuBar() ? kLumoMenuBarHeight : 0);
     return height;
 }
 
-int UltraSoundX() { return 0; }
+int UltraSoundX()
+{
+    return 0;
+}
 
-int UltraSoundY() { return kTopBarHeight; }
+int UltraSoundY()
+{
+    return kTopBarHeight;
+}
 
 int UltraSoundWidth()
 {
@@ -103,25 +118,40 @@ bool hasCV()
     return cv;
 }
 
-int SoftKeyRows() { return keyboardConfig().rows(); }
-int SoftKeyColumns() { return keyboardConfig().columns(); }
-int SoftKeyCount() { return keyboardConfig().count(); }
-int SoftKeyFontSize() { return keyboardConfig().fontSize(); }
-bool hasSideKeyboard() { return keyboardConfig().hasSide(); }
+int SoftKeyRows()
+{
+    return keyboardConfig().rows();
+}
+int SoftKeyColumns()
+{
+    return keyboardConfig().columns();
+}
+int SoftKeyCount()
+{
+    return keyboardConfig().count();
+}
+int SoftKeyFontSize()
+{
+    return keyboardConfig().fontSize();
+}
+bool hasSideKeyboard()
+{
+    return keyboardConfig().hasSide();
+}
 
 const char *getKeyboardFile(Veltrin::KeyboardFileId id)
 {
     switch (id) {
-    case SIDE_KEYBOARD:
-        return keyboardConfig().sideFile();
-    case BLUETOOTH_KEYBOARD:
-        return kBluetoothKeyboardFile;
-    default:
-        return keyboardConfig().mainFile();
+    case SIDE_KEYBOARD: return keyboardConfig().sideFile();
+    case BLUETOOTH_KEYBOARD: return kBluetoothKeyboardFile;
+    default: return keyboardConfig().mainFile();
     }
 }
 
-QStringList getGridTypeOptions() { return kGridTypeNames; }
+QStringList getGridTypeOptions()
+{
+    return kGridTypeNames;
+}
 
 QString convertGridTypeToString(Veltrin::GridType type)
 {

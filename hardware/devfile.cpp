@@ -21,7 +21,8 @@ namespace {
 
 bool isSimulated(int fd)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -49,7 +50,7 @@ int connectTo(const std::string &path)
 // One request and its answer. Returns the answer's result, or -1 with errno
 // set (from the answer or from the connection).
 int exchange(int fd, const Request &request, const void *data, size_t dataLength, Reply &reply, void *answer,
-             size_t answerMax, size_t *answerLength = nullptr)
+    size_t answerMax, size_t *answerLength = nullptr)
 {
     if (dataLength > kMaxData || answerMax > kMaxData) {
         errno = EMSGSIZE;
@@ -149,8 +150,8 @@ int otherIoctl(int fd, unsigned long request, void *arg)
     message.length = passes ? static_cast<uint32_t>(size) : 0;
     Reply reply{};
     size_t received = 0;
-    const int result = exchange(fd, message, passes ? arg : nullptr, message.length, reply, takes ? arg : nullptr,
-                                takes ? size : 0, &received);
+    const int result = exchange(
+        fd, message, passes ? arg : nullptr, message.length, reply, takes ? arg : nullptr, takes ? size : 0, &received);
     if (result >= 0 && takes && received != size) {
         errno = EIO;
         return -1;
@@ -173,8 +174,8 @@ int simulatedIoctl(int fd, unsigned long request, void *arg)
     case SPI_IOC_RD_BITS_PER_WORD:
     case SPI_IOC_RD_MAX_SPEED_HZ: {
         const SpiParam param = request == SPI_IOC_RD_BITS_PER_WORD ? SPI_PARAM_BITS_PER_WORD
-                               : request == SPI_IOC_RD_MAX_SPEED_HZ ? SPI_PARAM_MAX_SPEED_HZ
-                                                                    : SPI_PARAM_MODE;
+            : request == SPI_IOC_RD_MAX_SPEED_HZ                   ? SPI_PARAM_MAX_SPEED_HZ
+                                                                   : SPI_PARAM_MODE;
         uint32_t value = 0;
         if (spiGet(fd, param, value) < 0)
             return -1;
@@ -214,7 +215,8 @@ int devfile_open(const char *devicePath, int flags)
     const std::string path = DeviceRoot::path(devicePath);
     // Only under a device root: on the device a socket at a device path is
     // never taken for a device.
-    struct stat st {};
+    struct stat st {
+    };
     if (DeviceRoot::isSet() && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
         return connectTo(path);
     return ::open(path.c_str(), flags);
@@ -260,5 +262,8 @@ int devfile_ioctl(int fd, unsigned long request, void *arg)
     return simulatedIoctl(fd, request, arg);
 }
 
-int devfile_close(int fd) { return ::close(fd); }
+int devfile_close(int fd)
+{
+    return ::close(fd);
+}
 }

@@ -9,14 +9,14 @@
 namespace devfile_wire {
 
 enum Op : uint32_t {
-    OP_READ = 1,         // value: most bytes wanted; the answer carries them
-    OP_WRITE = 2,        // `length` data bytes follow; one write is one sysfs store
-    OP_SPI_SET = 3,      // param: which setting, value: the new value
-    OP_SPI_GET = 4,      // param: which setting; the answer's value holds it
+    OP_READ = 1, // value: most bytes wanted; the answer carries them
+    OP_WRITE = 2, // `length` data bytes follow; one write is one sysfs store
+    OP_SPI_SET = 3, // param: which setting, value: the new value
+    OP_SPI_GET = 4, // param: which setting; the answer's value holds it
     OP_SPI_TRANSFER = 5, // one spidev transfer of `length` bytes
-    OP_IOCTL = 6,        // param: any other ioctl request; `length` argument bytes
-                         // follow when it passes data (_IOC_WRITE), and the
-                         // answer carries them back when it takes data (_IOC_READ)
+    OP_IOCTL = 6, // param: any other ioctl request; `length` argument bytes
+                  // follow when it passes data (_IOC_WRITE), and the
+                  // answer carries them back when it takes data (_IOC_READ)
 };
 
 enum SpiParam : uint32_t {
@@ -26,7 +26,7 @@ enum SpiParam : uint32_t {
 };
 
 enum TransferFlags : uint8_t {
-    TRANSFER_HAS_TX = 1,   // the transmit bytes follow; without them zeros go out
+    TRANSFER_HAS_TX = 1, // the transmit bytes follow; without them zeros go out
     TRANSFER_WANTS_RX = 2, // the answer carries the received bytes
 };
 
@@ -34,11 +34,11 @@ struct Request {
     uint32_t op;
     uint32_t param;
     uint32_t value;
-    uint32_t speedHz;    // transfer: 0 for the device's maximum speed
+    uint32_t speedHz; // transfer: 0 for the device's maximum speed
     uint16_t delayUsecs; // transfer: delay after it
     uint8_t bitsPerWord; // transfer: 0 for the device's setting
-    uint8_t flags;       // transfer: TransferFlags
-    uint32_t length;     // write: bytes that follow; transfer: bytes clocked
+    uint8_t flags; // transfer: TransferFlags
+    uint32_t length; // write: bytes that follow; transfer: bytes clocked
 };
 
 struct Reply {

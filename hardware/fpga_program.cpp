@@ -19,8 +19,8 @@
 namespace {
 
 // Configuration pins of the FPGA.
-constexpr int kPinDone = 12;    // input: configuration done
-constexpr int kPinInit = 19;    // input: ready for configuration data
+constexpr int kPinDone = 12; // input: configuration done
+constexpr int kPinInit = 19; // input: ready for configuration data
 constexpr int kPinProgram = 115; // output: starts a configuration
 
 constexpr uint32_t kProgramSpeed = 48000000;
@@ -32,7 +32,10 @@ constexpr size_t kBlock = 32;
 // Clocks after the bitstream that let the FPGA finish its start-up.
 constexpr unsigned kPostambleBytes = 8;
 
-size_t roundUp(size_t value) { return (value + kBlock - 1) / kBlock * kBlock; }
+size_t roundUp(size_t value)
+{
+    return (value + kBlock - 1) / kBlock * kBlock;
+}
 
 void writePin(int fd, const char *level)
 {
@@ -72,7 +75,8 @@ extern "C" int fpga_program(const char *device, const char *file, unsigned offse
     }
 
     const std::string filePath = DeviceRoot::path(file);
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(filePath.c_str(), &st) != 0)
         hw_fatal("file can't be stat");
     if (S_ISDIR(st.st_mode)) {
@@ -108,7 +112,7 @@ extern "C" int fpga_program(const char *device, const char *file, unsigned offse
     ::close(fileFd);
     if (spi_verbose)
         std::printf("allocated %zd len, file size:%zd, diff:%zd\n", static_cast<ssize_t>(length),
-                    static_cast<ssize_t>(fileSize), static_cast<ssize_t>(length) - static_cast<ssize_t>(fileSize));
+            static_cast<ssize_t>(fileSize), static_cast<ssize_t>(length) - static_cast<ssize_t>(fileSize));
 
     // spidev sends each 32-bit word most significant byte first; storing the
     // file's bytes as big-endian words makes the wire carry them in file order.

@@ -9,7 +9,10 @@ static_assert(IRQ_DEVICE_REGISTER == 0x40046161, "the driver's registration requ
 
 extern "C" {
 
-int irq_device_open(void) { return devfile_open(IRQ_DEVICE_PATH, O_RDONLY | O_CLOEXEC); }
+int irq_device_open(void)
+{
+    return devfile_open(IRQ_DEVICE_PATH, O_RDONLY | O_CLOEXEC);
+}
 
 int irq_device_register(int fd)
 {
@@ -31,5 +34,8 @@ int irq_device_read_alarm_lines(int fd, uint8_t *lines)
     return -1;
 }
 
-int irq_device_close(int fd) { return devfile_close(fd); }
+int irq_device_close(int fd)
+{
+    return devfile_close(fd);
+}
 }

@@ -24,13 +24,13 @@ extern "C" {
 // half, and a signed 16-bit value in the high half (for the lid, 1 means
 // closed).
 enum irq_word_bit : uint32_t {
-    IRQ_WORD_FFAIL = 1u << 0,  // fan failure line
+    IRQ_WORD_FFAIL = 1u << 0, // fan failure line
     IRQ_WORD_BATLOW = 1u << 1, // battery low line
     IRQ_WORD_TMPAL1 = 1u << 2, // temperature alarm 1
     IRQ_WORD_TMPAL2 = 1u << 3, // temperature alarm 2
-    IRQ_WORD_OT = 1u << 5,     // over temperature
-    IRQ_WORD_LID = 1u << 6,    // lid switch
-    IRQ_WORD_FPGA = 1u << 7,   // the FPGA's interrupt: its register tells which
+    IRQ_WORD_OT = 1u << 5, // over temperature
+    IRQ_WORD_LID = 1u << 6, // lid switch
+    IRQ_WORD_FPGA = 1u << 7, // the FPGA's interrupt: its register tells which
 };
 
 // The alarm-line byte: a line is in alarm while its bit is 0.
@@ -42,7 +42,10 @@ enum irq_alarm_line : uint8_t {
 };
 
 // The value that comes with an interrupt word.
-static inline int16_t irq_word_value(uint32_t word) { return static_cast<int16_t>(word >> 16); }
+static inline int16_t irq_word_value(uint32_t word)
+{
+    return static_cast<int16_t>(word >> 16);
+}
 static inline uint32_t irq_make_word(uint32_t bits, int16_t value)
 {
     return (static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16) | (bits & 0xFFFFu);

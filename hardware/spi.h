@@ -7,12 +7,12 @@
 // register settings: 10 MHz, 8 bits per word).
 extern "C" {
 
-extern uint32_t spi_speed;  // Hz, for each transfer and the maximum set by spi_init
-extern uint8_t spi_bpw;     // bits per word
-extern uint8_t spi_mode;    // SPI mode set by spi_init (3: clock idle high, second edge)
-extern uint16_t spi_delay;  // microseconds after each transfer
+extern uint32_t spi_speed; // Hz, for each transfer and the maximum set by spi_init
+extern uint8_t spi_bpw; // bits per word
+extern uint8_t spi_mode; // SPI mode set by spi_init (3: clock idle high, second edge)
+extern uint16_t spi_delay; // microseconds after each transfer
 extern uint8_t spi_verbose; // print progress and data on standard output
-extern uint8_t spi_stdout;  // print received bytes even when not verbose
+extern uint8_t spi_stdout; // print received bytes even when not verbose
 
 // Sets mode, bits per word and maximum speed on the open spidev descriptor
 // and reads each back into its setting. Returns 0; any failure is fatal.

@@ -13,9 +13,19 @@
 
 namespace {
 const char *const kRowLabels[BatteryTestDialog::RowCount] = {
-    "Remaining Capacity", "Total Capacity", "Total Design Capacity", "Batt. Voltage", "Batt. Current",
-    "Cycle Count",        "Battery Status", "Time to Full",          "Time to Empty", "Manufacturer",
-    "Model",              "Serial",         "Charger Status",
+    "Remaining Capacity",
+    "Total Capacity",
+    "Total Design Capacity",
+    "Batt. Voltage",
+    "Batt. Current",
+    "Cycle Count",
+    "Battery Status",
+    "Time to Full",
+    "Time to Empty",
+    "Manufacturer",
+    "Model",
+    "Serial",
+    "Charger Status",
 };
 
 // The sysfs drivers answer one short line.
@@ -30,7 +40,10 @@ const char *const kGauge = "/sys/class/power_supply/bq2060a_battery/";
 
 // The leading decimal digits of a reading, with an optional sign; anything
 // else is 0.
-int leadingInteger(const QByteArray &line) { return int(std::strtol(line.constData(), nullptr, 10)); }
+int leadingInteger(const QByteArray &line)
+{
+    return int(std::strtol(line.constData(), nullptr, 10));
+}
 
 // The text of a reading up to its line end.
 QString lineText(const QByteArray &line)
@@ -47,8 +60,7 @@ QString percent(int part, int whole)
 }
 } // namespace
 
-BatteryTestDialog::BatteryTestDialog()
-    : SmartDialog(QStringLiteral("Battery Values"), DialogField::OPAQUE, false, true)
+BatteryTestDialog::BatteryTestDialog() : SmartDialog(QStringLiteral("Battery Values"), DialogField::OPAQUE, false, true)
 {
     const QString initial[RowCount] = {
         QStringLiteral("%1 (%2%)").arg(m_remainingCapacity).arg(percent(m_remainingCapacity, m_fullCapacity)),
@@ -71,7 +83,10 @@ BatteryTestDialog::BatteryTestDialog()
     m_timer.start(RefreshMs);
 }
 
-bool BatteryTestDialog::Install(int index, bool leaveFullscreen) { return SmartDialog::Install(index, leaveFullscreen); }
+bool BatteryTestDialog::Install(int index, bool leaveFullscreen)
+{
+    return SmartDialog::Install(index, leaveFullscreen);
+}
 
 void BatteryTestDialog::readValues()
 {
@@ -89,38 +104,38 @@ void BatteryTestDialog::readValues()
     };
     const Reading readings[] = {
         {"/sys/ltc4100/status", Text, nullptr, &m_chargerStatus, 0, "Fail",
-         "TRACE: BatteryTestDialog:: LTC4100 online read failure.\n",
-         "TRACE: BatteryTestDialog:: LTC4100 status read failure.\n"},
+            "TRACE: BatteryTestDialog:: LTC4100 online read failure.\n",
+            "TRACE: BatteryTestDialog:: LTC4100 status read failure.\n"},
         {"energy_now", Integer, &m_remainingCapacity, nullptr, 0, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A capacity read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A capacity read failure.\n", nullptr},
         {"energy_full", Integer, &m_fullCapacity, nullptr, 1, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A full_capacity read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A full_capacity read failure.\n", nullptr},
         {"energy_full_design", Integer, &m_designCapacity, nullptr, 1, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A design_capacity read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A design_capacity read failure.\n", nullptr},
         {"voltage_now", Integer, &m_voltage, nullptr, 0, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A voltage read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A voltage read failure.\n", nullptr},
         {"current_avg", Tenths, &m_current, nullptr, 0, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A current read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A current read failure.\n", nullptr},
         {"status", Text, nullptr, &m_batteryStatus, 0, "No Battery",
-         "TRACE: BatteryTestDialog:: BQ2060A status read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A status read failure.\n", nullptr},
         {"cycle_count", Integer, &m_cycleCount, nullptr, 0, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A cycle_count read failure.\n",
-         "TRACE: BatteryTestDialog:: BQ2060A cycle_countd read failure.\n"},
+            "TRACE: BatteryTestDialog:: BQ2060A cycle_count read failure.\n",
+            "TRACE: BatteryTestDialog:: BQ2060A cycle_countd read failure.\n"},
         {"time_to_full_avg", Integer, &m_timeToFull, nullptr, 0, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A tte read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A tte read failure.\n", nullptr},
         {"time_to_empty_avg", Integer, &m_timeToEmpty, nullptr, 0, nullptr,
-         "TRACE: BatteryTestDialog:: BQ2060A tte read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A tte read failure.\n", nullptr},
         {"manufacturer", Text, nullptr, &m_manufacturer, 0, "None",
-         "TRACE: BatteryTestDialog:: BQ2060A manufacturer read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A manufacturer read failure.\n", nullptr},
         {"model_name", Text, nullptr, &m_model, 0, "None", "TRACE: BatteryTestDialog:: BQ2060A model read failure.\n",
-         nullptr},
+            nullptr},
         {"serial_number", Text, nullptr, &m_serialNumber, 0, "None",
-         "TRACE: BatteryTestDialog:: BQ2060A serial read failure.\n", nullptr},
+            "TRACE: BatteryTestDialog:: BQ2060A serial read failure.\n", nullptr},
     };
 
     for (const Reading &reading : readings) {
-        const QString path = reading.file[0] == '/' ? QLatin1String(reading.file)
-                                                    : QLatin1String(kGauge) + QLatin1String(reading.file);
+        const QString path =
+            reading.file[0] == '/' ? QLatin1String(reading.file) : QLatin1String(kGauge) + QLatin1String(reading.file);
         QFile file(DeviceRoot::path(path));
         const bool opened = file.open(QIODevice::ReadOnly);
         const QByteArray line = opened ? file.readLine(kLineLength + 1) : QByteArray();
@@ -135,15 +150,9 @@ void BatteryTestDialog::readValues()
             break;
         }
         switch (reading.kind) {
-        case Text:
-            *reading.text = lineText(line);
-            break;
-        case Integer:
-            *reading.number = leadingInteger(line);
-            break;
-        case Tenths:
-            *reading.number = leadingInteger(line) / 10;
-            break;
+        case Text: *reading.text = lineText(line); break;
+        case Integer: *reading.number = leadingInteger(line); break;
+        case Tenths: *reading.number = leadingInteger(line) / 10; break;
         }
     }
     changed();

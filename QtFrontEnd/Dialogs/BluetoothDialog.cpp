@@ -1,6 +1,5 @@
 #include "BluetoothDialog.h"
 
-BluetoothDialog::BluetoothDialog()
-    : SmartDialog(QStringLiteral("Bluetooth"), DialogField::OPAQUE, false, true)
+BluetoothDialog::BluetoothDialog() : SmartDialog(QStringLiteral("Bluetooth"), DialogField::OPAQUE, false, true)
 {
 }

@@ -1,8 +1,10 @@
 #include "ExportFilesDialog.h"
 
-ExportFilesDialog::ExportFilesDialog()
-    : SmartDialog(QStringLiteral("Export Files"))
+ExportFilesDialog::ExportFilesDialog() : SmartDialog(QStringLiteral("Export Files"))
 {
 }
 
-bool ExportFilesDialog::isExportRunning() { return false; }
+bool ExportFilesDialog::isExportRunning()
+{
+    return false;
+}

@@ -22,7 +22,10 @@ QString helpFilename(QString topic)
     return QLatin1String(kHelpFolder) + topic.replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1String(".html");
 }
 
-QString helpAnchorname(QString anchor) { return anchor.replace(QLatin1Char(' '), QLatin1Char('_')); }
+QString helpAnchorname(QString anchor)
+{
+    return anchor.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
 
 bool HelpDialog::FileExists(QString topic)
 {
@@ -62,8 +65,7 @@ bool HelpDialog::Install(int index, bool leaveFullscreen)
         // takes back.
         VideoPane *pane = VideoPane::Instance();
         const QPoint corner(pane->x() + pane->width() - window->width(),
-                            pane->y() + pane->height() - window->frameGeometry().height() -
-                                Veltrin::getTopBorderHeight() - kBottomGap);
+            pane->y() + pane->height() - window->frameGeometry().height() - Veltrin::getTopBorderHeight() - kBottomGap);
         window->move(pane->mapToGlobal(corner));
         window->setPosition(window->pos());
     }
@@ -82,15 +84,9 @@ bool HelpDialog::keyPress(int key, int step)
         return SmartDialog::keyPress(key, step);
     switch (key) {
     case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    case Qt::Key_Up:
-        m_browser->scroll(0, -kScrollStep);
-        return true;
-    case Qt::Key_Down:
-        m_browser->scroll(0, kScrollStep);
-        return true;
-    default:
-        return SmartDialog::keyPress(key, step);
+    case Qt::Key_Right: return true;
+    case Qt::Key_Up: m_browser->scroll(0, -kScrollStep); return true;
+    case Qt::Key_Down: m_browser->scroll(0, kScrollStep); return true;
+    default: return SmartDialog::keyPress(key, step);
     }
 }

@@ -5,17 +5,26 @@
 #include "ScreenFrame.h"
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
-QStringList okAnswer() { return {QStringLiteral("OK")}; }
-QStringList yesNo() { return {QStringLiteral("Yes"), QStringLiteral("No")}; }
-QStringList yesNoCancel() { return {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}; }
+QStringList okAnswer()
+{
+    return {QStringLiteral("OK")};
+}
+QStringList yesNo()
+{
+    return {QStringLiteral("Yes"), QStringLiteral("No")};
+}
+QStringList yesNoCancel()
+{
+    return {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
+}
 } // namespace
 
 QString MessageBoxStylesheet()
@@ -24,12 +33,12 @@ QString MessageBoxStylesheet()
     return QStringLiteral("QMessageBox {        color: white;        background-color: rgb(%1, %2, %3);        }")
                .arg(c.red())
                .arg(c.green())
-               .arg(c.blue()) +
-           PushButtonStyleSheet(18, SoftKeyStyle(), 8);
+               .arg(c.blue())
+        + PushButtonStyleSheet(18, SoftKeyStyle(), 8);
 }
 
-MessageDialog::MessageDialog(MessageDialog::MessageType type, const QString &title, const QString &text,
-                             const QStringList &answers)
+MessageDialog::MessageDialog(
+    MessageDialog::MessageType type, const QString &title, const QString &text, const QStringList &answers)
     : SmartDialog(title, DialogField::OPAQUE, false, false), m_type(type), m_answers(answers)
 {
     AddField(new StaticTextField(text, QString()), false, Qt::AlignLeft);
@@ -43,15 +52,14 @@ MessageDialog::MessageDialog(MessageDialog::MessageType type, const QString &tit
     if (answers.size() < Veltrin::SoftKeyCount()) {
         const int columns = Veltrin::SoftKeyColumns();
         for (int i = 0; i < answers.size(); ++i)
-            insertSoftKey(i / columns, i % columns,
-                          new SignalSoftKey(answers.at(i), this, SLOT(handleResponse(int))));
+            insertSoftKey(i / columns, i % columns, new SignalSoftKey(answers.at(i), this, SLOT(handleResponse(int))));
     }
 }
 
 MessageDialog::~MessageDialog() = default;
 
-MessageDialog *MessageDialog::create(MessageDialog::MessageType type, const QString &title, const QString &text,
-                                     const QStringList &answers, int index)
+MessageDialog *MessageDialog::create(
+    MessageDialog::MessageType type, const QString &title, const QString &text, const QStringList &answers, int index)
 {
     auto *dialog = new MessageDialog(type, title, text, answers);
     dialog->Install(index, false);
@@ -129,8 +137,8 @@ MessageDialog *MessageDialog::createYesNoCancel(const QString &text, const QStri
 
 bool MessageDialog::askWarning(const QString &text, const QString &informativeText)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                    ScreenFrame::window(), Qt::FramelessWindowHint | Qt::WindowTitleHint);
+    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No, ScreenFrame::window(),
+        Qt::FramelessWindowHint | Qt::WindowTitleHint);
     box.setInformativeText(informativeText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setStyleSheet(MessageBoxStylesheet());

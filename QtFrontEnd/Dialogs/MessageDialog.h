@@ -21,13 +21,13 @@ public:
     enum MessageType { MSG_ERROR = 0, MSG_WARNING = 1, MSG_INFO = 2, MSG_QUESTION = 3 };
     Q_ENUM(MessageType)
 
-    MessageDialog(MessageDialog::MessageType type, const QString &title, const QString &text,
-                  const QStringList &answers);
+    MessageDialog(
+        MessageDialog::MessageType type, const QString &title, const QString &text, const QStringList &answers);
     ~MessageDialog() override;
 
     // index: the soft key the message counts as opened from (-1: none).
     static MessageDialog *create(MessageDialog::MessageType type, const QString &title, const QString &text,
-                                 const QStringList &answers, int index);
+        const QStringList &answers, int index);
     // Errors and warnings request the error beep.
     static MessageDialog *createError(const QString &text, int index, const QString &title);
     static MessageDialog *createError(const QString &text, const QString &title);

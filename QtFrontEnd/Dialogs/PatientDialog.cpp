@@ -1,6 +1,5 @@
 #include "PatientDialog.h"
 
-PatientDialog::PatientDialog()
-    : BasePatientDialog(QStringLiteral("Patient Search"))
+PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Search"))
 {
 }

@@ -19,8 +19,17 @@ namespace {
 using S = Cfg_Settings;
 
 const char *const kRowLabels[PowerStatusDialog::RowCount] = {
-    "System Current", "System Voltage", "System Shunt Voltage", "System Power", "Soc Temp", "AD Temp",
-    "FPGA Temp",      "FPGA VCC-INT",   "FPGA VCC-AUX",         "FPGA VCC-BRAM", "Refresh",
+    "System Current",
+    "System Voltage",
+    "System Shunt Voltage",
+    "System Power",
+    "Soc Temp",
+    "AD Temp",
+    "FPGA Temp",
+    "FPGA VCC-INT",
+    "FPGA VCC-AUX",
+    "FPGA VCC-BRAM",
+    "Refresh",
 };
 
 const char *const kLogName = "power.log";
@@ -31,8 +40,16 @@ const char *const kLogHeader = "time,Isys[mA],Vsys[mV],Psys[mW],Vshunt[mV],Tsoc[
 
 // The FPGA values of a log line, in their column order.
 constexpr S::SettingId kFpgaColumns[] = {
-    S::FPGA_TEMPERATURE, S::FPGA_VCCINT,  S::FPGA_VCCINT_MIN,  S::FPGA_VCCINT_MAX,  S::FPGA_VCCAUX,
-    S::FPGA_VCCAUX_MIN,  S::FPGA_VCCAUX_MAX, S::FPGA_VCCBRAM, S::FPGA_VCCBRAM_MIN, S::FPGA_VCCBRAM_MAX,
+    S::FPGA_TEMPERATURE,
+    S::FPGA_VCCINT,
+    S::FPGA_VCCINT_MIN,
+    S::FPGA_VCCINT_MAX,
+    S::FPGA_VCCAUX,
+    S::FPGA_VCCAUX_MIN,
+    S::FPGA_VCCAUX_MAX,
+    S::FPGA_VCCBRAM,
+    S::FPGA_VCCBRAM_MIN,
+    S::FPGA_VCCBRAM_MAX,
 };
 
 // The keys that switch the control manager's test-chain flags.
@@ -42,15 +59,22 @@ struct ChainKey {
     bool on;
 };
 constexpr ChainKey kChainKeys[] = {
-    {Qt::Key_Right, 0, true}, {Qt::Key_Left, 0, false},  {Qt::Key_Up, 1, true},
-    {Qt::Key_Down, 1, false}, {Qt::Key_Space, 2, true}, {KeyContainer::Key_Save, 2, false},
+    {Qt::Key_Right, 0, true},
+    {Qt::Key_Left, 0, false},
+    {Qt::Key_Up, 1, true},
+    {Qt::Key_Down, 1, false},
+    {Qt::Key_Space, 2, true},
+    {KeyContainer::Key_Save, 2, false},
 };
 
 const QString kInitialRail = QStringLiteral("0V\nmin = 0V \nmax = 0V");
 
 // A setting's value as a whole number; the control manager sends some of
 // these values with decimals.
-int integerValue(const QVariant &value) { return int(value.toDouble()); }
+int integerValue(const QVariant &value)
+{
+    return int(value.toDouble());
+}
 
 QString powerText(int power, int average, int minimum, int maximum)
 {
@@ -83,16 +107,23 @@ PowerStatusDialog::PowerStatusDialog(DialogField::Opacity opacity, bool bottom)
     : SmartDialog(QStringLiteral("Power Status"), opacity, false, bottom)
 {
     const QString initial[RowCount] = {
-        QStringLiteral("0 mA"), QStringLiteral("0 mV"), QStringLiteral("0 mV"), powerText(0, 0, 0, 0),
-        getTempStr(0),          getTempStr(0),          getTempStr(0),          kInitialRail,
-        kInitialRail,           kInitialRail,
+        QStringLiteral("0 mA"),
+        QStringLiteral("0 mV"),
+        QStringLiteral("0 mV"),
+        powerText(0, 0, 0, 0),
+        getTempStr(0),
+        getTempStr(0),
+        getTempStr(0),
+        kInitialRail,
+        kInitialRail,
+        kInitialRail,
         QStringLiteral("%1 msec").arg(Settings::value(S::POWER_LOG_REFRESH).toString()),
     };
     for (int i = 0; i < RowCount; ++i)
         m_rows[size_t(i)] = AddField(new StaticTextField(QLatin1String(kRowLabels[i]), initial[i]));
 
-    m_buttons = AddField(new ButtonField({QStringLiteral("Faster"), QStringLiteral("Slower"), QStringLiteral("Reset")},
-                                         false));
+    m_buttons =
+        AddField(new ButtonField({QStringLiteral("Faster"), QStringLiteral("Slower"), QStringLiteral("Reset")}, false));
     if (m_buttons) {
         for (QPushButton *button : m_buttons->buttons())
             connect(button, &QPushButton::pressed, this, &PowerStatusDialog::buttonClicked);
@@ -119,7 +150,10 @@ void PowerStatusDialog::setRow(Row row, const QString &text)
         field->textLabel()->setText(text);
 }
 
-bool PowerStatusDialog::tryToClose() { return m_closeAllowed; }
+bool PowerStatusDialog::tryToClose()
+{
+    return m_closeAllowed;
+}
 
 QString PowerStatusDialog::logFile()
 {
@@ -132,8 +166,8 @@ void PowerStatusDialog::updateLogLabel()
     if (!m_log || m_log->labels().isEmpty())
         return;
     const QString file = logFile();
-    m_log->labels().constLast()->setText(file.isEmpty() ? QStringLiteral("update power.log (no USB drive)")
-                                                        : QStringLiteral("update %1").arg(file));
+    m_log->labels().constLast()->setText(
+        file.isEmpty() ? QStringLiteral("update power.log (no USB drive)") : QStringLiteral("update %1").arg(file));
 }
 
 int PowerStatusDialog::addToHistory(int power)
@@ -165,8 +199,8 @@ void PowerStatusDialog::getCurrent()
 {
     Reading reading;
     const bool measured = Ctl_MgrIf::Instance()->powerMonitorGet(reading.current, reading.voltage, reading.power,
-                                                                 reading.shunt, reading.socTemp,
-                                                                 reading.adTemp) == CPF_OK;
+                              reading.shunt, reading.socTemp, reading.adTemp)
+        == CPF_OK;
     if (measured) {
         const int average = addToHistory(reading.power);
         setRow(SystemCurrent, QStringLiteral("%1 mA").arg(reading.current));
@@ -193,26 +227,26 @@ void PowerStatusDialog::writeLog(const Reading *reading)
 {
     const QString file = logFile();
     QFile log(DeviceRoot::path(file));
-    const bool opened = !file.isEmpty() && (log.exists() ? log.open(QIODevice::WriteOnly | QIODevice::Append)
-                                                         : log.open(QIODevice::WriteOnly) &&
-                                                               log.write(kLogHeader) == qint64(qstrlen(kLogHeader)));
+    const bool opened = !file.isEmpty()
+        && (log.exists() ? log.open(QIODevice::WriteOnly | QIODevice::Append)
+                         : log.open(QIODevice::WriteOnly) && log.write(kLogHeader) == qint64(qstrlen(kLogHeader)));
     if (!opened) {
         // Switched off, so that the message comes once and not on every
         // refresh.
         Settings::setValue(S::POWER_LOG, QStringLiteral("Off"));
         MessageDialog::createError(file.isEmpty() ? QStringLiteral("Pleaes insert a USB storage device")
                                                   : QStringLiteral("Cannot write to %1").arg(file),
-                                   QStringLiteral("ERROR!"));
+            QStringLiteral("ERROR!"));
         return;
     }
 
     const QDateTime now = QDateTime::currentDateTime();
-    QStringList columns{now.date().toString(QStringLiteral("yyyyMMMdd")) + QLatin1Char('_') +
-                        now.time().toString(QStringLiteral("hh.mm.ss.zzz"))};
+    QStringList columns{now.date().toString(QStringLiteral("yyyyMMMdd")) + QLatin1Char('_')
+        + now.time().toString(QStringLiteral("hh.mm.ss.zzz"))};
     // A refresh whose power-monitor request failed has no readings: their
     // columns stay empty rather than repeating old ones.
     for (int value : {reading ? reading->current : 0, reading ? reading->voltage : 0, reading ? reading->power : 0,
-                      reading ? reading->shunt : 0, reading ? reading->socTemp : 0, reading ? reading->adTemp : 0})
+             reading ? reading->shunt : 0, reading ? reading->socTemp : 0, reading ? reading->adTemp : 0})
         columns << (reading ? QString::number(value) : QString());
     for (S::SettingId id : kFpgaColumns)
         columns << QString::number(integerValue(Settings::value(id)));
@@ -228,17 +262,10 @@ void PowerStatusDialog::buttonClicked()
     int period = m_timer.interval();
     const int index = int(m_buttons->buttons().indexOf(button));
     switch (index) {
-    case 0:
-        period -= PeriodStepMs;
-        break;
-    case 1:
-        period += PeriodStepMs;
-        break;
-    case 2:
-        m_history.reset();
-        break;
-    default:
-        return;
+    case 0: period -= PeriodStepMs; break;
+    case 1: period += PeriodStepMs; break;
+    case 2: m_history.reset(); break;
+    default: return;
     }
     if (period < MinimumPeriodMs || period > MaximumPeriodMs)
         return;

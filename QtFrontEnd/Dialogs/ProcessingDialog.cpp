@@ -18,29 +18,26 @@ constexpr int kPollEnd = 100;
 constexpr int kNoTimer = -1;
 } // namespace
 
-ProcessingDialog::ProcessingDialog(char const *title, unsigned int length, PollFunction poll, bool bottom,
-                                   const QString &errorText)
+ProcessingDialog::ProcessingDialog(
+    char const *title, unsigned int length, PollFunction poll, bool bottom, const QString &errorText)
     : ProcessingDialog(QString::fromUtf8(title), bottom, poll, poll ? int(length) : kTimeOutStep,
-                       poll ? kPollEnd : int(length), 0, poll ? kPollEnd : int(length), errorText)
+        poll ? kPollEnd : int(length), 0, poll ? kPollEnd : int(length), errorText)
 {
 }
 
 ProcessingDialog::ProcessingDialog(unsigned int ms, bool bottom)
-    : ProcessingDialog(QStringLiteral("Processing ..."), bottom, nullptr, kTimeOutStep, int(ms), 0, int(ms),
-                       QString())
+    : ProcessingDialog(QStringLiteral("Processing ..."), bottom, nullptr, kTimeOutStep, int(ms), 0, int(ms), QString())
 {
 }
 
 ProcessingDialog::ProcessingDialog(unsigned int minimum, unsigned int maximum, char const *title, bool bottom)
-    : ProcessingDialog(QString::fromUtf8(title), bottom, nullptr, kNoTimer, 0, int(minimum), int(maximum),
-                       QString())
+    : ProcessingDialog(QString::fromUtf8(title), bottom, nullptr, kNoTimer, 0, int(minimum), int(maximum), QString())
 {
 }
 
 ProcessingDialog::ProcessingDialog(const QString &title, bool bottom, PollFunction poll, int interval, int maximum,
-                                   int barMinimum, int barMaximum, const QString &errorText)
-    : SmartDialog(title, DialogField::OPAQUE, false, bottom), m_poll(poll), m_maximum(maximum),
-      m_errorText(errorText)
+    int barMinimum, int barMaximum, const QString &errorText)
+    : SmartDialog(title, DialogField::OPAQUE, false, bottom), m_poll(poll), m_maximum(maximum), m_errorText(errorText)
 {
     if (MyDialog *window = dialogWindow())
         window->setWindowModality(Qt::WindowModal);

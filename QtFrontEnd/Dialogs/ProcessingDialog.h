@@ -35,8 +35,7 @@ public:
     // Without a poll function: time-out mode over length ms. With one: poll
     // mode, polled every length ms, the bar from 0 to 100. An empty
     // errorText shows nothing at the end.
-    ProcessingDialog(char const *title, unsigned int length, PollFunction poll, bool bottom,
-                     const QString &errorText);
+    ProcessingDialog(char const *title, unsigned int length, PollFunction poll, bool bottom, const QString &errorText);
     // "Processing ...": time-out mode over ms, without an error text.
     ProcessingDialog(unsigned int ms, bool bottom);
     // Range mode: the bar from minimum to maximum, at minimum.
@@ -59,8 +58,8 @@ public Q_SLOTS:
     void Tick();
 
 private:
-    ProcessingDialog(const QString &title, bool bottom, PollFunction poll, int interval, int maximum,
-                     int barMinimum, int barMaximum, const QString &errorText);
+    ProcessingDialog(const QString &title, bool bottom, PollFunction poll, int interval, int maximum, int barMinimum,
+        int barMaximum, const QString &errorText);
 
     ProgressField *m_progress = nullptr;
     QTimer *m_timer = nullptr;

@@ -1,6 +1,5 @@
 #include "ReviewDialog.h"
 
-ReviewDialog::ReviewDialog()
-    : SmartDialog(QStringLiteral("Review - Patient Search"), DialogField::OPAQUE, true, true)
+ReviewDialog::ReviewDialog() : SmartDialog(QStringLiteral("Review - Patient Search"), DialogField::OPAQUE, true, true)
 {
 }

@@ -12,18 +12,22 @@ constexpr unsigned long long kReservedBlocks = 823974;
 } // namespace
 
 SaveFileDialog::SaveFileDialog(SaveFileDialog::SaveFileType type)
-    : SmartDialog(type == SAVE_VIDEO ? QStringLiteral("Save Video") : QStringLiteral("Save Image"),
-                  DialogField::OPAQUE, false, true),
+    : SmartDialog(type == SAVE_VIDEO ? QStringLiteral("Save Video") : QStringLiteral("Save Image"), DialogField::OPAQUE,
+        false, true),
       m_type(type)
 {
 }
 
-QString SaveFileDialog::rootDir() { return QStringLiteral("/home/root/veltrin_data"); }
+QString SaveFileDialog::rootDir()
+{
+    return QStringLiteral("/home/root/veltrin_data");
+}
 
 quint64 SaveFileDialog::checkFileSystemAvailableSpace(const QString &path)
 {
     const std::string folder = DeviceRoot::path(path.toStdString().c_str());
-    struct statvfs info {};
+    struct statvfs info {
+    };
     if (statvfs(folder.c_str(), &info) != 0) {
         cpf_log("Failed to statvfs %s : %m\n", folder.c_str());
         return 0;
@@ -36,6 +40,11 @@ quint64 SaveFileDialog::checkFileSystemAvailableSpace(const QString &path)
 // The dialog itself, its naming rules and the disk-usage warnings come with
 // the stored-files work; until then a save does nothing and the store counts
 // as having room.
-void SaveFileDialog::save() {}
+void SaveFileDialog::save()
+{
+}
 
-int SaveFileDialog::checkFileSystemSize(const QString &, bool) { return 0; }
+int SaveFileDialog::checkFileSystemSize(const QString &, bool)
+{
+    return 0;
+}

@@ -28,8 +28,10 @@ void ShutdownDialog::draw(char const *text, bool cancellable)
 
 ShutdownDialog::ShutdownDialog(QString const &text, bool cancellable)
     : SmartDialog(QStringLiteral("Shutdown"), DialogField::OPAQUE, false, false),
-      m_text(AddField(new StaticTextField(text, QStringLiteral(" ")))), m_count(cancellable ? kCancellableSeconds : kSeconds),
-      m_cancellable(cancellable), m_timer(new QTimer(this))
+      m_text(AddField(new StaticTextField(text, QStringLiteral(" ")))),
+      m_count(cancellable ? kCancellableSeconds : kSeconds),
+      m_cancellable(cancellable),
+      m_timer(new QTimer(this))
 {
     if (cancellable) {
         if (auto *cancel = AddField(new ButtonField({QStringLiteral("Cancel")}, false)))
@@ -53,16 +55,16 @@ void ShutdownDialog::updateCountDown()
     --m_count;
     if (m_count > 0) {
         if (m_cancellable)
-            m_text->textLabel()->setText(m_count == 1 ? QStringLiteral("now")
-                                                      : QStringLiteral("in %1 seconds").arg(m_count));
+            m_text->textLabel()->setText(
+                m_count == 1 ? QStringLiteral("now") : QStringLiteral("in %1 seconds").arg(m_count));
         return;
     }
     (new SmartDialog(QStringLiteral("power off"), DialogField::OPAQUE, true, true))->Install(-1, true);
     delete m_timer;
     m_timer = nullptr;
     CPF_LOG(DEBUG, "ShutdownDialog") << "SHUTDOWN\n";
-    const CommandResult result = CommandRunner::run(QStringLiteral("/sbin/shutdown"),
-                                                    {QStringLiteral("-h"), QStringLiteral("-P"), QStringLiteral("now")});
+    const CommandResult result = CommandRunner::run(
+        QStringLiteral("/sbin/shutdown"), {QStringLiteral("-h"), QStringLiteral("-P"), QStringLiteral("now")});
     if (!result.ok())
         CPF_LOG(ERROR, "ShutdownDialog") << "/sbin/shutdown -h -P now failed (exit status " << result.exitCode << ")";
 }

@@ -2,9 +2,11 @@
 
 #include "VideoPane.h"
 
-SmallUiCineDialog::SmallUiCineDialog()
-    : SmartDialog(QStringLiteral("Cineloop"))
+SmallUiCineDialog::SmallUiCineDialog() : SmartDialog(QStringLiteral("Cineloop"))
 {
 }
 
-void SmallUiCineDialog::clearAll() { VideoPane::Instance()->drawing.clearAllDrawings(); }
+void SmallUiCineDialog::clearAll()
+{
+    VideoPane::Instance()->drawing.clearAllDrawings();
+}

@@ -1,6 +1,5 @@
 #include "TGCDialog.h"
 
-TGCDialog::TGCDialog()
-    : SmartDialog(QStringLiteral("TGC Settings"))
+TGCDialog::TGCDialog() : SmartDialog(QStringLiteral("TGC Settings"))
 {
 }

@@ -1,6 +1,5 @@
 #include "UsbDialog.h"
 
-UsbDialog::UsbDialog()
-    : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true)
+UsbDialog::UsbDialog() : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true)
 {
 }

@@ -27,19 +27,20 @@ QStringList monthNames()
 
 WelcomeDialog::WelcomeDialog(bool firstRun)
     : SmartDialog(firstRun ? OemConfig::Instance()->getWelcomeTitle() : OemConfig::Instance()->getSetupTitle(),
-                  DialogField::OPAQUE, false, !firstRun),
+        DialogField::OPAQUE, false, !firstRun),
       m_firstRun(firstRun)
 {
     if (firstRun)
-        AddField(new StaticTextField(title(), QStringLiteral("Please take a moment to initialize some\n"
-                                                             "unit-specific settings.")));
+        AddField(new StaticTextField(title(),
+            QStringLiteral("Please take a moment to initialize some\n"
+                           "unit-specific settings.")));
     AddField(new LineEditField(Cfg_Settings::SAMBA_HOSTNAME, QStringLiteral("Hostname:"), true));
     AddField(new LineEditField(Cfg_Settings::CLINIC_NAME, QStringLiteral("Clinic Name:"), true));
     if (firstRun) {
         const QDateTime now = QDateTime::currentDateTime();
         m_year = AddField(new LineEditField(QStringLiteral("Year"), QString::number(now.date().year())));
-        m_month = AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Month"),
-                                             monthNames(), true));
+        m_month = AddField(new ComboBoxField(
+            Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Month"), monthNames(), true));
         if (m_month)
             m_month->setValue(QLocale::c().monthName(now.date().month(), QLocale::LongFormat));
         m_day = AddField(new LineEditField(QStringLiteral("Day"), QString::number(now.date().day())));
@@ -47,8 +48,8 @@ WelcomeDialog::WelcomeDialog(bool firstRun)
         // all the same.
         m_hour = AddField(new LineEditField(QStringLiteral("Hour"), QString::number(now.time().hour())));
         m_minute = AddField(new LineEditField(QStringLiteral("Min"), QString::number(now.time().minute())));
-        AddField(new EnumField(Cfg_Settings::TIME_FORMAT, QStringLiteral("Display Format"),
-                               {QStringLiteral("12"), QStringLiteral("24")}));
+        AddField(new EnumField(
+            Cfg_Settings::TIME_FORMAT, QStringLiteral("Display Format"), {QStringLiteral("12"), QStringLiteral("24")}));
     }
     if (auto *doneButton = AddField(new ButtonField({QStringLiteral("Done")}, false)))
         connect(doneButton->buttons().constFirst(), &QPushButton::clicked, this, &WelcomeDialog::done);

@@ -1,6 +1,5 @@
 #include "WifiDialog.h"
 
-WifiDialog::WifiDialog()
-    : SmartDialog(QStringLiteral("Wifi"), DialogField::OPAQUE, false, true)
+WifiDialog::WifiDialog() : SmartDialog(QStringLiteral("Wifi"), DialogField::OPAQUE, false, true)
 {
 }

@@ -24,7 +24,10 @@ ClinicDrawing::ClinicDrawing(QWidget *parent, QPoint start)
     setStealMousePointer(false);
 }
 
-void ClinicDrawing::setText(const QString &text) { m_text = text; }
+void ClinicDrawing::setText(const QString &text)
+{
+    m_text = text;
+}
 
 QString ClinicDrawing::bannerText() const
 {
@@ -79,8 +82,8 @@ bool ClinicDrawing::flushToFile(const QString &)
         reason = file.errorString();
     else if (::fsync(file.handle()) != 0)
         reason = QString::fromLocal8Bit(strerror(errno));
-    else if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                  | QFileDevice::ReadOther))
+    else if (!file.setPermissions(
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
         reason = file.errorString();
     else if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         reason = QString::fromLocal8Bit(strerror(errno));
@@ -93,6 +96,11 @@ bool ClinicDrawing::flushToFile(const QString &)
     return true;
 }
 
-void ClinicDrawing::subPaint(QPainter &) {}
+void ClinicDrawing::subPaint(QPainter &)
+{
+}
 
-QRect ClinicDrawing::boundingRect() const { return QRect(); }
+QRect ClinicDrawing::boundingRect() const
+{
+    return QRect();
+}

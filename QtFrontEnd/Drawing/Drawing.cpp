@@ -14,7 +14,10 @@
 namespace {
 using S = Cfg_Settings;
 
-VideoPane *videoPaneOf(QWidget *widget) { return qobject_cast<VideoPane *>(widget); }
+VideoPane *videoPaneOf(QWidget *widget)
+{
+    return qobject_cast<VideoPane *>(widget);
+}
 
 // Which part of the pane a drawing begun at start belongs to.
 int sideAt(QWidget *pane, const QPoint &start)
@@ -36,7 +39,9 @@ int sideAt(QWidget *pane, const QPoint &start)
 QColor Drawing::s_selectedColor(0, 0, 255);
 
 Drawing::Drawing(QWidget *parent, QPoint start)
-    : QObject(parent), m_parent(parent), m_fontSize(Settings::value(S::DRAWING_FONT_SIZE).toInt()),
+    : QObject(parent),
+      m_parent(parent),
+      m_fontSize(Settings::value(S::DRAWING_FONT_SIZE).toInt()),
       m_side(sideAt(parent, start))
 {
     // Not a virtual call into a subclass: the object is a Drawing still.
@@ -85,9 +90,15 @@ void Drawing::swapEndPoints()
         QCursor::setPos(m_parent->mapToGlobal(m_end));
 }
 
-void Drawing::increaseFontSize() { m_fontSize = Settings::adjustValue(S::DRAWING_FONT_SIZE, 1); }
+void Drawing::increaseFontSize()
+{
+    m_fontSize = Settings::adjustValue(S::DRAWING_FONT_SIZE, 1);
+}
 
-void Drawing::decreaseFontSize() { m_fontSize = Settings::adjustValue(S::DRAWING_FONT_SIZE, -1); }
+void Drawing::decreaseFontSize()
+{
+    m_fontSize = Settings::adjustValue(S::DRAWING_FONT_SIZE, -1);
+}
 
 QPoint Drawing::mapFromGlobalToVideoPane(const QPoint &point) const
 {
@@ -117,15 +128,21 @@ void Drawing::getSectorParams(QPoint &apex, float &r1, float &r2, float &alpha) 
     alpha = Settings::value(S::ULTRASOUND_ALPHA_SEC).toFloat();
 }
 
-double Drawing::degreesToRadians(const double &degrees) { return degrees * 3.14159265359 / 180; }
+double Drawing::degreesToRadians(const double &degrees)
+{
+    return degrees * 3.14159265359 / 180;
+}
 
-QColor Drawing::SelectedColor() { return s_selectedColor; }
+QColor Drawing::SelectedColor()
+{
+    return s_selectedColor;
+}
 
 bool Drawing::imageAreaWithheld()
 {
     MenuButtonHandler *active = ButtonBar::Instance()->ActiveHandler();
     return dynamic_cast<SmartDialog *>(active) || dynamic_cast<CineMenu *>(active)
-           || dynamic_cast<SmallUiCineDialog *>(active);
+        || dynamic_cast<SmallUiCineDialog *>(active);
 }
 
 QPen Drawing::getDopplerPen(bool active, const bool &dashed)
@@ -154,9 +171,15 @@ bool Drawing::commitDrawing()
     return true;
 }
 
-void Drawing::setSelectable(bool selectable) { m_selectable = selectable; }
+void Drawing::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+}
 
-bool Drawing::selectable() const { return m_selectable; }
+bool Drawing::selectable() const
+{
+    return m_selectable;
+}
 
 void Drawing::setSelected(bool selected)
 {
@@ -171,7 +194,10 @@ void Drawing::setSelected(bool selected)
     m_selected = next;
 }
 
-bool Drawing::selected() const { return m_selected; }
+bool Drawing::selected() const
+{
+    return m_selected;
+}
 
 void Drawing::setStealMousePointer(bool steal)
 {
@@ -194,9 +220,15 @@ QRegion Drawing::mouseMoveEvent(QMouseEvent *event)
     return QRegion(boundingRect());
 }
 
-bool Drawing::keyPress(int, int) { return false; }
+bool Drawing::keyPress(int, int)
+{
+    return false;
+}
 
-QCursor Drawing::cursor() const { return QCursor(Qt::BlankCursor); }
+QCursor Drawing::cursor() const
+{
+    return QCursor(Qt::BlankCursor);
+}
 
 QPen Drawing::defaultPen() const
 {

@@ -12,11 +12,13 @@
 namespace {
 using S = Cfg_Settings;
 
-bool guideSwitchedOn() { return Settings::value(S::NEEDLE_GUIDE).toString().toLower() == QLatin1String("on"); }
+bool guideSwitchedOn()
+{
+    return Settings::value(S::NEEDLE_GUIDE).toString().toLower() == QLatin1String("on");
+}
 } // namespace
 
-GuideDrawing::GuideDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start)
+GuideDrawing::GuideDrawing(QWidget *parent, QPoint start) : Drawing(parent, start)
 {
     Drawing::setVisible(false);
     setSelectable(false);
@@ -33,11 +35,20 @@ void GuideDrawing::visibilityChanged(QString text)
         parentWidget()->update(lineRegion());
 }
 
-void GuideDrawing::positionChanged(int position) { m_position = position; }
+void GuideDrawing::positionChanged(int position)
+{
+    m_position = position;
+}
 
-void GuideDrawing::angleChanged(int angle) { m_angle = angle; }
+void GuideDrawing::angleChanged(int angle)
+{
+    m_angle = angle;
+}
 
-void GuideDrawing::setVisible(bool visible) { Drawing::setVisible(guideSwitchedOn() || visible); }
+void GuideDrawing::setVisible(bool visible)
+{
+    Drawing::setVisible(guideSwitchedOn() || visible);
+}
 
 QRegion GuideDrawing::lineRegion() const
 {
@@ -171,8 +182,7 @@ bool GuideDrawing::keyPress(int key, int)
 QRect GuideDrawing::boundingRect() const
 {
     const QLine l = line(m_position, m_angle);
-    return QRect(QPoint(qMin(l.x1(), l.x2()), qMin(l.y1(), l.y2())),
-                 QPoint(qMax(l.x1(), l.x2()), qMax(l.y1(), l.y2())))
+    return QRect(QPoint(qMin(l.x1(), l.x2()), qMin(l.y1(), l.y2())), QPoint(qMax(l.x1(), l.x2()), qMax(l.y1(), l.y2())))
         .adjusted(-2, -2, 2, 2);
 }
 

@@ -3,7 +3,10 @@
 namespace {
 const QLatin1String kLetters("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
-QString letterAt(int index) { return QString(QChar(kLetters.at(qBound(0, index, int(kLetters.size()) - 1)))); }
+QString letterAt(int index)
+{
+    return QString(QChar(kLetters.at(qBound(0, index, int(kLetters.size()) - 1))));
+}
 } // namespace
 
 LabelMap *LabelMap::Instance()
@@ -12,8 +15,7 @@ LabelMap *LabelMap::Instance()
     return &map;
 }
 
-LabelMap::LabelMap()
-    : m_currentKey(letterAt(0)), m_assignedKey(letterAt(0))
+LabelMap::LabelMap() : m_currentKey(letterAt(0)), m_assignedKey(letterAt(0))
 {
     for (int i = 0; i < kLetters.size(); ++i)
         m_values.insert(letterAt(i), QString());
@@ -27,11 +29,20 @@ void LabelMap::incrementKey()
     m_assignedKey = m_currentKey;
 }
 
-void LabelMap::setTextMapLabel(const QString &value) { m_values[m_assignedKey] = value; }
+void LabelMap::setTextMapLabel(const QString &value)
+{
+    m_values[m_assignedKey] = value;
+}
 
-QString LabelMap::getLabelValueOnly() const { return m_values.value(m_currentKey); }
+QString LabelMap::getLabelValueOnly() const
+{
+    return m_values.value(m_currentKey);
+}
 
-QString LabelMap::getLabelValue() const { return m_currentKey + QLatin1Char(' ') + getLabelValueOnly(); }
+QString LabelMap::getLabelValue() const
+{
+    return m_currentKey + QLatin1Char(' ') + getLabelValueOnly();
+}
 
 void LabelMap::clearValueAt(const QString &key)
 {

@@ -11,7 +11,10 @@ ProbeDrawing::ProbeDrawing(QWidget *parent, QPoint start)
     setStealMousePointer(false);
 }
 
-void ProbeDrawing::setText(const QString &text) { m_text = text; }
+void ProbeDrawing::setText(const QString &text)
+{
+    m_text = text;
+}
 
 void ProbeDrawing::setSize(int width, int height)
 {
@@ -46,4 +49,7 @@ void ProbeDrawing::subPaint(QPainter &painter)
 
 // The panel as painted, in the pane's own coordinates, with the outline's
 // pixel: hiding the banner repaints exactly what it covered.
-QRect ProbeDrawing::boundingRect() const { return panelRect().adjusted(0, 0, 1, 1); }
+QRect ProbeDrawing::boundingRect() const
+{
+    return panelRect().adjusted(0, 0, 1, 1);
+}

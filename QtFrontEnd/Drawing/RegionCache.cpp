@@ -1,7 +1,6 @@
 #include "RegionCache.h"
 
-RegionCache::RegionCache(QWidget *widget, UpdatePolicy policy)
-    : m_widget(widget), m_policy(policy)
+RegionCache::RegionCache(QWidget *widget, UpdatePolicy policy) : m_widget(widget), m_policy(policy)
 {
 }
 

@@ -16,7 +16,10 @@ VideoPaneDrawing::VideoPaneDrawing(VideoPane *pane)
 {
 }
 
-QWidget *VideoPaneDrawing::paneWidget() const { return m_pane; }
+QWidget *VideoPaneDrawing::paneWidget() const
+{
+    return m_pane;
+}
 
 void VideoPaneDrawing::repaint()
 {
@@ -149,8 +152,8 @@ void VideoPaneDrawing::commitDrawing()
 void VideoPaneDrawing::removeDrawing(Drawing *drawing)
 {
     QList<Drawing *> *list = m_user.contains(drawing) ? &m_user
-                             : m_persistent.contains(drawing) ? &m_persistent
-                                                               : nullptr;
+        : m_persistent.contains(drawing)              ? &m_persistent
+                                                      : nullptr;
     if (!list)
         return;
     Drawing *selected = selectedDrawing();

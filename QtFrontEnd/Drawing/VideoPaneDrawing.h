@@ -64,7 +64,8 @@ public:
 
     // Makes a T at the pointer, appends it to the persistent list (true) or
     // the user list, selects it where it accepts selection and returns it.
-    template <class T> T *beginDrawing(bool persistent)
+    template <class T>
+    T *beginDrawing(bool persistent)
     {
         T *drawing = new T(paneWidget(), parentPos());
         (persistent ? m_persistent : m_user).append(drawing);
@@ -73,7 +74,8 @@ public:
     }
 
     // The first T, user drawings first; null when none.
-    template <class T> T *findDrawing() const
+    template <class T>
+    T *findDrawing() const
     {
         for (const QList<Drawing *> *list : {&m_user, &m_persistent}) {
             for (Drawing *drawing : *list) {
@@ -85,7 +87,8 @@ public:
     }
 
     // Every T, user drawings first, each list in order.
-    template <class T> QList<T *> findDrawings() const
+    template <class T>
+    QList<T *> findDrawings() const
     {
         QList<T *> found;
         for (const QList<Drawing *> *list : {&m_user, &m_persistent}) {

@@ -18,7 +18,9 @@ VideoPaneDrawing *hostOf(QWidget *pane)
 } // namespace
 
 ZoomDrawing::ZoomDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start), m_position(parent->width() / 2, parent->height() / 2), m_lastPosition(start),
+    : Drawing(parent, start),
+      m_position(parent->width() / 2, parent->height() / 2),
+      m_lastPosition(start),
       m_regionCache(parent, RegionCache::UpdateBoundingRect)
 {
     Drawing::setVisible(false);
@@ -26,7 +28,10 @@ ZoomDrawing::ZoomDrawing(QWidget *parent, QPoint start)
     changeSize(0, 0);
 }
 
-void ZoomDrawing::repaintChange(const QRect &before) { repaintPane(before.united(boundingRect())); }
+void ZoomDrawing::repaintChange(const QRect &before)
+{
+    repaintPane(before.united(boundingRect()));
+}
 
 void ZoomDrawing::enable()
 {

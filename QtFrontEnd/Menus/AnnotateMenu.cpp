@@ -1,7 +1,6 @@
 #include "AnnotateMenu.h"
 
-AnnotateMenu::AnnotateMenu()
-    : MultiPageSoftKeyBar(1, false)
+AnnotateMenu::AnnotateMenu() : MultiPageSoftKeyBar(1, false)
 {
     addBackKey();
 }

@@ -1,6 +1,5 @@
 #include "AviFreezeMenu.h"
 
-AviFreezeMenu::AviFreezeMenu()
-    : SoftKeyBar(true)
+AviFreezeMenu::AviFreezeMenu() : SoftKeyBar(true)
 {
 }

@@ -2,8 +2,7 @@
 
 #include "Settings.h"
 
-BMModeMenu::BMModeMenu()
-    : SoftKeyBar(false)
+BMModeMenu::BMModeMenu() : SoftKeyBar(false)
 {
     // The scan mode is staged and applied together with the M-mode switch.
     Settings::setValue(Cfg_Settings::SCAN_MODE, QStringLiteral("B+M"), Ctl_MsgPayload::APPLY_STORE);

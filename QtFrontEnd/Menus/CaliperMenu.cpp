@@ -1,6 +1,5 @@
 #include "CaliperMenu.h"
 
-CaliperMenu::CaliperMenu()
-    : SoftKeyBar(true)
+CaliperMenu::CaliperMenu() : SoftKeyBar(true)
 {
 }

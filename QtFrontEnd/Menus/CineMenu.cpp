@@ -1,6 +1,5 @@
 #include "CineMenu.h"
 
-CineMenu::CineMenu()
-    : SoftKeyBar(true)
+CineMenu::CineMenu() : SoftKeyBar(true)
 {
 }

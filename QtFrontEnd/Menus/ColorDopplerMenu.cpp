@@ -2,8 +2,7 @@
 
 #include "Settings.h"
 
-ColorDopplerMenu::ColorDopplerMenu(bool update)
-    : MultiPageSoftKeyBar(1, false)
+ColorDopplerMenu::ColorDopplerMenu(bool update) : MultiPageSoftKeyBar(1, false)
 {
     addBackKey();
     using S = Cfg_Settings;

@@ -1,6 +1,5 @@
 #include "DevelopmentMenu.h"
 
-DevelopmentMenu::DevelopmentMenu()
-    : SoftKeyBar(true)
+DevelopmentMenu::DevelopmentMenu() : SoftKeyBar(true)
 {
 }

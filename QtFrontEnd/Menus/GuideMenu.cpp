@@ -1,6 +1,5 @@
 #include "GuideMenu.h"
 
-GuideMenu::GuideMenu()
-    : SoftKeyBar(true)
+GuideMenu::GuideMenu() : SoftKeyBar(true)
 {
 }

@@ -1,6 +1,5 @@
 #include "HomeMenu.h"
 
-HomeMenu::HomeMenu()
-    : SoftKeyBar(false)
+HomeMenu::HomeMenu() : SoftKeyBar(false)
 {
 }

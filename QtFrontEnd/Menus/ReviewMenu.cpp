@@ -1,6 +1,5 @@
 #include "ReviewMenu.h"
 
-ReviewMenu::ReviewMenu()
-    : SoftKeyBar(true)
+ReviewMenu::ReviewMenu() : SoftKeyBar(true)
 {
 }

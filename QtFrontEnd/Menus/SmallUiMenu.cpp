@@ -1,6 +1,5 @@
 #include "SmallUiMenu.h"
 
-SmallUiMenu::SmallUiMenu()
-    : SoftKeyBar(false)
+SmallUiMenu::SmallUiMenu() : SoftKeyBar(false)
 {
 }

@@ -1,6 +1,5 @@
 #include "SuperMenu.h"
 
-SuperMenu::SuperMenu()
-    : SoftKeyBar(true)
+SuperMenu::SuperMenu() : SoftKeyBar(true)
 {
 }

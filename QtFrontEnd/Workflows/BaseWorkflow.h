@@ -12,7 +12,7 @@ class BaseWorkflow : public QObject
     Q_OBJECT
 
 public:
-    explicit BaseWorkflow(int id, QObject *parent = nullptr) : QObject(parent), m_id(id) {}
+    explicit BaseWorkflow(int id, QObject *parent = nullptr) : QObject(parent), m_id(id) { }
 
     int getId() const { return m_id; }
     virtual bool isEnabled() const { return false; }

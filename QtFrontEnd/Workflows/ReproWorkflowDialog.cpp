@@ -1,6 +1,5 @@
 #include "ReproWorkflowDialog.h"
 
-ReproWorkflowDialog::ReproWorkflowDialog()
-    : SmartDialog(QStringLiteral("Repro Workflow"))
+ReproWorkflowDialog::ReproWorkflowDialog() : SmartDialog(QStringLiteral("Repro Workflow"))
 {
 }

@@ -1,10 +1,15 @@
 #include "Workflows.h"
 
-Workflows::Workflows(QObject *parent)
-    : QObject(parent)
+Workflows::Workflows(QObject *parent) : QObject(parent)
 {
 }
 
-QList<QWidget *> Workflows::getSideBarWidgets() { return {}; }
+QList<QWidget *> Workflows::getSideBarWidgets()
+{
+    return {};
+}
 
-BaseWorkflow *Workflows::getCurrentWorkflow() const { return nullptr; }
+BaseWorkflow *Workflows::getCurrentWorkflow() const
+{
+    return nullptr;
+}

@@ -67,8 +67,8 @@ void bluetoothRune(QPainter &p)
     p.save();
     p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(16, 17), QPointF(31, 30), QPointF(24, 37), QPointF(24, 11), QPointF(31, 18),
-                              QPointF(16, 31)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(16, 17), QPointF(31, 30), QPointF(24, 37), QPointF(24, 11), QPointF(31, 18), QPointF(16, 31)}));
     p.restore();
 }
 
@@ -156,7 +156,7 @@ void chipAlarm(QPainter &p)
 }
 
 bool draw(const QString &folder, const QString &name, int size, const QColor &background,
-          const std::function<void(QPainter &)> &paint)
+    const std::function<void(QPainter &)> &paint)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(background);
@@ -185,10 +185,9 @@ int main(int argc, char **argv)
     const QColor clear(Qt::transparent);
     bool ok = true;
     ok &= draw(folder, QStringLiteral("usb-48.png"), 48, clear, usbDrive);
-    ok &= draw(folder, QStringLiteral("usb-disconnected-48.png"), 48, Qt::black,
-               [](QPainter &p) { usbSymbol(p, Qt::white); });
-    ok &= draw(folder, QStringLiteral("usb-connected-48.png"), 48, clear,
-               [](QPainter &p) { usbSymbol(p, Qt::white); });
+    ok &= draw(
+        folder, QStringLiteral("usb-disconnected-48.png"), 48, Qt::black, [](QPainter &p) { usbSymbol(p, Qt::white); });
+    ok &= draw(folder, QStringLiteral("usb-connected-48.png"), 48, clear, [](QPainter &p) { usbSymbol(p, Qt::white); });
     ok &= draw(folder, QStringLiteral("Bluetooth_Disabled_Icon_48.png"), 48, Qt::black, bluetoothRune);
     ok &= draw(folder, QStringLiteral("Bluetooth_Enabled_Icon_48.png"), 48, clear, [](QPainter &p) {
         oval(p, kBluetoothGrey);

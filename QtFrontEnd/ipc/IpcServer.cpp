@@ -1,6 +1,5 @@
 #include "IpcServer.h"
 
-IpcServer::IpcServer(const QHostAddress &, const unsigned short &, QObject *parent)
-    : QObject(parent)
+IpcServer::IpcServer(const QHostAddress &, const unsigned short &, QObject *parent) : QObject(parent)
 {
 }

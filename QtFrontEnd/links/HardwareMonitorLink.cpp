@@ -35,23 +35,24 @@ constexpr RecordEntry reserved{Meaning::Reserved, nullptr};
 
 // Indexed by record id.
 constexpr std::array<RecordEntry, 22> kRecords = {{
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.lidChanged(v == 0); }},              // 0
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.batteryLevelChanged(v); }},          // 1
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.chargingChanged(v != 0); }},         // 2
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.batteryPresentChanged(v != 0); }},   // 3
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.mainsPresentChanged(v != 0); }},     // 4
-    {Meaning::Decoded, [](L &l, int v) {
-         if (v != 0)
-             Q_EMIT l.powerButtonPressed();
-     }},                                                                               // 5
-    unknown,                                                                           // 6
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.batteryVoltageChanged(v); }},        // 7
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.bluetoothChanged(v & 1, v & 2); }},  // 8
-    {Meaning::Decoded, [](L &l, int) { Q_EMIT l.probeInterrupt(); }},                  // 9
-    reserved, reserved, reserved, reserved, reserved,                                  // 10-14
-    reserved, reserved, reserved, reserved, reserved,                                  // 15-19
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.lidChanged(v == 0); }}, // 0
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.batteryLevelChanged(v); }}, // 1
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.chargingChanged(v != 0); }}, // 2
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.batteryPresentChanged(v != 0); }}, // 3
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.mainsPresentChanged(v != 0); }}, // 4
+    {Meaning::Decoded,
+        [](L &l, int v) {
+            if (v != 0)
+                Q_EMIT l.powerButtonPressed();
+        }}, // 5
+    unknown, // 6
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.batteryVoltageChanged(v); }}, // 7
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.bluetoothChanged(v & 1, v & 2); }}, // 8
+    {Meaning::Decoded, [](L &l, int) { Q_EMIT l.probeInterrupt(); }}, // 9
+    reserved, reserved, reserved, reserved, reserved, // 10-14
+    reserved, reserved, reserved, reserved, reserved, // 15-19
     {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.temperatureAlarmChanged(v != 0); }}, // 20
-    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.fanAlarmChanged(v == 0); }},         // 21
+    {Meaning::Decoded, [](L &l, int v) { Q_EMIT l.fanAlarmChanged(v == 0); }}, // 21
 }};
 } // namespace
 
@@ -70,9 +71,15 @@ HardwareMonitorLink::~HardwareMonitorLink()
         ::close(m_sendSocket);
 }
 
-bool HardwareMonitorLink::isListening() const { return m_socket->state() == QAbstractSocket::BoundState; }
+bool HardwareMonitorLink::isListening() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
 
-quint16 HardwareMonitorLink::port() const { return isListening() ? m_socket->localPort() : 0; }
+quint16 HardwareMonitorLink::port() const
+{
+    return isListening() ? m_socket->localPort() : 0;
+}
 
 void HardwareMonitorLink::readDatagrams()
 {
@@ -83,23 +90,16 @@ void HardwareMonitorLink::readDatagrams()
 void HardwareMonitorLink::handleDatagram(const QByteArray &datagram)
 {
     // Words in the device's byte order, little endian.
-    const auto word = [&datagram](int offset) {
-        return qFromLittleEndian<qint32>(datagram.constData() + offset);
-    };
+    const auto word = [&datagram](int offset) { return qFromLittleEndian<qint32>(datagram.constData() + offset); };
     switch (datagram.size()) {
-    case 4:
-        Q_EMIT keyCodeReceived(word(0));
-        return;
+    case 4: Q_EMIT keyCodeReceived(word(0)); return;
     case 8: {
         const int id = word(0);
         const int value = word(4);
         const RecordEntry &entry = id >= 0 && id < int(kRecords.size()) ? kRecords[size_t(id)] : unknown;
         switch (entry.meaning) {
-        case Meaning::Decoded:
-            entry.emitRecord(*this, value);
-            return;
-        case Meaning::Reserved:
-            return;
+        case Meaning::Decoded: entry.emitRecord(*this, value); return;
+        case Meaning::Reserved: return;
         case Meaning::Unknown:
             CPF_LOG(ERROR, kLogName) << "UDP DATA " << CpfLog::toHex(value) << " from unknown sender "
                                      << CpfLog::toHex(id);

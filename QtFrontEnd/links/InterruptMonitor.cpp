@@ -39,8 +39,7 @@ constexpr int kLidClosed = 1;
 constexpr const char *kLogName = "mainwindow";
 } // namespace
 
-InterruptMonitor::InterruptMonitor(QObject *parent)
-    : QObject(parent)
+InterruptMonitor::InterruptMonitor(QObject *parent) : QObject(parent)
 {
     connect(&m_pollTimer, &QTimer::timeout, this, &InterruptMonitor::pollAlarmLines);
 
@@ -55,7 +54,8 @@ InterruptMonitor::InterruptMonitor(QObject *parent)
     m_notifier = new QSocketNotifier(s_pipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &InterruptMonitor::readPendingWord);
 
-    struct sigaction action{};
+    struct sigaction action {
+    };
     action.sa_sigaction = &InterruptMonitor::signalHandler;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
@@ -157,7 +157,10 @@ void InterruptMonitor::pollAlarmLines()
         Q_EMIT frontEndOverTemperature();
 }
 
-void InterruptMonitor::startAlarmLinePolling(int intervalMs) { m_pollTimer.start(intervalMs); }
+void InterruptMonitor::startAlarmLinePolling(int intervalMs)
+{
+    m_pollTimer.start(intervalMs);
+}
 
 void InterruptMonitor::closeDevice()
 {

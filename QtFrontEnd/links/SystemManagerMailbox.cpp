@@ -28,9 +28,15 @@ SystemManagerMailbox::SystemManagerMailbox(quint16 port, QObject *parent)
 
 SystemManagerMailbox::~SystemManagerMailbox() = default;
 
-bool SystemManagerMailbox::isOpen() const { return m_socket->state() == QAbstractSocket::BoundState; }
+bool SystemManagerMailbox::isOpen() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
 
-quint16 SystemManagerMailbox::port() const { return isOpen() ? m_socket->localPort() : 0; }
+quint16 SystemManagerMailbox::port() const
+{
+    return isOpen() ? m_socket->localPort() : 0;
+}
 
 void SystemManagerMailbox::readDatagrams()
 {
@@ -60,11 +66,8 @@ void SystemManagerMailbox::readDatagrams()
             m_socket->flush();
             Q_EMIT shutdownRequested();
             break;
-        case CPF_IPC_MSG_PING:
-            answer(CPF_IPC_MSG_PING_ACK);
-            break;
-        default:
-            break;
+        case CPF_IPC_MSG_PING: answer(CPF_IPC_MSG_PING_ACK); break;
+        default: break;
         }
     }
 }
@@ -82,6 +85,6 @@ void SystemManagerMailbox::confirmStart()
 void SystemManagerMailbox::answer(qint32 kind)
 {
     const Cpf_IpcMsg<int32_t> message(static_cast<Cpf_IpcMsgType>(kind));
-    m_socket->writeDatagram(reinterpret_cast<const char *>(message.bytes()), qint64(message.datagramSize()),
-                            m_replyHost, m_replyPort);
+    m_socket->writeDatagram(
+        reinterpret_cast<const char *>(message.bytes()), qint64(message.datagramSize()), m_replyHost, m_replyPort);
 }

@@ -82,7 +82,7 @@ VELTRIN_INLINE void unpremultiplyBy(u32x8 &p, const u32x8 &factor)
 VELTRIN_INLINE void gatherFactors(u32x8 &factor, const u32x8 &a)
 {
     factor = u32x8{kUnpremultiply[a[0]], kUnpremultiply[a[1]], kUnpremultiply[a[2]], kUnpremultiply[a[3]],
-                   kUnpremultiply[a[4]], kUnpremultiply[a[5]], kUnpremultiply[a[6]], kUnpremultiply[a[7]]};
+        kUnpremultiply[a[4]], kUnpremultiply[a[5]], kUnpremultiply[a[6]], kUnpremultiply[a[7]]};
 }
 
 // Sixteen premultiplied pixels made straight.
@@ -134,7 +134,7 @@ VELTRIN_INLINE void convertStraight(const u32x8 &p0, const u32x8 &p1, uint8_t *y
     std::memcpy(alpha, &a, sizeof a);
 }
 
-template<bool Premultiplied>
+template <bool Premultiplied>
 VELTRIN_INLINE void convertBlock(const uint32_t *src, uint8_t *yuv, uint8_t *alpha)
 {
     u32x8 p0, p1;
@@ -145,7 +145,7 @@ VELTRIN_INLINE void convertBlock(const uint32_t *src, uint8_t *yuv, uint8_t *alp
     convertStraight(p0, p1, yuv, alpha);
 }
 
-template<bool Premultiplied>
+template <bool Premultiplied>
 VELTRIN_INLINE void convert(const uint32_t *src, uint8_t *yuv, uint8_t *alpha, int pairs)
 {
     if (pairs >= 8) {

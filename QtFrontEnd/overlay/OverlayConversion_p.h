@@ -15,6 +15,6 @@ namespace OverlayConversion {
 // U and V are defined on straight colour. Integer only, no allocation, one
 // pass over the pixels.
 void convertRows(const uint32_t *src, ptrdiff_t srcStride, uint8_t *yuv, ptrdiff_t yuvStride, uint8_t *alpha,
-                 ptrdiff_t alphaStride, int pairs, int rows, bool premultiplied);
+    ptrdiff_t alphaStride, int pairs, int rows, bool premultiplied);
 
 } // namespace OverlayConversion

@@ -33,7 +33,9 @@ int openShared(const std::string &name)
 }
 } // namespace
 
-OverlayExport::OverlayExport(QObject *parent) : QObject(parent) {}
+OverlayExport::OverlayExport(QObject *parent) : QObject(parent)
+{
+}
 
 OverlayExport::~OverlayExport()
 {
@@ -41,14 +43,14 @@ OverlayExport::~OverlayExport()
     release(m_alpha);
 }
 
-bool OverlayExport::setUp(const char *deviceName, const uchar *pixels, int width, int height, qsizetype bytesPerLine,
-                          QImage::Format format)
+bool OverlayExport::setUp(
+    const char *deviceName, const uchar *pixels, int width, int height, qsizetype bytesPerLine, QImage::Format format)
 {
     const bool argb = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied
-                      || format == QImage::Format_RGB32;
+        || format == QImage::Format_RGB32;
     if (!argb || !pixels || width <= 0 || height <= 0 || bytesPerLine < qsizetype(width) * 4 || bytesPerLine % 4) {
-        CPF_LOG(ERROR, "OverlayExport") << "Overlay export needs 32-bit ARGB pixels, got format " << int(format)
-                                        << " " << width << "x" << height << " rows of " << qint64(bytesPerLine);
+        CPF_LOG(ERROR, "OverlayExport") << "Overlay export needs 32-bit ARGB pixels, got format " << int(format) << " "
+                                        << width << "x" << height << " rows of " << qint64(bytesPerLine);
         return false;
     }
     m_width = width;
@@ -116,7 +118,8 @@ void OverlayExport::release(SharedBuffer &buffer)
 
 bool OverlayExport::validateShmSize(int fd, size_t expected, const char *name)
 {
-    struct stat st{};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         CPF_LOG(FATAL, "OverlayExport") << "Failed to stat shared buffer " << name << ", " << std::strerror(error);
@@ -154,12 +157,11 @@ void OverlayExport::logFramebufferStride(const char *path, const char *label, in
         CPF_LOG(ERROR, "OverlayExport") << "FBIOGET_VSCREENINFO failed for " << label << " " << path << ": "
                                         << std::strerror(error);
     } else {
-        CPF_LOG(DEBUG, "OverlayExport") << "Framebuffer " << label << " " << path << " line_length="
-                                        << fixed.line_length << " xres=" << variable.xres << " yres=" << variable.yres
-                                        << " xres_virtual=" << variable.xres_virtual
+        CPF_LOG(DEBUG, "OverlayExport") << "Framebuffer " << label << " " << path
+                                        << " line_length=" << fixed.line_length << " xres=" << variable.xres
+                                        << " yres=" << variable.yres << " xres_virtual=" << variable.xres_virtual
                                         << " yres_virtual=" << variable.yres_virtual
-                                        << " bpp=" << variable.bits_per_pixel << " expected=" << width << "x"
-                                        << height;
+                                        << " bpp=" << variable.bits_per_pixel << " expected=" << width << "x" << height;
     }
     ::close(fd);
 }
@@ -203,7 +205,7 @@ void OverlayExport::updateYUV(const QRect &rect)
     // width: the framebuffer's line length is honoured.
     const qsizetype first = qsizetype(top) * m_width + x0;
     OverlayConversion::convertRows(reinterpret_cast<const uint32_t *>(m_pixels + top * m_bytesPerLine) + x0,
-                                   m_bytesPerLine / 4, m_yuv.map + 2 * first, 2 * m_width, m_alpha.map + first,
-                                   m_width, pairs, rows, m_premultiplied);
+        m_bytesPerLine / 4, m_yuv.map + 2 * first, 2 * m_width, m_alpha.map + first, m_width, pairs, rows,
+        m_premultiplied);
     Ctl_MgrIf::Instance()->updateScreen(rect);
 }

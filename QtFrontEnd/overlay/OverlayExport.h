@@ -32,7 +32,7 @@ public:
     // when it is on. False when a buffer cannot be opened or mapped (logged):
     // the export then stays off for the whole run.
     bool setUp(const char *deviceName, const uchar *pixels, int width, int height, qsizetype bytesPerLine,
-               QImage::Format format);
+        QImage::Format format);
 
     // Converts rect, widened to whole pixel pairs and cut to the screen, and
     // reports rect as it was drawn to the control manager.
@@ -51,8 +51,7 @@ public Q_SLOTS:
     void enableFrameBufferUpdate(bool enable);
 
 private:
-    struct SharedBuffer
-    {
+    struct SharedBuffer {
         int fd = -1;
         uchar *map = nullptr;
         size_t size = 0;

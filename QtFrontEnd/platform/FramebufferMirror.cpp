@@ -19,7 +19,10 @@
 namespace {
 constexpr int BytesPerPixel = 4;
 
-QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Opaque and fully transparent pixels are the same premultiplied and
 // straight, and most rows of the screen hold nothing else. An alpha byte is 0
@@ -41,7 +44,10 @@ bool hasTranslucentPixel(const QRgb *pixels, int count)
 }
 } // namespace
 
-FramebufferMirror::~FramebufferMirror() { close(); }
+FramebufferMirror::~FramebufferMirror()
+{
+    close();
+}
 
 bool FramebufferMirror::open(const QString &devicePath, const QSize &size)
 {
@@ -58,7 +64,8 @@ bool FramebufferMirror::open(const QString &devicePath, const QSize &size)
         if (error == ENOENT)
             CPF_LOG(DEBUG, "FramebufferMirror") << "No framebuffer " << devicePath << ", screen kept in memory";
         else
-            CPF_LOG(ERROR, "FramebufferMirror") << "Failed to open framebuffer " << devicePath << ": " << errorText(error);
+            CPF_LOG(ERROR, "FramebufferMirror")
+                << "Failed to open framebuffer " << devicePath << ": " << errorText(error);
         return false;
     }
 
@@ -77,7 +84,8 @@ bool FramebufferMirror::open(const QString &devicePath, const QSize &size)
         fb_var_screeninfo var = {};
         fb_fix_screeninfo fix = {};
         if (::ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 || ::ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0) {
-            CPF_LOG(ERROR, "FramebufferMirror") << "Framebuffer " << devicePath << " gives no screen information: " << errorText(errno);
+            CPF_LOG(ERROR, "FramebufferMirror")
+                << "Framebuffer " << devicePath << " gives no screen information: " << errorText(errno);
             ::close(fd);
             return false;
         }
@@ -85,12 +93,12 @@ bool FramebufferMirror::open(const QString &devicePath, const QSize &size)
         offset = size_t(var.yoffset) * fix.line_length + size_t(var.xoffset) * BytesPerPixel;
         mapLength = fix.smem_len;
         const bool matches = var.bits_per_pixel == 32 && int(var.xres) == size.width() && int(var.yres) == size.height()
-                             && size_t(stride) >= rowBytes
-                             && offset + size_t(stride) * (size.height() - 1) + rowBytes <= mapLength;
+            && size_t(stride) >= rowBytes && offset + size_t(stride) * (size.height() - 1) + rowBytes <= mapLength;
         if (!matches) {
-            CPF_LOG(ERROR, "FramebufferMirror") << "Framebuffer " << devicePath << " is " << int(var.xres) << "x" << int(var.yres)
-                                                << " at " << int(var.bits_per_pixel) << " bits, line_length=" << stride
-                                                << ", expected " << size.width() << "x" << size.height() << " at 32 bits";
+            CPF_LOG(ERROR, "FramebufferMirror")
+                << "Framebuffer " << devicePath << " is " << int(var.xres) << "x" << int(var.yres) << " at "
+                << int(var.bits_per_pixel) << " bits, line_length=" << stride << ", expected " << size.width() << "x"
+                << size.height() << " at 32 bits";
             ::close(fd);
             return false;
         }
@@ -122,8 +130,8 @@ bool FramebufferMirror::open(const QString &devicePath, const QSize &size)
     m_base = static_cast<unsigned char *>(map) + offset;
     m_stride = stride;
     m_size = size;
-    CPF_LOG(DEBUG, "FramebufferMirror") << "Framebuffer " << devicePath << " mapped, " << size.width() << "x" << size.height()
-                                        << " line_length=" << stride;
+    CPF_LOG(DEBUG, "FramebufferMirror") << "Framebuffer " << devicePath << " mapped, " << size.width() << "x"
+                                        << size.height() << " line_length=" << stride;
     return true;
 }
 

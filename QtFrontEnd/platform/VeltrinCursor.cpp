@@ -19,8 +19,9 @@ constexpr QRect kCrossArea(-kCrossArm - 1, -kCrossArm - 1, 2 * kCrossArm + 3, 2 
 } // namespace
 
 VeltrinCursor::VeltrinCursor(VeltrinFbScreen *screen)
-    : m_screen(screen), m_pos(screen->geometry().x() + screen->geometry().width() / 2,
-            screen->geometry().y() + screen->geometry().height() / 2)
+    : m_screen(screen),
+      m_pos(screen->geometry().x() + screen->geometry().width() / 2,
+          screen->geometry().y() + screen->geometry().height() / 2)
 {
 }
 
@@ -36,7 +37,10 @@ Qt::CursorShape VeltrinCursor::shapeUnder() const
     return cursor ? cursor->shape() : Qt::ArrowCursor;
 }
 
-bool VeltrinCursor::isShown() const { return m_moved && shapeUnder() != Qt::BlankCursor; }
+bool VeltrinCursor::isShown() const
+{
+    return m_moved && shapeUnder() != Qt::BlankCursor;
+}
 
 QRect VeltrinCursor::areaOf(Qt::CursorShape shape, const QCursor *cursor) const
 {
@@ -74,8 +78,8 @@ void VeltrinCursor::draw(QPainter &painter) const
         painter.fillRect(QRect(c.x() - 2, c.y() - kCrossArm - 1, 5, 2 * kCrossArm + 3), Qt::black);
         painter.fillRect(QRect(c.x() - kCrossArm, c.y() - 1, 2 * kCrossArm + 1, 3), Qt::white);
         painter.fillRect(QRect(c.x() - 1, c.y() - kCrossArm, 3, 2 * kCrossArm + 1), Qt::white);
-    } else if (const QCursor *cursor = cursorUnder(); shape == Qt::BitmapCursor && cursor
-                                                      && !cursor->pixmap().isNull()) {
+    } else if (const QCursor *cursor = cursorUnder();
+               shape == Qt::BitmapCursor && cursor && !cursor->pixmap().isNull()) {
         painter.drawPixmap(m_pos - cursor->hotSpot(), cursor->pixmap());
     } else {
         painter.translate(m_pos);
@@ -113,8 +117,8 @@ void VeltrinCursor::setPos(const QPoint &pos)
     markDirty(area());
     if (QWindow *window = m_windowUnder.data()) {
         const QPointF local = window->mapFromGlobal(QPointF(pos));
-        QWindowSystemInterface::handleMouseEvent(window, local, QPointF(pos), Qt::NoButton, Qt::NoButton,
-                                                 QEvent::MouseMove);
+        QWindowSystemInterface::handleMouseEvent(
+            window, local, QPointF(pos), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
     }
 }
 

@@ -45,8 +45,8 @@ VeltrinFbScreen::Options VeltrinFbScreen::Options::parse(const QStringList &para
         const QString value = eq < 0 ? QString() : parameter.mid(eq + 1);
         if (key == QLatin1String("size")) {
             if (!parseSize(value, options.size))
-                CPF_LOG(WARN, "VeltrinFbScreen") << "Ignoring screen size '" << value << "', using " << options.size.width()
-                                                 << "x" << options.size.height();
+                CPF_LOG(WARN, "VeltrinFbScreen") << "Ignoring screen size '" << value << "', using "
+                                                 << options.size.width() << "x" << options.size.height();
         } else if (key == QLatin1String("fb") && !value.isEmpty()) {
             options.device = value;
         } else {
@@ -87,9 +87,15 @@ QFbScreen::Flags VeltrinFbScreen::flags() const
     return DontForceFirstWindowToFullScreen;
 }
 
-QDpi VeltrinFbScreen::logicalDpi() const { return QDpi(ScreenDpi, ScreenDpi); }
+QDpi VeltrinFbScreen::logicalDpi() const
+{
+    return QDpi(ScreenDpi, ScreenDpi);
+}
 
-QDpi VeltrinFbScreen::logicalBaseDpi() const { return QDpi(ScreenDpi, ScreenDpi); }
+QDpi VeltrinFbScreen::logicalBaseDpi() const
+{
+    return QDpi(ScreenDpi, ScreenDpi);
+}
 
 void VeltrinFbScreen::addWindow(QFbWindow *window)
 {

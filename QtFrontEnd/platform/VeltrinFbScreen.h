@@ -28,8 +28,7 @@ class VeltrinFbScreen : public QFbScreen
 public:
     // The platform parameters: "size=WxH" (default 800x600) and "fb=<device>"
     // (default "/dev/fb1"), as in "veltrinfb:size=1024x768".
-    struct Options
-    {
+    struct Options {
         QSize size{800, 600};
         QString device{QStringLiteral("/dev/fb1")};
 

@@ -18,7 +18,7 @@ bool VeltrinPlatform::hasPlatformArgument(int argc, const char *const *argv)
 QByteArray VeltrinPlatform::platformString(const QSize &screenSize)
 {
     return QByteArray(Key) + ":size=" + QByteArray::number(screenSize.width()) + 'x'
-           + QByteArray::number(screenSize.height());
+        + QByteArray::number(screenSize.height());
 }
 
 bool VeltrinPlatform::makeDefault(int argc, const char *const *argv, const QSize &screenSize)

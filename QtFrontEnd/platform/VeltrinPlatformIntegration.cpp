@@ -29,12 +29,9 @@ void VeltrinPlatformIntegration::initialize()
 bool VeltrinPlatformIntegration::hasCapability(Capability capability) const
 {
     switch (capability) {
-    case ThreadedPixmaps:
-        return true;
-    case WindowManagement:
-        return false;
-    default:
-        return QPlatformIntegration::hasCapability(capability);
+    case ThreadedPixmaps: return true;
+    case WindowManagement: return false;
+    default: return QPlatformIntegration::hasCapability(capability);
     }
 }
 
@@ -53,4 +50,7 @@ QAbstractEventDispatcher *VeltrinPlatformIntegration::createEventDispatcher() co
     return createUnixEventDispatcher();
 }
 
-QPlatformFontDatabase *VeltrinPlatformIntegration::fontDatabase() const { return m_fontDatabase.get(); }
+QPlatformFontDatabase *VeltrinPlatformIntegration::fontDatabase() const
+{
+    return m_fontDatabase.get();
+}

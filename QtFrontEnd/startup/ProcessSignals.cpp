@@ -168,7 +168,8 @@ void captureUtcOffset()
 
 void installOne(int signal, void (*handler)(int, siginfo_t *, void *), int flags)
 {
-    struct sigaction action{};
+    struct sigaction action {
+    };
     action.sa_sigaction = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | flags;
@@ -294,7 +295,7 @@ void logUnhandledExceptionBacktrace()
             const char *symbol = status == 0 && demangled ? demangled : (info.dli_sname ? info.dli_sname : "unknown");
             if (info.dli_saddr)
                 std::snprintf(line, sizeof line, "  0x%08lx %s %s+0x%lx\n", address, object, symbol,
-                              address - reinterpret_cast<unsigned long>(info.dli_saddr));
+                    address - reinterpret_cast<unsigned long>(info.dli_saddr));
             else
                 std::snprintf(line, sizeof line, "  0x%08lx %s %s\n", address, object, symbol);
             std::free(demangled);

@@ -68,7 +68,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList &arguments)
 void waitForVideoPipeline()
 {
     const std::string fifo = DeviceRoot::path("/tmp/qtstartup");
-    struct stat st{};
+    struct stat st {
+    };
     if (::lstat(fifo.c_str(), &st) == 0)
         return; // a restart while the video pipeline runs: nothing to wait for
 

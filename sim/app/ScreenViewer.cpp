@@ -32,16 +32,10 @@ void ScreenViewer::paintEvent(QPaintEvent *)
 
 void ScreenViewer::keyPressEvent(QKeyEvent *event)
 {
-    const sim::DeskKeypad::Action action =
-        sim::DeskKeypad::translate(event->key(), event->modifiers(), event->text());
+    const sim::DeskKeypad::Action action = sim::DeskKeypad::translate(event->key(), event->modifiers(), event->text());
     switch (action.kind) {
-    case sim::DeskKeypad::KEY:
-        m_monitor.sendKey(action.code);
-        break;
-    case sim::DeskKeypad::RECORD:
-        m_monitor.sendRecord(action.code, action.value);
-        break;
-    case sim::DeskKeypad::NONE:
-        break;
+    case sim::DeskKeypad::KEY: m_monitor.sendKey(action.code); break;
+    case sim::DeskKeypad::RECORD: m_monitor.sendRecord(action.code, action.value); break;
+    case sim::DeskKeypad::NONE: break;
     }
 }

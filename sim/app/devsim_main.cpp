@@ -8,8 +8,8 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "FpgaSim.h"
-#include "PowerButtonDriverSim.h"
 #include "HelpPages.h"
+#include "PowerButtonDriverSim.h"
 #include "ScreenViewer.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
@@ -64,8 +64,7 @@ bool createFramebufferFile(const QString &path, const QSize &size)
 // What has to be known before the application object exists: the device
 // root (the model, and so the screen size, lies in its boot environment)
 // and whether, and on which platform, the screen window shows.
-struct EarlyOptions
-{
+struct EarlyOptions {
     QString root;
     bool show = false;
     bool platformGiven = false;
@@ -165,10 +164,10 @@ public:
         server->close();
         if (server->listen(QHostAddress::LocalHost, s_port))
             std::printf("veltrin-devsim: screen window on VNC 127.0.0.1:%u (display :%d)\n", unsigned(s_port),
-                        int(s_port) - 5900);
+                int(s_port) - 5900);
         else
             std::printf("veltrin-devsim: the screen window cannot listen on 127.0.0.1:%u: %s\n", unsigned(s_port),
-                        qPrintable(server->errorString()));
+                qPrintable(server->errorString()));
         std::fflush(stdout);
         return true;
     }
@@ -196,7 +195,7 @@ private:
 class SystemManagerRun
 {
 public:
-    explicit SystemManagerRun(uint16_t port) : m_manager(port), m_port(port) {}
+    explicit SystemManagerRun(uint16_t port) : m_manager(port), m_port(port) { }
     ~SystemManagerRun() { stop(); }
 
     void start()
@@ -224,7 +223,7 @@ private:
     void report(const char *request, const QList<int> &answers)
     {
         std::printf("veltrin-devsim: system manager: %s to port %u answered with %s\n", request, unsigned(m_port),
-                    qPrintable(kinds(answers)));
+            qPrintable(kinds(answers)));
         std::fflush(stdout);
     }
 
@@ -285,11 +284,12 @@ int main(int argc, char **argv)
         vncPort = quint16(qEnvironmentVariableIntValue("VELTRIN_VNC_PORT", &isPort));
         if (!isPort)
             vncPort = 5900;
-        qputenv("QT_QPA_PLATFORM", QStringLiteral("vnc:size=%1x%2:port=%3")
-                                       .arg(Veltrin::getScreenWidth())
-                                       .arg(Veltrin::getScreenHeight())
-                                       .arg(vncPort)
-                                       .toLatin1());
+        qputenv("QT_QPA_PLATFORM",
+            QStringLiteral("vnc:size=%1x%2:port=%3")
+                .arg(Veltrin::getScreenWidth())
+                .arg(Veltrin::getScreenHeight())
+                .arg(vncPort)
+                .toLatin1());
         LocalVnc::prepare(vncPort);
     }
     std::unique_ptr<QCoreApplication> app;
@@ -302,23 +302,23 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-ins for the scanner's other processes."));
     parser.addHelpOption();
-    QCommandLineOption rootOption(QStringLiteral("root"), QStringLiteral("Device root folder (sets VELTRIN_ROOT)."),
-                                  QStringLiteral("dir"));
+    QCommandLineOption rootOption(
+        QStringLiteral("root"), QStringLiteral("Device root folder (sets VELTRIN_ROOT)."), QStringLiteral("dir"));
     QCommandLineOption frontEndOption(QStringLiteral("frontend-port"),
-                                      QStringLiteral("Play the system manager against the front end's mailbox port: "
-                                                     "INIT and START once it answers, SHUTDOWN at the end."),
-                                      QStringLiteral("port"));
+        QStringLiteral("Play the system manager against the front end's mailbox port: "
+                       "INIT and START once it answers, SHUTDOWN at the end."),
+        QStringLiteral("port"));
     QCommandLineOption showOption(QStringLiteral("show"),
-                                  QStringLiteral("Show the display in a window (needs --root): the scan with the "
-                                                 "front end's overlay, as the video pipeline composes it. Keys "
-                                                 "pressed there go to the front end as the hardware monitor's. "
-                                                 "Without a display the window is served over VNC on 127.0.0.1, "
-                                                 "port 5900 or VELTRIN_VNC_PORT."));
+        QStringLiteral("Show the display in a window (needs --root): the scan with the "
+                       "front end's overlay, as the video pipeline composes it. Keys "
+                       "pressed there go to the front end as the hardware monitor's. "
+                       "Without a display the window is served over VNC on 127.0.0.1, "
+                       "port 5900 or VELTRIN_VNC_PORT."));
     QCommandLineOption pictureOption(QStringLiteral("png"),
-                                     QStringLiteral("On SIGUSR2, write the display as the video pipeline composes it "
-                                                    "(the scan with the front end's overlay) to this PNG file "
-                                                    "(needs --root)."),
-                                     QStringLiteral("file"));
+        QStringLiteral("On SIGUSR2, write the display as the video pipeline composes it "
+                       "(the scan with the front end's overlay) to this PNG file "
+                       "(needs --root)."),
+        QStringLiteral("file"));
     parser.addOption(rootOption);
     parser.addOption(frontEndOption);
     parser.addOption(showOption);
@@ -348,16 +348,16 @@ int main(int argc, char **argv)
     sim::BluetoothDaemonSim bluetoothDaemon;
     status = bluetoothDaemon.start();
     if (status != CPF_OK) {
-        CPF_LOG(ERROR, "devsim") << "cannot open the Bluetooth daemon's mailbox on port " << int(BT_DAEMON_PORT)
-                                 << ": " << status;
+        CPF_LOG(ERROR, "devsim") << "cannot open the Bluetooth daemon's mailbox on port " << int(BT_DAEMON_PORT) << ": "
+                                 << status;
         return 1;
     }
 
     // The FPGA behind the SPI and GPIO device files, with its clock chip and a
     // bitstream to load; only under a device root, never the machine's /dev.
     sim::FpgaSim fpga(DeviceRoot::root());
-    const bool fpgaRuns = DeviceRoot::isSet() && fpga.ensureBitstream(sim::FpgaSim::packTimestamp(1, 1, 24, 12, 0, 0))
-                          && fpga.start();
+    const bool fpgaRuns =
+        DeviceRoot::isSet() && fpga.ensureBitstream(sim::FpgaSim::packTimestamp(1, 1, 24, 12, 0, 0)) && fpga.start();
 
     // The start of the video pipeline: the overlay buffers of the LCD's
     // size, the LCD framebuffer the front end mirrors its screen into, and
@@ -367,8 +367,8 @@ int main(int argc, char **argv)
     const QString framebuffer = DeviceRoot::path(QStringLiteral("/dev/fb1"));
     sim::VideoPipelineSim videoPipeline(screen.width(), screen.height());
     // The scan shows in the front end's image area, beside the bars.
-    videoPipeline.setImageArea(QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(),
-                                     Veltrin::UltraSoundHeight()));
+    videoPipeline.setImageArea(
+        QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight()));
     bool pipelineRuns = false;
     if (DeviceRoot::isSet()) {
         pipelineRuns = videoPipeline.createBuffers() && createFramebufferFile(framebuffer, screen);
@@ -428,33 +428,33 @@ int main(int argc, char **argv)
     }
 
     std::printf("veltrin-devsim: device root %s\n",
-                DeviceRoot::isSet() ? qPrintable(DeviceRoot::root()) : "(none: device paths as they are)");
+        DeviceRoot::isSet() ? qPrintable(DeviceRoot::root()) : "(none: device paths as they are)");
     std::printf("veltrin-devsim: control manager on 127.0.0.1:%u (a unit scanning with a probe attached)\n",
-                unsigned(controlManager.port()));
+        unsigned(controlManager.port()));
     std::printf("veltrin-devsim: Bluetooth daemon mailbox on 127.0.0.1:%u (a remote and an RFID reader in range)\n",
-                unsigned(bluetoothDaemon.port()));
-    std::printf("veltrin-devsim: FPGA %s\n", fpgaRuns ? "on /dev/spidev2.0 with clock chip /sys/si5332/frequency"
-                                                     : "not simulated (needs --root)");
+        unsigned(bluetoothDaemon.port()));
+    std::printf("veltrin-devsim: FPGA %s\n",
+        fpgaRuns ? "on /dev/spidev2.0 with clock chip /sys/si5332/frequency" : "not simulated (needs --root)");
     if (pipelineRuns)
         std::printf("veltrin-devsim: video pipeline: overlay buffers and /dev/fb1 of %dx%d, \"RUN\" into "
                     "/tmp/qtstartup once the front end waits\n",
-                    screen.width(), screen.height());
+            screen.width(), screen.height());
     else
         std::printf("veltrin-devsim: video pipeline not simulated (needs --root)\n");
     if (!pictureFile.isEmpty())
         std::printf("veltrin-devsim: SIGUSR2 writes the display to %s\n", qPrintable(pictureFile));
     if (driverRuns)
         std::printf("veltrin-devsim: power-button driver on /dev/veltrin_irq_device; alarm lines (active low) in %s\n",
-                    qPrintable(powerButtonDriver.alarmLinesFile()));
+            qPrintable(powerButtonDriver.alarmLinesFile()));
     else
         std::printf("veltrin-devsim: power-button driver not simulated (needs --root)\n");
     if (systemManager)
         std::printf("veltrin-devsim: system manager for the front end's mailbox on port %s\n",
-                    qPrintable(parser.value(frontEndOption)));
+            qPrintable(parser.value(frontEndOption)));
     if (viewer)
         std::printf("veltrin-devsim: screen window on platform \"%s\"; its keys go to the hardware monitor's port "
                     "%u\n",
-                    qPrintable(QGuiApplication::platformName()), unsigned(sim::HardwareMonitorSim::PORT));
+            qPrintable(QGuiApplication::platformName()), unsigned(sim::HardwareMonitorSim::PORT));
     std::printf("veltrin-devsim: Ctrl-C ends it\n");
     std::fflush(stdout);
 

@@ -36,10 +36,8 @@ bool awaitsAnswer(int32_t kind)
     case BT_MSG_SCAN:
     case BT_MSG_CONNECT:
     case BT_MSG_DISCONNECT:
-    case BT_MSG_PIN_CODE:
-        return true;
-    default:
-        return false;
+    case BT_MSG_PIN_CODE: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -47,7 +45,7 @@ bool awaitsAnswer(int32_t kind)
 BluetoothDaemonSim::BluetoothDaemonSim(uint16_t port)
     : m_peer(port, CPF_LOOPBACK_HOST),
       m_devices{{BT_SLOT_REMOTE, "C4:7C:8D:6A:21:0F", "ZOL Remote"},
-                {BT_SLOT_RFID_READER, "00:07:80:4B:19:E2", "RFID Reader"}}
+          {BT_SLOT_RFID_READER, "00:07:80:4B:19:E2", "RFID Reader"}}
 {
     m_peer.setResponder([this](const BT_Msg &request) {
         // The follow-ups go out just before the answer. The requester waits
@@ -163,7 +161,7 @@ std::vector<BT_Msg> BluetoothDaemonSim::followUps(const BT_Msg &request)
         if (!m_radioOn)
             break;
         const auto d = std::find_if(m_devices.begin(), m_devices.end(),
-                                    [&](const Device &x) { return x.slot == slot && x.address == address; });
+            [&](const Device &x) { return x.slot == slot && x.address == address; });
         if (d == m_devices.end())
             break;
         m_connected[slot] = address;
@@ -185,8 +183,7 @@ std::vector<BT_Msg> BluetoothDaemonSim::followUps(const BT_Msg &request)
             out.push_back(level);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return out;
 }
@@ -225,8 +222,8 @@ Cpf_Status BluetoothDaemonSim::pushConnected(int32_t slot, const QByteArray &tex
     return m_peer.push(statusMessage(BT_MSG_CONNECT, slot, text, radio, connection));
 }
 
-Cpf_Status BluetoothDaemonSim::pushDisconnected(int32_t slot, const QByteArray &address, int32_t radio,
-                                                int32_t connection)
+Cpf_Status BluetoothDaemonSim::pushDisconnected(
+    int32_t slot, const QByteArray &address, int32_t radio, int32_t connection)
 {
     {
         std::lock_guard lock(m_mutex);

@@ -67,14 +67,19 @@ bool writeScript(const QString &path, const QByteArray &environmentFile, const c
         return false;
     file.write("#!/bin/sh\nenv=" + shellQuote(environmentFile) + "\n" + body);
     file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 } // namespace
 
-BootEnvironment::BootEnvironment(const QString &root) : m_root(root) {}
+BootEnvironment::BootEnvironment(const QString &root) : m_root(root)
+{
+}
 
-QString BootEnvironment::file() const { return m_root + QLatin1String(kEnvironmentFile); }
+QString BootEnvironment::file() const
+{
+    return m_root + QLatin1String(kEnvironmentFile);
+}
 
 bool BootEnvironment::install() const
 {
@@ -83,8 +88,8 @@ bool BootEnvironment::install() const
         return false;
     if (!QFileInfo::exists(file()) && !write({}))
         return false;
-    return writeScript(m_root + QLatin1String(kPrintEnvPath), environmentFile, kPrintEnvScript) &&
-           writeScript(m_root + QLatin1String(kSetEnvPath), environmentFile, kSetEnvScript);
+    return writeScript(m_root + QLatin1String(kPrintEnvPath), environmentFile, kPrintEnvScript)
+        && writeScript(m_root + QLatin1String(kSetEnvPath), environmentFile, kSetEnvScript);
 }
 
 QMap<QString, QString> BootEnvironment::variables() const
@@ -113,8 +118,8 @@ std::optional<QString> BootEnvironment::value(const QString &name) const
 
 bool BootEnvironment::set(const QString &name, const QString &value) const
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('\n')) ||
-        value.contains(QLatin1Char('\n')))
+    if (name.isEmpty() || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('\n'))
+        || value.contains(QLatin1Char('\n')))
         return false;
     QMap<QString, QString> all = variables();
     all.insert(name, value);

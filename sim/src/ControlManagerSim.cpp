@@ -72,10 +72,21 @@ struct SeedLimits {
     int minimum, maximum, step;
 };
 constexpr SeedLimits kScanningLimits[] = {
-    {"GAIN", 0, 54, 1},        {"NEAR_GAIN", 0, 54, 1},   {"FAR_GAIN", 0, 54, 1},   {"TGC1", -27, 27, 1},
-    {"TGC2", -27, 27, 1},      {"TGC3", -27, 27, 1},      {"TGC4", -27, 27, 1},     {"TGC5", -27, 27, 1},
-    {"TGC6", -27, 27, 1},      {"TGC7", -27, 27, 1},      {"TGC8", -27, 27, 1},     {"CONTRAST", 0, 10, 1},
-    {"ENHANCE", 0, 10, 1},     {"GAMMA", 0, 10, 1},       {"SOUND_VELOCITY", 1000, 2000, 100},
+    {"GAIN", 0, 54, 1},
+    {"NEAR_GAIN", 0, 54, 1},
+    {"FAR_GAIN", 0, 54, 1},
+    {"TGC1", -27, 27, 1},
+    {"TGC2", -27, 27, 1},
+    {"TGC3", -27, 27, 1},
+    {"TGC4", -27, 27, 1},
+    {"TGC5", -27, 27, 1},
+    {"TGC6", -27, 27, 1},
+    {"TGC7", -27, 27, 1},
+    {"TGC8", -27, 27, 1},
+    {"CONTRAST", 0, 10, 1},
+    {"ENHANCE", 0, 10, 1},
+    {"GAMMA", 0, 10, 1},
+    {"SOUND_VELOCITY", 1000, 2000, 100},
     {"TX_FOCUS", 0, 950, 50},
 };
 
@@ -93,11 +104,20 @@ ControlManagerSim::ControlManagerSim(uint16_t port, uint32_t bindHost) : m_peer(
     m_peer.setResponder([this](const Ctl_Msg &request) { return answer(request); });
 }
 
-ControlManagerSim::~ControlManagerSim() { stop(); }
+ControlManagerSim::~ControlManagerSim()
+{
+    stop();
+}
 
-Cpf_Status ControlManagerSim::start() { return m_peer.start(); }
+Cpf_Status ControlManagerSim::start()
+{
+    return m_peer.start();
+}
 
-void ControlManagerSim::stop() { m_peer.stop(); }
+void ControlManagerSim::stop()
+{
+    m_peer.stop();
+}
 
 void ControlManagerSim::seedScanningUnit()
 {
@@ -169,9 +189,15 @@ void ControlManagerSim::setLimits(int id, const Cfg_Settings::SettingLimits &lim
         pushLimits(id);
 }
 
-void ControlManagerSim::pushValue(int id) { m_peer.push(valueMessage(T::CFG_MSG_PUSH_NEW_VALUE, id)); }
+void ControlManagerSim::pushValue(int id)
+{
+    m_peer.push(valueMessage(T::CFG_MSG_PUSH_NEW_VALUE, id));
+}
 
-void ControlManagerSim::pushLimits(int id) { m_peer.push(limitsMessage(T::CFG_MSG_PUSH_NEW_LIMITS, id)); }
+void ControlManagerSim::pushLimits(int id)
+{
+    m_peer.push(limitsMessage(T::CFG_MSG_PUSH_NEW_LIMITS, id));
+}
 
 void ControlManagerSim::setPushAfterSet(bool push)
 {
@@ -179,7 +205,10 @@ void ControlManagerSim::setPushAfterSet(bool push)
     m_pushAfterSet = push;
 }
 
-void ControlManagerSim::setSilent(bool silent) { m_peer.setSilent(silent); }
+void ControlManagerSim::setSilent(bool silent)
+{
+    m_peer.setSilent(silent);
+}
 
 void ControlManagerSim::setHandler(int kind, Handler handler)
 {
@@ -203,7 +232,10 @@ QList<int> ControlManagerSim::receivedKinds() const
     return kinds;
 }
 
-void ControlManagerSim::clearReceived() { m_peer.clearReceived(); }
+void ControlManagerSim::clearReceived()
+{
+    m_peer.clearReceived();
+}
 
 bool ControlManagerSim::waitForReceived(int count, int timeoutMs)
 {
@@ -228,7 +260,10 @@ QRect ControlManagerSim::zoomArea() const
     return m_zoomArea;
 }
 
-void ControlManagerSim::changeProbe(const QByteArray &name) { setValue(idOf("PROBE_TYPE"), name, true); }
+void ControlManagerSim::changeProbe(const QByteArray &name)
+{
+    setValue(idOf("PROBE_TYPE"), name, true);
+}
 
 Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
 {
@@ -327,12 +362,8 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         m_zoomArea = A::decode<A::Area>(request).rect();
         return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
     }
-    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE:
-        A::encode(A::SaveProgress{100}, reply);
-        return reply;
-    case T::CTL_MSG_CINELOOP_SAVE:
-        A::encode(A::CineloopSaved{0, "cineloop.mp4"}, reply);
-        return reply;
+    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{100}, reply); return reply;
+    case T::CTL_MSG_CINELOOP_SAVE: A::encode(A::CineloopSaved{0, "cineloop.mp4"}, reply); return reply;
     case T::CTL_MSG_POWER_MONITOR:
         // Plausible readings of a unit on battery.
         A::encode(A::PowerReadings{11800, 850, 76, 31, 5000, 3300}, reply);
@@ -340,41 +371,23 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_GET_PROBE_CONFIG:
         A::encode(A::ProbeConfig{"C5-2", "PCB-7", "SIM0001", "Convex", {1, 2, 3, 4}, {100, 200, 300}}, reply);
         return reply;
-    case T::CTL_MSG_GET_FPGA_DNA:
-        A::encode(A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}}, reply);
-        return reply;
-    case T::CTL_MSG_GET_LUA_TESTS:
-        A::encode(A::Text{"probe,fpga,audio"}, reply);
-        return reply;
+    case T::CTL_MSG_GET_FPGA_DNA: A::encode(A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}}, reply); return reply;
+    case T::CTL_MSG_GET_LUA_TESTS: A::encode(A::Text{"probe,fpga,audio"}, reply); return reply;
     case T::CTL_MSG_RUN_LUA_TEST: {
         A::LuaTest test = A::decode<A::LuaTest>(request);
         test.result = "PASS";
         A::encode(test, reply);
         return reply;
     }
-    case T::CTL_MSG_GET_ILC_CHAINS:
-        A::encode(A::Text{"bmode,cfm,pwd"}, reply);
-        return reply;
-    case T::CTL_MSG_GET_ILC_CHAIN_ARGS:
-        A::encode(A::Text{"gain=27 depth=10"}, reply);
-        return reply;
-    case T::CTL_MSG_GET_ILC_COMPONENTS:
-        A::encode(A::Text{"scanconv,persist,speckle"}, reply);
-        return reply;
+    case T::CTL_MSG_GET_ILC_CHAINS: A::encode(A::Text{"bmode,cfm,pwd"}, reply); return reply;
+    case T::CTL_MSG_GET_ILC_CHAIN_ARGS: A::encode(A::Text{"gain=27 depth=10"}, reply); return reply;
+    case T::CTL_MSG_GET_ILC_COMPONENTS: A::encode(A::Text{"scanconv,persist,speckle"}, reply); return reply;
     // Nothing tagged, no probe interrupt, not streaming.
     case T::CTL_MSG_HAS_AUDIO_TAG:
-    case T::CTL_MSG_HAS_PREVIEW_TAG:
-        A::encode(A::Tag{false, 0}, reply);
-        return reply;
-    case T::CTL_MSG_CHECK_PROBE_REGISTER:
-        A::encode(A::ProbeInterrupts{0, 0}, reply);
-        return reply;
-    case T::CTL_MSG_STREAMING_GET:
-        A::encode(A::Switch{false}, reply);
-        return reply;
-    case T::CTL_MSG_EXTRACT_METADATA:
-        writeMetadataExtract();
-        return reply;
+    case T::CTL_MSG_HAS_PREVIEW_TAG: A::encode(A::Tag{false, 0}, reply); return reply;
+    case T::CTL_MSG_CHECK_PROBE_REGISTER: A::encode(A::ProbeInterrupts{0, 0}, reply); return reply;
+    case T::CTL_MSG_STREAMING_GET: A::encode(A::Switch{false}, reply); return reply;
+    case T::CTL_MSG_EXTRACT_METADATA: writeMetadataExtract(); return reply;
     default:
         if (!Ctl_MsgAwaitsReply(request.type))
             return std::nullopt;

@@ -16,8 +16,7 @@ constexpr int kPower = Qt::Key_PowerDown;
 constexpr int kRecordLid = 0;
 constexpr int kRecordPowerButton = 5;
 
-struct Mapping
-{
+struct Mapping {
     int key;
     bool shift;
     DeskKeypad::Action action;

@@ -23,13 +23,11 @@ namespace sim {
 //                                                           Depth + / -, B/B+M, Zoom
 //   Shift+F1 / F2      lid closed / open (record 0)
 //   Shift+F3           power button (record 5)
-struct DeskKeypad
-{
+struct DeskKeypad {
     enum Kind { NONE, KEY, RECORD };
-    struct Action
-    {
+    struct Action {
         Kind kind = NONE;
-        int32_t code = 0;  // key code, or record id
+        int32_t code = 0; // key code, or record id
         int32_t value = 0; // record value
     };
 

@@ -28,8 +28,8 @@ int listenOnDeviceSocket(const QByteArray &path)
 
 void sendDeviceReply(int fd, const void *reply, size_t replySize, const QByteArray &answer)
 {
-    iovec out[2] = {{const_cast<void *>(reply), replySize},
-                    {const_cast<char *>(answer.constData()), size_t(answer.size())}};
+    iovec out[2] = {
+        {const_cast<void *>(reply), replySize}, {const_cast<char *>(answer.constData()), size_t(answer.size())}};
     msghdr header{};
     header.msg_iov = out;
     header.msg_iovlen = answer.isEmpty() ? 1 : 2;

@@ -65,7 +65,10 @@ struct Pin {
 
 enum class Config { Unconfigured, Clearing, Receiving, Configured };
 
-int listenOn(const QString &path) { return listenOnDeviceSocket(QFile::encodeName(path)); }
+int listenOn(const QString &path)
+{
+    return listenOnDeviceSocket(QFile::encodeName(path));
+}
 
 // spidev sends each word most significant byte first; a word's bytes lie in
 // memory in the machine's order.
@@ -95,7 +98,10 @@ QByteArray wireToMemory(const QByteArray &wire, quint8 bitsPerWord)
     return memory;
 }
 
-bool isFpgaPin(int pin) { return pin == FpgaSim::kPinDone || pin == FpgaSim::kPinInit || pin == FpgaSim::kPinProgram; }
+bool isFpgaPin(int pin)
+{
+    return pin == FpgaSim::kPinDone || pin == FpgaSim::kPinInit || pin == FpgaSim::kPinProgram;
+}
 
 } // namespace
 
@@ -184,8 +190,7 @@ struct FpgaSim::Private {
         events << QStringLiteral("export %1").arg(pin);
         pins[pin] = Pin{};
         const bool made = serve(pinFile(pin, "direction"), {Kind::Direction, pin})
-                          && serve(pinFile(pin, "value"), {Kind::Value, pin})
-                          && serve(pinFile(pin, "edge"), {Kind::Edge, pin});
+            && serve(pinFile(pin, "value"), {Kind::Value, pin}) && serve(pinFile(pin, "edge"), {Kind::Edge, pin});
         if (!made)
             return -EIO;
         exported.insert(pin);
@@ -285,7 +290,7 @@ struct FpgaSim::Private {
     bool isReadOnly(int reg) const
     {
         return reg == kRegVersion || reg == kRegTimestampLow || reg == kRegTimestampHigh
-               || (reg >= kRegDna && reg < kRegDna + kDnaWords);
+            || (reg >= kRegDna && reg < kRegDna + kDnaWords);
     }
 
     void writeRegister(int reg, quint16 value)
@@ -417,7 +422,8 @@ struct FpgaSim::Private {
                 }
                 break;
             case OP_WRITE:
-                reply.result = spi || dataSize != request.length ? -EINVAL : store(node, QByteArray(data, qsizetype(dataSize)));
+                reply.result =
+                    spi || dataSize != request.length ? -EINVAL : store(node, QByteArray(data, qsizetype(dataSize)));
                 break;
             case OP_SPI_SET: reply.result = spi ? spiSet(request.param, request.value) : -ENOTTY; break;
             case OP_SPI_GET: reply.result = spi ? spiGet(request.param, reply.value) : -ENOTTY; break;
@@ -511,7 +517,10 @@ FpgaSim::FpgaSim(const QString &root) : d(std::make_unique<Private>())
     d->registers[kRegVersion] = 0x0100;
 }
 
-FpgaSim::~FpgaSim() { stop(); }
+FpgaSim::~FpgaSim()
+{
+    stop();
+}
 
 bool FpgaSim::start()
 {
@@ -519,9 +528,9 @@ bool FpgaSim::start()
         return false;
     std::lock_guard lock(d->mutex);
     const bool served = d->serve(QString::fromLatin1(kSpiDevice), {Kind::SpiDevice})
-                        && d->serve(QString::fromLatin1(kGpioExport), {Kind::Export})
-                        && d->serve(QString::fromLatin1(kGpioUnexport), {Kind::Unexport})
-                        && d->serve(QString::fromLatin1(kClockChip), {Kind::Clock});
+        && d->serve(QString::fromLatin1(kGpioExport), {Kind::Export})
+        && d->serve(QString::fromLatin1(kGpioUnexport), {Kind::Unexport})
+        && d->serve(QString::fromLatin1(kClockChip), {Kind::Clock});
     d->wakeFd = served ? ::eventfd(0, EFD_CLOEXEC) : -1;
     if (d->wakeFd < 0) {
         d->closeAll();
@@ -640,7 +649,7 @@ quint8 FpgaSim::spiMode() const
 quint32 FpgaSim::packTimestamp(int day, int month, int year, int hour, int minute, int second)
 {
     return quint32(day & 0x1F) << 27 | quint32(month & 0x0F) << 23 | quint32(year & 0x3F) << 17
-           | quint32(hour & 0x1F) << 12 | quint32(minute & 0x3F) << 6 | quint32(second & 0x3F);
+        | quint32(hour & 0x1F) << 12 | quint32(minute & 0x3F) << 6 | quint32(second & 0x3F);
 }
 
 QByteArray FpgaSim::makeBitstream(quint32 timestamp, int payloadBytes)
@@ -649,7 +658,7 @@ QByteArray FpgaSim::makeBitstream(quint32 timestamp, int payloadBytes)
     // the sync word, then the user-access write ahead of the data, as a
     // Xilinx bitstream lays them out.
     QByteArray bits = QByteArray::fromHex("00090ff00ff00ff00ff0000001") + 'a' + char(0) + char(11)
-                      + QByteArray("veltrin_fe") + char(0);
+        + QByteArray("veltrin_fe") + char(0);
     bits += QByteArray::fromHex("ffffffff000000bb11220044ffffffff") + kSyncWord + QByteArray::fromHex("20000000");
     bits += kUserAccessWrite;
     char word[4];

@@ -26,8 +26,8 @@ bool HardwareMonitorSim::sendRaw(const QByteArray &bytes)
     to.sin_family = AF_INET;
     to.sin_port = htons(m_port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::sendto(m_socket, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-           bytes.size();
+    return ::sendto(m_socket, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to)
+        == bytes.size();
 }
 
 bool HardwareMonitorSim::sendKey(int32_t keyCode)

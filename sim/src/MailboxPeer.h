@@ -31,7 +31,7 @@ public:
         uint16_t fromPort;
     };
 
-    explicit MailboxPeer(uint16_t port = 0, uint32_t bindHost = CPF_LOOPBACK_HOST) : m_mailbox(port, bindHost) {}
+    explicit MailboxPeer(uint16_t port = 0, uint32_t bindHost = CPF_LOOPBACK_HOST) : m_mailbox(port, bindHost) { }
     ~MailboxPeer() { stop(); }
 
     MailboxPeer(const MailboxPeer &) = delete;

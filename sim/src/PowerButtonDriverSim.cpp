@@ -30,7 +30,10 @@ namespace sim {
 namespace {
 const char *const kLinesFile = IRQ_DEVICE_PATH ".alarm_lines";
 
-int listenOn(const QByteArray &path) { return listenOnDeviceSocket(path); }
+int listenOn(const QByteArray &path)
+{
+    return listenOnDeviceSocket(path);
+}
 } // namespace
 
 struct PowerButtonDriverSim::Private {
@@ -157,17 +160,26 @@ struct PowerButtonDriverSim::Private {
     }
 };
 
-PowerButtonDriverSim::PowerButtonDriverSim(const QString &root) : d(std::make_unique<Private>()) { d->root = root; }
+PowerButtonDriverSim::PowerButtonDriverSim(const QString &root) : d(std::make_unique<Private>())
+{
+    d->root = root;
+}
 
-PowerButtonDriverSim::~PowerButtonDriverSim() { stop(); }
+PowerButtonDriverSim::~PowerButtonDriverSim()
+{
+    stop();
+}
 
-QString PowerButtonDriverSim::alarmLinesFile() const { return d->linesPath(); }
+QString PowerButtonDriverSim::alarmLinesFile() const
+{
+    return d->linesPath();
+}
 
 bool PowerButtonDriverSim::setAlarmLines(quint8 lines) const
 {
     QFile file(alarmLinesFile());
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write("0x" + QByteArray::number(lines, 16).rightJustified(2, '0') + '\n') > 0;
+        && file.write("0x" + QByteArray::number(lines, 16).rightJustified(2, '0') + '\n') > 0;
 }
 
 bool PowerButtonDriverSim::start()

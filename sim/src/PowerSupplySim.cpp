@@ -18,11 +18,13 @@ namespace {
 constexpr int kEnergyFull = 4400000;
 constexpr int kVoltage = 11100000;
 
-QByteArray line(int value) { return QByteArray::number(value) + '\n'; }
+QByteArray line(int value)
+{
+    return QByteArray::number(value) + '\n';
+}
 } // namespace
 
-PowerSupplySim::PowerSupplySim(const QString &root)
-    : m_root(root)
+PowerSupplySim::PowerSupplySim(const QString &root) : m_root(root)
 {
 }
 
@@ -31,7 +33,10 @@ bool PowerSupplySim::writeRaw(const QString &devicePath, const QByteArray &conte
     return writeRootFile(m_root + devicePath, content);
 }
 
-bool PowerSupplySim::remove(const QString &devicePath) const { return QFile::remove(m_root + devicePath); }
+bool PowerSupplySim::remove(const QString &devicePath) const
+{
+    return QFile::remove(m_root + devicePath);
+}
 
 bool PowerSupplySim::writeGauge(const char *name, const QByteArray &content) const
 {
@@ -40,13 +45,12 @@ bool PowerSupplySim::writeGauge(const char *name, const QByteArray &content) con
 
 bool PowerSupplySim::install()
 {
-    bool ok = setBatteryPresent(m_present) && setMains(m_mains) && setCapacity(m_capacity) &&
-              setStatus(m_status) && setTimeToEmpty(m_timeToEmpty) && setTimeToFull(m_timeToFull) &&
-              setChargerStatus("0x0080");
-    ok = ok && writeGauge("energy_full", line(kEnergyFull)) && writeGauge("energy_full_design", line(kEnergyFull)) &&
-         writeGauge("voltage_now", line(kVoltage)) && writeGauge("current_avg", line(-8500)) &&
-         writeGauge("cycle_count", line(42)) && writeGauge("manufacturer", "SIMCELL\n") &&
-         writeGauge("model_name", "bq2060a\n") && writeGauge("serial_number", "0815\n");
+    bool ok = setBatteryPresent(m_present) && setMains(m_mains) && setCapacity(m_capacity) && setStatus(m_status)
+        && setTimeToEmpty(m_timeToEmpty) && setTimeToFull(m_timeToFull) && setChargerStatus("0x0080");
+    ok = ok && writeGauge("energy_full", line(kEnergyFull)) && writeGauge("energy_full_design", line(kEnergyFull))
+        && writeGauge("voltage_now", line(kVoltage)) && writeGauge("current_avg", line(-8500))
+        && writeGauge("cycle_count", line(42)) && writeGauge("manufacturer", "SIMCELL\n")
+        && writeGauge("model_name", "bq2060a\n") && writeGauge("serial_number", "0815\n");
     return ok;
 }
 
@@ -65,8 +69,8 @@ bool PowerSupplySim::setMains(bool online)
 bool PowerSupplySim::setCapacity(int percent)
 {
     m_capacity = percent;
-    return writeGauge("capacity", line(percent)) && writeGauge("energy_now", line(kEnergyFull / 100 * percent)) &&
-           writeUevent();
+    return writeGauge("capacity", line(percent)) && writeGauge("energy_now", line(kEnergyFull / 100 * percent))
+        && writeUevent();
 }
 
 bool PowerSupplySim::setStatus(const QByteArray &status)

@@ -34,8 +34,10 @@ bool StubTool::install(const QString &root, const QString &devicePath, const QBy
     // Arguments are written one per line, each as a length and the bytes, so
     // that blanks and newlines inside arguments survive.
     QByteArray script = "#!/bin/sh\n"
-                        "log=" + shellQuote(QFile::encodeName(log)) + "\n"
-                        "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n";
+                        "log="
+        + shellQuote(QFile::encodeName(log))
+        + "\n"
+          "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n";
     if (!stdoutText.isEmpty())
         script += "printf '%s' " + shellQuote(stdoutText) + "\n";
     script += "exit " + QByteArray::number(exitCode) + "\n";
@@ -44,8 +46,9 @@ bool StubTool::install(const QString &root, const QString &devicePath, const QBy
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
         return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return QFile::setPermissions(path,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
 }
 
 QList<QStringList> StubTool::calls(const QString &root, const QString &devicePath)

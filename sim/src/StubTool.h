@@ -16,8 +16,8 @@ public:
     // Writes an executable stub at devicePath under root (for example
     // "/sbin/shutdown"). Its standard output is stdoutText; it exits with
     // exitCode.
-    static bool install(const QString &root, const QString &devicePath, const QByteArray &stdoutText = {},
-                        int exitCode = 0);
+    static bool install(
+        const QString &root, const QString &devicePath, const QByteArray &stdoutText = {}, int exitCode = 0);
 
     // Every call of the stub so far, each as its argument list.
     static QList<QStringList> calls(const QString &root, const QString &devicePath);

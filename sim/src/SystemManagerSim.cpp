@@ -12,7 +12,10 @@ SystemManagerSim::SystemManagerSim(uint16_t frontEndPort, uint32_t frontEndHost)
     m_mailbox.setPeer(frontEndHost, frontEndPort);
 }
 
-Cpf_Status SystemManagerSim::open() { return m_mailbox.open(); }
+Cpf_Status SystemManagerSim::open()
+{
+    return m_mailbox.open();
+}
 
 Cpf_Status SystemManagerSim::send(Cpf_IpcMsgType kind)
 {
@@ -53,14 +56,20 @@ bool SystemManagerSim::exchange(Cpf_IpcMsgType kind, const QList<int> &expected,
     return true;
 }
 
-bool SystemManagerSim::init(int timeoutMs) { return exchange(CPF_IPC_MSG_INIT, {3, CPF_IPC_MSG_INIT_COMP}, timeoutMs); }
+bool SystemManagerSim::init(int timeoutMs)
+{
+    return exchange(CPF_IPC_MSG_INIT, {3, CPF_IPC_MSG_INIT_COMP}, timeoutMs);
+}
 
 bool SystemManagerSim::start(int timeoutMs)
 {
     return exchange(CPF_IPC_MSG_START, {7, CPF_IPC_MSG_START_COMP}, timeoutMs);
 }
 
-bool SystemManagerSim::ping(int timeoutMs) { return exchange(CPF_IPC_MSG_PING, {CPF_IPC_MSG_PING_ACK}, timeoutMs); }
+bool SystemManagerSim::ping(int timeoutMs)
+{
+    return exchange(CPF_IPC_MSG_PING, {CPF_IPC_MSG_PING_ACK}, timeoutMs);
+}
 
 bool SystemManagerSim::shutdown(int timeoutMs)
 {

@@ -32,8 +32,7 @@ QByteArray escaped(const QString &field)
 }
 } // namespace
 
-UsbStickSim::UsbStickSim(const QString &root)
-    : m_root(root)
+UsbStickSim::UsbStickSim(const QString &root) : m_root(root)
 {
 }
 
@@ -53,11 +52,11 @@ bool UsbStickSim::write() const
             blkid += " LABEL=\"" + stick.label.toUtf8() + '"';
         blkid += " UUID=\"" + stick.uuid.toUtf8() + "\" TYPE=\"vfat\"\n";
         if (!stick.mountFolder.isEmpty())
-            mounts += escaped(stick.device) + ' ' + escaped(stick.mountFolder) +
-                      " vfat rw,relatime,fmask=0022,dmask=0022,codepage=437,iocharset=iso8859-1 0 0\n";
+            mounts += escaped(stick.device) + ' ' + escaped(stick.mountFolder)
+                + " vfat rw,relatime,fmask=0022,dmask=0022,codepage=437,iocharset=iso8859-1 0 0\n";
     }
-    return StubTool::install(m_root, QLatin1String(kBlkid), blkid) && writeFile(QStringLiteral("/etc/mtab"), mounts) &&
-           writeFile(QStringLiteral("/proc/self/mounts"), mounts);
+    return StubTool::install(m_root, QLatin1String(kBlkid), blkid) && writeFile(QStringLiteral("/etc/mtab"), mounts)
+        && writeFile(QStringLiteral("/proc/self/mounts"), mounts);
 }
 
 bool UsbStickSim::install()
@@ -98,6 +97,9 @@ bool UsbStickSim::unplug(const QString &device)
     return false;
 }
 
-QList<QStringList> UsbStickSim::blkidCalls() const { return StubTool::calls(m_root, QLatin1String(kBlkid)); }
+QList<QStringList> UsbStickSim::blkidCalls() const
+{
+    return StubTool::calls(m_root, QLatin1String(kBlkid));
+}
 
 } // namespace sim

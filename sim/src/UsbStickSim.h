@@ -15,9 +15,9 @@ class UsbStickSim
 {
 public:
     struct Stick {
-        QString device;      // "/dev/sda1"
-        QString label;       // empty: no volume label
-        QString uuid;        // "1234-ABCD"
+        QString device; // "/dev/sda1"
+        QString label; // empty: no volume label
+        QString uuid; // "1234-ABCD"
         QString mountFolder; // empty: detected but not mounted
     };
 

@@ -48,8 +48,14 @@ VideoPipelineSim::~VideoPipelineSim()
         m_writer.join();
 }
 
-QString VideoPipelineSim::yuvName() const { return DeviceRoot::shmName(QStringLiteral("/fb.yuv")); }
-QString VideoPipelineSim::alphaName() const { return DeviceRoot::shmName(QStringLiteral("/fb.alpha")); }
+QString VideoPipelineSim::yuvName() const
+{
+    return DeviceRoot::shmName(QStringLiteral("/fb.yuv"));
+}
+QString VideoPipelineSim::alphaName() const
+{
+    return DeviceRoot::shmName(QStringLiteral("/fb.alpha"));
+}
 
 bool VideoPipelineSim::createBuffers()
 {
@@ -75,7 +81,8 @@ void VideoPipelineSim::releaseStartup(const QByteArray &text)
             // non-blocking: try until the front end is waiting on it.
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                struct stat st{};
+                struct stat st {
+                };
                 const bool isFifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
                 const bool written = isFifo && ::write(fd, text.constData(), size_t(text.size())) == text.size();
                 ::close(fd);
@@ -111,7 +118,8 @@ public:
         const int fd = ::shm_open(name.toLocal8Bit().constData(), O_RDONLY, 0);
         if (fd < 0)
             return;
-        struct stat st{};
+        struct stat st {
+        };
         if (::fstat(fd, &st) == 0 && size_t(st.st_size) >= size) {
             void *map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
             if (map != MAP_FAILED)
@@ -145,7 +153,10 @@ uint32_t hashNoise(uint32_t x, uint32_t y)
     return h & 0xff;
 }
 
-int clampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int clampByte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 } // namespace
 
 QImage VideoPipelineSim::ultrasoundImage() const
@@ -170,14 +181,15 @@ QImage VideoPipelineSim::ultrasoundImage() const
             if (dy > 0 && r > depth * 0.05 && r < depth && std::abs(a) < halfAngle) {
                 // Tissue: brighter layers at a few depths, fading with depth.
                 double echo = 0.45 + 0.35 * std::exp(-std::pow((r - depth * 0.25) / (depth * 0.02), 2))
-                              + 0.3 * std::exp(-std::pow((r - depth * 0.7 - 20 * a) / (depth * 0.015), 2));
+                    + 0.3 * std::exp(-std::pow((r - depth * 0.7 - 20 * a) / (depth * 0.015), 2));
                 echo *= 1.0 - 0.55 * r / depth;
                 const double cx = cystR * std::sin(cystA) - r * std::sin(a);
                 const double cy = cystR * std::cos(cystA) - r * std::cos(a);
                 if (cx * cx + cy * cy < cystSize * cystSize)
                     echo *= 0.08;
                 // Speckle is longer across the beam than along it.
-                const uint32_t speckle = (hashNoise(uint32_t(x) / 3, uint32_t(y)) + hashNoise(uint32_t(x) / 3 + 1, uint32_t(y))) / 2;
+                const uint32_t speckle =
+                    (hashNoise(uint32_t(x) / 3, uint32_t(y)) + hashNoise(uint32_t(x) / 3 + 1, uint32_t(y))) / 2;
                 grey = clampByte(int(echo * (40 + speckle * 1.1)));
             }
             line[x] = qRgb(grey, grey, grey);
@@ -208,7 +220,7 @@ QImage VideoPipelineSim::compose() const
             const int d = pair[1] - 128;
             const int e = pair[3] - 128;
             const int overlay[3] = {clampByte((c + 409 * e + 128) >> 8), clampByte((c - 100 * d - 208 * e + 128) >> 8),
-                                    clampByte((c + 516 * d + 128) >> 8)};
+                clampByte((c + 516 * d + 128) >> 8)};
             const int scan[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
             int out[3];
             for (int i = 0; i < 3; ++i)

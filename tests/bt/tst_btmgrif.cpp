@@ -60,20 +60,20 @@ public:
         };
         connect(client, &BT_MgrIf::newDevice, this, [add](QString d) { add(QStringLiteral("newDevice(%1)").arg(d)); });
         connect(client, &BT_MgrIf::newStatus, this,
-                [add](int r, int c) { add(QStringLiteral("newStatus(%1,%2)").arg(r).arg(c)); });
+            [add](int r, int c) { add(QStringLiteral("newStatus(%1,%2)").arg(r).arg(c)); });
         connect(client, &BT_MgrIf::Connect, this,
-                [add](QString a, int s) { add(QStringLiteral("Connect(%1,%2)").arg(a).arg(s)); });
+            [add](QString a, int s) { add(QStringLiteral("Connect(%1,%2)").arg(a).arg(s)); });
         connect(client, &BT_MgrIf::Disconnect, this,
-                [add](QString a, int s) { add(QStringLiteral("Disconnect(%1,%2)").arg(a).arg(s)); });
+            [add](QString a, int s) { add(QStringLiteral("Disconnect(%1,%2)").arg(a).arg(s)); });
         connect(client, &BT_MgrIf::PINCodeRequest, this,
-                [add](QString t) { add(QStringLiteral("PINCodeRequest(%1)").arg(t)); });
+            [add](QString t) { add(QStringLiteral("PINCodeRequest(%1)").arg(t)); });
         connect(client, &BT_MgrIf::RFID, this, [this, add](QString t) {
             texts << t;
             add(QStringLiteral("RFID(%1)").arg(t));
         });
         connect(client, &BT_MgrIf::RFID_TEMP, this, [add](QString t) { add(QStringLiteral("RFID_TEMP(%1)").arg(t)); });
-        connect(client, &BT_MgrIf::BatteryLevel, this,
-                [add](int l) { add(QStringLiteral("BatteryLevel(%1)").arg(l)); });
+        connect(
+            client, &BT_MgrIf::BatteryLevel, this, [add](int l) { add(QStringLiteral("BatteryLevel(%1)").arg(l)); });
     }
 };
 
@@ -153,24 +153,25 @@ private Q_SLOTS:
             {"scan remotes", [](BT_MgrIf *c) { return c->startScan(true); }, requestDatagram(2, 1)},
             {"scan readers", [](BT_MgrIf *c) { return c->startScan(false); }, requestDatagram(2, 0)},
             {"connect remote", [](BT_MgrIf *c) { return c->connectDevice(kRemote.constData(), true); },
-             requestDatagram(5, 1, kRemote)},
+                requestDatagram(5, 1, kRemote)},
             {"connect reader", [](BT_MgrIf *c) { return c->connectDevice(kReader.constData(), false); },
-             requestDatagram(5, 0, kReader)},
+                requestDatagram(5, 0, kReader)},
             // 64 bytes travel, filling the field without a terminator.
             {"connect long address", [&](BT_MgrIf *c) { return c->connectDevice(longAddress.constData(), true); },
-             requestDatagram(5, 1, QByteArray(64, 'a'))},
+                requestDatagram(5, 1, QByteArray(64, 'a'))},
             {"disconnect remote", [](BT_MgrIf *c) { return c->disconnectDevice(kRemote.constData(), true); },
-             requestDatagram(6, 1, kRemote)},
+                requestDatagram(6, 1, kRemote)},
             {"disconnect reader", [](BT_MgrIf *c) { return c->disconnectDevice(kReader.constData(), false); },
-             requestDatagram(6, 0, kReader)},
+                requestDatagram(6, 0, kReader)},
             {"pin", [](BT_MgrIf *c) { return c->respondWithPinCode("0000"); }, requestDatagram(7, 0, "0000")},
             {"remote type", [](BT_MgrIf *c) { return c->updateRemoteType(QStringLiteral("zol")); },
-             requestDatagram(8, 0, "zol")},
+                requestDatagram(8, 0, "zol")},
             {"remote type as UTF-8", [](BT_MgrIf *c) { return c->updateRemoteType(QStringLiteral("Gi\u00dfmart")); },
-             requestDatagram(8, 0, "Gi\xc3\x9fmart")},
+                requestDatagram(8, 0, "Gi\xc3\x9fmart")},
             // At most 63 bytes, so the daemon always finds a terminator.
-            {"remote type of 100 bytes", [](BT_MgrIf *c) { return c->updateRemoteType(QString(100, QLatin1Char('r'))); },
-             requestDatagram(8, 0, QByteArray(63, 'r'))},
+            {"remote type of 100 bytes",
+                [](BT_MgrIf *c) { return c->updateRemoteType(QString(100, QLatin1Char('r'))); },
+                requestDatagram(8, 0, QByteArray(63, 'r'))},
             {"battery level", [](BT_MgrIf *c) { return c->requestBatteryLevel(); }, requestDatagram(12, 0)},
         };
         for (const Case &c : cases) {
@@ -180,7 +181,8 @@ private Q_SLOTS:
             const auto received = m_daemon->received();
             QVERIFY2(received.size() == 1, c.name);
             const QByteArray wire(reinterpret_cast<const char *>(received[0].msg.bytes()), 88);
-            QVERIFY2(wire == c.datagram, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(wire.toHex()))));
+            QVERIFY2(wire == c.datagram,
+                qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(wire.toHex()))));
             QCOMPARE(received[0].fromHost, CPF_LOOPBACK_HOST);
         }
     }
@@ -245,19 +247,20 @@ private Q_SLOTS:
         QCOMPARE(m_daemon->pushRadioOff(), CPF_OK);
         const QString remote = QString::fromLatin1(kRemote);
         const QString reader = QString::fromLatin1(kReader);
-        QCOMPARE(entriesUpToMarker(), (QStringList{
-                                          QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
-                                          QStringLiteral("Connect(%1,1)").arg(remote),
-                                          QStringLiteral("newStatus(1,1)"), // the cache took the connection
-                                          QStringLiteral("newStatus(5,7)"), // the pushed pair
-                                          QStringLiteral("RFID(982000123456789)"),
-                                          QStringLiteral("BatteryLevel(73)"),
-                                          QStringLiteral("RFID_TEMP(982000123456789 38.5)"),
-                                          QStringLiteral("PINCodeRequest(PIN)"),
-                                          QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader),
-                                          QStringLiteral("newStatus(1,0)"),
-                                          QStringLiteral("newStatus(0,0)"),
-                                      }));
+        QCOMPARE(entriesUpToMarker(),
+            (QStringList{
+                QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
+                QStringLiteral("Connect(%1,1)").arg(remote),
+                QStringLiteral("newStatus(1,1)"), // the cache took the connection
+                QStringLiteral("newStatus(5,7)"), // the pushed pair
+                QStringLiteral("RFID(982000123456789)"),
+                QStringLiteral("BatteryLevel(73)"),
+                QStringLiteral("RFID_TEMP(982000123456789 38.5)"),
+                QStringLiteral("PINCodeRequest(PIN)"),
+                QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader),
+                QStringLiteral("newStatus(1,0)"),
+                QStringLiteral("newStatus(0,0)"),
+            }));
         QVERIFY(m_log->allOnGuiThread);
     }
 
@@ -277,7 +280,8 @@ private Q_SLOTS:
         QTest::newRow("reader") << 0 << QByteArray("R0,Reader")
                                 << QStringList{"newDevice(R0,Reader,0)", "Connect(R0,0)", cached, relayed};
         QTest::newRow("any non-zero slot is the remote's")
-            << 7 << QByteArray("A1,Remote") << QStringList{"newDevice(A1,Remote,1073741824)", "Connect(A1,7)", cached, relayed};
+            << 7 << QByteArray("A1,Remote")
+            << QStringList{"newDevice(A1,Remote,1073741824)", "Connect(A1,7)", cached, relayed};
         QTest::newRow("no comma: no device") << 1 << QByteArray("A1") << QStringList{"Connect(A1,1)", cached, relayed};
         QTest::newRow("empty name") << 1 << QByteArray("A1,")
                                     << QStringList{"newDevice(A1,,1073741824)", "Connect(A1,1)", cached, relayed};
@@ -302,24 +306,27 @@ private Q_SLOTS:
         const QString reader = QString::fromLatin1(kReader);
 
         m_client->publishStatus();
-        QCOMPARE(m_log->entries, (QStringList{
-                                     QStringLiteral("newStatus(1,1)"),
-                                     QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
-                                     QStringLiteral("Connect(%1,1)").arg(remote),
-                                     QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader),
-                                     QStringLiteral("Connect(%1,0)").arg(reader),
-                                 }));
+        QCOMPARE(m_log->entries,
+            (QStringList{
+                QStringLiteral("newStatus(1,1)"),
+                QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
+                QStringLiteral("Connect(%1,1)").arg(remote),
+                QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader),
+                QStringLiteral("Connect(%1,0)").arg(reader),
+            }));
         m_log->entries.clear();
 
         // The pushed pair (9,9) is told apart from what the cache emits.
         m_daemon->pushDisconnected(BT_SLOT_REMOTE, kRemote, 9, 9);
-        QCOMPARE(entriesUpToMarker(), (QStringList{QStringLiteral("Disconnect(%1,1)").arg(remote),
-                                                   QStringLiteral("newStatus(1,1)"), // the reader stays
-                                                   QStringLiteral("newStatus(9,9)")}));
+        QCOMPARE(entriesUpToMarker(),
+            (QStringList{QStringLiteral("Disconnect(%1,1)").arg(remote),
+                QStringLiteral("newStatus(1,1)"), // the reader stays
+                QStringLiteral("newStatus(9,9)")}));
         m_daemon->pushDisconnected(BT_SLOT_RFID_READER, kReader + ",anything after the comma", 9, 9);
-        QCOMPARE(entriesUpToMarker(), (QStringList{QStringLiteral("Disconnect(%1,0)").arg(reader),
-                                                   QStringLiteral("newStatus(9,0)"), // nothing left
-                                                   QStringLiteral("newStatus(9,9)")}));
+        QCOMPARE(entriesUpToMarker(),
+            (QStringList{QStringLiteral("Disconnect(%1,0)").arg(reader),
+                QStringLiteral("newStatus(9,0)"), // nothing left
+                QStringLiteral("newStatus(9,9)")}));
         m_client->publishStatus();
         QCOMPARE(m_log->entries, QStringList{QStringLiteral("newStatus(9,9)")});
     }
@@ -335,9 +342,9 @@ private Q_SLOTS:
         QCOMPARE(m_client->connectDevice(kRemote.constData(), true), 2);
         m_client->publishStatus();
         const QString reader = QString::fromLatin1(kReader);
-        QCOMPARE(m_log->entries, (QStringList{QStringLiteral("newStatus(1,1)"),
-                                              QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader),
-                                              QStringLiteral("Connect(%1,0)").arg(reader)}));
+        QCOMPARE(m_log->entries,
+            (QStringList{QStringLiteral("newStatus(1,1)"), QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader),
+                QStringLiteral("Connect(%1,0)").arg(reader)}));
     }
 
     void textsStayInsideTheirField_data()
@@ -346,7 +353,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("expected");
         const QString a64(64, QLatin1Char('A'));
-        QTest::newRow("tag filling the field") << int(BT_MSG_RFID) << QByteArray(64, 'A') << QStringLiteral("RFID(%1)").arg(a64);
+        QTest::newRow("tag filling the field")
+            << int(BT_MSG_RFID) << QByteArray(64, 'A') << QStringLiteral("RFID(%1)").arg(a64);
         QTest::newRow("second kind filling the field")
             << int(BT_MSG_RFID_TEMP) << QByteArray(64, 'A') << QStringLiteral("RFID_TEMP(%1)").arg(a64);
         QTest::newRow("device filling the field")
@@ -355,8 +363,12 @@ private Q_SLOTS:
             << int(BT_MSG_DISCONNECT) << QByteArray(64, 'A') << QStringLiteral("Disconnect(%1,1)").arg(a64);
         QTest::newRow("text ends at its NUL")
             << int(BT_MSG_RFID) << QByteArray("123\0garbage", 11) << QStringLiteral("RFID(123)");
-        QTest::newRow("bytes that are no UTF-8")
-            << int(BT_MSG_RFID) << QByteArray("\xff\xfe" "12") << QStringLiteral("RFID(%1)").arg(QString::fromUtf8("\xff\xfe" "12"));
+        QTest::newRow("bytes that are no UTF-8") << int(BT_MSG_RFID)
+                                                 << QByteArray("\xff\xfe"
+                                                               "12")
+                                                 << QStringLiteral("RFID(%1)")
+                                                        .arg(QString::fromUtf8("\xff\xfe"
+                                                                               "12"));
     }
 
     // The words after the text field are non-zero, so reading past the field
@@ -429,7 +441,8 @@ private Q_SLOTS:
         StdoutCapture capture;
         QCOMPARE(m_client->connectDevice(kRemote.constData(), true), 6);
         const QByteArray log = capture.text();
-        QVERIFY2(log.contains("TRACE: ERROR!  BT_MgrIf::_sendAndAwaitResponse() asked for message type of 5, got 6"), log);
+        QVERIFY2(
+            log.contains("TRACE: ERROR!  BT_MgrIf::_sendAndAwaitResponse() asked for message type of 5, got 6"), log);
     }
 
     void clientShutsDownPromptly()
@@ -460,23 +473,26 @@ private Q_SLOTS:
         QCOMPARE(entriesUpToMarker(), QStringList{QStringLiteral("newStatus(1,0)")});
         QCOMPARE(m_client->startScan(true), 0);
         QCOMPARE(m_client->startScan(false), 0);
-        QCOMPARE(entriesUpToMarker(), (QStringList{QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
-                                                   QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader)}));
+        QCOMPARE(entriesUpToMarker(),
+            (QStringList{QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
+                QStringLiteral("newDevice(%1,RFID Reader,0)").arg(reader)}));
         // An address nobody has: answered, never connected.
         QCOMPARE(m_client->connectDevice("11:22:33:44:55:66", true), 0);
         QCOMPARE(entriesUpToMarker(), QStringList{});
         // The page sends the address with the blank of its label.
         QCOMPARE(m_client->connectDevice(QByteArray(" " + kRemote).constData(), true), 0);
-        QCOMPARE(entriesUpToMarker(), (QStringList{QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
-                                                   QStringLiteral("Connect(%1,1)").arg(remote),
-                                                   QStringLiteral("newStatus(1,1)"), QStringLiteral("newStatus(1,1)")}));
+        QCOMPARE(entriesUpToMarker(),
+            (QStringList{QStringLiteral("newDevice(%1,ZOL Remote,1073741824)").arg(remote),
+                QStringLiteral("Connect(%1,1)").arg(remote), QStringLiteral("newStatus(1,1)"),
+                QStringLiteral("newStatus(1,1)")}));
         // Not awaited: the level comes whenever the daemon has it.
         QCOMPARE(m_client->requestBatteryLevel(), 0);
         QTRY_COMPARE(m_log->entries, QStringList{QStringLiteral("BatteryLevel(64)")});
         m_log->entries.clear();
         QCOMPARE(m_client->disconnectDevice(kRemote.constData(), true), 0);
-        QCOMPARE(entriesUpToMarker(), (QStringList{QStringLiteral("Disconnect(%1,1)").arg(remote),
-                                                   QStringLiteral("newStatus(1,0)"), QStringLiteral("newStatus(1,0)")}));
+        QCOMPARE(entriesUpToMarker(),
+            (QStringList{QStringLiteral("Disconnect(%1,1)").arg(remote), QStringLiteral("newStatus(1,0)"),
+                QStringLiteral("newStatus(1,0)")}));
         QCOMPARE(m_client->enableBluetooth(false), 0);
         QCOMPARE(entriesUpToMarker(), QStringList{QStringLiteral("newStatus(0,0)")});
         // With the radio off a scan finds nothing.

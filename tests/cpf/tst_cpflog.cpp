@@ -46,7 +46,9 @@ private Q_SLOTS:
     void emptyRecordPrintsNothing()
     {
         StdoutCapture capture;
-        { CpfLog record(CpfLog::ERROR, "main", Q_FUNC_INFO, 1); }
+        {
+            CpfLog record(CpfLog::ERROR, "main", Q_FUNC_INFO, 1);
+        }
         QCOMPARE(capture.text(), QByteArray());
     }
 
@@ -57,20 +59,20 @@ private Q_SLOTS:
             << QStringLiteral("q") << QByteArray("b") << 'c' << QChar(u'\u00e9') << -3 << 4u << 5ul << true << false
             << CPF_TIMEOUT << static_cast<Cpf_Status>(42) << CpfLog::toHex(255) << CpfLog::toHex(-1);
         QCOMPARE(stripTimePrefixes(capture.text()),
-                 QList<QByteArray>{"INFO: [Ctl_MgrIf:5]: qbc\xc3\xa9-345truefalseCPF_TIMEOUTUNKNOWN CPF_STATUS(42)"
-                                   "0x000000FF0xFFFFFFFF"});
+            QList<QByteArray>{"INFO: [Ctl_MgrIf:5]: qbc\xc3\xa9-345truefalseCPF_TIMEOUTUNKNOWN CPF_STATUS(42)"
+                              "0x000000FF0xFFFFFFFF"});
     }
 
     void geometryAndEnumerations()
     {
         StdoutCapture capture;
         CpfLog(CpfLog::INFO, "f", "", 1) << QPoint(1, 2) << " " << QRect(0, 0, 800, 600);
-        CpfLog(CpfLog::INFO, "f", "", 2) << static_cast<Veltrin::OpaqueRegions>(8) << static_cast<Veltrin::OpaqueRegions>(9);
+        CpfLog(CpfLog::INFO, "f", "", 2) << static_cast<Veltrin::OpaqueRegions>(8)
+                                         << static_cast<Veltrin::OpaqueRegions>(9);
         CpfLog(CpfLog::INFO, "f", "", 3) << static_cast<Qdm_ViewMode_t>(1) << static_cast<Qdm_ViewMode_t>(2);
         QCOMPARE(stripTimePrefixes(capture.text()),
-                 (QList<QByteArray>{"INFO: [f:1]: QPoint(1,2) QRect(0,0 800x600)",
-                                    "INFO: [f:2]: GRAB_PORT_CALIPERInvalid (9)",
-                                    "INFO: [f:3]: QDM_VIEW_MODE_DUALUNKNOWN (2)"}));
+            (QList<QByteArray>{"INFO: [f:1]: QPoint(1,2) QRect(0,0 800x600)",
+                "INFO: [f:2]: GRAB_PORT_CALIPERInvalid (9)", "INFO: [f:3]: QDM_VIEW_MODE_DUALUNKNOWN (2)"}));
     }
 
     void percentInTextIsPrintedAsIs()

@@ -23,7 +23,8 @@ private Q_SLOTS:
     {
         TestDeviceRoot root;
         QCOMPARE(DeviceRoot::path(QStringLiteral("/tmp/qtstartup")), root.path() + QStringLiteral("/tmp/qtstartup"));
-        QCOMPARE(QString::fromStdString(DeviceRoot::path("/dev/spidev2.0")), root.path() + QStringLiteral("/dev/spidev2.0"));
+        QCOMPARE(
+            QString::fromStdString(DeviceRoot::path("/dev/spidev2.0")), root.path() + QStringLiteral("/dev/spidev2.0"));
         QCOMPARE(DeviceRoot::path(QStringLiteral("relative/file")), QStringLiteral("relative/file"));
         qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()) + "//");
         QCOMPARE(DeviceRoot::path(QStringLiteral("/sys/x")), root.path() + QStringLiteral("/sys/x"));
@@ -48,7 +49,8 @@ private Q_SLOTS:
         QVERIFY(!CommandRunner::run(QStringLiteral("/bin/date"), {QStringLiteral("-s"), QStringLiteral("x")}).started);
 
         QVERIFY(sim::StubTool::install(root.path(), QStringLiteral("/usr/sbin/fw_printenv"), "modelId=ZOL3\n"));
-        QCOMPARE(CommandRunner::resolve(QStringLiteral("fw_printenv")), root.file(QStringLiteral("/usr/sbin/fw_printenv")));
+        QCOMPARE(
+            CommandRunner::resolve(QStringLiteral("fw_printenv")), root.file(QStringLiteral("/usr/sbin/fw_printenv")));
         QVERIFY(CommandRunner::resolve(QStringLiteral("../usr/sbin/fw_printenv")).isEmpty());
     }
 
@@ -57,7 +59,7 @@ private Q_SLOTS:
         TestDeviceRoot root;
         QVERIFY(sim::StubTool::install(root.path(), QStringLiteral("/sbin/shutdown"), "bye", 3));
         const QStringList args{QStringLiteral("-h"), QStringLiteral("a b; rm -rf /"), QStringLiteral("$(id)"),
-                               QStringLiteral("two\nlines"), QString()};
+            QStringLiteral("two\nlines"), QString()};
         const CommandResult result = CommandRunner::run(QStringLiteral("/sbin/shutdown"), args);
         QVERIFY(result.started);
         QCOMPARE(result.exitCode, 3);

@@ -139,9 +139,9 @@ private Q_SLOTS:
         const uint16_t port = mbox.localPort();
 
         QVERIFY(sendRawDatagram(datagram(CPF_IPC_MSG_PAYLOAD, QByteArray(16, '\x11')), port));
-        QVERIFY(sendRawDatagram(datagram(CPF_IPC_MSG_PAYLOAD, QByteArray(3, '\x22')), port));  // short
+        QVERIFY(sendRawDatagram(datagram(CPF_IPC_MSG_PAYLOAD, QByteArray(3, '\x22')), port)); // short
         QVERIFY(sendRawDatagram(datagram(CPF_IPC_MSG_PAYLOAD, QByteArray(40, '\x33')), port)); // long
-        QVERIFY(sendRawDatagram(QByteArray(), port));                                          // empty
+        QVERIFY(sendRawDatagram(QByteArray(), port)); // empty
         QVERIFY(sendRawDatagram(datagram(CPF_IPC_MSG_PAYLOAD, QByteArray(16, '\x44')), port, "127.0.0.2"));
         QVERIFY(sendRawDatagram(datagram(CPF_IPC_MSG_PAYLOAD_RESP, QByteArray(16, '\x55')), port));
 

@@ -77,10 +77,13 @@ private:
 
     void watch(Client &client)
     {
-        connect(&client, &Client::pushed, this, [this](int first, Qt::HANDLE) {
-            m_pushes << first;
-            m_allOnGuiThread = m_allOnGuiThread && QThread::currentThread() == thread();
-        }, Qt::QueuedConnection);
+        connect(
+            &client, &Client::pushed, this,
+            [this](int first, Qt::HANDLE) {
+                m_pushes << first;
+                m_allOnGuiThread = m_allOnGuiThread && QThread::currentThread() == thread();
+            },
+            Qt::QueuedConnection);
     }
 
 private Q_SLOTS:

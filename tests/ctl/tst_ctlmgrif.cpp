@@ -84,8 +84,7 @@ private Q_SLOTS:
         QCOMPARE(Ctl_MgrIf::Instance()->set(Cfg_Settings::GAIN, 30), int(CPF_OK));
         QCOMPARE(Ctl_MgrIf::Instance()->set(Cfg_Settings::DEPTH_INDEX, 4), int(CPF_OK));
         QVERIFY(m_cm->waitForReceived(3));
-        QCOMPARE(m_cm->receivedKinds(),
-                 (QList<int>{T::CFG_MSG_SET, T::CTL_MSG_COMMUNICATION_SYNC, T::CFG_MSG_SET}));
+        QCOMPARE(m_cm->receivedKinds(), (QList<int>{T::CFG_MSG_SET, T::CTL_MSG_COMMUNICATION_SYNC, T::CFG_MSG_SET}));
         const A::SettingWrite set = A::decode<A::SettingWrite>(lastReceived());
         QCOMPARE(set.id, int(Cfg_Settings::DEPTH_INDEX));
         QCOMPARE(set.format, int(Ctl_MsgPayload::APPLY_NORMAL));
@@ -103,7 +102,7 @@ private Q_SLOTS:
         StdoutCapture capture;
         QCOMPARE(client->set(Cfg_Settings::CLINIC_NAME, QByteArray(1003, 'c')), int(CPF_INSUF_RES));
         QCOMPARE(client->set(Cfg_Settings::SAMBA_PASSWORD, QByteArray("hunter2-") + QByteArray(1100, 'x')),
-                 int(CPF_INSUF_RES));
+            int(CPF_INSUF_RES));
         QCOMPARE(client->saveVideo(QByteArray(1024, 'p').constData()), int(CPF_INSUF_RES));
         QCOMPARE(client->extractMetadata(QByteArray(2000, 'p').constData(), 'J'), int(CPF_INSUF_RES));
         const QByteArray log = capture.text();
@@ -137,12 +136,13 @@ private Q_SLOTS:
         });
         QCOMPARE(Ctl_MgrIf::Instance()->get(Cfg_Settings::GAIN, value), int(CPF_COM_ERROR));
         QCOMPARE(Ctl_MgrIf::Instance()->getMetadata(QDM_SCREEN_LOCATION_WHOLE, Cfg_Settings::GAIN, value),
-                 int(CPF_COM_ERROR));
+            int(CPF_COM_ERROR));
         QCOMPARE(value.toString(), QStringLiteral("untouched"));
         int percent = 12;
         QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_COM_ERROR));
         QCOMPARE(percent, 12);
-        for (int kind : std::initializer_list<int>{T::CFG_MSG_GET, T::CFG_MSG_GET_METADATA, T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE})
+        for (int kind :
+            std::initializer_list<int>{T::CFG_MSG_GET, T::CFG_MSG_GET_METADATA, T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE})
             m_cm->setHandler(kind, nullptr);
 
         // An unterminated value is refused and leaves the variant as it was.
@@ -162,8 +162,9 @@ private Q_SLOTS:
         QSignalSpy values(Ctl_MgrIf::Instance(), &Ctl_MgrIf::newValue);
         QSignalSpy limits(Ctl_MgrIf::Instance(), &Ctl_MgrIf::newLimits);
         QThread *owner = nullptr;
-        auto c = connect(Ctl_MgrIf::Instance(), &Ctl_MgrIf::newValue, this,
-                         [&](int, const QVariant &) { owner = QThread::currentThread(); }, Qt::DirectConnection);
+        auto c = connect(
+            Ctl_MgrIf::Instance(), &Ctl_MgrIf::newValue, this,
+            [&](int, const QVariant &) { owner = QThread::currentThread(); }, Qt::DirectConnection);
         m_cm->setValue(Cfg_Settings::FRAME_RATE, "31", true);
         Cfg_Settings::SettingLimits odd(QVariant(), 1, 9, 2, false);
         m_cm->setLimits(Cfg_Settings::FRAME_RATE, odd, true);
@@ -207,8 +208,10 @@ private Q_SLOTS:
         client->setProbeFields("one", "two", "three", "four", 1, -2, 70000, 4, 5, 6, 7);
         QVERIFY(m_cm->waitForReceived(3));
         const QList<Ctl_Msg> got = m_cm->received();
-        QCOMPARE((QList<int>{got[0].i32(8), got[0].i32(12), got[0].i32(16), got[0].i32(20)}), (QList<int>{10, 20, 400, 300}));
-        QCOMPARE((QList<int>{got[1].i32(8), got[1].i32(12), got[1].i32(16), got[1].i32(20)}), (QList<int>{1, 2, 40, 30}));
+        QCOMPARE((QList<int>{got[0].i32(8), got[0].i32(12), got[0].i32(16), got[0].i32(20)}),
+            (QList<int>{10, 20, 400, 300}));
+        QCOMPARE(
+            (QList<int>{got[1].i32(8), got[1].i32(12), got[1].i32(16), got[1].i32(20)}), (QList<int>{1, 2, 40, 30}));
         const Ctl_Msg probe = got[2];
         QCOMPARE(probe.text(8, 32), QByteArray("one"));
         QCOMPARE(probe.text(104, 32), QByteArray("two"));
@@ -220,9 +223,9 @@ private Q_SLOTS:
 
         QString t[4], s[4], w[3];
         QCOMPARE(client->getProbeFields(t[0], t[1], t[2], t[3], s[0], s[1], s[2], s[3], w[0], w[1], w[2]), 0);
-        QCOMPARE(t[0], QStringLiteral("C5-2"));   // text at 8
+        QCOMPARE(t[0], QStringLiteral("C5-2")); // text at 8
         QCOMPARE(t[1], QStringLiteral("Convex")); // text at 104
-        QCOMPARE(t[2], QStringLiteral("PCB-7"));  // text at 40
+        QCOMPARE(t[2], QStringLiteral("PCB-7")); // text at 40
         QCOMPARE(s[3], QStringLiteral("4"));
         QCOMPARE(w[2], QStringLiteral("300"));
 
@@ -255,7 +258,8 @@ private Q_SLOTS:
         QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_TIMEOUT));
         QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(percent, 3);
-        QVERIFY(capture.text().contains("receive msg response failed for CTL_MSG_SAVE_COMPLETION_PERCENTAGE, status:13"));
+        QVERIFY(
+            capture.text().contains("receive msg response failed for CTL_MSG_SAVE_COMPLETION_PERCENTAGE, status:13"));
         m_cm->setSilent(false);
         QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_OK));
         QCOMPARE(percent, 100);

@@ -15,7 +15,10 @@ struct Bytes {
     int offset;
     QByteArray bytes;
 };
-QByteArray hex(const char *digits) { return QByteArray::fromHex(digits); }
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
 
 struct LayoutCase {
     const char *name;
@@ -28,7 +31,7 @@ template <class L>
 LayoutCase layoutCase(const char *name, const L &sample, const QList<Bytes> &wire)
 {
     return {name, [sample](Ctl_Msg &msg) { return A::encode(sample, msg); },
-            [sample](const Ctl_Msg &msg) { return A::decode<L>(msg) == sample; }, wire};
+        [sample](const Ctl_Msg &msg) { return A::decode<L>(msg) == sample; }, wire};
 }
 
 const QList<LayoutCase> &layoutCases()
@@ -36,44 +39,111 @@ const QList<LayoutCase> &layoutCases()
     static const QList<LayoutCase> cases{
         layoutCase("setting", A::Setting{5, "27"}, {{8, hex("05000000")}, {16, "27"}}),
         layoutCase("setting write", A::SettingWrite{49, Ctl_MsgPayload::APPLY_NOW, "Barn"},
-                   {{8, hex("31000000" "01000000")}, {16, "Barn"}}),
-        layoutCase("metadata read", A::MetadataRead{73, 2}, {{8, hex("49000000" "02000000")}}),
+            {{8,
+                 hex("31000000"
+                     "01000000")},
+                {16, "Barn"}}),
+        layoutCase("metadata read", A::MetadataRead{73, 2},
+            {{8,
+                hex("49000000"
+                    "02000000")}}),
         layoutCase("limits", A::Limits{12, -27, 27, 1, true, "0"},
-                   {{8, hex("0c000000" "e5ffffff" "1b000000" "01000000" "01000000")}, {28, "0"}}),
+            {{8,
+                 hex("0c000000"
+                     "e5ffffff"
+                     "1b000000"
+                     "01000000"
+                     "01000000")},
+                {28, "0"}}),
         layoutCase("record start", A::RecordStart{4000}, {{8, hex("a00f0000")}}),
         layoutCase("record status", A::RecordStatus{true, 48}, {{8, hex("01")}, {12, hex("30000000")}}),
-        layoutCase("view mode", A::ViewMode{2, true, true}, {{8, hex("02000000" "0101")}}),
+        layoutCase("view mode", A::ViewMode{2, true, true},
+            {{8,
+                hex("02000000"
+                    "0101")}}),
         layoutCase("path", A::Path{"/a.jpg", 'J'}, {{8, "/a.jpg"}, {1032, hex("4a000000")}}),
         layoutCase("user", A::User{3}, {{8, hex("03000000")}}),
-        layoutCase("area", A::Area{10, 20, 400, 300}, {{8, hex("0a000000" "14000000" "90010000" "2c010000")}}),
-        layoutCase("roi", A::Roi{{1, 2, 3, -4}}, {{8, hex("01000000" "02000000" "03000000" "fcffffff")}}),
+        layoutCase("area", A::Area{10, 20, 400, 300},
+            {{8,
+                hex("0a000000"
+                    "14000000"
+                    "90010000"
+                    "2c010000")}}),
+        layoutCase("roi", A::Roi{{1, 2, 3, -4}},
+            {{8,
+                hex("01000000"
+                    "02000000"
+                    "03000000"
+                    "fcffffff")}}),
         layoutCase("step frame", A::StepFrame{-3}, {{8, hex("fdffffff")}}),
         layoutCase("switch", A::Switch{true}, {{8, hex("01")}}),
         layoutCase("cineloop saved", A::CineloopSaved{7, "cineloop.mp4"}, {{8, hex("07000000")}, {18, "cineloop.mp4"}}),
         layoutCase("save progress", A::SaveProgress{100}, {{8, hex("64000000")}}),
-        layoutCase("source", A::Source{1, 3, true, true, "/a.jpg"}, {{8, hex("01000000" "03000000" "0101") + "/a.jpg"}}),
-        layoutCase("tag", A::Tag{true, 2}, {{8, hex("01000000" "02000000")}}),
+        layoutCase("source", A::Source{1, 3, true, true, "/a.jpg"},
+            {{8,
+                hex("01000000"
+                    "03000000"
+                    "0101")
+                    + "/a.jpg"}}),
+        layoutCase("tag", A::Tag{true, 2},
+            {{8,
+                hex("01000000"
+                    "02000000")}}),
         layoutCase("power readings", A::PowerReadings{11800, 850, 76, 31, 5000, 3300},
-                   {{8, hex("182e0000" "52030000" "4c000000" "1f000000" "88130000" "e40c0000")}}),
+            {{8,
+                hex("182e0000"
+                    "52030000"
+                    "4c000000"
+                    "1f000000"
+                    "88130000"
+                    "e40c0000")}}),
         layoutCase("sound", A::Sound{5}, {{8, hex("05000000")}}),
         layoutCase("probe config", A::ProbeConfig{"C5-2", "PCB-7", "SIM0001", "Convex", {1, -2, 3, 4}, {100, 200, 300}},
-                   {{8, "C5-2"},
-                    {40, "PCB-7"},
-                    {72, "SIM0001"},
-                    {104, "Convex"},
-                    {136, hex("0100" "feff" "0300" "0400" "64000000" "c8000000" "2c010000")}}),
-        layoutCase("focus", A::Focus{2, true}, {{8, hex("02000000" "01")}}),
+            {{8, "C5-2"}, {40, "PCB-7"}, {72, "SIM0001"}, {104, "Convex"},
+                {136,
+                    hex("0100"
+                        "feff"
+                        "0300"
+                        "0400"
+                        "64000000"
+                        "c8000000"
+                        "2c010000")}}),
+        layoutCase("focus", A::Focus{2, true},
+            {{8,
+                hex("02000000"
+                    "01")}}),
         layoutCase("text", A::Text{"bmode,cfm"}, {{16, "bmode,cfm"}}),
         layoutCase("lua test", A::LuaTest{4, "PASS"}, {{8, hex("04000000")}, {16, "PASS"}}),
-        layoutCase("chain test", A::ChainTest{{true, false, true}}, {{8, hex("01000000" "00000000" "01000000")}}),
-        layoutCase("probe interrupts", A::ProbeInterrupts{0x12, 0x34}, {{8, hex("12000000" "34000000")}}),
-        layoutCase("fpga dna", A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}}, {{8, hex("2b1a" "2c1a" "2d1a" "2e1a")}}),
-        layoutCase("circle", A::Circle{0x0102, 0x0304, 0x0506, 7, 8}, {{8, hex("0201" "0403" "0605" "07" "08")}}),
+        layoutCase("chain test", A::ChainTest{{true, false, true}},
+            {{8,
+                hex("01000000"
+                    "00000000"
+                    "01000000")}}),
+        layoutCase("probe interrupts", A::ProbeInterrupts{0x12, 0x34},
+            {{8,
+                hex("12000000"
+                    "34000000")}}),
+        layoutCase("fpga dna", A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}},
+            {{8,
+                hex("2b1a"
+                    "2c1a"
+                    "2d1a"
+                    "2e1a")}}),
+        layoutCase("circle", A::Circle{0x0102, 0x0304, 0x0506, 7, 8},
+            {{8,
+                hex("0201"
+                    "0403"
+                    "0605"
+                    "07"
+                    "08")}}),
     };
     return cases;
 }
 
-QByteArray wireOf(const Ctl_Msg &msg) { return QByteArray(reinterpret_cast<const char *>(&msg), sizeof msg); }
+QByteArray wireOf(const Ctl_Msg &msg)
+{
+    return QByteArray(reinterpret_cast<const char *>(&msg), sizeof msg);
+}
 } // namespace
 
 class TestCtlMsg : public QObject
@@ -89,7 +159,10 @@ private Q_SLOTS:
         QVERIFY(A::encode(A::SettingWrite{Cfg_Settings::GAIN, Ctl_MsgPayload::APPLY_NORMAL, "27"}, msg));
         const QByteArray bytes(reinterpret_cast<const char *>(&msg), sizeof msg);
         QCOMPARE(bytes.size(), 1044);
-        QCOMPARE(bytes.left(20), QByteArray("\x07\0\0\0\x09\0\0\0\x08\0\0\0\x02\0\0\0" "27\0\0", 20));
+        QCOMPARE(bytes.left(20),
+            QByteArray("\x07\0\0\0\x09\0\0\0\x08\0\0\0\x02\0\0\0"
+                       "27\0\0",
+                20));
         QCOMPARE(bytes.mid(18).count('\0'), 1044 - 18);
     }
 
@@ -128,8 +201,8 @@ private Q_SLOTS:
         QTest::newRow("set past the end") << int(Ctl_MsgTypes::CFG_MSG_SET) << 393 << "CFG_MSG_SET(393)";
         QTest::newRow("limits") << int(Ctl_MsgTypes::CFG_MSG_GET_LIMITS) << 73 << "CFG_MSG_GET_LIMITS(DEPTH_INDEX)";
         QTest::newRow("clear") << int(Ctl_MsgTypes::CFG_MSG_CLEAR_SETTING) << 0 << "CFG_MSG_CLEAR_SETTING(GRID)";
-        QTest::newRow("metadata has no setting name") << int(Ctl_MsgTypes::CFG_MSG_GET_METADATA) << 8
-                                                      << "CFG_MSG_GET_METADATA";
+        QTest::newRow("metadata has no setting name")
+            << int(Ctl_MsgTypes::CFG_MSG_GET_METADATA) << 8 << "CFG_MSG_GET_METADATA";
         QTest::newRow("kind 0") << 0 << 0 << "0";
         QTest::newRow("unnamed kind") << 54 << 0 << "54";
         QTest::newRow("last") << 66 << 0 << "66";
@@ -150,12 +223,13 @@ private Q_SLOTS:
     void unansweredKindsNeverBlock()
     {
         using T = Ctl_MsgTypes;
-        for (int kind : std::initializer_list<int>{T::CFG_MSG_SET, T::CFG_MSG_PUSH_NEW_LIMITS, T::CFG_MSG_PUSH_NEW_VALUE, T::CTL_MSG_UPDATE_SCREEN,
-                         T::CTL_MSG_SET_ZOOM, T::CTL_MSG_AUDIO_USER_NOTIFICATION, T::CTL_MSG_VIEW_MODE_SET,
-                         T::CTL_MSG_RESET_ALL_SETTINGS, T::CTL_MSG_SHUTDOWN, 0, 54, 66, -1, 1000})
+        for (int kind :
+            std::initializer_list<int>{T::CFG_MSG_SET, T::CFG_MSG_PUSH_NEW_LIMITS, T::CFG_MSG_PUSH_NEW_VALUE,
+                T::CTL_MSG_UPDATE_SCREEN, T::CTL_MSG_SET_ZOOM, T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                T::CTL_MSG_VIEW_MODE_SET, T::CTL_MSG_RESET_ALL_SETTINGS, T::CTL_MSG_SHUTDOWN, 0, 54, 66, -1, 1000})
             QVERIFY2(!Ctl_MsgAwaitsReply(kind), QByteArray::number(kind));
-        for (int kind : std::initializer_list<int>{T::CFG_MSG_GET, T::CFG_MSG_GET_LIMITS, T::CTL_MSG_COMMUNICATION_SYNC, T::CTL_MSG_RECORD_START,
-                         T::CTL_MSG_DSP_DRAW_CIRCLE, T::CTL_MSG_EXTRACT_METADATA})
+        for (int kind : std::initializer_list<int>{T::CFG_MSG_GET, T::CFG_MSG_GET_LIMITS, T::CTL_MSG_COMMUNICATION_SYNC,
+                 T::CTL_MSG_RECORD_START, T::CTL_MSG_DSP_DRAW_CIRCLE, T::CTL_MSG_EXTRACT_METADATA})
             QVERIFY2(Ctl_MsgAwaitsReply(kind), QByteArray::number(kind));
     }
     void layoutsPutTheirArgumentsAtKnownBytes_data()

@@ -40,19 +40,38 @@ struct Family {
 };
 
 const Family kZol3Family{
-    "Zol", 0, 800, 600, 80, 30, 30, 720, 540, 1, 7, 18, "KeyPadWidget/VeltrinMain.keys", "KeyPadWidget/VeltrinSide.keys",
-    true, false,
+    "Zol",
+    0,
+    800,
+    600,
+    80,
+    30,
+    30,
+    720,
+    540,
+    1,
+    7,
+    18,
+    "KeyPadWidget/VeltrinMain.keys",
+    "KeyPadWidget/VeltrinSide.keys",
+    true,
+    false,
     {QStringLiteral("Zol"), QStringLiteral("Cobalt"), QStringLiteral("Rainforest"), QStringLiteral("Graphite")},
     {{Qt::Key_F8, Qt::Key_F13}, {Qt::Key_F9, Qt::Key_F14}, {Qt::Key_F10, Qt::Key_F15}, {Qt::Key_F11, Qt::Key_F16},
-     {Qt::Key_F12, Qt::Key_F17}},
-    6, 5, 31, QSize(68, 14), 6, 111,
+        {Qt::Key_F12, Qt::Key_F17}},
+    6,
+    5,
+    31,
+    QSize(68, 14),
+    6,
+    111,
 };
 
 const Family kDeveVade2Family{
     "DeveVade2", 1, 1024, 768, 224, 50, 138, 800, 600, 2, 6, 16, "KeyPadWidget/VeltrinOEM.keys", nullptr, false, true,
     {QStringLiteral("Graphite"), QStringLiteral("Vesk"), QStringLiteral("Cobalt"), QStringLiteral("Rainforest")},
     {{Qt::Key_Period, Qt::Key_F13}, {Qt::Key_Comma, Qt::Key_F14}, {Qt::Key_Escape, Qt::Key_F15},
-     {Qt::Key_Slash, Qt::Key_F16}, {Qt::Key_Tab, Qt::Key_F17}},
+        {Qt::Key_Slash, Qt::Key_F16}, {Qt::Key_Tab, Qt::Key_F17}},
     10, 3, 15, QSize(50, 20), 11, 109, // two settings get their default from the model
 };
 
@@ -76,7 +95,7 @@ QRegularExpression logLine(const char *severity, const QString &text)
 }
 
 void compareLimits(const Cfg_Settings::SettingLimits &actual, const QVariant &defaultValue, int minimum, int maximum,
-                   int step, bool enabled)
+    int step, bool enabled)
 {
     QCOMPARE(actual.defaultValue().metaType(), defaultValue.metaType());
     QCOMPARE(actual.defaultValue(), defaultValue);
@@ -138,10 +157,10 @@ private Q_SLOTS:
         if (!m_variableSet) {
             trace = "TRACE: ERROR: fw_printenv failed reading 'modelId', got ''";
             expected = {logLine("ERROR", QStringLiteral("Failed to read model ID from u-boot environment")),
-                        logLine("DEBUG", QStringLiteral("Default to ZOL3"))};
+                logLine("DEBUG", QStringLiteral("Default to ZOL3"))};
         } else if (m_expected.id.compare(m_variable, Qt::CaseInsensitive) != 0) {
             expected = {logLine("ERROR", QStringLiteral("Unsupported modelId ") + m_variable),
-                        logLine("DEBUG", QStringLiteral("Default to ZOL3"))};
+                logLine("DEBUG", QStringLiteral("Default to ZOL3"))};
         } else {
             expected = {logLine("DEBUG", QStringLiteral("Load %1 OEM configuration").arg(m_expected.id))};
         }
@@ -183,8 +202,8 @@ private Q_SLOTS:
             QCOMPARE(m_oem->getPacsCallingAet(), QString());
             QCOMPARE(m_oem->getPacsCalledAet(), QStringLiteral("Tarsk"));
         } else {
-            QVERIFY(m_oem->getPacsHost().isEmpty() && m_oem->getPacsPort().isEmpty() &&
-                    m_oem->getPacsCallingAet().isEmpty() && m_oem->getPacsCalledAet().isEmpty());
+            QVERIFY(m_oem->getPacsHost().isEmpty() && m_oem->getPacsPort().isEmpty()
+                && m_oem->getPacsCallingAet().isEmpty() && m_oem->getPacsCalledAet().isEmpty());
         }
 
         const QImage logo(m_oem->getTextLogo());
@@ -201,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(m_oem->getGuiStyle(QStringLiteral("graphite")).getName(), current); // names match exactly
 
         // The model's own scheme, current or not.
-        const OemConfig::GuiStyle own = m_oem->getGuiStyle(&family() == &kZol3Family ? QString() : QStringLiteral("Vesk"));
+        const OemConfig::GuiStyle own =
+            m_oem->getGuiStyle(&family() == &kZol3Family ? QString() : QStringLiteral("Vesk"));
         QCOMPARE(own.getTranslucentBackgroundColor(), QColor(223, 139, 25, 30));
         QCOMPARE(own.getBackgroundColor(), QColor(157, 98, 18, 255));
         QVERIFY(own.textBold());
@@ -249,8 +269,9 @@ private Q_SLOTS:
         QCOMPARE(Veltrin::getSideBarWidth(), family().sideBarWidth);
         QCOMPARE(Veltrin::getBottomMenuBarHeight(), family().softKeyBarHeight);
         QCOMPARE(Veltrin::getBottomBorderHeight(), family().bottomBorderHeight);
-        QCOMPARE(QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight()),
-                 QRect(0, 30, family().imageWidth, family().imageHeight));
+        QCOMPARE(QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(),
+                     Veltrin::UltraSoundHeight()),
+            QRect(0, 30, family().imageWidth, family().imageHeight));
         QCOMPARE(Veltrin::hasCV(), family().cv);
 
         QCOMPARE(Veltrin::SoftKeyRows(), family().rows);
@@ -272,7 +293,8 @@ private Q_SLOTS:
             const char *id;
             const char *name;
             int resolution;
-        } cases[] = {{"zol3", "ZOL3", 0}, {"DeveVade2", "DEVEVADE2", 1}, {"nuva-LUMO2", "NUVA-LUMO2", 1}, {"Nuva-Zol3", "NUVA-ZOL3", 0}};
+        } cases[] = {{"zol3", "ZOL3", 0}, {"DeveVade2", "DEVEVADE2", 1}, {"nuva-LUMO2", "NUVA-LUMO2", 1},
+            {"Nuva-Zol3", "NUVA-ZOL3", 0}};
         for (const auto &c : cases) {
             const std::unique_ptr<OemConfig> config(OemConfig::createConfig(QString::fromLatin1(c.id)));
             QVERIFY2(config, c.id);
@@ -286,7 +308,9 @@ private Q_SLOTS:
         QCOMPARE(OemConfig::createConfig(QString()), nullptr);
         const QList<QByteArray> lines = plainLogLines(capture.text());
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(logLine("ERROR", QStringLiteral("Unsupported modelId ZOL 3")).match(QString::fromUtf8(lines[0])).hasMatch(), lines[0]);
+        QVERIFY2(
+            logLine("ERROR", QStringLiteral("Unsupported modelId ZOL 3")).match(QString::fromUtf8(lines[0])).hasMatch(),
+            lines[0]);
     }
 
     void limitRecordsReplaceTheCatalogues()
@@ -313,7 +337,8 @@ private Q_SLOTS:
     {
         const auto defaultOf = [](Cfg_Settings::SettingId id) { return Cfg_Settings::limits(id).defaultValue(); };
         QCOMPARE(defaultOf(Cfg_Settings::CLINIC_NAME), QVariant(m_oem->getClinicName()));
-        QCOMPARE(defaultOf(Cfg_Settings::GLASSES_ENABLED), QVariant(family().cv ? QStringLiteral("On") : QStringLiteral("Off")));
+        QCOMPARE(defaultOf(Cfg_Settings::GLASSES_ENABLED),
+            QVariant(family().cv ? QStringLiteral("On") : QStringLiteral("Off")));
         QCOMPARE(defaultOf(Cfg_Settings::WIFI_DIRECT_SSID), QVariant(QString::fromLatin1(family().deviceName)));
         QVERIFY(defaultOf(Cfg_Settings::WIFI_DIRECT_PASSPHRASE) == QVariant(m_oem->getWifiDirectPassphrase()));
         QCOMPARE(defaultOf(Cfg_Settings::ULTRASOUND_WIDTH), QVariant(family().screenWidth));
@@ -322,9 +347,11 @@ private Q_SLOTS:
         QCOMPARE(defaultOf(Cfg_Settings::ULTRASOUND_Y2), QVariant(family().screenHeight));
         QCOMPARE(defaultOf(Cfg_Settings::GUI_STYLE), QVariant(family().styleNames.first()));
         QCOMPARE(defaultOf(Cfg_Settings::PACS_HOST), QVariant(m_oem->getPacsHost()));
-        QCOMPARE(defaultOf(Cfg_Settings::PACS_PORT), QVariant(m_expected.partner ? QStringLiteral("11112") : QString()));
+        QCOMPARE(
+            defaultOf(Cfg_Settings::PACS_PORT), QVariant(m_expected.partner ? QStringLiteral("11112") : QString()));
         QCOMPARE(defaultOf(Cfg_Settings::PACS_CALLING_AET), QVariant(QString()));
-        QCOMPARE(defaultOf(Cfg_Settings::PACS_CALLED_AET), QVariant(m_expected.partner ? QStringLiteral("Tarsk") : QString()));
+        QCOMPARE(defaultOf(Cfg_Settings::PACS_CALLED_AET),
+            QVariant(m_expected.partner ? QStringLiteral("Tarsk") : QString()));
 
         QCOMPARE(Cfg_Settings::AnnotationsPerRow(), family().annotationsPerRow);
         QCOMPARE(Cfg_Settings::AnnotationRowCount(), family().annotationRows);
@@ -360,7 +387,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("range"); // minimum, maximum, step, enabled
 
         const QList<int> none{0, -1, 0, 1};
-        const auto row = [](Cfg_Settings::SettingId id) { return &(QTest::newRow(Cfg_Settings::settingName(id)) << int(id)); };
+        const auto row = [](Cfg_Settings::SettingId id) {
+            return &(QTest::newRow(Cfg_Settings::settingName(id)) << int(id));
+        };
         *row(Cfg_Settings::GRID) << 4 << true << QVariant(QStringLiteral("Ticks")) << none;
         *row(Cfg_Settings::SCAN_MODE) << 0 << true << QVariant(QStringLiteral("B")) << none;
         *row(Cfg_Settings::GAIN) << 4 << true << QVariant(0) << QList<int>{0, 54, 1, 0};
@@ -436,7 +465,8 @@ private Q_SLOTS:
         QCOMPARE(Cfg_Settings::settingName(190), "BLUETOOTH_ZOL_KEY_ID_1");
         QCOMPARE(Cfg_Settings::settingName(392), "SHEEP_AGING_INDICATORS");
         // Callers keep the pointer.
-        QCOMPARE(static_cast<const void *>(Cfg_Settings::settingName(8)), static_cast<const void *>(Cfg_Settings::settingName(8)));
+        QCOMPARE(static_cast<const void *>(Cfg_Settings::settingName(8)),
+            static_cast<const void *>(Cfg_Settings::settingName(8)));
     }
 };
 

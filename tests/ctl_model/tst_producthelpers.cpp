@@ -51,7 +51,7 @@ private Q_SLOTS:
         // The name travels after "--", so that it can never be taken as an
         // option of the tool.
         QCOMPARE(sim::StubTool::calls(root.path(), QStringLiteral("/usr/bin/fw_printenv")),
-                 (QList<QStringList>{{QStringLiteral("--"), QStringLiteral("modelId")}}));
+            (QList<QStringList>{{QStringLiteral("--"), QStringLiteral("modelId")}}));
         if (ok) {
             QCOMPARE(log, QByteArray());
         } else {
@@ -100,8 +100,9 @@ private Q_SLOTS:
         // Other variables are left alone.
         QVERIFY(env.set(QStringLiteral("bootargs"), QStringLiteral("console=ttyS0,115200 quiet")));
         QVERIFY(Veltrin::setUBootEnv(QStringLiteral("modelId"), QStringLiteral("DEVEVADE2")));
-        QCOMPARE(env.variables(), (QMap<QString, QString>{{QStringLiteral("bootargs"), QStringLiteral("console=ttyS0,115200 quiet")},
-                                                          {QStringLiteral("modelId"), QStringLiteral("DEVEVADE2")}}));
+        QCOMPARE(env.variables(),
+            (QMap<QString, QString>{{QStringLiteral("bootargs"), QStringLiteral("console=ttyS0,115200 quiet")},
+                {QStringLiteral("modelId"), QStringLiteral("DEVEVADE2")}}));
         QVERIFY(Veltrin::getUBootEnv(QStringLiteral("bootargs"), read, true));
         QCOMPARE(read, QStringLiteral("console=ttyS0,115200 quiet"));
     }
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(env.set(QStringLiteral("a"), QStringLiteral("1")));
         QVERIFY(env.set(QStringLiteral("ab"), QStringLiteral("x=y")));
 
-        CommandResult r = CommandRunner::run(QStringLiteral("fw_printenv"), {QStringLiteral("ab"), QStringLiteral("a")});
+        CommandResult r =
+            CommandRunner::run(QStringLiteral("fw_printenv"), {QStringLiteral("ab"), QStringLiteral("a")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.standardOutput, QByteArray("ab=x=y\na=1\n"));
 
@@ -128,7 +130,9 @@ private Q_SLOTS:
         QCOMPARE(r.standardOutput, QByteArray("a=1\nab=x=y\n"));
 
         // Several values are joined by blanks; a name with "=" is refused.
-        QVERIFY(CommandRunner::run(QStringLiteral("fw_setenv"), {QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("q")}).ok());
+        QVERIFY(CommandRunner::run(
+            QStringLiteral("fw_setenv"), {QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("q")})
+                    .ok());
         QCOMPARE(env.value(QStringLiteral("c")), std::optional<QString>(QStringLiteral("p q")));
         QVERIFY(!CommandRunner::run(QStringLiteral("fw_setenv"), {QStringLiteral("c=d"), QStringLiteral("1")}).ok());
         QVERIFY(env.clear(QStringLiteral("c")));
@@ -143,7 +147,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("line");
-        QTest::newRow("set") << QStringLiteral("1234") << QStringLiteral("Failed to set u-boot environment variable serialId to 1234");
+        QTest::newRow("set") << QStringLiteral("1234")
+                             << QStringLiteral("Failed to set u-boot environment variable serialId to 1234");
         QTest::newRow("unset") << QString() << QStringLiteral("Failed to unset u-boot environment variable serialId");
     }
 
@@ -158,17 +163,19 @@ private Q_SLOTS:
             StdoutCapture capture;
             QVERIFY(!Veltrin::setUBootEnv(QStringLiteral("serialId"), value));
             const QList<QByteArray> lines = plainLogLines(capture.text());
-            const QRegularExpression expected(QStringLiteral("^ERROR: \\[Veltrin:\\d+\\]: ") + QRegularExpression::escape(line) + QLatin1Char('$'));
+            const QRegularExpression expected(
+                QStringLiteral("^ERROR: \\[Veltrin:\\d+\\]: ") + QRegularExpression::escape(line) + QLatin1Char('$'));
             QVERIFY2(std::any_of(lines.begin(), lines.end(),
-                                 [&](const QByteArray &l) { return expected.match(QString::fromUtf8(l)).hasMatch(); }),
-                     capture.text());
+                         [&](const QByteArray &l) { return expected.match(QString::fromUtf8(l)).hasMatch(); }),
+                capture.text());
         }
     }
 
     void gridStyles()
     {
         QCOMPARE(Veltrin::getGridTypeOptions(),
-                 (QStringList{QStringLiteral("None"), QStringLiteral("Ticks"), QStringLiteral("Rect"), QStringLiteral("Circle")}));
+            (QStringList{
+                QStringLiteral("None"), QStringLiteral("Ticks"), QStringLiteral("Rect"), QStringLiteral("Circle")}));
         QCOMPARE(Veltrin::convertGridTypeToString(Veltrin::GRID_RECT), QStringLiteral("Rect"));
         QCOMPARE(Veltrin::convertGridTypeToString(static_cast<Veltrin::GridType>(-1)), QStringLiteral("None"));
         QCOMPARE(Veltrin::convertGridTypeToString(static_cast<Veltrin::GridType>(4)), QStringLiteral("None"));
@@ -185,12 +192,12 @@ private Q_SLOTS:
 
     void fitSizeToFactor()
     {
-        QCOMPARE(Veltrin::fitSizeToFactor(50, 40), 120);  // below three steps
+        QCOMPARE(Veltrin::fitSizeToFactor(50, 40), 120); // below three steps
         QCOMPARE(Veltrin::fitSizeToFactor(120, 40), 120);
         QCOMPARE(Veltrin::fitSizeToFactor(139, 40), 120);
         QCOMPARE(Veltrin::fitSizeToFactor(140, 40), 160); // a half rounds away from zero
         QCOMPARE(Veltrin::fitSizeToFactor(719, 40), 720);
-        QCOMPARE(Veltrin::fitSizeToFactor(500, 0), 500);  // no factor: nothing to fit
+        QCOMPARE(Veltrin::fitSizeToFactor(500, 0), 500); // no factor: nothing to fit
     }
 
     void keyboardConfig()

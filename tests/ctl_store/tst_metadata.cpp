@@ -298,12 +298,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("printed");
         const QByteArray rec("MODEL_ID=ZOL3`\0", 15);
         QTest::newRow("good") << "15\n" + rec << 0 << QByteArray("MODEL_ID=ZOL3`") << QByteArray();
-        QTest::newRow("blanks around the count") << " 15 \r\n" + rec << 0 << QByteArray("MODEL_ID=ZOL3`") << QByteArray();
+        QTest::newRow("blanks around the count")
+            << " 15 \r\n" + rec << 0 << QByteArray("MODEL_ID=ZOL3`") << QByteArray();
         QTest::newRow("record without NUL") << QByteArray("4\nA=1`") << 0 << QByteArray("A=1") << QByteArray();
-        QTest::newRow("count larger than the file") << "40\n" + rec << 3 << QByteArray()
-                                                    << QByteArray("Ilc_MetaData.cpp load - Ilc_Metadata error loading metadata tag; expected 40 bytes but got 15\n");
+        QTest::newRow("count larger than the file")
+            << "40\n" + rec << 3 << QByteArray()
+            << QByteArray(
+                   "Ilc_MetaData.cpp load - Ilc_Metadata error loading metadata tag; expected 40 bytes but got 15\n");
         QTest::newRow("count zero") << "0\n" + rec << 3 << QByteArray() << QByteArray();
-        QTest::newRow("count above the capacity") << "4097\n" + QByteArray(4097, 'a') << 3 << QByteArray() << QByteArray();
+        QTest::newRow("count above the capacity")
+            << "4097\n" + QByteArray(4097, 'a') << 3 << QByteArray() << QByteArray();
         QTest::newRow("huge count") << "99999999999999999999\n" + rec << 3 << QByteArray() << QByteArray();
         QTest::newRow("negative count") << "-15\n" + rec << 3 << QByteArray() << QByteArray();
         QTest::newRow("count with letters") << "15x\n" + rec << 3 << QByteArray() << QByteArray();

@@ -24,7 +24,10 @@ class TestSettingsStore : public QObject
     std::unique_ptr<TestDeviceRoot> m_root;
 
     QString folder() const { return m_root->file(QStringLiteral("/home/root/.config/Quendal")); }
-    QString conf(const QString &application) const { return folder() + QLatin1Char('/') + application + QStringLiteral(".conf"); }
+    QString conf(const QString &application) const
+    {
+        return folder() + QLatin1Char('/') + application + QStringLiteral(".conf");
+    }
     void writeConf(const QString &application, const QByteArray &ini)
     {
         QDir().mkpath(folder());
@@ -80,7 +83,8 @@ private Q_SLOTS:
     // own layer file, then the memory-only cache, then the catalogue default.
     void readOrder()
     {
-        writeConf(QStringLiteral("Veltrin"), "MODEL_ID=ZOL9\nGLASSES_FORMAT=NTSC\nRECORDING_SPLIT=global\nLID_OPEN=7\n");
+        writeConf(
+            QStringLiteral("Veltrin"), "MODEL_ID=ZOL9\nGLASSES_FORMAT=NTSC\nRECORDING_SPLIT=global\nLID_OPEN=7\n");
         writeConf(QStringLiteral("VeltrinPreset0"), "RECORDING_SPLIT=MP4\nGLASSES_FORMAT=user\nFREQUENCY_INDEX=3\n");
 
         // Each setting reads its own layer's file only.
@@ -146,7 +150,8 @@ private Q_SLOTS:
         QVERIFY(Cfg_Settings::hasValue(Cfg_Settings::CLINIC_NAME));
         Cfg_Settings::clear(Cfg_Settings::CLINIC_NAME);
         Cfg_Settings::setMetadata(nullptr, false);
-        QCOMPARE(Cfg_Settings::value(Cfg_Settings::CLINIC_NAME), Cfg_Settings::limits(Cfg_Settings::CLINIC_NAME).defaultValue());
+        QCOMPARE(Cfg_Settings::value(Cfg_Settings::CLINIC_NAME),
+            Cfg_Settings::limits(Cfg_Settings::CLINIC_NAME).defaultValue());
 
         // Ids that are no settings touch nothing.
         Cfg_Settings::setValue(Cfg_Settings::INVALID, 1);
@@ -172,7 +177,9 @@ private Q_SLOTS:
 
         QStringList left = QDir(folder()).entryList(QDir::Files);
         left.sort();
-        QCOMPARE(left, QStringList({QStringLiteral("Other.conf"), QStringLiteral("Veltrin.conf.bak"), QStringLiteral("veltrin.conf")}));
+        QCOMPARE(left,
+            QStringList(
+                {QStringLiteral("Other.conf"), QStringLiteral("Veltrin.conf.bak"), QStringLiteral("veltrin.conf")}));
         QCOMPARE(text(Cfg_Settings::GLASSES_FORMAT), QStringLiteral("PAL 4:3"));
         QCOMPARE(Cfg_Settings::value(Cfg_Settings::SPEAKER_VOLUME), QVariant(80));
     }
@@ -209,7 +216,7 @@ private Q_SLOTS:
         b.setStringForKey("CLINIC_NAME", (common + "y").constData());
 
         QSignalSpy spy(Cfg_Settings::Instance(Cfg_Settings::GLOBAL, -1, QString(), QString()),
-                       qOverload<>(&Cfg_Settings::metadataChanged));
+            qOverload<>(&Cfg_Settings::metadataChanged));
         Cfg_Settings::setMetadata(&a, false);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(Cfg_Settings::metadata(), &a);
@@ -239,7 +246,7 @@ private Q_SLOTS:
     void probeExamAndUserLayers()
     {
         QCOMPARE(Cfg_Settings::Instance(Cfg_Settings::PER_USER_PROBE_EXAM, -1, QString(), QString()),
-                 Cfg_Settings::Instance(Cfg_Settings::PER_USER, -1, QString(), QString()));
+            Cfg_Settings::Instance(Cfg_Settings::PER_USER, -1, QString(), QString()));
         QCOMPARE(Cfg_Settings::Instance(static_cast<Cfg_Settings::SettingType>(5), -1, QString(), QString()), nullptr);
 
         writeConf(QStringLiteral("VeltrinPreset0"), "NEEDLE_GUIDE=user\nSCAN_DIRECTION=1\n");
@@ -262,10 +269,15 @@ private Q_SLOTS:
         QCOMPARE(Cfg_Settings::user(), 1);
         QCOMPARE(Cfg_Settings::examName(), QStringLiteral("Repro"));
         QCOMPARE(text(Cfg_Settings::SCAN_DIRECTION), QStringLiteral("3"));
-        QCOMPARE(QFileInfo(Cfg_Settings::Instance(Cfg_Settings::PER_USER_PROBE_EXAM, -1, QString(), QString())->settings()->fileName()).fileName(),
-                 QStringLiteral("VeltrinPreset1-L7-Repro.conf"));
-        QCOMPARE(QFileInfo(Cfg_Settings::Instance(Cfg_Settings::PER_USER, -1, QString(), QString())->settings()->fileName()).fileName(),
-                 QStringLiteral("VeltrinPreset1.conf"));
+        QCOMPARE(QFileInfo(Cfg_Settings::Instance(Cfg_Settings::PER_USER_PROBE_EXAM, -1, QString(), QString())
+                               ->settings()
+                               ->fileName())
+                     .fileName(),
+            QStringLiteral("VeltrinPreset1-L7-Repro.conf"));
+        QCOMPARE(
+            QFileInfo(Cfg_Settings::Instance(Cfg_Settings::PER_USER, -1, QString(), QString())->settings()->fileName())
+                .fileName(),
+            QStringLiteral("VeltrinPreset1.conf"));
     }
 };
 

@@ -78,8 +78,8 @@ inline QByteArray yuvOf(QRgb p0, QRgb p1)
 {
     const int r = (qRed(p0) + qRed(p1)) >> 1, g = (qGreen(p0) + qGreen(p1)) >> 1, b = (qBlue(p0) + qBlue(p1)) >> 1;
     const auto y = [](QRgb p) { return char(((66 * qRed(p) + 129 * qGreen(p) + 25 * qBlue(p)) >> 8) + 16); };
-    const char bytes[4] = {y(p0), char(((112 * b - 74 * g - 38 * r) >> 8) + 128), y(p1),
-                           char(((112 * r - 94 * g - 18 * b) >> 8) + 128)};
+    const char bytes[4] = {
+        y(p0), char(((112 * b - 74 * g - 38 * r) >> 8) + 128), y(p1), char(((112 * r - 94 * g - 18 * b) >> 8) + 128)};
     return QByteArray(bytes, 4);
 }
 
@@ -297,9 +297,9 @@ class FrontEndOnUnit
 public:
     // How far start() brings the front end.
     enum Stage {
-        Launched,    // running, waiting for the video pipeline's "RUN"
+        Launched, // running, waiting for the video pipeline's "RUN"
         MailboxOpen, // released, its mailbox bound
-        Started,     // START answered: the screen is built
+        Started, // START answered: the screen is built
     };
 
     explicit FrontEndOnUnit(bool clockChip = true, Faults faults = {})

@@ -4,7 +4,10 @@
 
 #include <csignal>
 
-FrontEndProcess::FrontEndProcess() { m_process.setProcessChannelMode(QProcess::MergedChannels); }
+FrontEndProcess::FrontEndProcess()
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
 
 FrontEndProcess::~FrontEndProcess()
 {

@@ -43,7 +43,8 @@ using namespace e2e;
 
 bool isFifo(const QString &path)
 {
-    struct stat st{};
+    struct stat st {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 } // namespace
@@ -134,21 +135,20 @@ private Q_SLOTS:
         // it, and the key click is requested.
         run.unit.controlManager().clearReceived();
         QVERIFY(monitor.sendKey(Qt::Key_F1));
-        QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                               [](const Ctl_Msg &m) {
-                                                   return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == AUDIO_KEY_CLICK;
-                                               }),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                [](const Ctl_Msg &m) { return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == AUDIO_KEY_CLICK; }),
+            10000);
 
         // A record: the lid closed.
         QVERIFY(monitor.sendRecord(0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CFG_MSG_SET,
-                                               [](const Ctl_Msg &m) {
-                                                   const auto write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
-                                                   return write.id == Cfg_Settings::LID_OPEN
-                                                          && write.value == QByteArray("false");
-                                               }),
-                                 10000);
+                                     [](const Ctl_Msg &m) {
+                                         const auto write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+                                         return write.id == Cfg_Settings::LID_OPEN
+                                             && write.value == QByteArray("false");
+                                     }),
+            10000);
 
         // Malformed and unknown datagrams are logged and change nothing. What
         // the lid set off must have arrived first: on a loaded machine its
@@ -181,9 +181,8 @@ private Q_SLOTS:
         sim::ControlManagerSim &cm = run.unit.controlManager();
         sim::HardwareMonitorSim monitor;
         const auto wrote = [&run](int id) {
-            return run.unit.received(T::CFG_MSG_SET, [id](const Ctl_Msg &m) {
-                return Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == id;
-            });
+            return run.unit.received(T::CFG_MSG_SET,
+                [id](const Ctl_Msg &m) { return Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == id; });
         };
 
         // Freeze: the key sets the freeze button, the window follows it and
@@ -195,11 +194,10 @@ private Q_SLOTS:
         // Depth on a frozen image: the error beep, no depth change.
         cm.clearReceived();
         QVERIFY(monitor.sendKey(kDepthPlus));
-        QTRY_VERIFY_WITH_TIMEOUT(run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                                               [](const Ctl_Msg &m) {
-                                                   return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == kAudioError;
-                                               }),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run.unit.received(T::CTL_MSG_AUDIO_USER_NOTIFICATION,
+                [](const Ctl_Msg &m) { return Ctl_Args::decode<Ctl_Args::Sound>(m).sound == kAudioError; }),
+            10000);
         QVERIFY(!wrote(Cfg_Settings::DEPTH_INDEX));
 
         // Freeze again: live; now depth plus shows more, one index less.
@@ -216,8 +214,8 @@ private Q_SLOTS:
         QCOMPARE(cm.value(Cfg_Settings::AUTO), QByteArray("false"));
 
         // The hidden sequence Left, Right, Up, Down, Select on the home menu.
-        for (const int key : {int(Qt::Key_Left), int(Qt::Key_Right), int(Qt::Key_Up), int(Qt::Key_Down),
-                              int(Qt::Key_Return)})
+        for (const int key :
+            {int(Qt::Key_Left), int(Qt::Key_Right), int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Return)})
             QVERIFY(monitor.sendKey(key));
         QVERIFY2(run.frontEnd.waitForOutput("TRACE: 3-key sequence: bring up info menu"), run.frontEnd.output());
 
@@ -242,9 +240,9 @@ private Q_SLOTS:
 
         // Top bar, side bar and soft keys opaque; the image area clear.
         QTRY_VERIFY_WITH_TIMEOUT(run.unit.overlayAlpha(5, 5) == 255
-                                     && run.unit.overlayAlpha(kWidth - 5, kHeight / 2) == 255
-                                     && run.unit.overlayAlpha(5, kHeight - 5) == 255,
-                                 10000);
+                && run.unit.overlayAlpha(kWidth - 5, kHeight / 2) == 255
+                && run.unit.overlayAlpha(5, kHeight - 5) == 255,
+            10000);
         QCOMPARE(run.unit.overlayAlpha(kWidth / 3, kHeight / 2), 0);
         QString why;
         QTRY_VERIFY2_WITH_TIMEOUT(run.unit.overlayHoldsTheScreen(&why), qPrintable(why), 10000);
@@ -314,8 +312,8 @@ private Q_SLOTS:
         const QByteArray alphaName = run.unit.videoPipeline().alphaName().toLatin1();
         run.frontEnd.waitForOutput("Failed to open shared YUV buffer " + alphaName);
         const QByteArray output = run.frontEnd.output();
-        QVERIFY2(output.contains("Failed to open shared YUV buffer " + alphaName + ", No such file or directory"),
-                 output);
+        QVERIFY2(
+            output.contains("Failed to open shared YUV buffer " + alphaName + ", No such file or directory"), output);
         QVERIFY(output.contains("Failed to register with power button driver!"));
         QVERIFY(!output.contains("Frame buffer update enabled"));
         QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PING, 1), QList<int>{CPF_IPC_MSG_PING_ACK});
@@ -379,7 +377,7 @@ private Q_SLOTS:
                                                    "addr=0x[0-9a-f]{8}\nRaw backtrace:\n"))
                      .match(text)
                      .hasMatch(),
-                 qPrintable(text));
+            qPrintable(text));
     }
 
     void powerButton_data()
@@ -397,15 +395,15 @@ private Q_SLOTS:
         QFETCH(bool, powersOff);
         FrontEndOnUnit run;
         QVERIFY(run.startUnit());
-        run.unit.controlManager().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE,
-                                             [savePercent](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
-                                                 if (savePercent < 0)
-                                                     return std::nullopt;
-                                                 Ctl_Msg reply = request;
-                                                 reply.status = CPF_OK;
-                                                 Ctl_Args::encode(Ctl_Args::SaveProgress{savePercent}, reply);
-                                                 return reply;
-                                             });
+        run.unit.controlManager().setHandler(
+            T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [savePercent](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+                if (savePercent < 0)
+                    return std::nullopt;
+                Ctl_Msg reply = request;
+                reply.status = CPF_OK;
+                Ctl_Args::encode(Ctl_Args::SaveProgress{savePercent}, reply);
+                return reply;
+            });
         QVERIFY2(run.start(), run.why());
 
         sim::HardwareMonitorSim monitor;
@@ -455,9 +453,9 @@ private Q_SLOTS:
         const quint16 port = freeUdpPort();
         DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
         const QString picture = root.file(QStringLiteral("/display.png"));
-        QVERIFY2(devsim.start(root.path(), {QStringLiteral("--frontend-port"), QString::number(port),
-                                            QStringLiteral("--png"), picture}),
-                 devsim.output());
+        QVERIFY2(devsim.start(root.path(),
+                     {QStringLiteral("--frontend-port"), QString::number(port), QStringLiteral("--png"), picture}),
+            devsim.output());
         FrontEndProcess frontEnd;
         frontEnd.start({QString::number(port)});
 
@@ -469,7 +467,8 @@ private Q_SLOTS:
         // image area: the picture devsim writes must be this one.
         sim::VideoPipelineSim pipeline(kWidth, kHeight);
         pipeline.setImageArea(QRect(0, 30, 720, 540));
-        QTRY_VERIFY_WITH_TIMEOUT(pipeline.compose().pixel(5, kHeight - 5) != pipeline.ultrasoundImage().pixel(5, kHeight - 5), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pipeline.compose().pixel(5, kHeight - 5) != pipeline.ultrasoundImage().pixel(5, kHeight - 5), 10000);
         int written = 0;
         QImage composed;
         QImage saved;
@@ -477,7 +476,8 @@ private Q_SLOTS:
         for (int attempt = 0; attempt < 3 && (saved.isNull() || saved != composed); ++attempt) {
             devsim.signal(SIGUSR2);
             ++written;
-            QTRY_COMPARE_WITH_TIMEOUT(devsim.output().count("display written to " + picture.toLocal8Bit()), written, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                devsim.output().count("display written to " + picture.toLocal8Bit()), written, 10000);
             composed = pipeline.compose();
             saved = QImage(picture).convertToFormat(composed.format());
         }

@@ -62,7 +62,8 @@ QRect opaqueBounds(const QByteArray &alpha)
 
 bool allWithin(const QList<int> &columns, int from, int to)
 {
-    return !columns.isEmpty() && std::all_of(columns.begin(), columns.end(), [&](int x) { return x >= from && x <= to; });
+    return !columns.isEmpty()
+        && std::all_of(columns.begin(), columns.end(), [&](int x) { return x >= from && x <= to; });
 }
 } // namespace
 
@@ -108,14 +109,14 @@ private Q_SLOTS:
         cm.setValue(S::GUIDE_ANGLE, "0", true);
         cm.setValue(S::NEEDLE_GUIDE, "On", true);
         // Upright through the image's centre, dashed: opaque rows and gaps.
-        QTRY_VERIFY_WITH_TIMEOUT(allWithin(opaqueColumns(m_run->unit.overlayAlpha(), top, bottom), centre - 2, centre + 2),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            allWithin(opaqueColumns(m_run->unit.overlayAlpha(), top, bottom), centre - 2, centre + 2), 10000);
         const QByteArray alpha = m_run->unit.overlayAlpha();
         int opaqueRows = 0;
         for (int y = top; y <= bottom; ++y)
             opaqueRows += uchar(alpha.at(y * kWidth + centre)) == 255;
         QVERIFY2(opaqueRows > (bottom - top) / 5 && opaqueRows < (bottom - top) * 3 / 4,
-                 qPrintable(QString::number(opaqueRows)));
+            qPrintable(QString::number(opaqueRows)));
         const QImage screen = m_run->unit.screen();
         for (int y = top; y <= bottom; ++y) {
             if (uchar(alpha.at(y * kWidth + centre)) == 255) {
@@ -132,9 +133,11 @@ private Q_SLOTS:
         // only stored; the guide shows it when it is next drawn.)
         cm.setValue(S::GUIDE_ANGLE, "-20", true);
         cm.setValue(S::NEEDLE_GUIDE, "On", true);
-        QTRY_VERIFY_WITH_TIMEOUT(allWithin(opaqueColumns(m_run->unit.overlayAlpha(), top, top + 60), centre + 20, kImageArea.right()),
-                                 10000);
-        QVERIFY(allWithin(opaqueColumns(m_run->unit.overlayAlpha(), bottom - 60, bottom), kImageArea.left(), centre - 20));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            allWithin(opaqueColumns(m_run->unit.overlayAlpha(), top, top + 60), centre + 20, kImageArea.right()),
+            10000);
+        QVERIFY(
+            allWithin(opaqueColumns(m_run->unit.overlayAlpha(), bottom - 60, bottom), kImageArea.left(), centre - 20));
         m_run->unit.screen().copy(kImageArea).save(QStringLiteral(RENDER_DIR "/guide_overlay_minus20_zol3.png"));
 
         cm.setValue(S::NEEDLE_GUIDE, "Off", true);
@@ -152,16 +155,17 @@ private Q_SLOTS:
         QRect outline;
         QTRY_VERIFY_WITH_TIMEOUT((outline = opaqueBounds(m_run->unit.overlayAlpha())).isValid(), 10000);
         QVERIFY2(qAbs(outline.width() - 18) <= 1 && qAbs(outline.height() - 14) <= 1,
-                 qPrintable(QStringLiteral("%1x%2").arg(outline.width()).arg(outline.height())));
+            qPrintable(QStringLiteral("%1x%2").arg(outline.width()).arg(outline.height())));
         const QPoint corner = outline.topLeft() + QPoint(1, 1);
-        for (int key : {int(Qt::Key_Return), int(Qt::Key_Right), int(Qt::Key_Right), int(Qt::Key_Right),
-                        int(Qt::Key_Return)})
+        for (int key :
+            {int(Qt::Key_Return), int(Qt::Key_Right), int(Qt::Key_Right), int(Qt::Key_Right), int(Qt::Key_Return)})
             QVERIFY(monitor.sendKey(key));
         // The box in pane coordinates, grown to 19 x 14.
         QTRY_COMPARE_WITH_TIMEOUT(cm.zoomArea().size(), QSize(19, 14), 10000);
         const QPoint sent = cm.zoomArea().topLeft() + kImageArea.topLeft();
         QVERIFY2((sent - corner).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("sent %1,%2 drawn %3,%4").arg(sent.x()).arg(sent.y()).arg(corner.x()).arg(corner.y())));
+            qPrintable(
+                QStringLiteral("sent %1,%2 drawn %3,%4").arg(sent.x()).arg(sent.y()).arg(corner.x()).arg(corner.y())));
         QCOMPARE(m_run->unit.receivedCount(T::CTL_MSG_SET_ZOOM), 1);
         // The box is gone from the overlay.
         QTRY_VERIFY_WITH_TIMEOUT(!opaqueBounds(m_run->unit.overlayAlpha()).isValid(), 10000);

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-
 // veltrin-devsim plays a unit whose FPGA a front end can program and read.
 class TestDevSimFpga : public QObject
 {

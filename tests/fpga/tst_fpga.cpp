@@ -62,10 +62,12 @@ private Q_SLOTS:
 
         // Reads: the words are what the FPGA holds (preset below).
         QTest::newRow("read the version") << false << 0x000 << QList<int>{0x012A} << QByteArray::fromHex("00000000");
-        QTest::newRow("read the interrupt status") << false << 0x024 << QList<int>{0x0005} << QByteArray::fromHex("02400000");
+        QTest::newRow("read the interrupt status")
+            << false << 0x024 << QList<int>{0x0005} << QByteArray::fromHex("02400000");
         QTest::newRow("read three from 0x123")
             << false << 0x123 << QList<int>{0x1111, 0xBEEF, 0x0001} << QByteArray::fromHex("1230000000000000");
-        QTest::newRow("register number keeps 12 bits") << false << 0xF456 << QList<int>{0x4242} << QByteArray::fromHex("45600000");
+        QTest::newRow("register number keeps 12 bits")
+            << false << 0xF456 << QList<int>{0x4242} << QByteArray::fromHex("45600000");
         QTest::newRow("write two at 0xABC")
             << true << 0xABC << QList<int>{0xBEEF, 0x0102} << QByteArray::fromHex("abc8beef0102");
     }
@@ -159,7 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<uint>("timestamp");
 
-        QTest::newRow("after the user-access write") << true << sim::FpgaSim::makeBitstream(kTimestamp, 10) << kTimestamp;
+        QTest::newRow("after the user-access write")
+            << true << sim::FpgaSim::makeBitstream(kTimestamp, 10) << kTimestamp;
         QTest::newRow("at an odd position") << true << QByteArray::fromHex("3001303001a00112345678ff") << 0x12345678u;
         QTest::newRow("first of two") << true << QByteArray::fromHex("3001a001000000013001a00100000002") << 1u;
         QTest::newRow("no marker") << true << QByteArray::fromHex("aa9955663001a0") << 0u;
@@ -235,7 +238,8 @@ private Q_SLOTS:
         QFETCH(int, result);
         QFETCH(QStringList, events);
         m_fpga->setAfeClockMhz(current);
-        const int got = selection ? ClkMan::setAfeClock(static_cast<ClkMan::ClockSel>(request)) : ClkMan::setAfeClock(request);
+        const int got =
+            selection ? ClkMan::setAfeClock(static_cast<ClkMan::ClockSel>(request)) : ClkMan::setAfeClock(request);
         QCOMPARE(got, result);
         QCOMPARE(m_fpga->events(), events);
     }

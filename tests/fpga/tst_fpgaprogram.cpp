@@ -22,7 +22,10 @@ namespace {
 const QString kBitstream = QStringLiteral("/usr/local/veltrin/fpga.bit");
 const quint32 kTimestamp = sim::FpgaSim::packTimestamp(11, 8, 9, 14, 27, 5);
 
-qsizetype roundUp32(qsizetype n) { return (n + 31) / 32 * 32; }
+qsizetype roundUp32(qsizetype n)
+{
+    return (n + 31) / 32 * 32;
+}
 
 void resetSpiSettings()
 {
@@ -34,7 +37,10 @@ void resetSpiSettings()
     spi_stdout = 0;
 }
 
-int programFromRoot() { return fpga_program("/dev/spidev2.0", "/usr/local/veltrin/fpga.bit", 0); }
+int programFromRoot()
+{
+    return fpga_program("/dev/spidev2.0", "/usr/local/veltrin/fpga.bit", 0);
+}
 
 // Child side of the fatal-path tests: runs one failing case under the device
 // root the parent made, and must not return.
@@ -114,10 +120,17 @@ private Q_SLOTS:
         QCOMPARE(programFromRoot(), 0);
 
         const QStringList handshake{
-            QStringLiteral("export 12"),       QStringLiteral("direction 12 in"), QStringLiteral("export 19"),
-            QStringLiteral("direction 19 in"), QStringLiteral("export 115"),      QStringLiteral("direction 115 out"),
-            QStringLiteral("value 115 1"),     QStringLiteral("value 115 0"),     QStringLiteral("unexport 12"),
-            QStringLiteral("unexport 19"),     QStringLiteral("unexport 115"),
+            QStringLiteral("export 12"),
+            QStringLiteral("direction 12 in"),
+            QStringLiteral("export 19"),
+            QStringLiteral("direction 19 in"),
+            QStringLiteral("export 115"),
+            QStringLiteral("direction 115 out"),
+            QStringLiteral("value 115 1"),
+            QStringLiteral("value 115 0"),
+            QStringLiteral("unexport 12"),
+            QStringLiteral("unexport 19"),
+            QStringLiteral("unexport 115"),
         };
         QCOMPARE(m_fpga->events(), handshake);
         QVERIFY(m_fpga->configured());
@@ -242,9 +255,10 @@ private Q_SLOTS:
         spi_transfer(fd, "\x12\xab", rx, 2);
         spi_transfer(fd, "\x12\xab", nullptr, 2);
         spi_verbose = 0;
-        QCOMPARE(verbose.text(), QByteArray("spi mode: 0x03\nbits per word: 8\nmax spi_speed: 10000000 Hz (10000 KHz)\n"
-                                            "<= 12 ab \ntotal 2, 0 remaining (wrote 2)\n=> ff ff \n"
-                                            "total 2, 0 remaining (wrote 2)\nwrote 2 bytes\n"));
+        QCOMPARE(verbose.text(),
+            QByteArray("spi mode: 0x03\nbits per word: 8\nmax spi_speed: 10000000 Hz (10000 KHz)\n"
+                       "<= 12 ab \ntotal 2, 0 remaining (wrote 2)\n=> ff ff \n"
+                       "total 2, 0 remaining (wrote 2)\nwrote 2 bytes\n"));
 
         StdoutCapture quiet;
         spi_stdout = 1;
@@ -260,7 +274,8 @@ private Q_SLOTS:
         const int second = gpio_pin_init(19, "in", O_RDONLY);
         QVERIFY(first >= 0 && second >= 0);
         QCOMPARE(m_fpga->events(),
-                 (QStringList{QStringLiteral("export 19"), QStringLiteral("direction 19 in"), QStringLiteral("direction 19 in")}));
+            (QStringList{
+                QStringLiteral("export 19"), QStringLiteral("direction 19 in"), QStringLiteral("direction 19 in")}));
         QCOMPARE(gpio_pin_timeout(second, "1"), 1);
         devfile_close(first);
         devfile_close(second);
@@ -294,19 +309,21 @@ private Q_SLOTS:
         QTest::newRow("no SPI device") << QByteArray("no-spi-device")
                                        << QByteArray("can't open FPGA device: No such file or directory")
                                        << QByteArray("programming FPGA via /usr/local/veltrin/fpga.bit\n");
-        QTest::newRow("missing bitstream") << QByteArray("missing-bitstream")
-                                           << QByteArray("file can't be stat: No such file or directory") << QByteArray();
-        QTest::newRow("empty bitstream") << QByteArray("empty-bitstream") << QByteArray("file is empty: ") << QByteArray();
-        QTest::newRow("bitstream is a folder")
-            << QByteArray("bitstream-is-directory") << QByteArray("file is a directory: Is a directory") << QByteArray();
+        QTest::newRow("missing bitstream")
+            << QByteArray("missing-bitstream") << QByteArray("file can't be stat: No such file or directory")
+            << QByteArray();
+        QTest::newRow("empty bitstream") << QByteArray("empty-bitstream") << QByteArray("file is empty: ")
+                                         << QByteArray();
+        QTest::newRow("bitstream is a folder") << QByteArray("bitstream-is-directory")
+                                               << QByteArray("file is a directory: Is a directory") << QByteArray();
         QTest::newRow("INIT does not go low")
-            << QByteArray("init-stuck") << QByteArray("rev1 timeout waiting for pin to change state: Operation canceled")
-            << QByteArray();
+            << QByteArray("init-stuck")
+            << QByteArray("rev1 timeout waiting for pin to change state: Operation canceled") << QByteArray();
         QTest::newRow("DONE does not rise")
-            << QByteArray("done-stuck") << QByteArray("rev1 timeout waiting for pin to change state: Operation canceled")
-            << QByteArray();
-        QTest::newRow("refused transfer") << QByteArray("odd-transfer")
-                                          << QByteArray("can't send spi message: Invalid argument") << QByteArray();
+            << QByteArray("done-stuck")
+            << QByteArray("rev1 timeout waiting for pin to change state: Operation canceled") << QByteArray();
+        QTest::newRow("refused transfer")
+            << QByteArray("odd-transfer") << QByteArray("can't send spi message: Invalid argument") << QByteArray();
     }
 
     void failuresStopTheProcess()
@@ -318,7 +335,8 @@ private Q_SLOTS:
         m_fpga->stop();
 
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal"), QString::fromLatin1(scenario)});
+        child.start(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal"), QString::fromLatin1(scenario)});
         QVERIFY(child.waitForFinished(10000));
         const QByteArray stderrText = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);

@@ -9,8 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-Mark::Mark(QWidget *parent, QPoint start)
-    : Drawing(parent, start)
+Mark::Mark(QWidget *parent, QPoint start) : Drawing(parent, start)
 {
     setEndPoint(limitedPoint(start));
 }
@@ -32,7 +31,10 @@ bool Mark::keyPress(int key, int)
     return true;
 }
 
-QRect Mark::boundingRect() const { return QRect(endPoint() - QPoint(10, 10), QSize(20, 20)); }
+QRect Mark::boundingRect() const
+{
+    return QRect(endPoint() - QPoint(10, 10), QSize(20, 20));
+}
 
 VideoPane *showPane()
 {

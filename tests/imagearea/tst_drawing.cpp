@@ -18,7 +18,10 @@ using S = Cfg_Settings;
 
 // The sounds the settings facade asked for (the error beep at a limit).
 QList<int> g_beeps;
-void recordBeep(userAudioSounds sound) { g_beeps << int(sound); }
+void recordBeep(userAudioSounds sound)
+{
+    g_beeps << int(sound);
+}
 } // namespace
 
 class TestDrawing : public QObject
@@ -89,16 +92,16 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("wanted");
         QTest::addColumn<QString>("expected"); // "x0": the pane's middle column, ...
         const QPoint far(100000, 100000);
-        QTest::newRow("whole: far corner") << int(QDM_SCREEN_LOCATION_WHOLE) << QByteArray("B") << QPoint(5, 5)
-                                           << far << "corner";
+        QTest::newRow("whole: far corner")
+            << int(QDM_SCREEN_LOCATION_WHOLE) << QByteArray("B") << QPoint(5, 5) << far << "corner";
         QTest::newRow("whole: negative") << int(QDM_SCREEN_LOCATION_WHOLE) << QByteArray("B") << QPoint(5, 5)
                                          << QPoint(-7, -7) << "origin";
-        QTest::newRow("left half: far right") << int(QDM_SCREEN_LOCATION_LEFT) << QByteArray("B") << QPoint(5, 5)
-                                              << far << "left-max";
-        QTest::newRow("right half: far left") << int(QDM_SCREEN_LOCATION_LEFT) << QByteArray("B")
-                                              << QPoint(10000, 5) << QPoint(0, 0) << "right-min";
-        QTest::newRow("upper: far down") << int(QDM_SCREEN_LOCATION_WHOLE) << QByteArray("B+M") << QPoint(5, 5)
-                                         << far << "upper-max";
+        QTest::newRow("left half: far right")
+            << int(QDM_SCREEN_LOCATION_LEFT) << QByteArray("B") << QPoint(5, 5) << far << "left-max";
+        QTest::newRow("right half: far left")
+            << int(QDM_SCREEN_LOCATION_LEFT) << QByteArray("B") << QPoint(10000, 5) << QPoint(0, 0) << "right-min";
+        QTest::newRow("upper: far down") << int(QDM_SCREEN_LOCATION_WHOLE) << QByteArray("B+M") << QPoint(5, 5) << far
+                                         << "upper-max";
         QTest::newRow("lower: far up") << int(QDM_SCREEN_LOCATION_WHOLE) << QByteArray("PW") << QPoint(5, 10000)
                                        << QPoint(0, 0) << "lower-min";
     }

@@ -103,7 +103,7 @@ private Q_SLOTS:
         const QByteArray log = capture.text();
         QVERIFY2(log.contains("updated drawing selection, and m_selectedDrawing was 0but found drawing #2 (Mark) "
                               "with selected set true"),
-                 log.constData());
+            log.constData());
         QVERIFY(!marks.at(2)->selected());
         QCOMPARE(host().selectedDrawing(), marks.at(1));
     }
@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         Mark *mark = host().beginDrawing<Mark>(false);
         QMouseEvent move(QEvent::MouseMove, QPointF(70, 80), m_pane->mapToGlobal(QPointF(70, 80)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+            Qt::NoButton, Qt::NoModifier);
         QVERIFY(host().mouseMoveEvent(&move));
         QCOMPARE(mark->endPoint(), QPoint(70, 80));
         host().commitDrawing();
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCursor::setPos(m_pane->mapToGlobal(QPoint(40, 40)));
         Mark *mark = host().beginDrawing<Mark>(false);
         QMouseEvent move(QEvent::MouseMove, QPointF(90, 70), m_pane->mapToGlobal(QPointF(90, 70)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+            Qt::NoButton, Qt::NoModifier);
         host().mouseMoveEvent(&move);
         const QPoint start = mark->startPoint();
         host().swapEndPoints();

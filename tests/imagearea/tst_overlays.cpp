@@ -33,12 +33,21 @@ using S = Cfg_Settings;
 
 // The sounds the settings facade asked for (the error beep at a limit).
 QList<int> g_beeps;
-void recordBeep(userAudioSounds sound) { g_beeps << int(sound); }
+void recordBeep(userAudioSounds sound)
+{
+    g_beeps << int(sound);
+}
 using T = Ctl_MsgTypes;
 
-QByteArray number(int value) { return QByteArray::number(value); }
+QByteArray number(int value)
+{
+    return QByteArray::number(value);
+}
 
-QString bannerPath() { return DeviceRoot::path(QStringLiteral("/tmp/clinicname.jpg")); }
+QString bannerPath()
+{
+    return DeviceRoot::path(QStringLiteral("/tmp/clinicname.jpg"));
+}
 
 QByteArray readBanner()
 {
@@ -53,8 +62,7 @@ QImage bannerPicture(const QByteArray &bytes)
     const int height = Veltrin::getBottomMenuBarHeight();
     if (bytes.size() != width * height * 4)
         return QImage();
-    QImage image(reinterpret_cast<const uchar *>(bytes.constData()), width, height, width * 4,
-                 QImage::Format_ARGB32);
+    QImage image(reinterpret_cast<const uchar *>(bytes.constData()), width, height, width * 4, QImage::Format_ARGB32);
     return image.copy();
 }
 } // namespace
@@ -89,8 +97,8 @@ class TestOverlays : public QObject
 
     void mouseMove(Drawing *drawing, const QPoint &at)
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), m_pane->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), m_pane->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
         drawing->mouseMoveEvent(&move);
     }
 
@@ -170,12 +178,14 @@ private Q_SLOTS:
         QVERIFY(line.y1() <= line.y2());
         QCOMPARE(line.x1() < line.x2(), angle > 0);
         for (const QPoint &end : {line.p1(), line.p2()}) {
-            QVERIFY2(end.x() >= int(area.left()) && end.x() <= int(area.left() + area.width()), qPrintable(QString::number(end.x())));
+            QVERIFY2(end.x() >= int(area.left()) && end.x() <= int(area.left() + area.width()),
+                qPrintable(QString::number(end.x())));
             QVERIFY(end.y() >= int(area.top()) && end.y() <= int(area.top() + area.height()));
         }
         // It runs through the image's centre.
         const QPointF centre = area.center();
-        const double cross = (line.x2() - line.x1()) * (centre.y() - line.y1()) - (line.y2() - line.y1()) * (centre.x() - line.x1());
+        const double cross =
+            (line.x2() - line.x1()) * (centre.y() - line.y1()) - (line.y2() - line.y1()) * (centre.x() - line.x1());
         QVERIFY(qAbs(cross) / QLineF(line).length() < 1.5);
     }
 
@@ -184,8 +194,9 @@ private Q_SLOTS:
         m_guide->setVisible(true);
         for (int angle : {0, 30, -30}) {
             guideAt(0, angle);
-            savePicture(renderScreen(), QStringLiteral("guide_%1").arg(angle < 0 ? QStringLiteral("minus%1").arg(-angle)
-                                                                                : QString::number(angle)));
+            savePicture(renderScreen(),
+                QStringLiteral("guide_%1")
+                    .arg(angle < 0 ? QStringLiteral("minus%1").arg(-angle) : QString::number(angle)));
         }
         guideAt(0, 0);
         m_guide->setVisible(false);
@@ -369,8 +380,8 @@ private Q_SLOTS:
 
         m_zoom->disable(false);
         m_unit.sync();
-        QCOMPARE(m_unit.controlManager().zoomArea(),
-                 QRect(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight()));
+        QCOMPARE(
+            m_unit.controlManager().zoomArea(), QRect(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight()));
         QVERIFY(!m_zoom->currentlyZoomed());
     }
 
@@ -416,7 +427,12 @@ private Q_SLOTS:
         }
         QVERIFY(!painted.isEmpty());
         // Hiding repaints all it covered, in the pane's coordinates.
-        QVERIFY2(m_probe->boundingRect().contains(painted), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(painted.x()).arg(painted.y()).arg(painted.width()).arg(painted.height())));
+        QVERIFY2(m_probe->boundingRect().contains(painted),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(painted.x())
+                           .arg(painted.y())
+                           .arg(painted.width())
+                           .arg(painted.height())));
         QCOMPARE(m_probe->boundingRect().topLeft(), painted.topLeft());
     }
 
@@ -426,9 +442,11 @@ private Q_SLOTS:
         const QString year = QString::number(QDate::currentDate().year());
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("the model's name") << clinic << QStringLiteral("COPYRIGHT %1 %2 ALL RIGHTS RESERVED").arg(year, clinic);
-        QTest::newRow("within a longer name") << QStringLiteral("Vet of %1 Ltd").arg(clinic)
-                                              << QStringLiteral("COPYRIGHT %1 Vet of %2 Ltd ALL RIGHTS RESERVED").arg(year, clinic);
+        QTest::newRow("the model's name")
+            << clinic << QStringLiteral("COPYRIGHT %1 %2 ALL RIGHTS RESERVED").arg(year, clinic);
+        QTest::newRow("within a longer name")
+            << QStringLiteral("Vet of %1 Ltd").arg(clinic)
+            << QStringLiteral("COPYRIGHT %1 Vet of %2 Ltd ALL RIGHTS RESERVED").arg(year, clinic);
         QTest::newRow("other case") << clinic.toLower() + QStringLiteral("x") << clinic.toLower() + QStringLiteral("x");
         QTest::newRow("another clinic") << QStringLiteral("Hillside Vets") << QStringLiteral("Hillside Vets");
         QTest::newRow("empty") << QString() << QString();

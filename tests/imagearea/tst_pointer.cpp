@@ -4,9 +4,9 @@
 // redrawn region, and gone from the screen image once the pane hides it.
 #include "ImageAreaTest.h"
 
+#include "Veltrin.h"
 #include "VeltrinFbScreen.h"
 #include "VeltrinPlatform.h"
-#include "Veltrin.h"
 #include "VideoPane.h"
 
 #include <QApplication>
@@ -87,8 +87,8 @@ private Q_SLOTS:
         m_pane->installEventFilter(&counter);
         m_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
         QList<QRegion> redrawn;
-        const auto connection = connect(m_screen, &VeltrinFbScreen::frameBufferUpdated,
-                                        [&redrawn](const QRegion &region) { redrawn << region; });
+        const auto connection = connect(
+            m_screen, &VeltrinFbScreen::frameBufferUpdated, [&redrawn](const QRegion &region) { redrawn << region; });
 
         const QPoint first = m_pane->mapToGlobal(QPoint(100, 100));
         QCursor::setPos(first);

@@ -53,7 +53,10 @@ protected:
 class NoteDialog : public SmartDialog
 {
 public:
-    NoteDialog() : SmartDialog(QStringLiteral("Note")) { AddField(new LineEditField(QStringLiteral("Note:"), QString())); }
+    NoteDialog() : SmartDialog(QStringLiteral("Note"))
+    {
+        AddField(new LineEditField(QStringLiteral("Note:"), QString()));
+    }
 };
 } // namespace
 
@@ -104,14 +107,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("focus");
         QTest::addColumn<int>("barHalf"); // -1: none, 0 left, 1 right
         QTest::newRow("single") << QByteArray("0") << QByteArray("0") << int(QDM_SCREEN_LOCATION_WHOLE) << -1;
-        QTest::newRow("dual, full screen") << QByteArray("1") << QByteArray("1") << int(QDM_SCREEN_LOCATION_LEFT)
-                                           << -1;
-        QTest::newRow("dual, left focus") << QByteArray("1") << QByteArray("0") << int(QDM_SCREEN_LOCATION_LEFT)
-                                          << 0;
-        QTest::newRow("dual, right focus") << QByteArray("1") << QByteArray("0") << int(QDM_SCREEN_LOCATION_RIGHT)
-                                           << 1;
-        QTest::newRow("dual, whole focus") << QByteArray("1") << QByteArray("0") << int(QDM_SCREEN_LOCATION_WHOLE)
-                                           << 0;
+        QTest::newRow("dual, full screen") << QByteArray("1") << QByteArray("1") << int(QDM_SCREEN_LOCATION_LEFT) << -1;
+        QTest::newRow("dual, left focus") << QByteArray("1") << QByteArray("0") << int(QDM_SCREEN_LOCATION_LEFT) << 0;
+        QTest::newRow("dual, right focus") << QByteArray("1") << QByteArray("0") << int(QDM_SCREEN_LOCATION_RIGHT) << 1;
+        QTest::newRow("dual, whole focus") << QByteArray("1") << QByteArray("0") << int(QDM_SCREEN_LOCATION_WHOLE) << 0;
     }
 
     void liveLocationBarOnlyInDualViewOutsideFullScreen()
@@ -132,9 +131,11 @@ private Q_SLOTS:
         QCOMPARE(left, barHalf == 0);
         QCOMPARE(right, barHalf == 1);
         if (barHalf >= 0)
-            savePicture(renderScreen(), QStringLiteral("livelocationbar_%1").arg(QString::fromLatin1(QTest::currentDataTag())
-                                                                           .replace(QLatin1String(", "), "_")
-                                                                           .replace(QLatin1Char(' '), '_')));
+            savePicture(renderScreen(),
+                QStringLiteral("livelocationbar_%1")
+                    .arg(QString::fromLatin1(QTest::currentDataTag())
+                             .replace(QLatin1String(", "), "_")
+                             .replace(QLatin1Char(' '), '_')));
         m_pane->setFocusLocation(QDM_SCREEN_LOCATION_WHOLE);
         QVERIFY(m_unit.pushValue(S::VIEW_MODE, "0"));
         QVERIFY(m_unit.pushValue(S::FULLSCREEN, "0"));
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(dialog->Install(-1, false));
         m_pane->HideCursor();
         QMouseEvent move(QEvent::MouseMove, QPointF(90, 70), m_pane->mapToGlobal(QPointF(90, 70)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_pane, &move);
         QCOMPARE(mark->endPoint(), QPoint(60, 50));
         // The pointer still shows and its timer restarts.

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("emitted");
         QTest::addColumn<QStringList>("lines");
         const auto row = [](const char *name, int id, int value, const QString &emitted,
-                            const QStringList &lines = {}) {
+                             const QStringList &lines = {}) {
             QTest::newRow(name) << id << value << (emitted.isEmpty() ? QStringList() : QStringList{emitted}) << lines;
         };
         row("lid open", L::RECORD_LID, 0, "lidChanged(true)");
@@ -217,8 +217,8 @@ private Q_SLOTS:
         bytes.resize(size, '\0');
         QCOMPARE(emittedFor(bytes), QStringList());
         QCOMPARE(linkLines(capture.text()),
-                 QStringList{QStringLiteral("ERROR: udpSocket->readDatagram() returned %1 bytes, expected 4 or 8")
-                                 .arg(size)});
+            QStringList{
+                QStringLiteral("ERROR: udpSocket->readDatagram() returned %1 bytes, expected 4 or 8").arg(size)});
     }
 
     // Several datagrams waiting at once are handled one by one, in order.
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), 4);
         QVERIFY(calls.contains(QStringLiteral("keyCodeReceived(32)")));
         QCOMPARE(calls.filter(QStringLiteral("battery")),
-                 (QStringList{"batteryLevelChanged(10)", "batteryLevelChanged(20)", "batteryLevelChanged(30)"}));
+            (QStringList{"batteryLevelChanged(10)", "batteryLevelChanged(20)", "batteryLevelChanged(30)"}));
     }
 
     void aTakenPortIsLogged()
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(
                      QStringLiteral("ERROR: cannot listen to the hardware monitor on port %1: ").arg(m_link->port())),
-                 qPrintable(lines.first()));
+            qPrintable(lines.first()));
     }
 
     // The way back: one datagram of the value, in the device's byte order,

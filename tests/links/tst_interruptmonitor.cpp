@@ -154,7 +154,7 @@ private Q_SLOTS:
         // The monitors of earlier tests closed the device.
         QTRY_COMPARE(m_driver->registeredProcesses(), QList<qint64>{::getpid()});
         QCOMPARE(monitorLines(m_construction),
-                 (QStringList{"DEBUG: Opening IRQ device", "DEBUG: Registering application with Power Button Driver"}));
+            (QStringList{"DEBUG: Opening IRQ device", "DEBUG: Registering application with Power Button Driver"}));
     }
 
     void withoutTheDriverNothingIsRead()
@@ -188,7 +188,8 @@ private Q_SLOTS:
         QTest::newRow("FFAIL") << irq_make_word(IRQ_WORD_FFAIL, 3) << QStringList()
                                << QStringList{"DEBUG: Received FFAIL IRQ, value: 0x00000003"};
         QTest::newRow("BATLOW") << irq_make_word(IRQ_WORD_BATLOW, 3) << QStringList()
-                                << QStringList{"ERROR: Received BATLOW IRQ which should be disabled, value: 0x00000003"};
+                                << QStringList{
+                                       "ERROR: Received BATLOW IRQ which should be disabled, value: 0x00000003"};
         QTest::newRow("TMPAL1") << irq_make_word(IRQ_WORD_TMPAL1, 3) << QStringList()
                                 << QStringList{"DEBUG: Received TMPAL1 IRQ, value: 0x00000003"};
         QTest::newRow("TMPAL2") << irq_make_word(IRQ_WORD_TMPAL2, 3) << QStringList()
@@ -196,15 +197,14 @@ private Q_SLOTS:
         QTest::newRow("OT") << irq_make_word(IRQ_WORD_OT, 3) << QStringList()
                             << QStringList{"DEBUG: Received OT IRQ, value: 0x00000003"};
         QTest::newRow("every line, in order")
-            << irq_make_word(IRQ_WORD_FFAIL | IRQ_WORD_BATLOW | IRQ_WORD_TMPAL1 | IRQ_WORD_TMPAL2 | IRQ_WORD_OT |
-                                 IRQ_WORD_LID,
-                             0x1234)
+            << irq_make_word(
+                   IRQ_WORD_FFAIL | IRQ_WORD_BATLOW | IRQ_WORD_TMPAL1 | IRQ_WORD_TMPAL2 | IRQ_WORD_OT | IRQ_WORD_LID,
+                   0x1234)
             << QStringList{"lidChanged(true)"}
             << QStringList{"DEBUG: Received FFAIL IRQ, value: 0x00001234",
-                           "ERROR: Received BATLOW IRQ which should be disabled, value: 0x00001234",
-                           "DEBUG: Received TMPAL1 IRQ, value: 0x00001234",
-                           "DEBUG: Received TMPAL2 IRQ, value: 0x00001234",
-                           "DEBUG: Received OT IRQ, value: 0x00001234", lid + "0x00001234"};
+                   "ERROR: Received BATLOW IRQ which should be disabled, value: 0x00001234",
+                   "DEBUG: Received TMPAL1 IRQ, value: 0x00001234", "DEBUG: Received TMPAL2 IRQ, value: 0x00001234",
+                   "DEBUG: Received OT IRQ, value: 0x00001234", lid + "0x00001234"};
         QTest::newRow("unused bits") << irq_make_word(0xFF10, 7) << QStringList() << QStringList();
         // The FPGA's interrupt is all that is handled: the lid stays.
         QTest::newRow("FPGA and lid") << irq_make_word(IRQ_WORD_FPGA | IRQ_WORD_LID, 1)
@@ -255,7 +255,7 @@ private Q_SLOTS:
                                    << QStringList{"frontEndOverTemperature()"} << QStringList();
         QTest::newRow("all") << 0xF0
                              << QStringList{"fanFailure()", "batteryLow()", "processorOverTemperature()",
-                                            "frontEndOverTemperature()"}
+                                    "frontEndOverTemperature()"}
                              << QStringList{"processorOverTemperature()", "frontEndOverTemperature()"}
                              << QStringList{"DEBUG: Received FFAIL (Fan Fail) IRQ", "DEBUG: Received BATLOW IRQ"};
     }

@@ -110,13 +110,13 @@ private Q_SLOTS:
         QTest::newRow("PING") << kindDatagram(CPF_IPC_MSG_PING) << false << QList<int>{13} << 0 << 0;
         // Only the kind counts, whatever follows it.
         QTest::newRow("INIT of 4 bytes") << kindDatagram(CPF_IPC_MSG_INIT, 4) << false << QList<int>{3, 1} << 0 << 0;
-        QTest::newRow("INIT of 1048 bytes") << kindDatagram(CPF_IPC_MSG_INIT, 1048) << false << QList<int>{3, 1} << 0
-                                            << 0;
+        QTest::newRow("INIT of 1048 bytes")
+            << kindDatagram(CPF_IPC_MSG_INIT, 1048) << false << QList<int>{3, 1} << 0 << 0;
         QTest::newRow("an answer's kind") << kindDatagram(CPF_IPC_MSG_INIT_COMP) << false << QList<int>() << 0 << 0;
         QTest::newRow("PAYLOAD") << kindDatagram(CPF_IPC_MSG_PAYLOAD) << false << QList<int>() << 0 << 0;
         QTest::newRow("negative kind") << kindDatagram(-1) << false << QList<int>() << 0 << 0;
-        QTest::newRow("big-endian PING") << kindDatagram(qToBigEndian<qint32>(CPF_IPC_MSG_PING)) << false << QList<int>()
-                                         << 0 << 0;
+        QTest::newRow("big-endian PING") << kindDatagram(qToBigEndian<qint32>(CPF_IPC_MSG_PING)) << false
+                                         << QList<int>() << 0 << 0;
     }
 
     void answersEachKind()
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QSignalSpy shutdown(m_mailbox.get(), &SystemManagerMailbox::shutdownRequested);
         if (confirm)
             connect(m_mailbox.get(), &SystemManagerMailbox::startRequested, m_mailbox.get(),
-                    &SystemManagerMailbox::confirmStart);
+                &SystemManagerMailbox::confirmStart);
         Peer peer(m_mailbox->port());
         QCOMPARE(peer.answersTo(datagram, int(answers.count(CPF_IPC_MSG_PING_ACK))), answers);
         QCOMPARE(started.size(), starts);
@@ -145,12 +145,12 @@ private Q_SLOTS:
         QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
         bool answeredFirst = false;
         connect(m_mailbox.get(), &SystemManagerMailbox::shutdownRequested, this,
-                [&] { answeredFirst = peer.waitForReadyRead(2000) && peer.hasPendingDatagrams(); });
+            [&] { answeredFirst = peer.waitForReadyRead(2000) && peer.hasPendingDatagrams(); });
         StdoutCapture capture;
         peer.writeDatagram(kindDatagram(CPF_IPC_MSG_SHUTDOWN), QHostAddress::LocalHost, m_mailbox->port());
         QTRY_VERIFY(answeredFirst);
         QCOMPARE(mailboxLines(capture.text()),
-                 QStringList{QStringLiteral("TRACE: QtFrontEnd: shutting down as directed by sys")});
+            QStringList{QStringLiteral("TRACE: QtFrontEnd: shutting down as directed by sys")});
     }
 
     void shortDatagramsAreLoggedAndDropped_data()
@@ -169,7 +169,7 @@ private Q_SLOTS:
         // START's first byte, shorter than a kind.
         QCOMPARE(peer.answersTo(kindDatagram(CPF_IPC_MSG_START).left(size)), QList<int>());
         QCOMPARE(mailboxLines(capture.text()),
-                 QStringList{QStringLiteral("ERROR: mailbox datagram of %1 bytes ignored").arg(size)});
+            QStringList{QStringLiteral("ERROR: mailbox datagram of %1 bytes ignored").arg(size)});
         QCOMPARE(started.size(), 0);
     }
 
@@ -208,9 +208,10 @@ private Q_SLOTS:
         QVERIFY(!second.isOpen());
         QCOMPARE(second.port(), quint16(0));
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(
-                     QStringLiteral("ERROR: cannot open the system manager's mailbox on port %1: ").arg(m_mailbox->port())),
-                 qPrintable(lines.first()));
+        QVERIFY2(
+            lines.first().startsWith(
+                QStringLiteral("ERROR: cannot open the system manager's mailbox on port %1: ").arg(m_mailbox->port())),
+            qPrintable(lines.first()));
     }
 };
 

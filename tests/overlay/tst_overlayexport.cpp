@@ -49,8 +49,7 @@ QRgb straightOf(QRgb p)
 }
 
 // What the video pipeline sees in "/fb.yuv" and "/fb.alpha".
-struct Shared
-{
+struct Shared {
     QByteArray yuv;
     QByteArray alpha;
 };
@@ -162,7 +161,7 @@ class TestOverlayExport : public QObject
     {
         auto overlay = std::make_unique<OverlayExport>();
         if (!overlay->setUp("/dev/fb1", m_screen.constBits(), m_screen.width(), m_screen.height(),
-                            m_screen.bytesPerLine(), m_screen.format()))
+                m_screen.bytesPerLine(), m_screen.format()))
             return nullptr;
         return overlay;
     }
@@ -220,33 +219,33 @@ private Q_SLOTS:
         const int straight = QImage::Format_ARGB32, premultiplied = QImage::Format_ARGB32_Premultiplied;
         for (const int format : {straight, premultiplied}) {
             const QByteArray f = format == straight ? "straight " : "premultiplied ";
-            QTest::newRow(f + "opaque white") << format << 0xffffffffu << 0xffffffffu
-                                              << QByteArray("\xeb\x80\xeb\x80") << QByteArray("\xff\xff");
+            QTest::newRow(f + "opaque white")
+                << format << 0xffffffffu << 0xffffffffu << QByteArray("\xeb\x80\xeb\x80") << QByteArray("\xff\xff");
             // U is -9690 / 256 rounded toward minus infinity: 90, not 91.
-            QTest::newRow(f + "opaque red") << format << 0xffff0000u << 0xffff0000u
-                                            << QByteArray("\x51\x5a\x51\xef") << QByteArray("\xff\xff");
-            QTest::newRow(f + "opaque black") << format << 0xff000000u << 0xff000000u
-                                              << QByteArray("\x10\x80\x10\x80") << QByteArray("\xff\xff");
-            QTest::newRow(f + "transparent") << format << 0u << 0u << QByteArray("\x10\x80\x10\x80")
-                                             << QByteArray("\x00\x00", 2);
+            QTest::newRow(f + "opaque red")
+                << format << 0xffff0000u << 0xffff0000u << QByteArray("\x51\x5a\x51\xef") << QByteArray("\xff\xff");
+            QTest::newRow(f + "opaque black")
+                << format << 0xff000000u << 0xff000000u << QByteArray("\x10\x80\x10\x80") << QByteArray("\xff\xff");
+            QTest::newRow(f + "transparent")
+                << format << 0u << 0u << QByteArray("\x10\x80\x10\x80") << QByteArray("\x00\x00", 2);
             // Blue beside green: Y per pixel, U and V of the pair's means
             // (0, 127, 127); V is -14224 / 256 rounded down: 72.
-            QTest::newRow(f + "blue, green") << format << 0xff0000ffu << 0xff00ff00u
-                                             << QByteArray("\x28\x92\x90\x48") << QByteArray("\xff\xff");
+            QTest::newRow(f + "blue, green")
+                << format << 0xff0000ffu << 0xff00ff00u << QByteArray("\x28\x92\x90\x48") << QByteArray("\xff\xff");
         }
         // Straight colour is exported as it is, whatever its alpha.
-        QTest::newRow("straight half red") << straight << 0x80ff0000u << 0x80ff0000u
-                                           << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
+        QTest::newRow("straight half red")
+            << straight << 0x80ff0000u << 0x80ff0000u << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
         // A premultiplied screen holds red 128 at alpha 128: the overlay is
         // still pure red, at half opacity.
-        QTest::newRow("premultiplied half red") << premultiplied << 0x80800000u << 0x80800000u
-                                                << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
+        QTest::newRow("premultiplied half red")
+            << premultiplied << 0x80800000u << 0x80800000u << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
         QTest::newRow("premultiplied half white, nearly clear white")
             << premultiplied << 0x80808080u << 0x01010101u << QByteArray("\xeb\x80\xeb\x80") << QByteArray("\x80\x01");
         // Red brighter than its alpha allows, which no painter draws, shows
         // as full red rather than spilling into another byte.
-        QTest::newRow("premultiplied over-bright red") << premultiplied << 0x80ff0000u << 0x80ff0000u
-                                                       << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
+        QTest::newRow("premultiplied over-bright red")
+            << premultiplied << 0x80ff0000u << 0x80ff0000u << QByteArray("\x51\x5a\x51\xef") << QByteArray("\x80\x80");
         QTest::newRow("premultiplied half blue beside opaque green")
             << premultiplied << 0x80000080u << 0xff00ff00u << QByteArray("\x28\x92\x90\x48") << QByteArray("\x80\xff");
     }
@@ -324,17 +323,20 @@ private Q_SLOTS:
                 const bool inside = y >= region.top() && y <= region.bottom() && x >= x0 && x < x1;
                 if (inside) {
                     referencePair(premultiplied ? straightOf(line[x]) : line[x],
-                                  premultiplied ? straightOf(line[x + 1]) : line[x + 1], yuv, alpha);
+                        premultiplied ? straightOf(line[x + 1]) : line[x + 1], yuv, alpha);
                 } else {
                     std::fill(yuv, yuv + 4, 0xAA);
                     std::fill(alpha, alpha + 2, 0xAA);
                 }
                 const QByteArray got = out.yuv.mid(2 * (W * y + x), 4) + out.alpha.mid(W * y + x, 2);
-                const QByteArray want = QByteArray(reinterpret_cast<char *>(yuv), 4)
-                                        + QByteArray(reinterpret_cast<char *>(alpha), 2);
+                const QByteArray want =
+                    QByteArray(reinterpret_cast<char *>(yuv), 4) + QByteArray(reinterpret_cast<char *>(alpha), 2);
                 if (got != want)
-                    QFAIL(qPrintable(QStringLiteral("pixels %1,%2: got %3, want %4").arg(x).arg(y).arg(
-                        QString::fromLatin1(got.toHex(' ')), QString::fromLatin1(want.toHex(' ')))));
+                    QFAIL(qPrintable(
+                        QStringLiteral("pixels %1,%2: got %3, want %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(QString::fromLatin1(got.toHex(' ')), QString::fromLatin1(want.toHex(' ')))));
             }
         }
         QTRY_COMPARE(reports(), QList<QRect>{region});
@@ -387,8 +389,8 @@ private Q_SLOTS:
         for (int y = 0; y < H; ++y)
             std::fill_n(memory.begin() + qsizetype(y) * line, W, 0xffffffffu);
         OverlayExport overlay;
-        QVERIFY(overlay.setUp("/dev/fb1", reinterpret_cast<const uchar *>(memory.data()), W, H, line * 4,
-                              QImage::Format_ARGB32));
+        QVERIFY(overlay.setUp(
+            "/dev/fb1", reinterpret_cast<const uchar *>(memory.data()), W, H, line * 4, QImage::Format_ARGB32));
         QTRY_COMPARE(reports(), QList<QRect>{QRect(0, 0, W, H)});
         QCOMPARE(shared().alpha, QByteArray(W * H, char(0xff)));
         QCOMPARE(shared().yuv, QByteArray("\xeb\x80\xeb\x80").repeated(W * H / 2));
@@ -434,18 +436,22 @@ private Q_SLOTS:
 
         const QStringList lines = logLines(capture.text());
         QCOMPARE(lines.filter(QStringLiteral("Frame buffer update")),
-                 (QStringList{"WARN Frame buffer update enabled true", "WARN Frame buffer update enabled false",
-                              "WARN Frame buffer update enabled true", "WARN Frame buffer update enabled true"}));
+            (QStringList{"WARN Frame buffer update enabled true", "WARN Frame buffer update enabled false",
+                "WARN Frame buffer update enabled true", "WARN Frame buffer update enabled true"}));
     }
 
     void setUpChecksTheBuffers_data()
     {
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no YUV buffer") << "yuv missing" << "FATAL Failed to open shared YUV buffer %yuv, No such file or directory";
-        QTest::newRow("no alpha buffer") << "alpha missing" << "FATAL Failed to open shared YUV buffer %alpha, No such file or directory";
-        QTest::newRow("small YUV buffer") << "yuv small" << "FATAL Shared buffer %yuv too small: expected 960000 bytes, got 959999";
-        QTest::newRow("small alpha buffer") << "alpha small" << "FATAL Shared buffer %alpha too small: expected 480000 bytes, got 1024";
+        QTest::newRow("no YUV buffer") << "yuv missing"
+                                       << "FATAL Failed to open shared YUV buffer %yuv, No such file or directory";
+        QTest::newRow("no alpha buffer") << "alpha missing"
+                                         << "FATAL Failed to open shared YUV buffer %alpha, No such file or directory";
+        QTest::newRow("small YUV buffer") << "yuv small"
+                                          << "FATAL Shared buffer %yuv too small: expected 960000 bytes, got 959999";
+        QTest::newRow("small alpha buffer") << "alpha small"
+                                            << "FATAL Shared buffer %alpha too small: expected 480000 bytes, got 1024";
     }
 
     // A buffer that is missing or too small leaves the export off for the
@@ -471,8 +477,11 @@ private Q_SLOTS:
         QCOMPARE(lines.constLast(), line); // set-up stops there
         if (name == alpha) {
             // The YUV buffer was fine and said so.
-            QVERIFY(lines.contains(QStringLiteral("DEBUG Shared buffer size %1 ok: expected 960000 got 960000").arg(yuv)));
-            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^DEBUG Shared buffer fd %1 = \\d+$").arg(yuv))).size(), 1);
+            QVERIFY(
+                lines.contains(QStringLiteral("DEBUG Shared buffer size %1 ok: expected 960000 got 960000").arg(yuv)));
+            QCOMPARE(
+                lines.filter(QRegularExpression(QStringLiteral("^DEBUG Shared buffer fd %1 = \\d+$").arg(yuv))).size(),
+                1);
         }
 
         // The setting is not followed, and a drawn region goes nowhere.
@@ -482,15 +491,18 @@ private Q_SLOTS:
         overlay.updatedFrameBuffer(QRegion(0, 0, W, H));
         overlay.updateYUV(QRect(0, 0, W, H));
         QVERIFY(reports().isEmpty());
-        QCOMPARE(readShm(yuv, 16), broken.startsWith(QLatin1String("yuv")) && broken.endsWith(QLatin1String("missing"))
-                                       ? QByteArray() : QByteArray(16, '\0'));
+        QCOMPARE(readShm(yuv, 16),
+            broken.startsWith(QLatin1String("yuv")) && broken.endsWith(QLatin1String("missing"))
+                ? QByteArray()
+                : QByteArray(16, '\0'));
     }
 
     void framebufferGeometryIsLogged_data()
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no device") << false << "ERROR Failed to open LCD framebuffer /dev/fb1: No such file or directory";
+        QTest::newRow("no device") << false
+                                   << "ERROR Failed to open LCD framebuffer /dev/fb1: No such file or directory";
         QTest::newRow("not a framebuffer")
             << true << "ERROR FBIOGET_FSCREENINFO failed for LCD /dev/fb1: Inappropriate ioctl for device";
     }

@@ -75,25 +75,27 @@ protected:
     }
 };
 
-ButtonBar *bar() { return ButtonBar::Instance(); }
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
 
-ProcessingDialog *make(Mode mode, int length, const QString &errorText = QString(), bool bottom = false,
-                       int minimum = 0)
+ProcessingDialog *make(
+    Mode mode, int length, const QString &errorText = QString(), bool bottom = false, int minimum = 0)
 {
     switch (mode) {
-    case TimeOut:
-        return new ProcessingDialog("Scanning for Remotes ...", unsigned(length), nullptr, bottom, errorText);
-    case Processing:
-        return new ProcessingDialog(unsigned(length), bottom);
-    case Poll:
-        return new ProcessingDialog("Saving Image file ...", unsigned(length), &scriptedPoll, bottom, errorText);
-    case Range:
-        return new ProcessingDialog(unsigned(minimum), unsigned(length), "Moving files...", bottom);
+    case TimeOut: return new ProcessingDialog("Scanning for Remotes ...", unsigned(length), nullptr, bottom, errorText);
+    case Processing: return new ProcessingDialog(unsigned(length), bottom);
+    case Poll: return new ProcessingDialog("Saving Image file ...", unsigned(length), &scriptedPoll, bottom, errorText);
+    case Range: return new ProcessingDialog(unsigned(minimum), unsigned(length), "Moving files...", bottom);
     }
     return nullptr;
 }
 
-QProgressBar *progressBar(ProcessingDialog *dialog) { return dialog->progressField()->progressBar(); }
+QProgressBar *progressBar(ProcessingDialog *dialog)
+{
+    return dialog->progressField()->progressBar();
+}
 
 // The screen as the user sees it: a stand-in scan in the image area, the
 // frame's bars around it and every visible dialog window over it.
@@ -223,8 +225,8 @@ private Q_SLOTS:
             << TimeOut << 15000 << 0 << "Scanning for Remotes ..." << 50 << 0 << 15000;
         QTest::newRow("processing: 50 ms steps over the length")
             << Processing << 250 << 0 << "Processing ..." << 50 << 0 << 250;
-        QTest::newRow("poll: every length ms, 0 to 100") << Poll << 200 << 0 << "Saving Image file ..." << 200 << 0
-                                                         << 100;
+        QTest::newRow("poll: every length ms, 0 to 100")
+            << Poll << 200 << 0 << "Saving Image file ..." << 200 << 0 << 100;
         QTest::newRow("range: no timer, at the minimum") << Range << 80 << 20 << "Moving files..." << -1 << 20 << 80;
     }
 
@@ -266,10 +268,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("errorText");
         QTest::addColumn<QList<int>>("percents"); // written by the poll function, one per tick
-        QTest::addColumn<int>("status");          // returned by the poll function
+        QTest::addColumn<int>("status"); // returned by the poll function
         QTest::addColumn<int>("ticks");
         QTest::addColumn<int>("closesAt"); // 0: stays open
-        QTest::addColumn<int>("lastBar");  // the bar before the closing tick, or after the last
+        QTest::addColumn<int>("lastBar"); // the bar before the closing tick, or after the last
 
         const QList<int> none;
         QTest::newRow("2000 ms closes on the 40th tick with its error")
@@ -293,8 +295,7 @@ private Q_SLOTS:
             << Poll << 10 << QString() << QList<int>{60} << int(CPF_OK) << 3 << 0 << 60;
         QTest::newRow("a polled end shows the error text whatever the poll said")
             << Poll << 10 << "Save timed out" << QList<int>{100} << int(CPF_OK) << 1 << 1 << 0;
-        QTest::newRow("range never closes by a tick")
-            << Range << 100 << QString() << none << 0 << 50 << 0 << 0;
+        QTest::newRow("range never closes by a tick") << Range << 100 << QString() << none << 0 << 50 << 0 << 0;
     }
 
     void endsOnItsOwnTick()
@@ -386,7 +387,8 @@ private Q_SLOTS:
         worker.moveToThread(&thread);
         QVERIFY(connect(&worker, SIGNAL(progress(int)), dialog, SLOT(updateProcessing(int)), Qt::QueuedConnection));
         thread.start();
-        QMetaObject::invokeMethod(&worker, [&worker] { emit worker.progress(70); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &worker, [&worker] { emit worker.progress(70); }, Qt::BlockingQueuedConnection);
         thread.quit();
         QVERIFY(thread.wait());
         QTRY_COMPARE(progressBar(dialog)->value(), 70);
@@ -454,15 +456,9 @@ private Q_SLOTS:
         m_recorder.keys.clear();
 
         switch (end) {
-        case OwnTick:
-            dialog->Tick();
-            break;
-        case CreatorDeletes:
-            delete dialog;
-            break;
-        case CreatorCloses:
-            dialog->close();
-            break;
+        case OwnTick: dialog->Tick(); break;
+        case CreatorDeletes: delete dialog; break;
+        case CreatorCloses: dialog->close(); break;
         case HomeKey:
             pressKey(K::Key_Super);
             // The home key passed the dialog's filter on to the shell.

@@ -59,10 +59,13 @@ QRgb sourceOver(const QColor &src, QRgb dst)
 bool near(QRgb a, QRgb b)
 {
     return qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1 && qAbs(qBlue(a) - qBlue(b)) <= 1
-           && qAbs(qAlpha(a) - qAlpha(b)) <= 1;
+        && qAbs(qAlpha(a) - qAlpha(b)) <= 1;
 }
 
-QImage screenPart(const QRect &rect) { return VeltrinFbScreen::primary()->image().copy(rect); }
+QImage screenPart(const QRect &rect)
+{
+    return VeltrinFbScreen::primary()->image().copy(rect);
+}
 
 QImage grabbed(QWidget *window, const QRect &rect)
 {
@@ -75,15 +78,14 @@ class TestScreen : public QObject
     Q_OBJECT
 
 public:
-    explicit TestScreen(const TestDeviceRoot &root) : m_root(root) {}
+    explicit TestScreen(const TestDeviceRoot &root) : m_root(root) { }
 
 private:
     const TestDeviceRoot &m_root;
 
     // An opaque window at (10, 20) and a translucent one over its lower right
     // part that reaches out over the empty screen.
-    struct Scene
-    {
+    struct Scene {
         std::unique_ptr<QWidget> opaque = opaqueWindow(QRect(10, 20, 300, 200));
         std::unique_ptr<QWidget> translucent = std::make_unique<TranslucentWidget>();
     };
@@ -163,7 +165,7 @@ private Q_SLOTS:
 
         QRegion reported;
         connect(screen, &VeltrinFbScreen::frameBufferUpdated, window.get(),
-                [&reported](const QRegion &region) { reported += region; });
+            [&reported](const QRegion &region) { reported += region; });
         const QRect labelRect(window->mapToGlobal(label->pos()), label->size());
 
         if (fromSlot) {
@@ -198,7 +200,9 @@ private Q_SLOTS:
 
         const QByteArray fb = m_root.readFile(QStringLiteral("/dev/fb1"));
         QCOMPARE(fb.size(), qsizetype(ScreenSize.width()) * ScreenSize.height() * 4);
-        auto word = [&fb](int x, int y) { return reinterpret_cast<const quint32 *>(fb.constData())[y * ScreenSize.width() + x]; };
+        auto word = [&fb](int x, int y) {
+            return reinterpret_cast<const quint32 *>(fb.constData())[y * ScreenSize.width() + x];
+        };
         // Straight colour, as the display and the overlay conversion read it.
         QCOMPARE(word(50, 50), Opaque.rgba());
         QVERIFY(near(word(350, 250), Translucent.rgba()));

@@ -97,14 +97,22 @@ private Q_SLOTS:
         const Stick kingston{"/dev/sda1", "KINGSTON", "1", "/media/sda1"};
         const Stick unnamed{"/dev/sdb1", "", "2", "/media/sdb1"};
         const Stick loose{"/dev/sdc1", "LOOSE", "3", ""};
-        QTest::newRow("default is the last listed") << QList{kingston, unnamed} << "" << "/media/sdb1";
-        QTest::newRow("default not mounted") << QList{kingston, loose} << "" << "";
-        QTest::newRow("no stick, no default") << QList<Stick>{} << "" << "";
-        QTest::newRow("by label") << QList{kingston, unnamed} << "USBKINGSTON" << "/media/sda1";
-        QTest::newRow("marker ignored") << QList{kingston, unnamed} << "USBKINGSTON[1]" << "/media/sda1";
-        QTest::newRow("unlabelled") << QList{kingston, unnamed} << "USB:Unnamed" << "/media/sdb1";
-        QTest::newRow("unknown name") << QList{kingston} << "USBOTHER" << "";
-        QTest::newRow("named but not mounted") << QList{kingston, loose} << "USBLOOSE" << "";
+        QTest::newRow("default is the last listed") << QList{kingston, unnamed} << ""
+                                                    << "/media/sdb1";
+        QTest::newRow("default not mounted") << QList{kingston, loose} << ""
+                                             << "";
+        QTest::newRow("no stick, no default") << QList<Stick>{} << ""
+                                              << "";
+        QTest::newRow("by label") << QList{kingston, unnamed} << "USBKINGSTON"
+                                  << "/media/sda1";
+        QTest::newRow("marker ignored") << QList{kingston, unnamed} << "USBKINGSTON[1]"
+                                        << "/media/sda1";
+        QTest::newRow("unlabelled") << QList{kingston, unnamed} << "USB:Unnamed"
+                                    << "/media/sdb1";
+        QTest::newRow("unknown name") << QList{kingston} << "USBOTHER"
+                                      << "";
+        QTest::newRow("named but not mounted") << QList{kingston, loose} << "USBLOOSE"
+                                               << "";
     }
     void drivesAreFoundByName()
     {

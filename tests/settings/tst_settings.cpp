@@ -36,7 +36,7 @@ public Q_SLOTS:
         threads << QThread::currentThread();
     }
     void setNumber(int value) { ints << value; }
-    void twoNumbers(int, int) {}
+    void twoNumbers(int, int) { }
     void setLimits(Cfg_Settings::SettingLimits l) { limits << l; }
 };
 
@@ -117,7 +117,8 @@ private Q_SLOTS:
         m_cm->clearReceived();
         QCOMPARE(Settings::adjustValue(Cfg_Settings::BRIGHTNESS, 1), 100);
         QCOMPARE(g_beeps.load(), 1);
-        QCOMPARE(Settings::circleValue(Cfg_Settings::BRIGHTNESS, 1), Settings::limits(Cfg_Settings::BRIGHTNESS).minimum());
+        QCOMPARE(
+            Settings::circleValue(Cfg_Settings::BRIGHTNESS, 1), Settings::limits(Cfg_Settings::BRIGHTNESS).minimum());
         QCOMPARE(Settings::circleValue(Cfg_Settings::BRIGHTNESS, -1), 100);
         QCOMPARE(Settings::adjustValue(Cfg_Settings::BRIGHTNESS, -10), 90);
         QCOMPARE(g_beeps.load(), 1); // wrap-around does not beep

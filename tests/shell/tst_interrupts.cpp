@@ -129,9 +129,9 @@ private Q_SLOTS:
         QCOMPARE(m_driver->registeredProcesses(), QList<qint64>{::getpid()});
         const QStringList lines = windowLines(m_construction);
         const QStringList expected{QStringLiteral("DEBUG: Opening IRQ device"),
-                                   QStringLiteral("DEBUG: Registering application with Power Button Driver")};
+            QStringLiteral("DEBUG: Registering application with Power Button Driver")};
         QVERIFY2(lines.indexOf(expected[0]) >= 0 && lines.indexOf(expected[1]) == lines.indexOf(expected[0]) + 1,
-                 qPrintable(lines.join(QLatin1Char('\n'))));
+            qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void interruptWords_data()
@@ -151,10 +151,9 @@ private Q_SLOTS:
         QTest::newRow("every alarm line")
             << irq_make_word(IRQ_WORD_FFAIL | IRQ_WORD_BATLOW | IRQ_WORD_TMPAL1 | IRQ_WORD_TMPAL2 | IRQ_WORD_OT, 0x1234)
             << QStringList{"DEBUG: Received FFAIL IRQ, value: 0x00001234",
-                           "ERROR: Received BATLOW IRQ which should be disabled, value: 0x00001234",
-                           "DEBUG: Received TMPAL1 IRQ, value: 0x00001234",
-                           "DEBUG: Received TMPAL2 IRQ, value: 0x00001234",
-                           "DEBUG: Received OT IRQ, value: 0x00001234"}
+                   "ERROR: Received BATLOW IRQ which should be disabled, value: 0x00001234",
+                   "DEBUG: Received TMPAL1 IRQ, value: 0x00001234", "DEBUG: Received TMPAL2 IRQ, value: 0x00001234",
+                   "DEBUG: Received OT IRQ, value: 0x00001234"}
             << QList<QByteArray>();
         QTest::newRow("unused bits") << irq_make_word(0xFF10, 7) << QStringList() << QList<QByteArray>();
         // The FPGA's interrupt is all that is handled: the lid stays.
@@ -191,8 +190,8 @@ private Q_SLOTS:
                                          << QList<QByteArray>();
         QTest::newRow("probe removed") << 0x2 << "TRACE: Probe disconnect interrupt received. Resetting view."
                                        << QList<QByteArray>{"No Probe"};
-        QTest::newRow("connected and removed") << 0x3 << "TRACE: Probe connect interrupt received. Resetting view."
-                                               << QList<QByteArray>();
+        QTest::newRow("connected and removed")
+            << 0x3 << "TRACE: Probe connect interrupt received. Resetting view." << QList<QByteArray>();
         QTest::newRow("nothing pending") << 0x0 << QString() << QList<QByteArray>();
     }
 
@@ -215,9 +214,11 @@ private Q_SLOTS:
         // line comes before the marker's.
         const QStringList fired = lines.filter(QStringLiteral("FPGA_INTERRUPT fired"));
         QVERIFY(!fired.isEmpty());
-        QCOMPARE(fired.first(), QStringLiteral("TRACE: FPGA_INTERRUPT fired ... interrupt: 0x%1")
-                                    .arg(pending | 0x10, 2, 16, QLatin1Char('0')));
-        QCOMPARE(lines.filter(QStringLiteral("interrupt received")), trace.isEmpty() ? QStringList() : QStringList{trace});
+        QCOMPARE(fired.first(),
+            QStringLiteral("TRACE: FPGA_INTERRUPT fired ... interrupt: 0x%1")
+                .arg(pending | 0x10, 2, 16, QLatin1Char('0')));
+        QCOMPARE(
+            lines.filter(QStringLiteral("interrupt received")), trace.isEmpty() ? QStringList() : QStringList{trace});
         QCOMPARE(m_fpga->registerValue(Fpga::REG_INTERRUPT_STATUS), quint16(0));
         QCOMPARE(m_unit.controlManager().receivedKinds().count(T::CTL_MSG_CHECK_PROBE_REGISTER), pending ? 1 : 0);
         QCOMPARE(m_unit.writtenValues(S::PROBE_TYPE), probeWrites);
@@ -278,7 +279,7 @@ private Q_SLOTS:
         const QStringList lines = windowLines(capture.text());
         QVERIFY(m_driver->setAlarmLines(sim::PowerButtonDriverSim::kLinesIdle));
         QCOMPARE(lines.filter(QStringLiteral("Received")),
-                 (QStringList{"DEBUG: Received FFAIL (Fan Fail) IRQ", "DEBUG: Received BATLOW IRQ"}));
+            (QStringList{"DEBUG: Received FFAIL (Fan Fail) IRQ", "DEBUG: Received BATLOW IRQ"}));
         QVERIFY(fan->isAlarmShown());
         QCOMPARE(m_driver->reads(), reads + 2);
         QVERIFY(ButtonBar::Instance()->FindAll<MessageDialog>().isEmpty());

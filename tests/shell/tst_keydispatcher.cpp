@@ -21,15 +21,15 @@
 #include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "KeyModes.h"
-#include "LumoSideBar.h"
 #include "LoadFileDialog.h"
+#include "LumoSideBar.h"
 #include "MessageDialog.h"
 #include "OemConfig.h"
 #include "PatientDialog.h"
 #include "Settings.h"
 #include "SideBar.h"
-#include "SoftKeyBar.h"
 #include "SmallUiMenu.h"
+#include "SoftKeyBar.h"
 #include "StdoutCapture.h"
 #include "SuperMenu.h"
 #include "TGCDialog.h"
@@ -52,9 +52,16 @@ using T = Ctl_MsgTypes;
 using K = KeyContainer;
 namespace A = Ctl_Args;
 
-ButtonBar *bar() { return ButtonBar::Instance(); }
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
 
-template <class H> bool onTop() { return dynamic_cast<H *>(bar()->ActiveHandler()) != nullptr; }
+template <class H>
+bool onTop()
+{
+    return dynamic_cast<H *>(bar()->ActiveHandler()) != nullptr;
+}
 
 // The text of the message on top; empty when none is.
 QString messageOnTop()
@@ -70,10 +77,7 @@ QString messageOnTop()
 class DeclaringMenu : public SoftKeyBar
 {
 public:
-    explicit DeclaringMenu(const QString &yes)
-        : SoftKeyBar(false), m_yes(yes)
-    {
-    }
+    explicit DeclaringMenu(const QString &yes) : SoftKeyBar(false), m_yes(yes) { }
 
     bool takesDepthKeys() const override { return says(u"takesDepthKeys"); }
     bool takesUpDownKeys() const override { return says(u"takesUpDownKeys"); }
@@ -299,8 +303,8 @@ private Q_SLOTS:
         QTest::newRow("minus, live") << int(K::Key_DepthMinus) << false << false << true << QList<QByteArray>{"4"}
                                      << false;
         QTest::newRow("plus, frozen") << int(K::Key_DepthPlus) << true << false << true << QList<QByteArray>() << true;
-        QTest::newRow("guide menu on top") << int(K::Key_DepthPlus) << false << true << false << QList<QByteArray>()
-                                           << false;
+        QTest::newRow("guide menu on top")
+            << int(K::Key_DepthPlus) << false << true << false << QList<QByteArray>() << false;
     }
 
     void depthKeys()
@@ -340,16 +344,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("beep");
         QTest::newRow("gain plus") << int(K::Key_GainPlus) << 1 << false << int(S::GAIN) << QList<QByteArray>{"28"}
                                    << false;
-        QTest::newRow("gain plus held") << int(K::Key_GainPlus) << 5 << false << int(S::GAIN)
-                                        << QList<QByteArray>{"32"} << false;
-        QTest::newRow("gain minus") << int(K::Key_GainMinus) << 1 << false << int(S::GAIN)
-                                    << QList<QByteArray>{"26"} << false;
-        QTest::newRow("near plus") << int(K::Key_NearPlus) << 2 << false << int(S::NEAR_GAIN)
-                                   << QList<QByteArray>{"2"} << false;
-        QTest::newRow("far minus at the limit") << int(K::Key_FarMinus) << 1 << false << int(S::FAR_GAIN)
-                                                << QList<QByteArray>() << true;
-        QTest::newRow("held on a frozen image") << int(K::Key_GainPlus) << 5 << true << int(S::GAIN)
-                                                << QList<QByteArray>() << true;
+        QTest::newRow("gain plus held") << int(K::Key_GainPlus) << 5 << false << int(S::GAIN) << QList<QByteArray>{"32"}
+                                        << false;
+        QTest::newRow("gain minus") << int(K::Key_GainMinus) << 1 << false << int(S::GAIN) << QList<QByteArray>{"26"}
+                                    << false;
+        QTest::newRow("near plus") << int(K::Key_NearPlus) << 2 << false << int(S::NEAR_GAIN) << QList<QByteArray>{"2"}
+                                   << false;
+        QTest::newRow("far minus at the limit")
+            << int(K::Key_FarMinus) << 1 << false << int(S::FAR_GAIN) << QList<QByteArray>() << true;
+        QTest::newRow("held on a frozen image")
+            << int(K::Key_GainPlus) << 5 << true << int(S::GAIN) << QList<QByteArray>() << true;
     }
 
     void gainKeys()
@@ -499,7 +503,7 @@ private Q_SLOTS:
         pressKey(K::Key_Freeze);
         QVERIFY(!m_window->helpPressed());
         QVERIFY2(helpShown().endsWith(QStringLiteral("/usr/local/veltrin/help/Key_Freeze.html not found!")),
-                 qPrintable(helpShown()));
+            qPrintable(helpShown()));
         QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
     }
 
@@ -773,7 +777,7 @@ private Q_SLOTS:
         const QByteArray output = capture.text();
         QCOMPARE(Settings::value(S::FREEZE_BUTTON).toBool(), freezes);
         QCOMPARE(output.contains("Invalid Bluetooth Key for ZOL remote 8 is out of range 0..7"),
-                 remote == "ZOL" && index == 8);
+            remote == "ZOL" && index == 8);
     }
 
     void remoteKeyMappedToARemoteKeyIsDropped()

@@ -153,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->dispatched.size(), 61);
         // Press n of the run (1-based) is dispatched with step
         // max(1, min(n / 5, 10)); a fresh press starts again.
-        const QList<QPair<int, int>> expected = {{1, 1}, {9, 1}, {10, 2}, {14, 2}, {15, 3}, {49, 9}, {50, 10}, {60, 10}, {61, 1}};
+        const QList<QPair<int, int>> expected = {
+            {1, 1}, {9, 1}, {10, 2}, {14, 2}, {15, 3}, {49, 9}, {50, 10}, {60, 10}, {61, 1}};
         for (const auto &[n, step] : expected)
             QCOMPARE(m_window->dispatched.at(n - 1).step, step);
         QCOMPARE(m_window->dispatched.first().key, int(KeyContainer::Key_DepthPlus));

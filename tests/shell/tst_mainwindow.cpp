@@ -145,8 +145,8 @@ private Q_SLOTS:
         QTest::newRow("single, live") << QByteArray("0") << QByteArray("3") << QByteArray("2") << 0 << true;
         QTest::newRow("single, clip") << QByteArray("0") << QByteArray("2") << QByteArray("3") << 1 << false;
         QTest::newRow("dual, clip left") << QByteArray("1") << QByteArray("0") << QByteArray("1") << 2 << false;
-        QTest::newRow("dual, clip right, live in focus") << QByteArray("1") << QByteArray("1") << QByteArray("2") << 3
-                                                         << true;
+        QTest::newRow("dual, clip right, live in focus")
+            << QByteArray("1") << QByteArray("1") << QByteArray("2") << 3 << true;
         QTest::newRow("dual, no clip") << QByteArray("1") << QByteArray("2") << QByteArray("0") << 0 << false;
     }
 

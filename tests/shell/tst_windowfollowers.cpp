@@ -36,9 +36,16 @@ namespace {
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 
-ButtonBar *bar() { return ButtonBar::Instance(); }
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
 
-template <class H> bool onTop() { return dynamic_cast<H *>(bar()->ActiveHandler()) != nullptr; }
+template <class H>
+bool onTop()
+{
+    return dynamic_cast<H *>(bar()->ActiveHandler()) != nullptr;
+}
 
 QString messageOnTop()
 {
@@ -46,7 +53,10 @@ QString messageOnTop()
     return message && message->field(0) ? message->field(0)->label() : QString();
 }
 
-ProbeDrawing *banner() { return VideoPane::Instance()->drawing.findDrawing<ProbeDrawing>(); }
+ProbeDrawing *banner()
+{
+    return VideoPane::Instance()->drawing.findDrawing<ProbeDrawing>();
+}
 
 const char *const kSmb = "/etc/init.d/smb.sh";
 } // namespace
@@ -227,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(DialogField::s_textBold, expected.textBold());
         const QColor opaque = DialogField::BackgroundColor(DialogField::OPAQUE);
         QCOMPARE(m_window->onscreenKeyboard()->styleSheet(),
-                 QStringLiteral("background: rgb(%1,%2,%3)").arg(opaque.red()).arg(opaque.green()).arg(opaque.blue()));
+            QStringLiteral("background: rgb(%1,%2,%3)").arg(opaque.red()).arg(opaque.green()).arg(opaque.blue()));
     }
 
     void luaErrorsAreShown()
@@ -241,8 +251,8 @@ private Q_SLOTS:
     void clinicBannerIsRenderedForTheUnit()
     {
         push(S::CLINIC_NAME, "Hill Farm Practice");
-        QCOMPARE(VideoPane::Instance()->drawing.findDrawing<ClinicDrawing>()->text(),
-                 QStringLiteral("Hill Farm Practice"));
+        QCOMPARE(
+            VideoPane::Instance()->drawing.findDrawing<ClinicDrawing>()->text(), QStringLiteral("Hill Farm Practice"));
         const QFileInfo file(DeviceRoot::path(QStringLiteral("/tmp/clinicname.jpg")));
         QCOMPARE(file.size(), qint64(Veltrin::getScreenWidth()) * Veltrin::getBottomMenuBarHeight() * 4);
         QCOMPARE(sentCount(T::CTL_MSG_REFRESH_CLINIC_NAME), 1);
@@ -263,8 +273,8 @@ private Q_SLOTS:
     void rfidTags()
     {
         m_window->newRfidTag(QStringLiteral("--!?"));
-        QCOMPARE(messageOnTop(),
-                 QStringLiteral("Invalid Empty RFID Tag received.\n\nPlease ensure the tag is programmed."));
+        QCOMPARE(
+            messageOnTop(), QStringLiteral("Invalid Empty RFID Tag received.\n\nPlease ensure the tag is programmed."));
         QCOMPARE(m_unit.writesOf(S::NEW_RFID_TAG), 0);
 
         // An unknown animal: the patient search opens with its tag, in place
@@ -284,8 +294,8 @@ private Q_SLOTS:
         // Bluetooth was switched on: the daemon knows the front end now.
         QVERIFY(m_daemon.waitForReceived(1));
         QCOMPARE(m_daemon.pushRfid(""), CPF_OK);
-        QTRY_COMPARE(messageOnTop(),
-                     QStringLiteral("Invalid Empty RFID Tag received.\n\nPlease ensure the tag is programmed."));
+        QTRY_COMPARE(
+            messageOnTop(), QStringLiteral("Invalid Empty RFID Tag received.\n\nPlease ensure the tag is programmed."));
 
         bar()->DeleteAllMenuHandlers();
         push(S::NEW_RFID_TEMP, "A17");
@@ -319,8 +329,8 @@ private Q_SLOTS:
         QTest::newRow("wifi") << QByteArray("WiFi") << QByteArray("barn") << QByteArray() << true;
         QTest::newRow("wifi without network") << QByteArray("wifi") << QByteArray() << QByteArray() << false;
         QTest::newRow("direct") << QByteArray("Direct") << QByteArray("scanner") << QByteArray("secret1") << true;
-        QTest::newRow("direct without passphrase") << QByteArray("direct") << QByteArray("scanner") << QByteArray()
-                                                   << false;
+        QTest::newRow("direct without passphrase")
+            << QByteArray("direct") << QByteArray("scanner") << QByteArray() << false;
         QTest::newRow("off") << QByteArray("off") << QByteArray("barn") << QByteArray("secret1") << false;
     }
 

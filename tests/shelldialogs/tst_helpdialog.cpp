@@ -12,8 +12,8 @@
 #include "KeyContainer.h"
 #include "MyDialog.h"
 #include "TextBrowserField.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "VideoPane.h"
 #include "mainwindow.h"
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         QCOMPARE(helpFilename(QStringLiteral("Key_Freeze")), QStringLiteral("/usr/local/veltrin/help/Key_Freeze.html"));
         QCOMPARE(helpFilename(QStringLiteral("8HomeMenu_Clip Length")),
-                 QStringLiteral("/usr/local/veltrin/help/8HomeMenu_Clip_Length.html"));
+            QStringLiteral("/usr/local/veltrin/help/8HomeMenu_Clip_Length.html"));
         QCOMPARE(helpAnchorname(QStringLiteral("Clinic Name:")), QStringLiteral("Clinic_Name:"));
     }
 
@@ -112,9 +112,9 @@ private Q_SLOTS:
             QVERIFY2(KeyContainer::Value(key) != -1, qPrintable(page));
         }
         for (int key : {KeyContainer::Key_Freeze, KeyContainer::Key_Save, KeyContainer::Key_Record,
-                        KeyContainer::Key_Review, KeyContainer::Key_Caliper, KeyContainer::Key_DepthPlus,
-                        KeyContainer::Key_DepthMinus, KeyContainer::Key_GainPlus, KeyContainer::Key_GainMinus,
-                        KeyContainer::Key_Super, KeyContainer::Key_Fullscreen, KeyContainer::Key_Help})
+                 KeyContainer::Key_Review, KeyContainer::Key_Caliper, KeyContainer::Key_DepthPlus,
+                 KeyContainer::Key_DepthMinus, KeyContainer::Key_GainPlus, KeyContainer::Key_GainMinus,
+                 KeyContainer::Key_Super, KeyContainer::Key_Fullscreen, KeyContainer::Key_Help})
             QVERIFY2(HelpDialog::FileExists(KeyContainer::Name(key)), qPrintable(KeyContainer::Name(key)));
     }
 
@@ -140,21 +140,22 @@ private Q_SLOTS:
 
     void missingPageStillOpensAndNamesTheFile()
     {
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Looking for help file .*/usr/local/veltrin/"
-                                                                           "help/No_Such_Topic\\.html$")));
+        QTest::ignoreMessage(QtDebugMsg,
+            QRegularExpression(QStringLiteral("^Looking for help file .*/usr/local/veltrin/"
+                                              "help/No_Such_Topic\\.html$")));
         QVERIFY(!HelpDialog::FileExists(QStringLiteral("No Such Topic")));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Looking for help file ")));
         HelpDialog *dialog = open(QStringLiteral("No Such Topic"), QStringLiteral("a b"));
         QVERIFY(dialog);
         QCOMPARE(dialog->browser()->textBrowser()->toPlainText(),
-                 QStringLiteral("/usr/local/veltrin/help/No_Such_Topic.html not found!"));
+            QStringLiteral("/usr/local/veltrin/help/No_Such_Topic.html not found!"));
         QVERIFY(dialog->anchor().isEmpty());
     }
 
     void anchorWithSpacesScrollsToItsPlace()
     {
-        QVERIFY(writePage(QStringLiteral("Long_Page.html"),
-                          paragraphs(60) + "<a name=\"far_away\">Here</a>" + paragraphs(60)));
+        QVERIFY(writePage(
+            QStringLiteral("Long_Page.html"), paragraphs(60) + "<a name=\"far_away\">Here</a>" + paragraphs(60)));
         HelpDialog *top = open(QStringLiteral("Long Page"));
         QVERIFY(top);
         QCOMPARE(scrollBar(top)->value(), 0);

@@ -11,8 +11,8 @@
 #include "OemConfig.h"
 #include "OnscreenKeyboard.h"
 #include "SmartDialog.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -25,12 +25,42 @@
 namespace {
 // The keys row by row, as printed on the keyboard.
 const QStringList kLabels = {
-    "!", "@", "#", "$", "%", "^",  //
-    "&&", "*", "(", ")", "`", "~", //
-    "-", "_", "+", "=", "{", "}",  //
-    "[", "]", ";", ":", "'", "\"", //
-    "/", "!", "?", "<", ">", ",",  //
-    ".", "|", "\\", "bs", "clr", "ok",
+    "!",
+    "@",
+    "#",
+    "$",
+    "%",
+    "^", //
+    "&&",
+    "*",
+    "(",
+    ")",
+    "`",
+    "~", //
+    "-",
+    "_",
+    "+",
+    "=",
+    "{",
+    "}", //
+    "[",
+    "]",
+    ";",
+    ":",
+    "'",
+    "\"", //
+    "/",
+    "!",
+    "?",
+    "<",
+    ">",
+    ",", //
+    ".",
+    "|",
+    "\\",
+    "bs",
+    "clr",
+    "ok",
 };
 } // namespace
 
@@ -263,8 +293,7 @@ private Q_SLOTS:
         QVERIFY(showActive(&host));
         m_keyboard->updatePosition(editor);
         QCOMPARE(m_keyboard->frameGeometry().top(), 50 + 19 + 2);
-        QVERIFY(m_keyboard->frameGeometry().left() == 40 + 99 ||
-                m_keyboard->frameGeometry().right() == screen.right());
+        QVERIFY(m_keyboard->frameGeometry().left() == 40 + 99 || m_keyboard->frameGeometry().right() == screen.right());
 
         host.move(screen.right() - 99, screen.bottom() - 19);
         m_keyboard->updatePosition(editor);
@@ -281,10 +310,11 @@ private Q_SLOTS:
             window->setGuiStyle(name);
             const QColor background = OemConfig::Instance()->getGuiStyle(name).getBackgroundColor();
             QCOMPARE(DialogField::s_backgroundColor, background);
-            QCOMPARE(m_keyboard->styleSheet(), QStringLiteral("background: rgb(%1,%2,%3)")
-                                                   .arg(background.red())
-                                                   .arg(background.green())
-                                                   .arg(background.blue()));
+            QCOMPARE(m_keyboard->styleSheet(),
+                QStringLiteral("background: rgb(%1,%2,%3)")
+                    .arg(background.red())
+                    .arg(background.green())
+                    .arg(background.blue()));
             QCOMPARE(m_keyboard->frame()->styleSheet(), BackgroundStylesheet());
             QCOMPARE(m_keyboard->key(5, 5)->styleSheet(), PushButtonStyleSheet(10, SoftKeyStyle(), 0));
         }

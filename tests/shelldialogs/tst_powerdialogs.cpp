@@ -22,8 +22,8 @@
 #include "StdoutCapture.h"
 #include "UsbStatus.h"
 #include "UsbStickSim.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QDir>
@@ -131,11 +131,10 @@ private Q_SLOTS:
         UsbStatus::Instance(m_screen);
         QTRY_VERIFY(!UsbStatus::Instance()->isScanning());
         m_unit.controlManager().setValue(S::FPGA_TEMPERATURE, "41.7");
-        for (auto [id, millivolts] : {std::pair{S::FPGA_VCCINT, "1002"}, {S::FPGA_VCCINT_MIN, "985"},
-                                      {S::FPGA_VCCINT_MAX, "1011"}, {S::FPGA_VCCAUX, "1795"},
-                                      {S::FPGA_VCCAUX_MIN, "1790"}, {S::FPGA_VCCAUX_MAX, "1802"},
-                                      {S::FPGA_VCCBRAM, "1000"}, {S::FPGA_VCCBRAM_MIN, "998"},
-                                      {S::FPGA_VCCBRAM_MAX, "1004"}})
+        for (auto [id, millivolts] :
+            {std::pair{S::FPGA_VCCINT, "1002"}, {S::FPGA_VCCINT_MIN, "985"}, {S::FPGA_VCCINT_MAX, "1011"},
+                {S::FPGA_VCCAUX, "1795"}, {S::FPGA_VCCAUX_MIN, "1790"}, {S::FPGA_VCCAUX_MAX, "1802"},
+                {S::FPGA_VCCBRAM, "1000"}, {S::FPGA_VCCBRAM_MIN, "998"}, {S::FPGA_VCCBRAM_MAX, "1004"}})
             m_unit.controlManager().setValue(id, millivolts);
     }
     void init() { QVERIFY(showActive(m_screen)); }
@@ -158,16 +157,19 @@ private Q_SLOTS:
 
     void powerRowsBeforeTheFirstReading()
     {
-        setSetting(S::TEMPERATURE_UNITS, "\xC2\xB0" "F");
+        setSetting(S::TEMPERATURE_UNITS,
+            "\xC2\xB0"
+            "F");
         PowerStatusDialog *dialog = openPower();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Power Status"));
         QStringList labels;
         for (int i = 0; i < dialog->fieldCount(); ++i)
             labels << dialog->field(i)->label();
-        QCOMPARE(labels, (QStringList{"System Current", "System Voltage", "System Shunt Voltage", "System Power",
-                                      "Soc Temp", "AD Temp", "FPGA Temp", "FPGA VCC-INT", "FPGA VCC-AUX",
-                                      "FPGA VCC-BRAM", "Refresh", "Button Group", "update power.log"}));
+        QCOMPARE(labels,
+            (QStringList{"System Current", "System Voltage", "System Shunt Voltage", "System Power", "Soc Temp",
+                "AD Temp", "FPGA Temp", "FPGA VCC-INT", "FPGA VCC-AUX", "FPGA VCC-BRAM", "Refresh", "Button Group",
+                "update power.log"}));
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemPower), QStringLiteral("0 mW\n0 mW avg\n0 mW min\n0 mW max"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::SocTemp), QStringLiteral("32\u00B0F"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::FpgaVccAux), QStringLiteral("0V\nmin = 0V \nmax = 0V"));
@@ -188,12 +190,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("units");
         QTest::addColumn<int>("celsius");
         QTest::addColumn<QString>("text");
-        QTest::newRow("37 in F") << QByteArray("\xC2\xB0" "F") << 37 << "98\u00B0F";
-        QTest::newRow("0 in F") << QByteArray("\xC2\xB0" "F") << 0 << "32\u00B0F";
-        QTest::newRow("-40 in F") << QByteArray("\xC2\xB0" "F") << -40 << "-40\u00B0F";
-        QTest::newRow("-18 in F truncates towards zero") << QByteArray("\xC2\xB0" "F") << -18 << "0\u00B0F";
-        QTest::newRow("37 in C") << QByteArray("\xC2\xB0" "C") << 37 << "37\u00B0C";
-        QTest::newRow("-5 in C") << QByteArray("\xC2\xB0" "C") << -5 << "-5\u00B0C";
+        QTest::newRow("37 in F") << QByteArray("\xC2\xB0"
+                                               "F")
+                                 << 37 << "98\u00B0F";
+        QTest::newRow("0 in F") << QByteArray("\xC2\xB0"
+                                              "F")
+                                << 0 << "32\u00B0F";
+        QTest::newRow("-40 in F") << QByteArray("\xC2\xB0"
+                                                "F")
+                                  << -40 << "-40\u00B0F";
+        QTest::newRow("-18 in F truncates towards zero") << QByteArray("\xC2\xB0"
+                                                                       "F")
+                                                         << -18 << "0\u00B0F";
+        QTest::newRow("37 in C") << QByteArray("\xC2\xB0"
+                                               "C")
+                                 << 37 << "37\u00B0C";
+        QTest::newRow("-5 in C") << QByteArray("\xC2\xB0"
+                                               "C")
+                                 << -5 << "-5\u00B0C";
         QTest::newRow("lower-case c is not C") << QByteArray("c") << 100 << "212\u00B0F";
     }
     void temperatureTexts()
@@ -207,7 +221,9 @@ private Q_SLOTS:
 
     void readingsFillTheRows()
     {
-        setSetting(S::TEMPERATURE_UNITS, "\xC2\xB0" "C");
+        setSetting(S::TEMPERATURE_UNITS,
+            "\xC2\xB0"
+            "C");
         PowerStatusDialog *dialog = openPower();
         QVERIFY(dialog);
         answerReadings({{850, 11800, 9900, 31, 52, 47}});
@@ -216,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemVoltage), QStringLiteral("11800 mV"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemShuntVoltage), QStringLiteral("31 mV"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemPower),
-                 QStringLiteral("9900 mW\n9900 mW avg\n9900 mW min\n9900 mW max"));
+            QStringLiteral("9900 mW\n9900 mW avg\n9900 mW min\n9900 mW max"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::SocTemp), QStringLiteral("52\u00B0C"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::AdTemp), QStringLiteral("47\u00B0C"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::FpgaTemp), QStringLiteral("41\u00B0C"));
@@ -235,7 +251,7 @@ private Q_SLOTS:
         dialog->getCurrent();
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemCurrent), QStringLiteral("850 mA"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemPower),
-                 QStringLiteral("9900 mW\n9900 mW avg\n9900 mW min\n9900 mW max"));
+            QStringLiteral("9900 mW\n9900 mW avg\n9900 mW min\n9900 mW max"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::FpgaTemp), QStringLiteral("41\u00B0C"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::FpgaVccInt), QStringLiteral("-1.000V\n-1.000V min\n-1.000V max"));
     }
@@ -248,10 +264,11 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             dialog->getCurrent();
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemPower),
-                 QStringLiteral("300 mW\n200 mW avg\n100 mW min\n300 mW max"));
+            QStringLiteral("300 mW\n200 mW avg\n100 mW min\n300 mW max"));
         button(dialog, 2)->pressed(); // Reset
         dialog->getCurrent();
-        QCOMPARE(rowText(dialog, PowerStatusDialog::SystemPower), QStringLiteral("50 mW\n50 mW avg\n50 mW min\n50 mW max"));
+        QCOMPARE(
+            rowText(dialog, PowerStatusDialog::SystemPower), QStringLiteral("50 mW\n50 mW avg\n50 mW min\n50 mW max"));
         QCOMPARE(rowText(dialog, PowerStatusDialog::Refresh), QStringLiteral("1000 msec"));
     }
 
@@ -268,7 +285,7 @@ private Q_SLOTS:
         for (int i = 0; i < readings.size(); ++i)
             dialog->getCurrent();
         QCOMPARE(rowText(dialog, PowerStatusDialog::SystemPower),
-                 QStringLiteral("1000 mW\n30 mW avg\n0 mW min\n1000 mW max"));
+            QStringLiteral("1000 mW\n30 mW avg\n0 mW min\n1000 mW max"));
     }
 
     void refreshPeriodButtons_data()
@@ -357,8 +374,9 @@ private Q_SLOTS:
                                                              "[0-9]{2}\\.[0-9]{3}$"));
         const QList<QByteArray> first = lines.at(1).split(',');
         QVERIFY2(stamp.match(QString::fromLatin1(first.at(0))).hasMatch(), first.at(0).constData());
-        QCOMPARE(first.mid(1), (QList<QByteArray>{"850", "11800", "9900", "31", "52", "47", "41", "1002", "985",
-                                                  "1011", "1795", "1790", "1802", "1000", "998", "1004"}));
+        QCOMPARE(first.mid(1),
+            (QList<QByteArray>{"850", "11800", "9900", "31", "52", "47", "41", "1002", "985", "1011", "1795", "1790",
+                "1802", "1000", "998", "1004"}));
         QCOMPARE(lines.at(2).split(',').mid(1, 3), (QList<QByteArray>{"-5", "11790", "9800"}));
 
         // A refresh without readings keeps the row, with empty readings.
@@ -441,12 +459,11 @@ private Q_SLOTS:
         QCOMPARE(rowText(dialog, BatteryTestDialog::ChargerStatus), QStringLiteral("0x0000"));
 
         QVERIFY(m_power->setCapacity(80) && m_power->setTimeToEmpty(95));
-        QVERIFY(m_power->writeRaw(QStringLiteral("/sys/class/power_supply/bq2060a_battery/energy_full_design"),
-                                  "5000000\n"));
+        QVERIFY(m_power->writeRaw(
+            QStringLiteral("/sys/class/power_supply/bq2060a_battery/energy_full_design"), "5000000\n"));
         dialog->readValues();
         const QStringList expected = {"3520000 mAh (80%)", "4400000 mAh", "5000000 (88%)", "11100000 mV", "-850 mA",
-                                      "42", "Discharging", "0 min", "95 min", "SIMCELL", "bq2060a", "0815",
-                                      "0x0080"};
+            "42", "Discharging", "0 min", "95 min", "SIMCELL", "bq2060a", "0815", "0x0080"};
         for (int row = 0; row < BatteryTestDialog::RowCount; ++row)
             QCOMPARE(rowText(dialog, BatteryTestDialog::Row(row)), expected.at(row));
         QVERIFY(dialog->timer().interval() == BatteryTestDialog::RefreshMs);
@@ -460,10 +477,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("long model name") << "model_name" << QByteArray("bq2060a-extended-pack\n")
                                          << int(BatteryTestDialog::Model) << "bq2060a-extende";
-        QTest::newRow("negative current in tenths") << "current_avg" << QByteArray("-1234\n")
-                                                    << int(BatteryTestDialog::BattCurrent) << "-123 mA";
-        QTest::newRow("digits then text") << "cycle_count" << QByteArray("17 cycles\n")
-                                          << int(BatteryTestDialog::CycleCount) << "17";
+        QTest::newRow("negative current in tenths")
+            << "current_avg" << QByteArray("-1234\n") << int(BatteryTestDialog::BattCurrent) << "-123 mA";
+        QTest::newRow("digits then text")
+            << "cycle_count" << QByteArray("17 cycles\n") << int(BatteryTestDialog::CycleCount) << "17";
         QTest::newRow("not a number") << "voltage_now" << QByteArray("n/a\n") << int(BatteryTestDialog::BattVoltage)
                                       << "0 mV";
         QTest::newRow("no line end") << "status" << QByteArray("Full") << int(BatteryTestDialog::BatteryStatus)
@@ -471,8 +488,8 @@ private Q_SLOTS:
         // A gauge that reports no capacity gives no percentage, and no crash.
         QTest::newRow("full capacity 0") << "energy_full" << QByteArray("0\n")
                                          << int(BatteryTestDialog::RemainingCapacity) << "3520000 mAh (--%)";
-        QTest::newRow("design capacity 0") << "energy_full_design" << QByteArray("0\n")
-                                           << int(BatteryTestDialog::TotalDesignCapacity) << "0 (--%)";
+        QTest::newRow("design capacity 0")
+            << "energy_full_design" << QByteArray("0\n") << int(BatteryTestDialog::TotalDesignCapacity) << "0 (--%)";
     }
     void oddGaugeReadings()
     {
@@ -503,14 +520,14 @@ private Q_SLOTS:
         QTest::newRow("charger empty") << QString(sim::PowerSupplySim::kChargerStatusFile) << true
                                        << int(BatteryTestDialog::ChargerStatus) << "Fail"
                                        << QByteArray("LTC4100 status read failure.");
-        QTest::newRow("full capacity missing") << gauge + "energy_full" << false
-                                               << int(BatteryTestDialog::TotalCapacity) << "1 mAh"
-                                               << QByteArray("BQ2060A full_capacity read failure.");
-        QTest::newRow("cycle count empty") << gauge + "cycle_count" << true << int(BatteryTestDialog::CycleCount)
-                                           << "0" << QByteArray("BQ2060A cycle_countd read failure.");
-        QTest::newRow("time to empty missing") << gauge + "time_to_empty_avg" << false
-                                               << int(BatteryTestDialog::TimeToEmpty) << "0 min"
-                                               << QByteArray("BQ2060A tte read failure.");
+        QTest::newRow("full capacity missing")
+            << gauge + "energy_full" << false << int(BatteryTestDialog::TotalCapacity) << "1 mAh"
+            << QByteArray("BQ2060A full_capacity read failure.");
+        QTest::newRow("cycle count empty") << gauge + "cycle_count" << true << int(BatteryTestDialog::CycleCount) << "0"
+                                           << QByteArray("BQ2060A cycle_countd read failure.");
+        QTest::newRow("time to empty missing")
+            << gauge + "time_to_empty_avg" << false << int(BatteryTestDialog::TimeToEmpty) << "0 min"
+            << QByteArray("BQ2060A tte read failure.");
         QTest::newRow("serial missing") << gauge + "serial_number" << false << int(BatteryTestDialog::Serial) << "None"
                                         << QByteArray("BQ2060A serial read failure.");
     }
@@ -539,10 +556,10 @@ private Q_SLOTS:
         // The remaining capacity is read right after the charger.
         const bool chargerFailed = row == BatteryTestDialog::ChargerStatus;
         QCOMPARE(rowText(dialog, BatteryTestDialog::RemainingCapacity),
-                 chargerFailed ? before.at(BatteryTestDialog::RemainingCapacity)
-                               : QStringLiteral("2200000 mAh (%1%)").arg(row == BatteryTestDialog::TotalCapacity
-                                                                              ? QStringLiteral("220000000")
-                                                                              : QStringLiteral("50")));
+            chargerFailed ? before.at(BatteryTestDialog::RemainingCapacity)
+                          : QStringLiteral("2200000 mAh (%1%)")
+                                .arg(row == BatteryTestDialog::TotalCapacity ? QStringLiteral("220000000")
+                                                                             : QStringLiteral("50")));
         if (row < BatteryTestDialog::Serial)
             QCOMPARE(rowText(dialog, BatteryTestDialog::Serial), before.at(BatteryTestDialog::Serial));
     }

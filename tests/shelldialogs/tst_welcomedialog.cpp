@@ -105,10 +105,11 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(dynamic_cast<HomeMenu *>(m_bar->Parent(dialog)));
         QCOMPARE(dialog->title(), OemConfig::Instance()->getWelcomeTitle());
-        QCOMPARE(labels(dialog), (QStringList{dialog->title(), "Hostname:", "Clinic Name:", "Year", "Month", "Day",
-                                              "Hour", "Min", "Display Format", "Button Group"}));
+        QCOMPARE(labels(dialog),
+            (QStringList{dialog->title(), "Hostname:", "Clinic Name:", "Year", "Month", "Day", "Hour", "Min",
+                "Display Format", "Button Group"}));
         QCOMPARE(dialog->field(0)->value(),
-                 QStringLiteral("Please take a moment to initialize some\nunit-specific settings."));
+            QStringLiteral("Please take a moment to initialize some\nunit-specific settings."));
         QCOMPARE(dialog->field(QStringLiteral("Hostname:"))->settingId(), S::SAMBA_HOSTNAME);
         QCOMPARE(dialog->field(QStringLiteral("Clinic Name:"))->settingId(), S::CLINIC_NAME);
         QCOMPARE(dialog->field(QStringLiteral("Display Format"))->settingId(), S::TIME_FORMAT);
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), hostname->lineEdit());
         pressKey(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(),
-                 static_cast<LineEditField *>(dialog->field(QStringLiteral("Clinic Name:")))->lineEdit());
+            static_cast<LineEditField *>(dialog->field(QStringLiteral("Clinic Name:")))->lineEdit());
 
         // Done without changes sets the clock to what the fields show.
         const QDate today = QDate::currentDate();
@@ -131,11 +132,8 @@ private Q_SLOTS:
         const QString minute = dialog->field(QStringLiteral("Min"))->value();
         QVERIFY(!hour.contains(QLatin1String("m"))); // 24-hour form
         QVERIFY(!minute.startsWith(QLatin1Char('0')) || minute == QLatin1String("0"));
-        const QString expected = QStringLiteral("%1.%2.%3-%4:%5")
-                                     .arg(today.year())
-                                     .arg(today.month())
-                                     .arg(today.day())
-                                     .arg(hour, minute);
+        const QString expected =
+            QStringLiteral("%1.%2.%3-%4:%5").arg(today.year()).arg(today.month()).arg(today.day()).arg(hour, minute);
 
         savePicture(screenShot(MainWindow::Instance()), QStringLiteral("welcome"));
         const QPointer<WelcomeDialog> guard(dialog);
@@ -154,10 +152,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("hour");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("2pm") << "2pm" << "2027.3.9-14:7";
-        QTest::newRow("12am") << "12am" << "2027.3.9-0:7";
-        QTest::newRow("12pm") << "12pm" << "2027.3.9-12:7";
-        QTest::newRow("23") << "23" << "2027.3.9-23:7";
+        QTest::newRow("2pm") << "2pm"
+                             << "2027.3.9-14:7";
+        QTest::newRow("12am") << "12am"
+                              << "2027.3.9-0:7";
+        QTest::newRow("12pm") << "12pm"
+                              << "2027.3.9-12:7";
+        QTest::newRow("23") << "23"
+                            << "2027.3.9-23:7";
     }
     void hourMayBeTypedInTwelveHourForm()
     {
@@ -171,8 +173,8 @@ private Q_SLOTS:
         const qsizetype hwclocksBefore = hwclocks().size();
         dialog->done();
         QCOMPARE(dates().mid(before), (QList<QStringList>{{"-s", argument}}));
-        QCOMPARE(hwclocks().mid(hwclocksBefore),
-                 (QList<QStringList>{{"-f", "/dev/rtc0", "-w"}, {"-f", "/dev/rtc1", "-w"}}));
+        QCOMPARE(
+            hwclocks().mid(hwclocksBefore), (QList<QStringList>{{"-f", "/dev/rtc0", "-w"}, {"-f", "/dev/rtc1", "-w"}}));
     }
 
     // A date that does not exist sets nothing: the user corrects it, and the

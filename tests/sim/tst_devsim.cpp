@@ -1,13 +1,12 @@
 #include "BT_Msg.h"
+#include "Cfg_Settings.h"
 #include "Cpf_IpcMbox.h"
 #include "Ctl_MsgLayouts.h"
-#include "Cfg_Settings.h"
 #include "DevSimProcess.h"
 #include "TestDeviceRoot.h"
 
 #include <QFileInfo>
 #include <QTest>
-
 
 class TestDevSim : public QObject
 {

@@ -92,10 +92,12 @@ private Q_SLOTS:
         qputenv("VELTRIN_SHM_PREFIX", "tst-standins-");
         sim::VideoPipelineSim pipeline(800, 600);
         QVERIFY(pipeline.createBuffers());
-        for (const auto &[name, size] : {std::pair{pipeline.yuvName(), 960000}, std::pair{pipeline.alphaName(), 480000}}) {
+        for (const auto &[name, size] :
+            {std::pair{pipeline.yuvName(), 960000}, std::pair{pipeline.alphaName(), 480000}}) {
             const int fd = ::shm_open(name.toLocal8Bit().constData(), O_RDONLY, 0);
             QVERIFY2(fd >= 0, qPrintable(name));
-            struct stat st{};
+            struct stat st {
+            };
             QCOMPARE(::fstat(fd, &st), 0);
             QCOMPARE(int(st.st_size), size);
             ::close(fd);
@@ -175,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(errno, ENOTTY);
         QVERIFY(driver.registrations().isEmpty());
 
-        struct sigaction action{}, previous{};
+        struct sigaction action {
+        }, previous{};
         action.sa_sigaction = onInterrupt;
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
@@ -224,7 +227,8 @@ private Q_SLOTS:
         QTest::newRow("space freezes") << int(Qt::Key_Space) << false << " " << int(D::KEY) << int(Qt::Key_F17) << 0;
         QTest::newRow("far gain +") << int(Qt::Key_PageUp) << true << QString() << int(D::KEY) << int(Qt::Key_F16) << 0;
         QTest::newRow("gain +") << int(Qt::Key_PageUp) << false << QString() << int(D::KEY) << int(Qt::Key_PageUp) << 0;
-        QTest::newRow("near gain -") << int(Qt::Key_Insert) << true << QString() << int(D::KEY) << int(Qt::Key_F13) << 0;
+        QTest::newRow("near gain -") << int(Qt::Key_Insert) << true << QString() << int(D::KEY) << int(Qt::Key_F13)
+                                     << 0;
         QTest::newRow("help is Ctrl") << int(Qt::Key_Control) << false << QString() << int(D::KEY)
                                       << int(Qt::Key_Control) << 0;
         QTest::newRow("shift alone") << int(Qt::Key_Shift) << true << QString() << int(D::NONE) << 0 << 0;

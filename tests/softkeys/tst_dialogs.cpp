@@ -14,8 +14,8 @@
 #include "Settings.h"
 #include "SmartDialog.h"
 #include "StaticTextField.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QDir>
@@ -57,7 +57,10 @@ public:
     HiddenField() : LineEditField(QStringLiteral("Hidden:"), QString()) { setVisible(false); }
 };
 
-QStringList menuKeys() { return {QStringLiteral("Gain"), QStringLiteral("Depth"), QStringLiteral("Scan")}; }
+QStringList menuKeys()
+{
+    return {QStringLiteral("Gain"), QStringLiteral("Depth"), QStringLiteral("Scan")};
+}
 } // namespace
 
 class TestDialogs : public QObject
@@ -116,8 +119,8 @@ private Q_SLOTS:
         QCOMPARE(DialogField::BackgroundColor(DialogField::OPAQUE), QColor(100, 100, 100, 100));
         QCOMPARE(DialogField::BackgroundColor(DialogField::TRANSLUCENT), QColor(100, 100, 100, 255));
         QCOMPARE(DialogField::TextProperties(false, 0),
-                 QStringLiteral("QWidget:focus {border: 2px solid #1080b0; } QWidget{border: 2px solid "
-                                "rgba(0,0,0,0); color: white; font: 12px; } QWidget:disabled { color: \"slategray\" }"));
+            QStringLiteral("QWidget:focus {border: 2px solid #1080b0; } QWidget{border: 2px solid "
+                           "rgba(0,0,0,0); color: white; font: 12px; } QWidget:disabled { color: \"slategray\" }"));
         QVERIFY(DialogField::TextProperties(true, -2).contains(u"color: black; font: 10px; }"));
         DialogField::s_textBold = true;
         QVERIFY(DialogField::TextProperties(false, 0).contains(u"font: 12px; font-weight: bold;}"));
@@ -125,8 +128,7 @@ private Q_SLOTS:
 
         const QString button = DialogButtonStylesheet();
         for (const char *part : {"border-radius: 8px;", "font:  12px;", "text-decoration: none;",
-                                 "stop:0 rgb(100, 100, 100), stop:1 rgb(50, 50, 50))",
-                                 "QPushButton:disabled { color: \"slategray\" }"})
+                 "stop:0 rgb(100, 100, 100), stop:1 rgb(50, 50, 50))", "QPushButton:disabled { color: \"slategray\" }"})
             QVERIFY2(button.contains(QLatin1String(part)), part);
         QVERIFY(button.endsWith(u"QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; }"));
         const QString styled = PushButtonStyleSheet(18, SoftKeyStyle(true, true, true), 4);
@@ -338,8 +340,8 @@ private Q_SLOTS:
         QFETCH(QString, signal);
         auto *menu = new RecordingMenu(menuKeys());
         QVERIFY(menu->Install(-1, false));
-        QPointer<MessageDialog> question = MessageDialog::create(MessageDialog::MSG_QUESTION, QStringLiteral("Question"),
-                                                                 QStringLiteral("Overwrite file?"), answers, -1);
+        QPointer<MessageDialog> question = MessageDialog::create(
+            MessageDialog::MSG_QUESTION, QStringLiteral("Question"), QStringLiteral("Overwrite file?"), answers, -1);
         QSignalSpy response(question.data(), &MessageDialog::response);
         QSignalSpy yes(question.data(), &MessageDialog::yes);
         QSignalSpy no(question.data(), &MessageDialog::no);
@@ -375,8 +377,8 @@ private Q_SLOTS:
         QStringList many;
         for (int i = 0; i < Veltrin::SoftKeyCount(); ++i)
             many << QStringLiteral("Choice %1").arg(i);
-        QPointer<MessageDialog> choice = MessageDialog::create(MessageDialog::MSG_QUESTION, QStringLiteral("Pick"),
-                                                               QStringLiteral("Which one?"), many, -1);
+        QPointer<MessageDialog> choice = MessageDialog::create(
+            MessageDialog::MSG_QUESTION, QStringLiteral("Pick"), QStringLiteral("Which one?"), many, -1);
         QCOMPARE(choice->buttonField()->buttons().size(), many.size());
         QCOMPARE(buttonText(0), QStringLiteral("Gain"));
         // A menu key closes the message and then acts.
@@ -407,8 +409,8 @@ private Q_SLOTS:
         menu->onKey = [&](int) {
             QTest::ignoreMessage(QtDebugMsg, "13MessageDialog already exists, not adding");
             for (int i = 0; i < 2; ++i)
-                shown += MessageDialog::createWarn(QStringLiteral("Disk almost full"), QStringLiteral("WARNING!")) ==
-                         m_bar->ActiveHandler();
+                shown += MessageDialog::createWarn(QStringLiteral("Disk almost full"), QStringLiteral("WARNING!"))
+                    == m_bar->ActiveHandler();
             return true;
         };
         m_unit.clearReceived();
@@ -427,25 +429,26 @@ private Q_SLOTS:
         m_bar->styleChanged();
 
         auto *home = new RecordingMenu({QStringLiteral("Gain"), QStringLiteral("Depth"), QStringLiteral("Frequency"),
-                                        QStringLiteral("Zoom"), QStringLiteral("Presets")},
-                                       true);
+                                           QStringLiteral("Zoom"), QStringLiteral("Presets")},
+            true);
         home->getKey(1)->setEnabled(false, false);
         home->getKey(2)->setStyle(SoftKeyStyle(true));
         home->getKey(3)->setStyle(SoftKeyStyle(false, true));
         QVERIFY(home->Install(-1, false));
-        const QRect barArea(0, Veltrin::getScreenHeight() - m_bar->height(), Veltrin::getScreenWidth(), m_bar->height());
+        const QRect barArea(
+            0, Veltrin::getScreenHeight() - m_bar->height(), Veltrin::getScreenWidth(), m_bar->height());
         QTRY_COMPARE(m_bar->mapTo(m_screen, QPoint(0, 0)).y(), barArea.y());
         save(screenShot().copy(barArea), QStringLiteral("softkeys-mode0"));
 
-        auto *sub = new SubMenu({QStringLiteral("Scan"), QStringLiteral("Gain"), QStringLiteral("Depth"),
-                                 QStringLiteral("Freeze")});
+        auto *sub = new SubMenu(
+            {QStringLiteral("Scan"), QStringLiteral("Gain"), QStringLiteral("Depth"), QStringLiteral("Freeze")});
         QVERIFY(sub->Install(2, false));
         m_bar->setMode(ButtonBar::TAB_MODE);
         const int tabsHeight = 2 * Veltrin::getBottomMenuBarHeight();
         QTRY_COMPARE(m_bar->height(), tabsHeight);
         QTRY_COMPARE(m_bar->mapTo(m_screen, QPoint(0, 0)).y(), Veltrin::getScreenHeight() - tabsHeight);
         save(screenShot().copy(0, Veltrin::getScreenHeight() - tabsHeight, Veltrin::getScreenWidth(), tabsHeight),
-             QStringLiteral("softkeys-mode1"));
+            QStringLiteral("softkeys-mode1"));
         m_bar->setMode(ButtonBar::BUTTON_MODE);
         delete sub;
 

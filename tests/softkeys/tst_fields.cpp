@@ -20,8 +20,8 @@
 #include "StackedDialogField.h"
 #include "StdoutCapture.h"
 #include "TreeField.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -55,7 +55,7 @@ QString handleColour(const EnumField *field)
 class Page : public QWidget
 {
 public:
-    Page(QSize hint, QSize minimum) : m_hint(hint), m_minimum(minimum) {}
+    Page(QSize hint, QSize minimum) : m_hint(hint), m_minimum(minimum) { }
     QSize sizeHint() const override { return m_hint; }
     QSize minimumSizeHint() const override { return m_minimum; }
 
@@ -78,14 +78,14 @@ class TestFields : public QObject
     // Opens dialog and gives field the focus; false when it did not get it.
     bool open(SmartDialog *dialog, DialogField *field = nullptr)
     {
-        if (!dialog->Install(-1, false) ||
-            !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+        if (!dialog->Install(-1, false) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
             return false;
         if (!field)
             return true;
         field->setFocus();
         return QTest::qWaitFor([&] {
-            return dialog->currentField() == field && QApplication::focusWidget() == dialog->dialogWindow()->focusWidget();
+            return dialog->currentField() == field
+                && QApplication::focusWidget() == dialog->dialogWindow()->focusWidget();
         });
     }
 
@@ -127,8 +127,7 @@ private Q_SLOTS:
 
         pressKey(Qt::Key_Space, QStringLiteral(" "));
         QCOMPARE(toggled.size(), 1);
-        QCOMPARE(m_unit.writtenValues(Cfg_Settings::DOPPLER_AUDIO),
-                 QList<QByteArray>{checked ? "false" : "true"});
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::DOPPLER_AUDIO), QList<QByteArray>{checked ? "false" : "true"});
         // Containing the word is enough here.
         box->setValue(QStringLiteral("It is TRUE"));
         QVERIFY(box->ivalue());
@@ -255,8 +254,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::RECORDING_LENGTH, "2 sec"));
         auto *dialog = new SmartDialog(QStringLiteral("Clips"));
         auto *length = dialog->AddField(new ComboBoxField(Cfg_Settings::RECORDING_LENGTH,
-                                                          Cfg_Settings::M_MODE_SPEED_INDEX, QStringLiteral("Length:"),
-                                                          {"2 sec", "4 sec", "8 sec"}, true));
+            Cfg_Settings::M_MODE_SPEED_INDEX, QStringLiteral("Length:"), {"2 sec", "4 sec", "8 sec"}, true));
         QCOMPARE(length->value(), QStringLiteral("4 sec")); // the position wins
         QVERIFY(open(dialog, length));
         QSignalSpy texts(length, qOverload<QString>(&ComboBoxField::valueChanged));
@@ -275,8 +273,9 @@ private Q_SLOTS:
             const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
             order << QByteArray::number(write.id) + "=" + write.value.value_or(QByteArray());
         }
-        QCOMPARE(order, (QList<QByteArray>{QByteArray::number(Cfg_Settings::RECORDING_LENGTH) + "=8 sec",
-                                           QByteArray::number(Cfg_Settings::M_MODE_SPEED_INDEX) + "=2"}));
+        QCOMPARE(order,
+            (QList<QByteArray>{QByteArray::number(Cfg_Settings::RECORDING_LENGTH) + "=8 sec",
+                QByteArray::number(Cfg_Settings::M_MODE_SPEED_INDEX) + "=2"}));
         pressKey(Qt::Key_Left);
         pressKey(Qt::Key_Left);
         pressKey(Qt::Key_Left);
@@ -297,8 +296,8 @@ private Q_SLOTS:
     void comboBoxLoading()
     {
         QVERIFY(m_unit.pushValue(Cfg_Settings::QUICK_MEASURE, "Area"));
-        ComboBoxField byText(Cfg_Settings::QUICK_MEASURE, Cfg_Settings::INVALID, QStringLiteral("Quick:"),
-                             {"Dist", "Area"}, true);
+        ComboBoxField byText(
+            Cfg_Settings::QUICK_MEASURE, Cfg_Settings::INVALID, QStringLiteral("Quick:"), {"Dist", "Area"}, true);
         byText.RetrieveValue();
         QCOMPARE(byText.value(), QStringLiteral("Area"));
         QVERIFY(m_unit.pushValue(Cfg_Settings::QUICK_MEASURE, "area"));
@@ -331,9 +330,8 @@ private Q_SLOTS:
             return item ? item->text(0) : QString();
         };
         const QList<QPair<int, QString>> steps{{Qt::Key_Right, "Bella"}, {Qt::Key_Right, "Daisy"},
-                                               {Qt::Key_Right, "Rosie"}, {Qt::Key_Right, "Rosie"},
-                                               {Qt::Key_Left, "Daisy"},  {Qt::Key_Left, "Bella"},
-                                               {Qt::Key_Left, "Bella"}};
+            {Qt::Key_Right, "Rosie"}, {Qt::Key_Right, "Rosie"}, {Qt::Key_Left, "Daisy"}, {Qt::Key_Left, "Bella"},
+            {Qt::Key_Left, "Bella"}};
         for (const auto &[key, expected] : steps) {
             pressKey(key);
             QCOMPARE(currentText(), expected);
@@ -364,8 +362,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::BRIGHTNESS, "0"));
         QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, limits.at(0), limits.at(1), limits.at(2)));
         auto *dialog = new SmartDialog(QStringLiteral("Display"));
-        auto *slider = dialog->AddField(new SliderField(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"),
-                                                        QStringLiteral("%")));
+        auto *slider = dialog->AddField(
+            new SliderField(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"), QStringLiteral("%")));
         QVERIFY(slider->isEnabled());
         QSignalSpy values(slider, &SliderField::valueChanged);
         m_unit.clearReceived();
@@ -425,7 +423,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::CONTRAST, "1"));
         QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 5, 1));
         auto *dialog = new SmartDialog(QStringLiteral("Image"));
-        auto *contrast = dialog->AddField(new SliderField(Cfg_Settings::CONTRAST, QStringLiteral("Contrast:"), QString()));
+        auto *contrast =
+            dialog->AddField(new SliderField(Cfg_Settings::CONTRAST, QStringLiteral("Contrast:"), QString()));
         QVERIFY(open(dialog, contrast));
         m_unit.clearReceived();
         pressKey(Qt::Key_3, QStringLiteral("3"));
@@ -462,13 +461,14 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::TGC1, "0"));
         QVERIFY(m_unit.pushLimits(Cfg_Settings::TGC1, -20, 20, 1));
         auto *dialog = new SmartDialog(QStringLiteral("TGC"));
-        auto *tgc = dialog->AddField(new SliderField(Cfg_Settings::TGC1, QStringLiteral("TGC 1:"), QStringLiteral("dB")));
+        auto *tgc =
+            dialog->AddField(new SliderField(Cfg_Settings::TGC1, QStringLiteral("TGC 1:"), QStringLiteral("dB")));
         QVERIFY(open(dialog, tgc));
         m_unit.clearReceived();
         for (int key : keys) {
             const QString text = key == Qt::Key_N ? QStringLiteral("n")
-                                 : key == Qt::Key_Backspace ? QString()
-                                                             : QString(QChar(key));
+                : key == Qt::Key_Backspace        ? QString()
+                                                  : QString(QChar(key));
             pressKey(key, text);
         }
         QVERIFY(tgc->edit()->isVisible());
@@ -482,7 +482,7 @@ private Q_SLOTS:
         const QList<int> sounds = m_unit.sounds();
         QCOMPARE(sounds.contains(AUDIO_ERROR), stored == 0);
         QCOMPARE(m_unit.writtenValues(Cfg_Settings::TGC1),
-                 stored == 0 ? QList<QByteArray>{} : QList<QByteArray>{QByteArray::number(stored)});
+            stored == 0 ? QList<QByteArray>{} : QList<QByteArray>{QByteArray::number(stored)});
     }
 
     // Leaving the box without Return discards what was typed.
@@ -518,8 +518,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_OPTIONS, "4,6,8,10,12,14,16,18,20,24"));
         QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_INDEX, "3"));
         QPointer<SmartDialog> dialog = new SmartDialog(QStringLiteral("Depth"));
-        auto *depth = dialog->AddField(new IndexLookupSliderField(Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS,
-                                                                  QStringLiteral("Depth:"), QStringLiteral("cm")));
+        auto *depth = dialog->AddField(new IndexLookupSliderField(
+            Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS, QStringLiteral("Depth:"), QStringLiteral("cm")));
         QCOMPARE(depth->valueLabel()->text(), QStringLiteral("10cm"));
         QVERIFY(open(dialog, depth));
         m_unit.clearReceived();
@@ -546,8 +546,8 @@ private Q_SLOTS:
     void indexSliderFollowsItsOptions()
     {
         QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "1"));
-        IndexLookupSliderField speed(Cfg_Settings::M_MODE_SPEED_INDEX, Cfg_Settings::M_MODE_SPEED_OPTIONS,
-                                     QStringLiteral("Speed:"), QString());
+        IndexLookupSliderField speed(
+            Cfg_Settings::M_MODE_SPEED_INDEX, Cfg_Settings::M_MODE_SPEED_OPTIONS, QStringLiteral("Speed:"), QString());
         QCOMPARE(speed.valueLabel()->text(), QStringLiteral("Medium"));
         QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Normal,Fast"));
         QCOMPARE(speed.valueLabel()->text(), QStringLiteral("Normal"));
@@ -645,17 +645,18 @@ private Q_SLOTS:
 
         auto *dialog = new SmartDialog(QStringLiteral("Every Field"));
         dialog->AddField(new CheckboxField(Cfg_Settings::DOPPLER_AUDIO, QStringLiteral("Doppler audio:")));
-        dialog->AddField(new EnumField(Cfg_Settings::NEEDLE_GUIDE, QStringLiteral("Guide:"), DialogField::offOn()),
-                         true);
-        dialog->AddField(new EnumField(Cfg_Settings::GRID, QStringLiteral("Grid:"), {"Lines", "Ticks", "Dots", "None"}));
+        dialog->AddField(
+            new EnumField(Cfg_Settings::NEEDLE_GUIDE, QStringLiteral("Guide:"), DialogField::offOn()), true);
+        dialog->AddField(
+            new EnumField(Cfg_Settings::GRID, QStringLiteral("Grid:"), {"Lines", "Ticks", "Dots", "None"}));
         dialog->AddField(new EnumField(Cfg_Settings::INVALID, QStringLiteral("Sort:"), DialogField::trueFalse()), true);
         dialog->AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Species:"),
-                                           {"Bovine", "Equine", "Ovine"}, true));
+            {"Bovine", "Equine", "Ovine"}, true));
         dialog->AddField(new SliderField(Cfg_Settings::GAIN, QStringLiteral("Gain:"), QStringLiteral("dB")));
-        dialog->AddField(new DynamicRangeSliderField(Cfg_Settings::TGC3, QStringLiteral("TGC 3:"), QStringLiteral("dB")),
-                         true);
-        dialog->AddField(new IndexLookupSliderField(Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS,
-                                                    QStringLiteral("Depth:"), QStringLiteral("cm")));
+        dialog->AddField(
+            new DynamicRangeSliderField(Cfg_Settings::TGC3, QStringLiteral("TGC 3:"), QStringLiteral("dB")), true);
+        dialog->AddField(new IndexLookupSliderField(
+            Cfg_Settings::DEPTH_INDEX, Cfg_Settings::DEPTH_OPTIONS, QStringLiteral("Depth:"), QStringLiteral("cm")));
         static int columns[] = {60, 1, 0};
         auto *stack = new StackedDialogField(columns);
         stack->add(new LineEditField(QStringLiteral("Page 1:"), QStringLiteral("first page of a stack")));

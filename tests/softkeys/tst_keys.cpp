@@ -139,8 +139,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("requests");
         QTest::addColumn<QList<int>>("sent");
         QTest::newRow("untouched: key click") << QList<int>{} << QList<int>{AUDIO_KEY_CLICK};
-        QTest::newRow("error beep sticks") << QList<int>{AUDIO_ERROR, AUDIO_INVALID, AUDIO_CONFIRM}
-                                           << QList<int>{AUDIO_ERROR};
+        QTest::newRow("error beep sticks")
+            << QList<int>{AUDIO_ERROR, AUDIO_INVALID, AUDIO_CONFIRM} << QList<int>{AUDIO_ERROR};
         QTest::newRow("last request wins") << QList<int>{AUDIO_INVALID, AUDIO_CONFIRM} << QList<int>{AUDIO_CONFIRM};
         QTest::newRow("silenced") << QList<int>{AUDIO_INVALID} << QList<int>{};
     }

@@ -13,8 +13,8 @@
 #include "Settings.h"
 #include "SmartDialog.h"
 #include "SoftKeyBar.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +30,7 @@ class KeyMenu : public SoftKeyBar
     Q_OBJECT
 
 public:
-    explicit KeyMenu(bool stays = false) : SoftKeyBar(false, -1), m_stays(stays) {}
+    explicit KeyMenu(bool stays = false) : SoftKeyBar(false, -1), m_stays(stays) { }
     bool doNotDelete() const override { return m_stays; }
 
     int confirmed = 0;
@@ -60,8 +60,8 @@ private:
     class PlainKeyForMenu : public SoftKey
     {
     public:
-        PlainKeyForMenu() : SoftKey(QStringLiteral("Opened")) {}
-        void clicked() override {}
+        PlainKeyForMenu() : SoftKey(QStringLiteral("Opened")) { }
+        void clicked() override { }
     };
 };
 
@@ -71,7 +71,10 @@ class NotesDialog : public SmartDialog
     Q_OBJECT
 
 public:
-    NotesDialog() : SmartDialog(QStringLiteral("Notes")) { AddField(new LineEditField(QStringLiteral("Note:"), QString())); }
+    NotesDialog() : SmartDialog(QStringLiteral("Notes"))
+    {
+        AddField(new LineEditField(QStringLiteral("Note:"), QString()));
+    }
 };
 
 class EmptyDialog : public SmartDialog
@@ -133,11 +136,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("OFF") << "OFF" << "On";
-        QTest::newRow("off") << "off" << "On";
-        QTest::newRow("On") << "On" << "Off";
-        QTest::newRow("empty") << "" << "Off";
-        QTest::newRow("other") << "Auto" << "Off";
+        QTest::newRow("OFF") << "OFF"
+                             << "On";
+        QTest::newRow("off") << "off"
+                             << "On";
+        QTest::newRow("On") << "On"
+                            << "Off";
+        QTest::newRow("empty") << ""
+                               << "Off";
+        QTest::newRow("other") << "Auto"
+                               << "Off";
     }
     void onOffKeyFlipsTheSetting()
     {
@@ -178,9 +186,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(Cfg_Settings::FREQUENCY_OPTIONS).toString(), options.join(u','));
         Settings::setValue(Cfg_Settings::FREQUENCY_INDEX, 1);
         auto *menu = new KeyMenu;
-        CfgSettingsKey *key =
-            menu->addCfgKey(QStringLiteral("Freq"), Cfg_Settings::FREQUENCY_INDEX,
-                            CfgSettingsKey::Adjustment(adjustment), QString(), Cfg_Settings::FREQUENCY_OPTIONS);
+        CfgSettingsKey *key = menu->addCfgKey(QStringLiteral("Freq"), Cfg_Settings::FREQUENCY_INDEX,
+            CfgSettingsKey::Adjustment(adjustment), QString(), Cfg_Settings::FREQUENCY_OPTIONS);
         QVERIFY(menu->Install(-1, false));
         m_unit.clearReceived();
 
@@ -282,8 +289,8 @@ private Q_SLOTS:
         Settings::setValue(Cfg_Settings::ENHANCE, 5);
         auto *menu = new KeyMenu;
         menu->addUpDownKey(QStringLiteral("Enhance"), Cfg_Settings::ENHANCE, QString(), Cfg_Settings::INVALID);
-        CfgSettingsKey *cycle = menu->addCfgKey(QStringLiteral("Cycle"), Cfg_Settings::ENHANCE, QString(),
-                                                Cfg_Settings::INVALID);
+        CfgSettingsKey *cycle =
+            menu->addCfgKey(QStringLiteral("Cycle"), Cfg_Settings::ENHANCE, QString(), Cfg_Settings::INVALID);
         QVERIFY(menu->Install(-1, false));
         QVERIFY(m_unit.pushLimits(Cfg_Settings::ENHANCE, 0, 10, 0));
         m_unit.clearReceived();
@@ -307,8 +314,8 @@ private Q_SLOTS:
     void keyFollowsTheEnabledFlag()
     {
         auto *menu = new KeyMenu;
-        CfgSettingsKey *key = menu->addCfgKey(QStringLiteral("Gamma"), Cfg_Settings::GAMMA, QString(),
-                                              Cfg_Settings::INVALID);
+        CfgSettingsKey *key =
+            menu->addCfgKey(QStringLiteral("Gamma"), Cfg_Settings::GAMMA, QString(), Cfg_Settings::INVALID);
         QVERIFY(menu->Install(-1, false));
         QVERIFY(key->isEnabled());
         QVERIFY(m_bar->button(key->getIndex())->isEnabled());
@@ -419,8 +426,8 @@ private Q_SLOTS:
         QFETCH(int, confirmed);
         auto *menu = new KeyMenu;
         menu->skip(2);
-        auto *key = new AreYouSureDialogSoftKey(QStringLiteral("Reset"), QStringLiteral("Reset all settings?"),
-                                                SLOT(confirm()), QStringLiteral("Reset"));
+        auto *key = new AreYouSureDialogSoftKey(
+            QStringLiteral("Reset"), QStringLiteral("Reset all settings?"), SLOT(confirm()), QStringLiteral("Reset"));
         menu->add(key);
         QVERIFY(menu->Install(-1, false));
         press(key);
@@ -441,8 +448,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(Cfg_Settings::DEPTH_OPTIONS, "4,6,8,10,12,14,16,18,20,24"));
         Settings::setValue(Cfg_Settings::DEPTH_INDEX, 3);
         auto *menu = new KeyMenu;
-        menu->addUpDownKey(QStringLiteral("Depth"), Cfg_Settings::DEPTH_INDEX, QStringLiteral("cm"),
-                           Cfg_Settings::DEPTH_OPTIONS);
+        menu->addUpDownKey(
+            QStringLiteral("Depth"), Cfg_Settings::DEPTH_INDEX, QStringLiteral("cm"), Cfg_Settings::DEPTH_OPTIONS);
         menu->addCfgOnOffKey(QStringLiteral("Guide"), Cfg_Settings::NEEDLE_GUIDE);
         QVERIFY(menu->Install(-1, false));
         press(menu->getKey(Veltrin::SoftKeyRows() > 1 ? 0 : 1));

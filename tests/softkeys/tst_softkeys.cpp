@@ -11,8 +11,8 @@
 #include "SoftKeyBar.h"
 #include "StdoutCapture.h"
 #include "StrList.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QPushButton>
@@ -23,7 +23,7 @@
 class NamedMenu : public SoftKeyBar
 {
 public:
-    explicit NamedMenu(const QString &name) : m_name(name) {}
+    explicit NamedMenu(const QString &name) : m_name(name) { }
     QString className() const override { return m_name; }
 
 private:
@@ -33,7 +33,7 @@ private:
 class PlainKey : public SoftKey
 {
 public:
-    explicit PlainKey(const QString &name) : SoftKey(name) {}
+    explicit PlainKey(const QString &name) : SoftKey(name) { }
     void clicked() override { ++clicks; }
     int clicks = 0;
 };
@@ -113,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(m_bar->ActiveHandler(), first);
         MessageDialog::createWarn(QStringLiteral("first"), QStringLiteral("WARNING!"));
         QTest::ignoreMessage(QtDebugMsg, "13MessageDialog already exists, not adding");
-        QPointer<MessageDialog> refused = MessageDialog::createWarn(QStringLiteral("second"), QStringLiteral("WARNING!"));
+        QPointer<MessageDialog> refused =
+            MessageDialog::createWarn(QStringLiteral("second"), QStringLiteral("WARNING!"));
         QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 1);
         QTRY_VERIFY(!refused);
 
@@ -140,8 +141,8 @@ private Q_SLOTS:
         QVERIFY(error && error->messageType() == MessageDialog::MSG_ERROR);
         QCOMPARE(error->title(), QStringLiteral("ERROR!"));
         QCOMPARE(error->field(0)->label(),
-                 QStringLiteral("Cannot perform this action in fullscreen with video frozen without changing the "
-                                "video.\nPlease unfreeze video and try again."));
+            QStringLiteral("Cannot perform this action in fullscreen with video frozen without changing the "
+                           "video.\nPlease unfreeze video and try again."));
         settle();
         QVERIFY(menu); // the caller keeps it
         QVERIFY(!m_bar->AlreadyThere<RecordingMenu>());
@@ -151,9 +152,8 @@ private Q_SLOTS:
         QVERIFY(menu->Install(-1, true));
         m_unit.sync();
         const QList<Ctl_Msg> received = m_unit.controlManager().received();
-        const auto viewMode = std::find_if(received.cbegin(), received.cend(), [](const Ctl_Msg &m) {
-            return m.type == Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET;
-        });
+        const auto viewMode = std::find_if(received.cbegin(), received.cend(),
+            [](const Ctl_Msg &m) { return m.type == Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET; });
         QVERIFY(viewMode != received.cend());
         const Ctl_Args::ViewMode view = Ctl_Args::decode<Ctl_Args::ViewMode>(*viewMode);
         QCOMPARE(view.mode, int(QDM_VIEW_MODE_SINGLE));

@@ -69,8 +69,8 @@ private Q_SLOTS:
         QTest::newRow("part no number") << QStringList{p, "5000", "--host", "10.x.0.5"} << true << 5000 << 0x0A000005u;
         QTest::newRow("later replaces") << QStringList{p, "1", "--host", "10.0.0.5", "--host", "10.0.0.6"} << true << 1
                                         << 0x0A000006u;
-        QTest::newRow("three parts refused") << QStringList{p, "1", "--host", "10.0.0.5", "--host", "10.0.7"} << true
-                                             << 1 << 0x0A000005u;
+        QTest::newRow("three parts refused")
+            << QStringList{p, "1", "--host", "10.0.0.5", "--host", "10.0.7"} << true << 1 << 0x0A000005u;
         QTest::newRow("low 16 bits") << QStringList{p, "70000"} << true << (70000 & 0xFFFF) << 0x7F000001u;
         QTest::newRow("no port") << QStringList{p} << false << 0 << 0u;
         QTest::newRow("port no number") << QStringList{p, "mailbox"} << false << 0 << 0u;
@@ -103,8 +103,8 @@ private Q_SLOTS:
         qCritical("plain text");
         qInstallMessageHandler(testLog);
         QCOMPARE(stripTimePrefixes(capture.text()),
-                 (QList<QByteArray>{"\033[1;33mWARN: [VideoPane.cpp:42]: [VideoPane.cpp:42] pane too small\033[0m\033[0K",
-                                    "\033[1;31mERROR: [main.cpp:356]: plain text\033[0m\033[0K"}));
+            (QList<QByteArray>{"\033[1;33mWARN: [VideoPane.cpp:42]: [VideoPane.cpp:42] pane too small\033[0m\033[0K",
+                "\033[1;31mERROR: [main.cpp:356]: plain text\033[0m\033[0K"}));
     }
 
     void startUpWaitsForRun()
@@ -142,9 +142,9 @@ private Q_SLOTS:
         QCOMPARE(code, 1);
         const QByteArray record = root.readFile(QStringLiteral("/home/root/veltrin_data/.local_system/qt_stack_trace"));
         QVERIFY(record.startsWith("old\n\n-- "));
-        const QRegularExpression shape(QStringLiteral(
-            "\\n-- \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -{71}\\n\\nQT CRASH signal=SIGSEGV "
-            "pid=0x[0-9a-f]{8} pc=0x[0-9a-f]{8} addr=0x[0-9a-f]{8}\\nRaw backtrace:\\n"));
+        const QRegularExpression shape(
+            QStringLiteral("\\n-- \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -{71}\\n\\nQT CRASH signal=SIGSEGV "
+                           "pid=0x[0-9a-f]{8} pc=0x[0-9a-f]{8} addr=0x[0-9a-f]{8}\\nRaw backtrace:\\n"));
         QVERIFY2(shape.match(QString::fromLatin1(record)).hasMatch(), record);
         QCOMPARE(record.count("QT CRASH"), 1);
     }

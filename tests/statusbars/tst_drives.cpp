@@ -5,8 +5,8 @@
 #include "UsbStickSim.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QButtonGroup>
+#include <QFile>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resource");
         QTest::addColumn<int>("size");
         for (const char *name : {"usb-48", "usb-disconnected-48", "usb-connected-48", "Bluetooth_Disabled_Icon_48",
-                                 "Bluetooth_Enabled_Icon_48", "Bluetooth_Paired_Icon_48"})
+                 "Bluetooth_Enabled_Icon_48", "Bluetooth_Paired_Icon_48"})
             QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << 48;
         for (const char *name : {"fan-alarm-32", "temp-alarm-32", "ltc-alarm-32"})
             QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << 32;
@@ -97,8 +97,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("uuids");
         QTest::newRow("labelled") << QByteArray("/dev/sda1: LABEL=\"KINGSTON\" UUID=\"1234-ABCD\" TYPE=\"vfat\"\n")
-                                  << QStringList{"/dev/sda1"} << QStringList{"USBKINGSTON"}
-                                  << QStringList{"1234-ABCD"};
+                                  << QStringList{"/dev/sda1"} << QStringList{"USBKINGSTON"} << QStringList{"1234-ABCD"};
         QTest::newRow("unlabelled three")
             << QByteArray("/dev/sda1: UUID=\"A\" TYPE=\"vfat\"\n/dev/sdb1: UUID=\"B\" TYPE=\"vfat\"\n"
                           "/dev/sdc1: UUID=\"C\" TYPE=\"vfat\"\n")
@@ -110,8 +109,8 @@ private Q_SLOTS:
         QTest::newRow("same label twice")
             << QByteArray("/dev/sda1: LABEL=\"K\" UUID=\"1\"\n/dev/sdb1: LABEL=\"K\" UUID=\"2\"\n")
             << QStringList{"/dev/sda1", "/dev/sdb1"} << QStringList{"USBK", "USBK2"} << QStringList{"1", "2"};
-        QTest::newRow("lines without a device") << QByteArray("\n  \nUUID=\"9\" TYPE=\"vfat\"\n") << QStringList()
-                                                << QStringList() << QStringList();
+        QTest::newRow("lines without a device")
+            << QByteArray("\n  \nUUID=\"9\" TYPE=\"vfat\"\n") << QStringList() << QStringList() << QStringList();
         QTest::newRow("nothing") << QByteArray() << QStringList() << QStringList() << QStringList();
     }
     void blkidLinesBecomeNamedDrives()
@@ -139,11 +138,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("sda1") << "/dev/sda1" << "/media/sda1";
-        QTest::newRow("sda10") << "/dev/sda10" << "/media/sda10";
-        QTest::newRow("prefix only") << "/dev/sda" << "";
-        QTest::newRow("blank in folder") << "/dev/sdb1" << "/media/MY STICK";
-        QTest::newRow("not mounted") << "/dev/sdc1" << "";
+        QTest::newRow("sda1") << "/dev/sda1"
+                              << "/media/sda1";
+        QTest::newRow("sda10") << "/dev/sda10"
+                               << "/media/sda10";
+        QTest::newRow("prefix only") << "/dev/sda"
+                                     << "";
+        QTest::newRow("blank in folder") << "/dev/sdb1"
+                                         << "/media/MY STICK";
+        QTest::newRow("not mounted") << "/dev/sdc1"
+                                     << "";
     }
     void mountTableMatchesTheDeviceExactly()
     {
@@ -261,7 +265,7 @@ private Q_SLOTS:
 
         QWidget window;
         EnumField field(Cfg_Settings::INVALID, QStringLiteral("Drive"),
-                        {QStringLiteral("Internal"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+            {QStringLiteral("Internal"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         window.setLayout(field.fieldLayout());
         const QStringList names = UsbStatus::setupDriveButtons(&field, skipFirst);
         QCOMPARE(names, (QStringList{"USBKINGSTON", "USB:Unnamed"}));

@@ -28,8 +28,8 @@
 #include "UsbDialog.h"
 #include "UsbStatus.h"
 #include "UsbStickSim.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "WifiDialog.h"
 #include "WifiStatus.h"
 #include "Workflows.h"
@@ -208,33 +208,52 @@ private Q_SLOTS:
         using L = QList<int>;
         using V = QList<QByteArray>;
         QTest::newRow("frequency") << L{Id::FREQUENCY_OPTIONS, Id::FREQUENCY_INDEX} << V{"3500,5000,7500", "1"}
-                                   << "bFrequency" << "5.0MHz";
-        QTest::newRow("frequency out of range") << L{Id::FREQUENCY_OPTIONS, Id::FREQUENCY_INDEX}
-                                                << V{"3500,5000,7500", "5"} << "bFrequency" << "";
-        QTest::newRow("frequency not a number") << L{Id::FREQUENCY_OPTIONS, Id::FREQUENCY_INDEX}
-                                                << V{"3500,Harm,7500", "1"} << "bFrequency" << "Harm";
+                                   << "bFrequency"
+                                   << "5.0MHz";
+        QTest::newRow("frequency out of range")
+            << L{Id::FREQUENCY_OPTIONS, Id::FREQUENCY_INDEX} << V{"3500,5000,7500", "5"} << "bFrequency"
+            << "";
+        QTest::newRow("frequency not a number")
+            << L{Id::FREQUENCY_OPTIONS, Id::FREQUENCY_INDEX} << V{"3500,Harm,7500", "1"} << "bFrequency"
+            << "Harm";
         QTest::newRow("PW frequency") << L{Id::PWD_FREQ_OPTIONS, Id::PWD_FREQ_INDEX} << V{"2500,3125", "1"}
-                                      << "pwFrequency" << "3.1MHz";
-        QTest::newRow("colour frequency") << L{Id::CFM_FREQ_OPTIONS, Id::CFM_FREQ_INDEX} << V{"4000", "0"}
-                                          << "colourFrequency" << "4.0MHz";
-        QTest::newRow("depth cm") << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS} << V{"40,80,120", "2", "cm"}
-                                  << "depth" << "D 12.0cm";
+                                      << "pwFrequency"
+                                      << "3.1MHz";
+        QTest::newRow("colour frequency")
+            << L{Id::CFM_FREQ_OPTIONS, Id::CFM_FREQ_INDEX} << V{"4000", "0"} << "colourFrequency"
+            << "4.0MHz";
+        QTest::newRow("depth cm") << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS}
+                                  << V{"40,80,120", "2", "cm"} << "depth"
+                                  << "D 12.0cm";
         QTest::newRow("depth inches") << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS}
-                                      << V{"40,80,120", "2", "Inches"} << "depth" << "D 4.72\"";
-        QTest::newRow("depth mm") << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS} << V{"40,80,120", "2", "mm"}
-                                  << "depth" << "D 120mm";
-        QTest::newRow("depth out of range") << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS}
-                                            << V{"40,80,120", "7", "cm"} << "depth" << "D 0.0cm";
-        QTest::newRow("gain") << L{Id::GAIN} << V{"31"} << "gain" << "G 31dB";
-        QTest::newRow("near gain") << L{Id::NEAR_GAIN} << V{"-4"} << "nearGain" << "N -4dB";
-        QTest::newRow("far gain") << L{Id::FAR_GAIN} << V{"6"} << "farGain" << "F 6dB";
-        QTest::newRow("colour flow") << L{Id::CFM_FLOW} << V{"12"} << "colourFlow" << "DG 12dB";
-        QTest::newRow("auto on") << L{Id::AUTO} << V{"1"} << "auto" << "AUTO";
-        QTest::newRow("auto off") << L{Id::AUTO} << V{"0"} << "auto" << "";
-        QTest::newRow("direction") << L{Id::SCAN_DIRECTION} << V{"2"} << "direction" << "↘";
-        QTest::newRow("direction unknown") << L{Id::SCAN_DIRECTION} << V{"9"} << "direction" << "↖";
-        QTest::newRow("probe") << L{Id::PROBE_TYPE} << V{"L7-4"} << "probe" << "L7-4";
-        QTest::newRow("ILC frame rate") << L{Id::ILC_FRAME_RATE} << V{"31.2"} << "ilcFrameRate" << "31.2";
+                                      << V{"40,80,120", "2", "Inches"} << "depth"
+                                      << "D 4.72\"";
+        QTest::newRow("depth mm") << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS}
+                                  << V{"40,80,120", "2", "mm"} << "depth"
+                                  << "D 120mm";
+        QTest::newRow("depth out of range")
+            << L{Id::DEPTH_OPTIONS, Id::DEPTH_INDEX, Id::DISTANCE_UNITS} << V{"40,80,120", "7", "cm"} << "depth"
+            << "D 0.0cm";
+        QTest::newRow("gain") << L{Id::GAIN} << V{"31"} << "gain"
+                              << "G 31dB";
+        QTest::newRow("near gain") << L{Id::NEAR_GAIN} << V{"-4"} << "nearGain"
+                                   << "N -4dB";
+        QTest::newRow("far gain") << L{Id::FAR_GAIN} << V{"6"} << "farGain"
+                                  << "F 6dB";
+        QTest::newRow("colour flow") << L{Id::CFM_FLOW} << V{"12"} << "colourFlow"
+                                     << "DG 12dB";
+        QTest::newRow("auto on") << L{Id::AUTO} << V{"1"} << "auto"
+                                 << "AUTO";
+        QTest::newRow("auto off") << L{Id::AUTO} << V{"0"} << "auto"
+                                  << "";
+        QTest::newRow("direction") << L{Id::SCAN_DIRECTION} << V{"2"} << "direction"
+                                   << "↘";
+        QTest::newRow("direction unknown") << L{Id::SCAN_DIRECTION} << V{"9"} << "direction"
+                                           << "↖";
+        QTest::newRow("probe") << L{Id::PROBE_TYPE} << V{"L7-4"} << "probe"
+                               << "L7-4";
+        QTest::newRow("ILC frame rate") << L{Id::ILC_FRAME_RATE} << V{"31.2"} << "ilcFrameRate"
+                                        << "31.2";
     }
     void scanValuesFollowTheirSettings()
     {
@@ -415,8 +434,8 @@ private Q_SLOTS:
         QVERIFY(!m_side->isRecording());
         QCOMPARE(m_side->timeCounter(), -1000 - 3600 * 500); // the tick that reached 1800 s
         QCOMPARE(messageText(QStringLiteral("ERROR!")),
-                 QStringLiteral("Current Recording time exceeds the maximum allowed recording length. Recording is "
-                                "being stopped."));
+            QStringLiteral("Current Recording time exceeds the maximum allowed recording length. Recording is "
+                           "being stopped."));
         QVERIFY(m_bar->Find<SaveFileDialog>());
     }
 
@@ -461,13 +480,13 @@ private Q_SLOTS:
 
         QList<int> percents{40, 100, 100};
         m_unit.controlManager().setHandler(Ctl_MsgTypes::CTL_MSG_SAVE_COMPLETION_PERCENTAGE,
-                                           [&percents](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
-                                               Ctl_Msg reply = request;
-                                               reply.status = CPF_OK;
-                                               const int percent = percents.isEmpty() ? 100 : percents.takeFirst();
-                                               Ctl_Args::encode(Ctl_Args::SaveProgress{percent}, reply);
-                                               return reply;
-                                           });
+            [&percents](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+                Ctl_Msg reply = request;
+                reply.status = CPF_OK;
+                const int percent = percents.isEmpty() ? 100 : percents.takeFirst();
+                Ctl_Args::encode(Ctl_Args::SaveProgress{percent}, reply);
+                return reply;
+            });
         m_unit.clearReceived();
         restart->restartTick(); // 40 %
         restart->restartTick(); // 100 %: seen complete
@@ -488,16 +507,16 @@ private Q_SLOTS:
         QTRY_COMPARE(m_side->splitLength(), 300);
         auto *restart = new AutoRecordingRestart(*m_side);
         QVERIFY(restart->Install(-1, true));
-        m_unit.controlManager().setHandler(Ctl_MsgTypes::CTL_MSG_SAVE_COMPLETION_PERCENTAGE,
-                                           [](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
-                                               Ctl_Msg reply = request;
-                                               reply.status = CPF_INV_STATE;
-                                               return reply;
-                                           });
+        m_unit.controlManager().setHandler(
+            Ctl_MsgTypes::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+                Ctl_Msg reply = request;
+                reply.status = CPF_INV_STATE;
+                return reply;
+            });
         QPointer<AutoRecordingRestart> guard(restart);
         restart->restartTick();
         QCOMPARE(messageText(QStringLiteral("ERROR!")),
-                 QStringLiteral("Restart recording failed!\nCtl_MgrIf::saveComplete returned %1").arg(CPF_INV_STATE));
+            QStringLiteral("Restart recording failed!\nCtl_MgrIf::saveComplete returned %1").arg(CPF_INV_STATE));
         settle();
         QVERIFY(!guard);
         QVERIFY(!m_side->isRecording());
@@ -517,20 +536,20 @@ private Q_SLOTS:
         QVERIFY(!m_side->isRecording());
         QCOMPARE(m_side->playMode(), SideBar::LIVE);
         QCOMPARE(messageText(QStringLiteral("ERROR!")),
-                 QStringLiteral("Current Recording time exceeds the maximum available disk space. Stopping "
-                                "recording.\n\nFree space from the internal drive to allow longer recordings."));
+            QStringLiteral("Current Recording time exceeds the maximum available disk space. Stopping "
+                           "recording.\n\nFree space from the internal drive to allow longer recordings."));
         QCOMPARE(sideLabel("playMode")->text(), QStringLiteral("LIVE"));
     }
 
     // A recording the control manager refuses is not shown as running.
     void refusedRecordingIsNotShown()
     {
-        m_unit.controlManager().setHandler(Ctl_MsgTypes::CTL_MSG_RECORD_START,
-                                           [](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
-                                               Ctl_Msg reply = request;
-                                               reply.status = CPF_INV_STATE;
-                                               return reply;
-                                           });
+        m_unit.controlManager().setHandler(
+            Ctl_MsgTypes::CTL_MSG_RECORD_START, [](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+                Ctl_Msg reply = request;
+                reply.status = CPF_INV_STATE;
+                return reply;
+            });
         m_side->startRecording(-1);
         QVERIFY(!m_side->isRecording());
         QCOMPARE(m_side->playMode(), SideBar::LIVE);
@@ -571,7 +590,8 @@ private Q_SLOTS:
         QCOMPARE(ShutdownDialog::running() != nullptr, countdown);
         if (countdown) {
             QVERIFY(!ShutdownDialog::running()->isCancellable());
-            QCOMPARE(ShutdownDialog::running()->textField()->label(), QStringLiteral("Low battery, shutting down now!"));
+            QCOMPARE(
+                ShutdownDialog::running()->textField()->label(), QStringLiteral("Low battery, shutting down now!"));
         }
     }
 
@@ -659,7 +679,7 @@ private Q_SLOTS:
         if (recording) {
             QVERIFY(!m_side->isRecording());
             QCOMPARE(messageText(QStringLiteral("Stopping Recording")),
-                     QStringLiteral("Stopping Recording due to low battery level."));
+                QStringLiteral("Stopping Recording due to low battery level."));
             QCOMPARE(received(Ctl_MsgTypes::CTL_MSG_RECORD_STOP).size(), 1);
         }
         battery(percent, true);
@@ -821,9 +841,10 @@ private Q_SLOTS:
         QVERIFY(notice->dialogWindow()->isFull());
         auto *text = static_cast<StaticTextField *>(notice->field(0));
         QVERIFY(text->textLabel()->wordWrap());
-        QCOMPARE(text->textLabel()->text(), QStringLiteral("There is a temporary hardware failure.\nPlease power off the "
-                                                           "machine.\nPlease reboot the machine once it has powered "
-                                                           "off."));
+        QCOMPARE(text->textLabel()->text(),
+            QStringLiteral("There is a temporary hardware failure.\nPlease power off the "
+                           "machine.\nPlease reboot the machine once it has powered "
+                           "off."));
         QVERIFY(!notice->getButtonName(Veltrin::SoftKeyCount() - 1).isEmpty()); // the Back key
     }
 
@@ -978,8 +999,8 @@ private Q_SLOTS:
         QCOMPARE(topLabel("patient")->text(), QStringLiteral("Bella"));
         QCOMPARE(topLabel("caption")->text(), QStringLiteral("OWNER/PATIENT: "));
         const QString before = TopBar::timeText(QTime::currentTime(), true);
-        QTRY_VERIFY(topButton("time")->text() == before ||
-                    topButton("time")->text() == TopBar::timeText(QTime::currentTime(), true));
+        QTRY_VERIFY(topButton("time")->text() == before
+            || topButton("time")->text() == TopBar::timeText(QTime::currentTime(), true));
         QCOMPARE(topButton("date")->text(), QDate::currentDate().toString(Qt::TextDate));
         push(Id::TIME_FORMAT, "12");
         QTRY_VERIFY(topButton("time")->text().endsWith(QLatin1String("m")));
@@ -1014,9 +1035,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hour");
         QTest::addColumn<QString>("minute");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("1pm") << "1pm" << "5" << "2026.12.11-13:5";
-        QTest::newRow("12am") << "12am" << "30" << "2026.12.11-0:30";
-        QTest::newRow("24-hour") << "23" << "59" << "2026.12.11-23:59";
+        QTest::newRow("1pm") << "1pm"
+                             << "5"
+                             << "2026.12.11-13:5";
+        QTest::newRow("12am") << "12am"
+                              << "30"
+                              << "2026.12.11-0:30";
+        QTest::newRow("24-hour") << "23"
+                                 << "59"
+                                 << "2026.12.11-23:59";
     }
     void clockDialogSetsTheClock()
     {
@@ -1042,7 +1069,7 @@ private Q_SLOTS:
         update->buttons().constFirst()->click();
         QCOMPARE(calls(sim::ShellTools::kDate).mid(dates), (QList<QStringList>{{"-s", argument}}));
         QCOMPARE(calls(sim::ShellTools::kHwclock).mid(hwclocks),
-                 (QList<QStringList>{{"-f", "/dev/rtc0", "-w"}, {"-f", "/dev/rtc1", "-w"}}));
+            (QList<QStringList>{{"-f", "/dev/rtc0", "-w"}, {"-f", "/dev/rtc1", "-w"}}));
         QCOMPARE(clockSet.size(), 1);
         QVERIFY(!message(QStringLiteral("ERROR!")));
         QCOMPARE(m_bar->ActiveHandler(), dialog); // the dialog stays open
@@ -1055,14 +1082,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("hour");
         QTest::addColumn<QString>("minute");
-        QTest::newRow("31 November") << "2026" << "November" << "31" << "10" << "0";
-        QTest::newRow("29 February 2026") << "2026" << "February" << "29" << "10" << "0";
-        QTest::newRow("hour 25") << "2026" << "May" << "1" << "25" << "0";
-        QTest::newRow("13pm") << "2026" << "May" << "1" << "13pm" << "0";
-        QTest::newRow("minute 60") << "2026" << "May" << "1" << "10" << "60";
-        QTest::newRow("year with letters") << "20x6" << "May" << "1" << "10" << "0";
-        QTest::newRow("an option for date") << "2026" << "May" << "1" << "10" << "0 --utc";
-        QTest::newRow("empty day") << "2026" << "May" << "" << "10" << "0";
+        QTest::newRow("31 November") << "2026"
+                                     << "November"
+                                     << "31"
+                                     << "10"
+                                     << "0";
+        QTest::newRow("29 February 2026") << "2026"
+                                          << "February"
+                                          << "29"
+                                          << "10"
+                                          << "0";
+        QTest::newRow("hour 25") << "2026"
+                                 << "May"
+                                 << "1"
+                                 << "25"
+                                 << "0";
+        QTest::newRow("13pm") << "2026"
+                              << "May"
+                              << "1"
+                              << "13pm"
+                              << "0";
+        QTest::newRow("minute 60") << "2026"
+                                   << "May"
+                                   << "1"
+                                   << "10"
+                                   << "60";
+        QTest::newRow("year with letters") << "20x6"
+                                           << "May"
+                                           << "1"
+                                           << "10"
+                                           << "0";
+        QTest::newRow("an option for date") << "2026"
+                                            << "May"
+                                            << "1"
+                                            << "10"
+                                            << "0 --utc";
+        QTest::newRow("empty day") << "2026"
+                                   << "May"
+                                   << ""
+                                   << "10"
+                                   << "0";
     }
     void clockValuesAreCheckedFirst()
     {
@@ -1102,9 +1161,8 @@ private Q_SLOTS:
         QFETCH(int, hwclocks);
         QVERIFY(sim::StubTool::install(m_root, tool, "", 1));
         const qsizetype before = calls(sim::ShellTools::kHwclock).size();
-        const SystemClock::Result result =
-            SystemClock::instance()->set(QStringLiteral("2026"), 3, QStringLiteral("4"), QStringLiteral("5pm"),
-                                         QStringLiteral("6"));
+        const SystemClock::Result result = SystemClock::instance()->set(
+            QStringLiteral("2026"), 3, QStringLiteral("4"), QStringLiteral("5pm"), QStringLiteral("6"));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, error);
         QCOMPARE(calls(sim::ShellTools::kHwclock).size() - before, hwclocks);

@@ -9,7 +9,7 @@
 class DevSimProcess
 {
 public:
-    explicit DevSimProcess(const QString &program) : m_program(program) {}
+    explicit DevSimProcess(const QString &program) : m_program(program) { }
     ~DevSimProcess();
 
     // Starts it with --root and the further arguments and waits until it is

@@ -17,9 +17,9 @@ bool sendRawDatagram(const QByteArray &bytes, uint16_t port, const char *fromHos
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) == 0 &&
-                    ::sendto(fd, bytes.constData(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-                        bytes.size();
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) == 0
+        && ::sendto(fd, bytes.constData(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to)
+            == bytes.size();
     ::close(fd);
     return ok;
 }

@@ -17,7 +17,10 @@ StdoutCapture::StdoutCapture()
     ::dup2(m_file, 1);
 }
 
-StdoutCapture::~StdoutCapture() { restore(); }
+StdoutCapture::~StdoutCapture()
+{
+    restore();
+}
 
 void StdoutCapture::restore()
 {

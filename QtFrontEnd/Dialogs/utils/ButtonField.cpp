@@ -10,8 +10,7 @@ namespace {
 const QString kUnlabelled = QStringLiteral("Button Group");
 } // namespace
 
-ButtonField::ButtonField(const QStringList &entries, bool vertical)
-    : ButtonField(entries, kUnlabelled, vertical)
+ButtonField::ButtonField(const QStringList &entries, bool vertical) : ButtonField(entries, kUnlabelled, vertical)
 {
 }
 
@@ -30,7 +29,10 @@ ButtonField::ButtonField(const QStringList &entries, const QString &label, bool 
     setFieldLayout(m_box);
 }
 
-bool ButtonField::hasLabel() const { return label() != kUnlabelled; }
+bool ButtonField::hasLabel() const
+{
+    return label() != kUnlabelled;
+}
 
 void ButtonField::AddToLayout(QGridLayout *grid, int row, int column)
 {
@@ -68,9 +70,14 @@ bool ButtonField::setFocus()
     return true;
 }
 
-QString ButtonField::value() { return QString(); }
+QString ButtonField::value()
+{
+    return QString();
+}
 
-void ButtonField::setValue(const QString &) {}
+void ButtonField::setValue(const QString &)
+{
+}
 
 void ButtonField::setEnabled(bool enabled)
 {
@@ -79,6 +86,10 @@ void ButtonField::setEnabled(bool enabled)
         button->setEnabled(enabled);
 }
 
-void ButtonField::RetrieveValue() {}
+void ButtonField::RetrieveValue()
+{
+}
 
-void ButtonField::StoreValue() {}
+void ButtonField::StoreValue()
+{
+}

@@ -16,7 +16,10 @@ CheckboxField::CheckboxField(Cfg_Settings::SettingId id, const QString &label)
     connect(m_box, &QCheckBox::toggled, this, &CheckboxField::buttonToggled);
 }
 
-bool CheckboxField::contains(QWidget *widget) { return widget == m_box; }
+bool CheckboxField::contains(QWidget *widget)
+{
+    return widget == m_box;
+}
 
 bool CheckboxField::setFocus()
 {
@@ -26,11 +29,20 @@ bool CheckboxField::setFocus()
     return true;
 }
 
-QString CheckboxField::value() { return m_box->isChecked() ? QStringLiteral("true") : QStringLiteral("false"); }
+QString CheckboxField::value()
+{
+    return m_box->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-bool CheckboxField::value() const { return m_box->isChecked(); }
+bool CheckboxField::value() const
+{
+    return m_box->isChecked();
+}
 
-bool CheckboxField::ivalue() const { return m_box->isChecked(); }
+bool CheckboxField::ivalue() const
+{
+    return m_box->isChecked();
+}
 
 void CheckboxField::setValue(const QString &value)
 {
@@ -44,7 +56,10 @@ void CheckboxField::setEnabled(bool enabled)
     m_box->setEnabled(enabled);
 }
 
-void CheckboxField::RetrieveValue() { m_box->setChecked(Settings::value(settingId()).toString().toLower() == u"true"); }
+void CheckboxField::RetrieveValue()
+{
+    m_box->setChecked(Settings::value(settingId()).toString().toLower() == u"true");
+}
 
 void CheckboxField::buttonToggled(bool checked)
 {

@@ -5,8 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-ClickableSlider::ClickableSlider(Qt::Orientation orientation)
-    : QSlider(orientation, nullptr)
+ClickableSlider::ClickableSlider(Qt::Orientation orientation) : QSlider(orientation, nullptr)
 {
 }
 

@@ -14,7 +14,7 @@ constexpr Qt::MatchFlags kExact = Qt::MatchExactly | Qt::MatchCaseSensitive;
 } // namespace
 
 ComboBoxField::ComboBoxField(Cfg_Settings::SettingId textId, Cfg_Settings::SettingId indexId, const QString &label,
-                             const QStringList &items, bool enabled)
+    const QStringList &items, bool enabled)
     : DialogField(textId, label), m_combo(new LeftRightComboBox(nullptr)), m_indexId(indexId)
 {
     m_combo->setStyleSheet(TextProperties(true, 0));
@@ -32,10 +32,13 @@ ComboBoxField::ComboBoxField(Cfg_Settings::SettingId textId, Cfg_Settings::Setti
     });
 }
 
-void ComboBoxField::AddToLayout(QGridLayout *grid, int row, int column) { DialogField::AddToLayout(grid, row, column); }
+void ComboBoxField::AddToLayout(QGridLayout *grid, int row, int column)
+{
+    DialogField::AddToLayout(grid, row, column);
+}
 
-void ComboBoxField::AddToLayout(QGridLayout *grid, int row, int column, int rowSpan, int columnSpan,
-                                Qt::Alignment alignment)
+void ComboBoxField::AddToLayout(
+    QGridLayout *grid, int row, int column, int rowSpan, int columnSpan, Qt::Alignment alignment)
 {
     auto *caption = new QLabel(label());
     caption->setAlignment(Qt::AlignRight);
@@ -45,7 +48,10 @@ void ComboBoxField::AddToLayout(QGridLayout *grid, int row, int column, int rowS
     grid->addLayout(fieldLayout(), row, column, rowSpan, columnSpan, alignment);
 }
 
-bool ComboBoxField::contains(QWidget *widget) { return widget == m_combo; }
+bool ComboBoxField::contains(QWidget *widget)
+{
+    return widget == m_combo;
+}
 
 bool ComboBoxField::setFocus()
 {
@@ -55,7 +61,10 @@ bool ComboBoxField::setFocus()
     return true;
 }
 
-QString ComboBoxField::value() { return m_combo->currentText(); }
+QString ComboBoxField::value()
+{
+    return m_combo->currentText();
+}
 
 void ComboBoxField::setEnabled(bool enabled)
 {
@@ -102,7 +111,10 @@ void ComboBoxField::setEditable(bool editable)
     m_combo->setEditable(editable);
     if (editable && m_combo->lineEdit())
         connect(m_combo->lineEdit(), &QLineEdit::editingFinished, this, &ComboBoxField::editingFinished,
-                Qt::UniqueConnection);
+            Qt::UniqueConnection);
 }
 
-void ComboBoxField::editingFinished() { Q_EMIT valueChanged(m_combo->currentText()); }
+void ComboBoxField::editingFinished()
+{
+    Q_EMIT valueChanged(m_combo->currentText());
+}

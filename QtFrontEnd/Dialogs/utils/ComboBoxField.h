@@ -17,13 +17,13 @@ class ComboBoxField : public DialogField
 public:
     // Either id may be INVALID.
     ComboBoxField(Cfg_Settings::SettingId textId, Cfg_Settings::SettingId indexId, const QString &label,
-                  const QStringList &items, bool enabled);
+        const QStringList &items, bool enabled);
 
     void AddToLayout(QGridLayout *grid, int row, int column) override;
     // Caption and combo at (row, column) with the given spans, outside the
     // three-column scheme.
-    void AddToLayout(QGridLayout *grid, int row, int column, int rowSpan, int columnSpan,
-                     Qt::Alignment alignment = Qt::Alignment());
+    void AddToLayout(
+        QGridLayout *grid, int row, int column, int rowSpan, int columnSpan, Qt::Alignment alignment = Qt::Alignment());
     bool contains(QWidget *widget) override;
     bool setFocus() override;
     QString value() override;

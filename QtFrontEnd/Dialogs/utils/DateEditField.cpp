@@ -18,7 +18,10 @@ DateEditField::DateEditField(Cfg_Settings::SettingId id, const QString &label, b
     connect(m_edit, &QDateEdit::editingFinished, this, &DialogField::StoreValue);
 }
 
-bool DateEditField::contains(QWidget *widget) { return widget == m_edit; }
+bool DateEditField::contains(QWidget *widget)
+{
+    return widget == m_edit;
+}
 
 bool DateEditField::setFocus()
 {
@@ -28,11 +31,20 @@ bool DateEditField::setFocus()
     return true;
 }
 
-QString DateEditField::value() { return m_edit->text(); }
+QString DateEditField::value()
+{
+    return m_edit->text();
+}
 
-void DateEditField::setValue(const QString &value) { m_edit->setDate(date(value)); }
+void DateEditField::setValue(const QString &value)
+{
+    m_edit->setDate(date(value));
+}
 
-void DateEditField::setEnabled(bool enabled) { m_edit->setEnabled(enabled); }
+void DateEditField::setEnabled(bool enabled)
+{
+    m_edit->setEnabled(enabled);
+}
 
 QDate DateEditField::date(const QString &text)
 {

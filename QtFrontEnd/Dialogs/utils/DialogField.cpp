@@ -39,8 +39,7 @@ void deleteUnplaced(QLayout *layout)
 }
 } // namespace
 
-DialogField::DialogField(Cfg_Settings::SettingId id, const QString &label)
-    : m_id(id), m_label(label)
+DialogField::DialogField(Cfg_Settings::SettingId id, const QString &label) : m_id(id), m_label(label)
 {
 }
 
@@ -70,7 +69,10 @@ void DialogField::setEnabled(bool enabled)
     }
 }
 
-void DialogField::StoreValue() { Settings::setValue(m_id, QVariant(value()), Ctl_MsgPayload::APPLY_NORMAL); }
+void DialogField::StoreValue()
+{
+    Settings::setValue(m_id, QVariant(value()), Ctl_MsgPayload::APPLY_NORMAL);
+}
 
 QList<QLabel *> DialogField::labels() const
 {
@@ -119,7 +121,10 @@ const QStringList &DialogField::trueFalse()
     return list;
 }
 
-QColor DropShadowColor() { return QColor(Qt::black); }
+QColor DropShadowColor()
+{
+    return QColor(Qt::black);
+}
 
 QString PushButtonStyleSheet(int fontPixelSize, SoftKeyStyle style, int borderRadius)
 {
@@ -133,20 +138,21 @@ QString PushButtonStyleSheet(int fontPixelSize, SoftKeyStyle style, int borderRa
     const QString decoration = style.underline() ? QStringLiteral("underline") : QStringLiteral("none");
 
     const QString gap(16, QLatin1Char(' '));
-    const QString sheet =
-        QStringLiteral("QPushButton {") + gap + QStringLiteral("border-width: 1px;") + gap +
-        QStringLiteral("color: \"white\";") + gap + QStringLiteral("padding: 1px;") + gap +
-        QStringLiteral("border-color: black;") + gap + QStringLiteral("border-style: solid;") + gap +
-        QStringLiteral("border-radius: %1px;") + gap + QStringLiteral("font: %2;") + gap +
-        QStringLiteral("text-decoration: %9;") + gap +
-        QStringLiteral("background: qlineargradient(x1:1, y1:0, x2:1, y2:1,") + gap +
-        QStringLiteral("stop:0 rgb(%3, %4, %5), stop:1 rgb(%6, %7, %8))") + gap + QStringLiteral("}") + gap +
-        QStringLiteral("QPushButton:disabled { color: \"slategray\" }") + gap;
-    return sheet
-               .arg(QString::number(borderRadius), font, QString::number(c.red()), QString::number(c.green()),
-                    QString::number(c.blue()), QString::number(c.red() / 2), QString::number(c.green() / 2),
-                    QString::number(c.blue() / 2), decoration) +
-           QStringLiteral("QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; }");
+    const QString sheet = QStringLiteral("QPushButton {") + gap + QStringLiteral("border-width: 1px;") + gap
+        + QStringLiteral("color: \"white\";") + gap + QStringLiteral("padding: 1px;") + gap
+        + QStringLiteral("border-color: black;") + gap + QStringLiteral("border-style: solid;") + gap
+        + QStringLiteral("border-radius: %1px;") + gap + QStringLiteral("font: %2;") + gap
+        + QStringLiteral("text-decoration: %9;") + gap
+        + QStringLiteral("background: qlineargradient(x1:1, y1:0, x2:1, y2:1,") + gap
+        + QStringLiteral("stop:0 rgb(%3, %4, %5), stop:1 rgb(%6, %7, %8))") + gap + QStringLiteral("}") + gap
+        + QStringLiteral("QPushButton:disabled { color: \"slategray\" }") + gap;
+    return sheet.arg(QString::number(borderRadius), font, QString::number(c.red()), QString::number(c.green()),
+               QString::number(c.blue()), QString::number(c.red() / 2), QString::number(c.green() / 2),
+               QString::number(c.blue() / 2), decoration)
+        + QStringLiteral("QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; }");
 }
 
-QString DialogButtonStylesheet() { return PushButtonStyleSheet(12, SoftKeyStyle(), 8); }
+QString DialogButtonStylesheet()
+{
+    return PushButtonStyleSheet(12, SoftKeyStyle(), 8);
+}

@@ -30,12 +30,12 @@ QString OnOffSliderStyle(const QString &option)
         colour = QStringLiteral("rgb(82,139,62)");
     else if (option.toLower() == u"off")
         colour = QStringLiteral("rgb(172,68,69)");
-    QString style = DialogField::TextProperties(false, 0) +
-                    QStringLiteral("QSlider{background-color: rgb(46,50,53);border-style: outset;border-radius: 8px;}"
-                                   "QSlider::groove:horizontal {background: rgb(36, 40, 43);height: 2px;margin: 8px}"
-                                   "QSlider::handle:horizontal{background: COLOR; border: 4px solid #ccc; width: 4px;"
-                                   "margin-top: -5px; margin-bottom: -5px; margin-left: -4px; margin-right: -4px;"
-                                   "border-radius: 6px; }");
+    QString style = DialogField::TextProperties(false, 0)
+        + QStringLiteral("QSlider{background-color: rgb(46,50,53);border-style: outset;border-radius: 8px;}"
+                         "QSlider::groove:horizontal {background: rgb(36, 40, 43);height: 2px;margin: 8px}"
+                         "QSlider::handle:horizontal{background: COLOR; border: 4px solid #ccc; width: 4px;"
+                         "margin-top: -5px; margin-bottom: -5px; margin-left: -4px; margin-right: -4px;"
+                         "border-radius: 6px; }");
     return style.replace(QLatin1String("COLOR"), colour);
 }
 
@@ -106,7 +106,10 @@ EnumField::EnumField(Cfg_Settings::SettingId id, const QString &label, const QSt
 
 EnumField::~EnumField() = default;
 
-bool EnumField::isSelectable(const QAbstractButton *button) { return button->isEnabled() && !button->isHidden(); }
+bool EnumField::isSelectable(const QAbstractButton *button)
+{
+    return button->isEnabled() && !button->isHidden();
+}
 
 void EnumField::AddToLayout(QGridLayout *grid, int row, int column)
 {

@@ -11,10 +11,9 @@ namespace {
 constexpr int kStoreDelayMs = 750;
 } // namespace
 
-IndexLookupSliderField::IndexLookupSliderField(Cfg_Settings::SettingId indexId, Cfg_Settings::SettingId optionsId,
-                                               const QString &label, QString unit)
-    : DynamicRangeSliderField(indexId, label, std::move(unit)), m_optionsId(optionsId),
-      m_storeTimer(new QTimer(this))
+IndexLookupSliderField::IndexLookupSliderField(
+    Cfg_Settings::SettingId indexId, Cfg_Settings::SettingId optionsId, const QString &label, QString unit)
+    : DynamicRangeSliderField(indexId, label, std::move(unit)), m_optionsId(optionsId), m_storeTimer(new QTimer(this))
 {
     m_storeTimer->setSingleShot(true);
     m_storeTimer->setInterval(kStoreDelayMs);
@@ -24,7 +23,10 @@ IndexLookupSliderField::IndexLookupSliderField(Cfg_Settings::SettingId indexId, 
     monitoredNewValue(Settings::value(indexId).toInt());
 }
 
-bool IndexLookupSliderField::storePending() const { return m_storeTimer->isActive(); }
+bool IndexLookupSliderField::storePending() const
+{
+    return m_storeTimer->isActive();
+}
 
 bool IndexLookupSliderField::eventFilter(QObject *watched, QEvent *event)
 {
@@ -56,7 +58,10 @@ void IndexLookupSliderField::newValue(int index)
     m_storeTimer->start();
 }
 
-void IndexLookupSliderField::reallySetNewValue() { StoreValue(); }
+void IndexLookupSliderField::reallySetNewValue()
+{
+    StoreValue();
+}
 
 void IndexLookupSliderField::OptionsChanged(QString)
 {

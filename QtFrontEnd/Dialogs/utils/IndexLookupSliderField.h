@@ -14,8 +14,8 @@ class IndexLookupSliderField : public DynamicRangeSliderField
     Q_OBJECT
 
 public:
-    IndexLookupSliderField(Cfg_Settings::SettingId indexId, Cfg_Settings::SettingId optionsId, const QString &label,
-                           QString unit);
+    IndexLookupSliderField(
+        Cfg_Settings::SettingId indexId, Cfg_Settings::SettingId optionsId, const QString &label, QString unit);
     bool storePending() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

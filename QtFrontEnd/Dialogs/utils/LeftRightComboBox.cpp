@@ -2,8 +2,7 @@
 
 #include <QKeyEvent>
 
-LeftRightComboBox::LeftRightComboBox(QWidget *parent)
-    : QComboBox(parent)
+LeftRightComboBox::LeftRightComboBox(QWidget *parent) : QComboBox(parent)
 {
 }
 

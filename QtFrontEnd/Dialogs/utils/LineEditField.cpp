@@ -30,7 +30,10 @@ LineEditField::LineEditField(const QString &label, const QString &text)
     m_edit->setText(text);
 }
 
-bool LineEditField::contains(QWidget *widget) { return widget == m_edit; }
+bool LineEditField::contains(QWidget *widget)
+{
+    return widget == m_edit;
+}
 
 bool LineEditField::setFocus()
 {
@@ -42,9 +45,15 @@ bool LineEditField::setFocus()
     return true;
 }
 
-QString LineEditField::value() { return m_edit->text(); }
+QString LineEditField::value()
+{
+    return m_edit->text();
+}
 
-void LineEditField::setValue(const QString &value) { m_edit->setText(value); }
+void LineEditField::setValue(const QString &value)
+{
+    m_edit->setText(value);
+}
 
 void LineEditField::setEnabled(bool enabled)
 {

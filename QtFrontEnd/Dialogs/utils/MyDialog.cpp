@@ -46,7 +46,7 @@ QString BackgroundStylesheet()
 }
 
 MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags flags, DialogField::Opacity opacity,
-                   bool full, bool bottom)
+    bool full, bool bottom)
     : QDialog(ScreenFrame::window(), flags), m_opacity(opacity), m_owner(owner), m_full(full), m_bottom(bottom)
 {
     m_framed = !full && !bottom && fullDialogOnStack();
@@ -111,13 +111,25 @@ QGridLayout *MyDialog::changeLayout(QGridLayout *grid)
     return previous;
 }
 
-QMargins MyDialog::getLayoutMargins() const { return m_grid->contentsMargins(); }
+QMargins MyDialog::getLayoutMargins() const
+{
+    return m_grid->contentsMargins();
+}
 
-int MyDialog::getLayoutVSpacing() const { return m_grid->verticalSpacing(); }
+int MyDialog::getLayoutVSpacing() const
+{
+    return m_grid->verticalSpacing();
+}
 
-int MyDialog::getLayoutHSpacing() const { return m_grid->horizontalSpacing(); }
+int MyDialog::getLayoutHSpacing() const
+{
+    return m_grid->horizontalSpacing();
+}
 
-void MyDialog::addToLayout(QWidget *widget) { m_grid->addWidget(widget, m_grid->rowCount(), 0, 1, -1); }
+void MyDialog::addToLayout(QWidget *widget)
+{
+    m_grid->addWidget(widget, m_grid->rowCount(), 0, 1, -1);
+}
 
 void MyDialog::SetTopLayoutSizeConstraint(const QLayout::SizeConstraint &constraint)
 {

@@ -24,8 +24,8 @@ public:
     // A dialog that is neither full nor bottom, opened while a full dialog
     // is on the stack, covers the screen and shows its rows in a centred
     // frame.
-    MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags flags, DialogField::Opacity opacity,
-             bool full, bool bottom);
+    MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags flags, DialogField::Opacity opacity, bool full,
+        bool bottom);
     ~MyDialog() override;
 
     SmartDialog *owner() const { return m_owner; }

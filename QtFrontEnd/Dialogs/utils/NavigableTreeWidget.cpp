@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-NavigableTreeWidget::NavigableTreeWidget()
-    : QTreeWidget(nullptr)
+NavigableTreeWidget::NavigableTreeWidget() : QTreeWidget(nullptr)
 {
     setAllColumnsShowFocus(true);
     qApp->installEventFilter(this);

@@ -3,7 +3,9 @@
 #include "SmartDialog.h"
 
 ParentMenuSoftKey::ParentMenuSoftKey(SmartDialog &dialog, SoftKey &parentKey)
-    : SoftKey(parentKey.getName(), parentKey.getType()), m_dialog(dialog), m_parentKey(&parentKey),
+    : SoftKey(parentKey.getName(), parentKey.getType()),
+      m_dialog(dialog),
+      m_parentKey(&parentKey),
       m_parentPopup(parentKey.isPopupDisplayEnabled())
 {
     // The menu's value pop-up would stand behind the dialog.
@@ -16,9 +18,15 @@ ParentMenuSoftKey::~ParentMenuSoftKey()
         m_parentKey->setPopupDisplayEnabled(m_parentPopup);
 }
 
-QString ParentMenuSoftKey::getName() const { return m_parentKey ? m_parentKey->getName() : QString(); }
+QString ParentMenuSoftKey::getName() const
+{
+    return m_parentKey ? m_parentKey->getName() : QString();
+}
 
-bool ParentMenuSoftKey::isEnabled() const { return m_parentKey && m_parentKey->isEnabled(); }
+bool ParentMenuSoftKey::isEnabled() const
+{
+    return m_parentKey && m_parentKey->isEnabled();
+}
 
 void ParentMenuSoftKey::clicked()
 {

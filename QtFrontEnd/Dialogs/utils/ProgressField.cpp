@@ -32,22 +32,49 @@ void ProgressField::AddToLayout(QGridLayout *grid, int row, int column)
     grid->addLayout(fieldLayout(), row, 3 * column, 1, -1);
 }
 
-bool ProgressField::contains(QWidget *widget) { return widget == m_bar; }
+bool ProgressField::contains(QWidget *widget)
+{
+    return widget == m_bar;
+}
 
-bool ProgressField::setFocus() { return false; }
+bool ProgressField::setFocus()
+{
+    return false;
+}
 
-QString ProgressField::value() { return QString(); }
+QString ProgressField::value()
+{
+    return QString();
+}
 
-void ProgressField::setValue(const QString &) {}
+void ProgressField::setValue(const QString &)
+{
+}
 
-int ProgressField::value() const { return m_bar->value(); }
+int ProgressField::value() const
+{
+    return m_bar->value();
+}
 
-void ProgressField::setMinimum(int minimum) { m_bar->setMinimum(minimum); }
+void ProgressField::setMinimum(int minimum)
+{
+    m_bar->setMinimum(minimum);
+}
 
-void ProgressField::setMaximum(int maximum) { m_bar->setMaximum(maximum); }
+void ProgressField::setMaximum(int maximum)
+{
+    m_bar->setMaximum(maximum);
+}
 
-void ProgressField::setValue(int value) { m_bar->setValue(value); }
+void ProgressField::setValue(int value)
+{
+    m_bar->setValue(value);
+}
 
-void ProgressField::RetrieveValue() {}
+void ProgressField::RetrieveValue()
+{
+}
 
-void ProgressField::StoreValue() {}
+void ProgressField::StoreValue()
+{
+}

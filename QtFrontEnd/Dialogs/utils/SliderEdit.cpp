@@ -1,7 +1,6 @@
 #include "SliderEdit.h"
 
-SliderEdit::SliderEdit(QWidget *parent)
-    : QLineEdit(parent)
+SliderEdit::SliderEdit(QWidget *parent) : QLineEdit(parent)
 {
 }
 

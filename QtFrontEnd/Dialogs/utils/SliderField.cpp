@@ -27,18 +27,20 @@ int snapped(int value, int minimum, int step)
 
 QString SliderStyle()
 {
-    return DialogField::TextProperties(false, 0) +
-           QStringLiteral("QSlider::groove:horizontal {border: 1px solid #222;background: white;height: 4px;"
-                          "border-radius: 3px;}QSlider::handle:horizontal{background: #666; border: 4px solid #ccc; "
-                          "width: 4px; margin-top: -4px; margin-bottom: -4px; border-radius: 6px; }"
-                          "QSlider::add-page:horizontal{background: rgb(36, 40, 43);border: 1px solid #222;"
-                          "border-radius: 3px;}QSlider::sub-page:horizontal{background: qlineargradient(x1:0, y1:0, "
-                          "x2:0, y2:1, stop:0 rgb(82, 156, 227), stop:1 rgb(49, 112, 179));border: 1px solid #222;"
-                          "border-radius: 3px;}");
+    return DialogField::TextProperties(false, 0)
+        + QStringLiteral("QSlider::groove:horizontal {border: 1px solid #222;background: white;height: 4px;"
+                         "border-radius: 3px;}QSlider::handle:horizontal{background: #666; border: 4px solid #ccc; "
+                         "width: 4px; margin-top: -4px; margin-bottom: -4px; border-radius: 6px; }"
+                         "QSlider::add-page:horizontal{background: rgb(36, 40, 43);border: 1px solid #222;"
+                         "border-radius: 3px;}QSlider::sub-page:horizontal{background: qlineargradient(x1:0, y1:0, "
+                         "x2:0, y2:1, stop:0 rgb(82, 156, 227), stop:1 rgb(49, 112, 179));border: 1px solid #222;"
+                         "border-radius: 3px;}");
 }
 
 SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QString unit)
-    : DialogField(id, label), m_slider(new ClickableSlider(Qt::Horizontal)), m_valueLabel(new QLabel),
+    : DialogField(id, label),
+      m_slider(new ClickableSlider(Qt::Horizontal)),
+      m_valueLabel(new QLabel),
       m_unit(std::move(unit))
 {
     auto *box = new QHBoxLayout;
@@ -62,7 +64,7 @@ SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QStri
     m_valueLabel->ensurePolished();
     const QFontMetrics metrics = m_valueLabel->fontMetrics();
     m_valueLabel->setMinimumWidth(qMax(metrics.horizontalAdvance(QString::number(limits.minimum()) + m_unit),
-                                       metrics.horizontalAdvance(QString::number(limits.maximum()) + m_unit)));
+        metrics.horizontalAdvance(QString::number(limits.maximum()) + m_unit)));
 
     Settings::monitor(id, this, SLOT(monitoredNewValue(int)), true);
     Settings::monitorLimits(id, this, SLOT(monitoredNewLimits(Cfg_Settings::SettingLimits)));
@@ -72,8 +74,10 @@ SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QStri
 }
 
 SliderField::SliderField(const QString &label, QString unit, int minimum, int maximum, int step)
-    : DialogField(Cfg_Settings::INVALID, label), m_slider(new ClickableSlider(Qt::Horizontal)),
-      m_valueLabel(new QLabel), m_unit(std::move(unit))
+    : DialogField(Cfg_Settings::INVALID, label),
+      m_slider(new ClickableSlider(Qt::Horizontal)),
+      m_valueLabel(new QLabel),
+      m_unit(std::move(unit))
 {
     auto *box = new QHBoxLayout;
     box->setSpacing(0);
@@ -109,7 +113,10 @@ void SliderField::AddToLayout(QGridLayout *grid, int row, int column)
     caption->setEnabled(m_slider->isEnabled());
 }
 
-bool SliderField::contains(QWidget *widget) { return widget == m_slider; }
+bool SliderField::contains(QWidget *widget)
+{
+    return widget == m_slider;
+}
 
 bool SliderField::setFocus()
 {
@@ -119,9 +126,15 @@ bool SliderField::setFocus()
     return true;
 }
 
-QString SliderField::value() { return QString::number(m_slider->sliderPosition()); }
+QString SliderField::value()
+{
+    return QString::number(m_slider->sliderPosition());
+}
 
-void SliderField::setValue(const QString &value) { newValue(value.toInt()); }
+void SliderField::setValue(const QString &value)
+{
+    newValue(value.toInt());
+}
 
 void SliderField::setEnabled(bool enabled)
 {
@@ -144,7 +157,10 @@ void SliderField::StoreValue()
     Settings::setValue(settingId(), QVariant(m_slider->sliderPosition()), Ctl_MsgPayload::APPLY_NORMAL);
 }
 
-void SliderField::showValue(const QString &text) { m_valueLabel->setText(text + m_unit); }
+void SliderField::showValue(const QString &text)
+{
+    m_valueLabel->setText(text + m_unit);
+}
 
 void SliderField::newValue(int value)
 {
@@ -241,6 +257,12 @@ void SliderField::startEdit(int first)
     m_edit->setCursorPosition(1);
 }
 
-int SliderField::sliderPosition() const { return m_slider->sliderPosition(); }
+int SliderField::sliderPosition() const
+{
+    return m_slider->sliderPosition();
+}
 
-bool SliderField::isEnabled() const { return m_slider->isEnabled(); }
+bool SliderField::isEnabled() const
+{
+    return m_slider->isEnabled();
+}

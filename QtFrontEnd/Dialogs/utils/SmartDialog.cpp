@@ -56,11 +56,20 @@ SmartDialog::~SmartDialog()
         ScreenFrame::updateImageArea();
 }
 
-DialogBackKey *SmartDialog::backKey() const { return m_backKey; }
+DialogBackKey *SmartDialog::backKey() const
+{
+    return m_backKey;
+}
 
-int SmartDialog::backKeySlot() const { return m_backKey ? m_backKey->getIndex() : -1; }
+int SmartDialog::backKeySlot() const
+{
+    return m_backKey ? m_backKey->getIndex() : -1;
+}
 
-bool SmartDialog::ownsKey(int index) const { return m_ownKeys || (index >= 0 && index == backKeySlot()); }
+bool SmartDialog::ownsKey(int index) const
+{
+    return m_ownKeys || (index >= 0 && index == backKeySlot());
+}
 
 DialogField *SmartDialog::AddField(DialogField *field, bool sameRow, Qt::Alignment alignment)
 {
@@ -177,7 +186,9 @@ void SmartDialog::updatePosition()
     m_window->setPosition(m_window->pos());
 }
 
-void SmartDialog::OnClose() {}
+void SmartDialog::OnClose()
+{
+}
 
 void SmartDialog::setFocus()
 {
@@ -189,7 +200,10 @@ void SmartDialog::setFocus()
         m_window->setFocus();
 }
 
-bool SmartDialog::tryToClose() { return true; }
+bool SmartDialog::tryToClose()
+{
+    return true;
+}
 
 bool SmartDialog::close(bool force)
 {
@@ -201,7 +215,10 @@ bool SmartDialog::close(bool force)
     return true;
 }
 
-void SmartDialog::close() { close(true); }
+void SmartDialog::close()
+{
+    close(true);
+}
 
 void SmartDialog::insertSoftKey(int slot, SoftKey *key)
 {
@@ -296,15 +313,14 @@ bool SmartDialog::keyPress(int key, int)
             button->click();
             return true;
         }
-        if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QLineEdit *>(focus) ||
-            qobject_cast<QAbstractSlider *>(focus))
+        if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QLineEdit *>(focus)
+            || qobject_cast<QAbstractSlider *>(focus))
             return false;
         if (!m_closeOnReturn)
             return false;
         close(true);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -354,7 +370,10 @@ int SmartDialog::focusedField() const
     return -1;
 }
 
-DialogField *SmartDialog::currentField() const { return m_fields.value(focusedField()); }
+DialogField *SmartDialog::currentField() const
+{
+    return m_fields.value(focusedField());
+}
 
 void SmartDialog::SelectPreviousField()
 {

@@ -22,17 +22,17 @@ public:
     // full: the window covers the screen above the soft-key bar; bottom: it
     // sits on the soft-key bar; neither: where the window system puts it.
     explicit SmartDialog(const QString &title, DialogField::Opacity opacity = DialogField::OPAQUE, bool full = false,
-                         bool bottom = false);
+        bool bottom = false);
     ~SmartDialog() override;
 
     // Lays field out in a new row (sameRow false; a separator line above
     // every row after the first) or the next column of the current row, then
     // loads it. A field that must not be shown is deleted: the result is
     // null, else field.
-    virtual DialogField *AddField(DialogField *field, bool sameRow = false,
-                                  Qt::Alignment alignment = Qt::AlignLeft);
+    virtual DialogField *AddField(DialogField *field, bool sameRow = false, Qt::Alignment alignment = Qt::AlignLeft);
     // The same, handing back the field as its own type.
-    template <class Field> Field *AddField(Field *field, bool sameRow = false, Qt::Alignment alignment = Qt::AlignLeft)
+    template <class Field>
+    Field *AddField(Field *field, bool sameRow = false, Qt::Alignment alignment = Qt::AlignLeft)
     {
         return static_cast<Field *>(AddField(static_cast<DialogField *>(field), sameRow, alignment));
     }

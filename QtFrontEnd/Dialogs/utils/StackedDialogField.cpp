@@ -9,7 +9,8 @@ constexpr int kPageSpacing = 5;
 } // namespace
 
 StackedDialogField::StackedDialogField(int *columnSpec)
-    : DialogField(Cfg_Settings::INVALID, QStringLiteral("StackedDialog")), m_pages(new QStackedLayout),
+    : DialogField(Cfg_Settings::INVALID, QStringLiteral("StackedDialog")),
+      m_pages(new QStackedLayout),
       m_columnSpec(columnSpec)
 {
     setFieldLayout(m_pages);
@@ -36,9 +37,15 @@ void StackedDialogField::add(DialogField *field)
     m_pages->addWidget(page);
 }
 
-void StackedDialogField::display(int index) { m_pages->setCurrentIndex(index); }
+void StackedDialogField::display(int index)
+{
+    m_pages->setCurrentIndex(index);
+}
 
-int StackedDialogField::currentPage() const { return m_pages->currentIndex(); }
+int StackedDialogField::currentPage() const
+{
+    return m_pages->currentIndex();
+}
 
 void StackedDialogField::AddToLayout(QGridLayout *grid, int row, int column)
 {
@@ -60,9 +67,14 @@ bool StackedDialogField::setFocus()
     return field && field->setFocus();
 }
 
-QString StackedDialogField::value() { return QString(); }
+QString StackedDialogField::value()
+{
+    return QString();
+}
 
-void StackedDialogField::setValue(const QString &) {}
+void StackedDialogField::setValue(const QString &)
+{
+}
 
 void StackedDialogField::setEnabled(bool enabled)
 {
@@ -71,6 +83,10 @@ void StackedDialogField::setEnabled(bool enabled)
         field->setEnabled(enabled);
 }
 
-void StackedDialogField::RetrieveValue() {}
+void StackedDialogField::RetrieveValue()
+{
+}
 
-void StackedDialogField::StoreValue() {}
+void StackedDialogField::StoreValue()
+{
+}

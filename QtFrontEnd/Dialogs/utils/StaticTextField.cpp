@@ -24,7 +24,10 @@ StaticTextField::StaticTextField(const QString &label, Cfg_Settings::SettingId i
     setFieldLayout(box);
 }
 
-bool StaticTextField::isHeading() const { return settingId() == Cfg_Settings::INVALID && m_text->text().isEmpty(); }
+bool StaticTextField::isHeading() const
+{
+    return settingId() == Cfg_Settings::INVALID && m_text->text().isEmpty();
+}
 
 void StaticTextField::AddToLayout(QGridLayout *grid, int row, int column)
 {
@@ -47,13 +50,24 @@ void StaticTextField::AddToLayout(QGridLayout *grid, int row, int column, int ro
     grid->addLayout(fieldLayout(), row, column, rowSpan, columnSpan);
 }
 
-bool StaticTextField::contains(QWidget *widget) { return widget == m_text; }
+bool StaticTextField::contains(QWidget *widget)
+{
+    return widget == m_text;
+}
 
-bool StaticTextField::setFocus() { return false; }
+bool StaticTextField::setFocus()
+{
+    return false;
+}
 
-QString StaticTextField::value() { return m_text->text(); }
+QString StaticTextField::value()
+{
+    return m_text->text();
+}
 
-void StaticTextField::setValue(const QString &) {}
+void StaticTextField::setValue(const QString &)
+{
+}
 
 void StaticTextField::RetrieveValue()
 {
@@ -61,4 +75,6 @@ void StaticTextField::RetrieveValue()
         m_text->setText(Settings::value(settingId()).toString());
 }
 
-void StaticTextField::StoreValue() {}
+void StaticTextField::StoreValue()
+{
+}

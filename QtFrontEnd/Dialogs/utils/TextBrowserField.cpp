@@ -6,8 +6,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-TextBrowserField::TextBrowserField()
-    : DialogField(Cfg_Settings::INVALID, QString()), m_browser(new QTextBrowser)
+TextBrowserField::TextBrowserField() : DialogField(Cfg_Settings::INVALID, QString()), m_browser(new QTextBrowser)
 {
     auto *box = new QHBoxLayout;
     box->addWidget(m_browser);
@@ -19,13 +18,24 @@ void TextBrowserField::AddToLayout(QGridLayout *grid, int row, int column)
     grid->addLayout(fieldLayout(), row, 3 * column, 1, 3);
 }
 
-bool TextBrowserField::contains(QWidget *widget) { return widget == m_browser; }
+bool TextBrowserField::contains(QWidget *widget)
+{
+    return widget == m_browser;
+}
 
-bool TextBrowserField::setFocus() { return false; }
+bool TextBrowserField::setFocus()
+{
+    return false;
+}
 
-QString TextBrowserField::value() { return QString(); }
+QString TextBrowserField::value()
+{
+    return QString();
+}
 
-void TextBrowserField::setValue(const QString &) {}
+void TextBrowserField::setValue(const QString &)
+{
+}
 
 void TextBrowserField::setEnabled(bool enabled)
 {
@@ -33,11 +43,20 @@ void TextBrowserField::setEnabled(bool enabled)
     m_browser->setEnabled(enabled);
 }
 
-void TextBrowserField::setHtml(const QString &html) { m_browser->setHtml(html); }
+void TextBrowserField::setHtml(const QString &html)
+{
+    m_browser->setHtml(html);
+}
 
-void TextBrowserField::setSource(const QString &source) { m_browser->setSource(QUrl(source)); }
+void TextBrowserField::setSource(const QString &source)
+{
+    m_browser->setSource(QUrl(source));
+}
 
-void TextBrowserField::scrollToAnchor(const QString &anchor) { m_browser->scrollToAnchor(anchor); }
+void TextBrowserField::scrollToAnchor(const QString &anchor)
+{
+    m_browser->scrollToAnchor(anchor);
+}
 
 void TextBrowserField::scroll(int dx, int dy)
 {
@@ -48,10 +67,20 @@ void TextBrowserField::scroll(int dx, int dy)
     m_browser->update();
 }
 
-void TextBrowserField::clear() { m_browser->clear(); }
+void TextBrowserField::clear()
+{
+    m_browser->clear();
+}
 
-void TextBrowserField::append(const QString &text) { m_browser->append(text); }
+void TextBrowserField::append(const QString &text)
+{
+    m_browser->append(text);
+}
 
-void TextBrowserField::RetrieveValue() {}
+void TextBrowserField::RetrieveValue()
+{
+}
 
-void TextBrowserField::StoreValue() {}
+void TextBrowserField::StoreValue()
+{
+}

@@ -12,17 +12,16 @@ QString rgb(double red, double green, double blue)
 }
 } // namespace
 
-TreeField::TreeField()
-    : DialogField(Cfg_Settings::INVALID, QString()), m_tree(new NavigableTreeWidget)
+TreeField::TreeField() : DialogField(Cfg_Settings::INVALID, QString()), m_tree(new NavigableTreeWidget)
 {
     // A quarter brighter than the dialog behind it.
     const QColor c = BackgroundColor(OPAQUE);
     m_tree->verticalScrollBar()->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(rgb(c.red(), c.green(), c.blue())));
     m_tree->setStyleSheet(
-        QStringLiteral("QWidget:focus {border: 2px solid #1080b0; } QWidget{color : %1;}").arg(QStringLiteral("white")) +
-        QStringLiteral("QWidget { background-color: %1; }")
-            .arg(rgb(c.red() * 1.25, c.green() * 1.25, c.blue() * 1.25)));
+        QStringLiteral("QWidget:focus {border: 2px solid #1080b0; } QWidget{color : %1;}").arg(QStringLiteral("white"))
+        + QStringLiteral("QWidget { background-color: %1; }")
+              .arg(rgb(c.red() * 1.25, c.green() * 1.25, c.blue() * 1.25)));
     connect(m_tree.data(), &QTreeWidget::itemDoubleClicked, this, &TreeField::itemDoubleClicked);
     connect(m_tree.data(), &QTreeWidget::currentItemChanged, this, &TreeField::currentItemChanged);
 }
@@ -33,9 +32,15 @@ TreeField::~TreeField()
         delete m_tree.data();
 }
 
-void TreeField::AddToLayout(QGridLayout *grid, int row, int column) { grid->addWidget(m_tree, row, column, 1, -1); }
+void TreeField::AddToLayout(QGridLayout *grid, int row, int column)
+{
+    grid->addWidget(m_tree, row, column, 1, -1);
+}
 
-bool TreeField::contains(QWidget *widget) { return widget == m_tree; }
+bool TreeField::contains(QWidget *widget)
+{
+    return widget == m_tree;
+}
 
 bool TreeField::setFocus()
 {
@@ -47,9 +52,14 @@ bool TreeField::setFocus()
     return true;
 }
 
-QString TreeField::value() { return QString(); }
+QString TreeField::value()
+{
+    return QString();
+}
 
-void TreeField::setValue(const QString &) {}
+void TreeField::setValue(const QString &)
+{
+}
 
 void TreeField::setEnabled(bool enabled)
 {
@@ -57,6 +67,10 @@ void TreeField::setEnabled(bool enabled)
     m_tree->setEnabled(enabled);
 }
 
-void TreeField::RetrieveValue() {}
+void TreeField::RetrieveValue()
+{
+}
 
-void TreeField::StoreValue() {}
+void TreeField::StoreValue()
+{
+}

@@ -3,8 +3,8 @@
 #include "MessageDialog.h"
 #include "SoftKeyBar.h"
 
-AreYouSureDialogSoftKey::AreYouSureDialogSoftKey(const QString &name, const QString &question, const char *slot,
-                                                 const QString &title)
+AreYouSureDialogSoftKey::AreYouSureDialogSoftKey(
+    const QString &name, const QString &question, const char *slot, const QString &title)
     : SoftKey(name, SoftKey::PLAIN_KEY), m_slot(slot), m_question(question), m_title(title)
 {
 }

@@ -7,13 +7,11 @@ CfgConverter::~CfgConverter() = default;
 
 PopupDisplayConvCreator::~PopupDisplayConvCreator() = default;
 
-CfgOptionConv::CfgOptionConv(const QString &unit)
-    : CfgOptionConv(Cfg_Settings::INVALID, unit)
+CfgOptionConv::CfgOptionConv(const QString &unit) : CfgOptionConv(Cfg_Settings::INVALID, unit)
 {
 }
 
-CfgOptionConv::CfgOptionConv(Cfg_Settings::SettingId options, const QString &unit)
-    : m_options(options), m_unit(unit)
+CfgOptionConv::CfgOptionConv(Cfg_Settings::SettingId options, const QString &unit) : m_options(options), m_unit(unit)
 {
 }
 
@@ -31,16 +29,18 @@ QString CfgOptionConv::convert(int value)
     return text;
 }
 
-CfgListener::CfgListener(CfgSettingsKey &key)
-    : m_key(key)
+CfgListener::CfgListener(CfgSettingsKey &key) : m_key(key)
 {
     Settings::monitor(key.getCfgSettingId(), this, SLOT(valueChanged(int)), true);
 }
 
-void CfgListener::valueChanged(int value) { m_key.updatePopupDisplay(value); }
+void CfgListener::valueChanged(int value)
+{
+    m_key.updatePopupDisplay(value);
+}
 
-CfgSettingsKey::CfgSettingsKey(const QString &name, Cfg_Settings::SettingId setting,
-                               CfgSettingsKey::Adjustment adjustment)
+CfgSettingsKey::CfgSettingsKey(
+    const QString &name, Cfg_Settings::SettingId setting, CfgSettingsKey::Adjustment adjustment)
     : SoftKey(name, SoftKey::PLAIN_KEY), m_setting(setting), m_adjustment(adjustment)
 {
     Settings::monitorLimits(setting, this, SLOT(limitsChanged(Cfg_Settings::SettingLimits)));
@@ -57,7 +57,10 @@ void CfgSettingsKey::updatePopupDisplay(int value)
     showPopupDisplay(m_converter ? m_converter->convert(value) : QString::number(value));
 }
 
-Cfg_Settings::SettingId CfgSettingsKey::getCfgSettingId() const { return m_setting; }
+Cfg_Settings::SettingId CfgSettingsKey::getCfgSettingId() const
+{
+    return m_setting;
+}
 
 void CfgSettingsKey::hidePopupDisplay()
 {
@@ -67,7 +70,10 @@ void CfgSettingsKey::hidePopupDisplay()
     m_listener = nullptr;
 }
 
-bool CfgSettingsKey::isEnabled() const { return SoftKey::isEnabled(); }
+bool CfgSettingsKey::isEnabled() const
+{
+    return SoftKey::isEnabled();
+}
 
 void CfgSettingsKey::setPopupConverter(CfgConverter *converter)
 {
@@ -77,7 +83,10 @@ void CfgSettingsKey::setPopupConverter(CfgConverter *converter)
     setPopupDisplayEnabled(converter != nullptr);
 }
 
-void CfgSettingsKey::setPopupDisplayUnit(const QString &unit) { setPopupConverter(new CfgOptionConv(unit)); }
+void CfgSettingsKey::setPopupDisplayUnit(const QString &unit)
+{
+    setPopupConverter(new CfgOptionConv(unit));
+}
 
 void CfgSettingsKey::setPopupDisplayOptions(Cfg_Settings::SettingId options, const QString &unit)
 {
@@ -117,8 +126,8 @@ CfgSettingsKeyUp::CfgSettingsKeyUp(const QString &name, Cfg_Settings::SettingId 
     setPopupDisplayEnabled(popup);
 }
 
-CfgSettingsKeyUp::CfgSettingsKeyUp(const QString &name, Cfg_Settings::SettingId setting,
-                                   Cfg_Settings::SettingId options, const QString &unit)
+CfgSettingsKeyUp::CfgSettingsKeyUp(
+    const QString &name, Cfg_Settings::SettingId setting, Cfg_Settings::SettingId options, const QString &unit)
     : CfgSettingsKey(SoftKey::UKeyName(name), setting, UP)
 {
     setPopupDisplayOptions(options, unit);
@@ -130,15 +139,15 @@ CfgSettingsKeyDown::CfgSettingsKeyDown(const QString &name, Cfg_Settings::Settin
     setPopupDisplayEnabled(popup);
 }
 
-CfgSettingsKeyDown::CfgSettingsKeyDown(const QString &name, Cfg_Settings::SettingId setting,
-                                       Cfg_Settings::SettingId options, const QString &unit)
+CfgSettingsKeyDown::CfgSettingsKeyDown(
+    const QString &name, Cfg_Settings::SettingId setting, Cfg_Settings::SettingId options, const QString &unit)
     : CfgSettingsKey(SoftKey::DKeyName(name), setting, DOWN)
 {
     setPopupDisplayOptions(options, unit);
 }
 
-CfgSettingsKeyOnOff::CfgSettingsKeyOnOff(const QString &name, Cfg_Settings::SettingId setting,
-                                         CfgSettingsKey::Adjustment adjustment)
+CfgSettingsKeyOnOff::CfgSettingsKeyOnOff(
+    const QString &name, Cfg_Settings::SettingId setting, CfgSettingsKey::Adjustment adjustment)
     : CfgSettingsKey(name, setting, adjustment)
 {
 }
@@ -151,7 +160,7 @@ void CfgSettingsKeyOnOff::updatePopupDisplay(int)
 void CfgSettingsKeyOnOff::clicked()
 {
     const bool off = Settings::value(getCfgSettingId()).toString().toLower() == u"off";
-    Settings::setValue(getCfgSettingId(), off ? QStringLiteral("On") : QStringLiteral("Off"),
-                       Ctl_MsgPayload::APPLY_NORMAL);
+    Settings::setValue(
+        getCfgSettingId(), off ? QStringLiteral("On") : QStringLiteral("Off"), Ctl_MsgPayload::APPLY_NORMAL);
     installCfgListener();
 }

@@ -106,8 +106,8 @@ class CfgSettingsKeyUp : public CfgSettingsKey
 public:
     // popup: show values in decimal.
     CfgSettingsKeyUp(const QString &name, Cfg_Settings::SettingId setting, bool popup);
-    CfgSettingsKeyUp(const QString &name, Cfg_Settings::SettingId setting, Cfg_Settings::SettingId options,
-                     const QString &unit);
+    CfgSettingsKeyUp(
+        const QString &name, Cfg_Settings::SettingId setting, Cfg_Settings::SettingId options, const QString &unit);
 };
 
 // Subtracts the setting's step, stopping at the minimum.
@@ -117,8 +117,8 @@ class CfgSettingsKeyDown : public CfgSettingsKey
 
 public:
     CfgSettingsKeyDown(const QString &name, Cfg_Settings::SettingId setting, bool popup);
-    CfgSettingsKeyDown(const QString &name, Cfg_Settings::SettingId setting, Cfg_Settings::SettingId options,
-                       const QString &unit);
+    CfgSettingsKeyDown(
+        const QString &name, Cfg_Settings::SettingId setting, Cfg_Settings::SettingId options, const QString &unit);
 };
 
 // Flips a text setting between "On" and "Off"; the pop-up shows "on" or

@@ -6,10 +6,11 @@
 
 // A key that opens a new dialog T (a SmartDialog) from its menu on every
 // press. A dialog that came out without fields is not opened: the key beeps.
-template <class T> class DialogSoftKey : public SoftKey
+template <class T>
+class DialogSoftKey : public SoftKey
 {
 public:
-    explicit DialogSoftKey(const QString &name) : SoftKey(name, SoftKey::DIALOG_KEY) {}
+    explicit DialogSoftKey(const QString &name) : SoftKey(name, SoftKey::DIALOG_KEY) { }
 
     // The dialog to open; a key that builds its dialog another way overrides
     // it.

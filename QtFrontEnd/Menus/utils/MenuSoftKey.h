@@ -5,10 +5,11 @@
 
 // A key that opens the menu T in place of its own menu (or above it, when
 // the menu says doNotDelete()). T is made with its default constructor.
-template <class T> class MenuSoftKey : public SoftKey
+template <class T>
+class MenuSoftKey : public SoftKey
 {
 public:
-    explicit MenuSoftKey(const QString &name) : SoftKey(name, SoftKey::MENU_KEY) {}
+    explicit MenuSoftKey(const QString &name) : SoftKey(name, SoftKey::MENU_KEY) { }
 
     void clicked() override
     {

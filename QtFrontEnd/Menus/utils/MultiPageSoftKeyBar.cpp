@@ -3,10 +3,15 @@
 #include "CpfLog.h"
 #include "Veltrin.h"
 
-int keyIndex(int page, int slot) { return slot + page * Veltrin::SoftKeyCount(); }
+int keyIndex(int page, int slot)
+{
+    return slot + page * Veltrin::SoftKeyCount();
+}
 
 MultiPageSoftKeyBar::NextMenuPageKey::NextMenuPageKey(MultiPageSoftKeyBar &bar, const QString &name, int direction)
-    : SoftKey(name, SoftKey::PLAIN_KEY), m_menu(bar), m_direction(direction),
+    : SoftKey(name, SoftKey::PLAIN_KEY),
+      m_menu(bar),
+      m_direction(direction),
       m_showPageNumber(Veltrin::SoftKeyRows() == 1)
 {
 }
@@ -28,7 +33,10 @@ QString MultiPageSoftKeyBar::NextMenuPageKey::getName() const
     return QStringLiteral("%1 %2").arg(SoftKey::getName()).arg(target);
 }
 
-int MultiPageSoftKeyBar::NextMenuPageKey::getIndex() const { return m_firstIndex; }
+int MultiPageSoftKeyBar::NextMenuPageKey::getIndex() const
+{
+    return m_firstIndex;
+}
 
 void MultiPageSoftKeyBar::NextMenuPageKey::clicked()
 {
@@ -44,7 +52,8 @@ MultiPageSoftKeyBar::MultiPageSoftKeyBar(int pages, bool withMenuKey)
     if (m_pages <= 0 || !withMenuKey)
         return;
     const bool twoRows = Veltrin::SoftKeyRows() > 1;
-    m_nextKey = new NextMenuPageKey(*this, twoRows ? SoftKey::DKeyName(QStringLiteral("Menu")) : QStringLiteral("Menu"), 1);
+    m_nextKey =
+        new NextMenuPageKey(*this, twoRows ? SoftKey::DKeyName(QStringLiteral("Menu")) : QStringLiteral("Menu"), 1);
     if (twoRows)
         m_prevKey = new NextMenuPageKey(*this, SoftKey::UKeyName(QStringLiteral("Menu")), -1);
     for (int page = 0; page < m_pages; ++page) {
@@ -79,15 +88,18 @@ SoftKey *MultiPageSoftKeyBar::add(SoftKey *key)
         m_next = n + 1;
         return key;
     }
-    CPF_LOG(ERROR, "MultiPageSoftKeyBar") << "Soft key '" << (key ? key->getName() : QString())
-                                          << "' dropped: all " << m_pages << " pages are full";
+    CPF_LOG(ERROR, "MultiPageSoftKeyBar")
+        << "Soft key '" << (key ? key->getName() : QString()) << "' dropped: all " << m_pages << " pages are full";
     m_next = total;
     if (key)
         own(key);
     return key;
 }
 
-SoftKey *MultiPageSoftKeyBar::getKey(int slot) const { return getKey(m_currentPage, slot); }
+SoftKey *MultiPageSoftKeyBar::getKey(int slot) const
+{
+    return getKey(m_currentPage, slot);
+}
 
 SoftKey *MultiPageSoftKeyBar::getKey(int page, int slot) const
 {

@@ -17,7 +17,9 @@ constexpr int kAboveKey = 50;
 } // namespace
 
 PopupDisplay::PopupDisplay(SoftKeyBar &bar)
-    : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowTitleHint), m_bar(bar), m_timer(new QTimer(this)),
+    : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowTitleHint),
+      m_bar(bar),
+      m_timer(new QTimer(this)),
       m_label(new QLabel)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -29,7 +31,10 @@ PopupDisplay::PopupDisplay(SoftKeyBar &bar)
     m_timer->start();
 }
 
-QString PopupDisplay::text() const { return m_label->text(); }
+QString PopupDisplay::text() const
+{
+    return m_label->text();
+}
 
 void PopupDisplay::showPopup(const QString &text, SoftKey *key)
 {

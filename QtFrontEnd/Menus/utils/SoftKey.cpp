@@ -12,14 +12,12 @@ QString decorated(const QString &name, char16_t arrow, const char *sign)
 }
 } // namespace
 
-SoftKey::SoftKey(SoftKey::SoftKeyType type)
-    : m_type(type), m_enabled(false)
+SoftKey::SoftKey(SoftKey::SoftKeyType type) : m_type(type), m_enabled(false)
 {
     connect(this, &SoftKey::click, this, &SoftKey::clicked);
 }
 
-SoftKey::SoftKey(const QString &name, SoftKey::SoftKeyType type)
-    : m_type(type), m_name(name), m_enabled(!name.isNull())
+SoftKey::SoftKey(const QString &name, SoftKey::SoftKeyType type) : m_type(type), m_name(name), m_enabled(!name.isNull())
 {
     connect(this, &SoftKey::click, this, &SoftKey::clicked);
 }
@@ -42,15 +40,29 @@ void SoftKey::setSoftKeyBar(SoftKeyBar *bar, int index)
     m_index = index;
 }
 
-QString SoftKey::getName() const { return m_name; }
+QString SoftKey::getName() const
+{
+    return m_name;
+}
 
-bool SoftKey::isEnabled() const { return m_enabled; }
+bool SoftKey::isEnabled() const
+{
+    return m_enabled;
+}
 
-int SoftKey::getIndex() const { return m_index; }
+int SoftKey::getIndex() const
+{
+    return m_index;
+}
 
-SoftKeyStyle SoftKey::getStyle() const { return m_style; }
+SoftKeyStyle SoftKey::getStyle() const
+{
+    return m_style;
+}
 
-void SoftKey::hidePopupDisplay() {}
+void SoftKey::hidePopupDisplay()
+{
+}
 
 void SoftKey::setEnabled(bool enabled, bool refresh)
 {
@@ -59,13 +71,34 @@ void SoftKey::setEnabled(bool enabled, bool refresh)
         m_bar->refresh();
 }
 
-void SoftKey::doClick() { Q_EMIT click(getIndex(), getName(), this); }
+void SoftKey::doClick()
+{
+    Q_EMIT click(getIndex(), getName(), this);
+}
 
-void SoftKey::setName(const QString &name) { m_name = name; }
+void SoftKey::setName(const QString &name)
+{
+    m_name = name;
+}
 
-void SoftKey::setStyle(SoftKeyStyle style) { m_style = style; }
+void SoftKey::setStyle(SoftKeyStyle style)
+{
+    m_style = style;
+}
 
-QString SoftKey::RKeyName(const QString &name) { return decorated(name, u'\u25B6', "+"); }
-QString SoftKey::LKeyName(const QString &name) { return decorated(name, u'\u25C0', "-"); }
-QString SoftKey::UKeyName(const QString &name) { return decorated(name, u'\u25B2', "+"); }
-QString SoftKey::DKeyName(const QString &name) { return decorated(name, u'\u25BC', "-"); }
+QString SoftKey::RKeyName(const QString &name)
+{
+    return decorated(name, u'\u25B6', "+");
+}
+QString SoftKey::LKeyName(const QString &name)
+{
+    return decorated(name, u'\u25C0', "-");
+}
+QString SoftKey::UKeyName(const QString &name)
+{
+    return decorated(name, u'\u25B2', "+");
+}
+QString SoftKey::DKeyName(const QString &name)
+{
+    return decorated(name, u'\u25BC', "-");
+}

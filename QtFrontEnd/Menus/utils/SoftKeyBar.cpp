@@ -4,20 +4,23 @@
 #include "ButtonBar.h"
 #include "CpfLog.h"
 #include "PopupDisplay.h"
-#include "VeltrinApplication.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 
-SoftKeyBar::InvalidKey::InvalidKey()
-    : SoftKey(SoftKey::INVALID_KEY)
+SoftKeyBar::InvalidKey::InvalidKey() : SoftKey(SoftKey::INVALID_KEY)
 {
 }
 
-void SoftKeyBar::InvalidKey::setSoftKeyBar(SoftKeyBar *, int) {}
+void SoftKeyBar::InvalidKey::setSoftKeyBar(SoftKeyBar *, int)
+{
+}
 
-void SoftKeyBar::InvalidKey::clicked() { VeltrinApplication::setAudio(AUDIO_ERROR); }
+void SoftKeyBar::InvalidKey::clicked()
+{
+    VeltrinApplication::setAudio(AUDIO_ERROR);
+}
 
-SoftKeyBar::SoftKeyBar(bool withBackKey, int count)
-    : m_count(count < 0 ? Veltrin::SoftKeyCount() : count)
+SoftKeyBar::SoftKeyBar(bool withBackKey, int count) : m_count(count < 0 ? Veltrin::SoftKeyCount() : count)
 {
     m_popup = new PopupDisplay(*this);
     m_keys.fill(&m_invalidKey, m_count);
@@ -111,7 +114,10 @@ SoftKey *SoftKeyBar::keyAt(int slot) const
     return isSlot(slot) ? m_keys.at(slot) : &m_invalidKey;
 }
 
-SoftKey *SoftKeyBar::getKey(int slot) const { return keyAt(slot); }
+SoftKey *SoftKeyBar::getKey(int slot) const
+{
+    return keyAt(slot);
+}
 
 SoftKey *SoftKeyBar::getKeyByName(const QString &name) const
 {
@@ -131,15 +137,30 @@ void SoftKeyBar::showPopupDisplay(const QString &text, SoftKey *key)
         m_popup->showPopup(text, key);
 }
 
-void SoftKeyBar::refresh() { ButtonBar::Instance()->RefreshButtonNames(); }
+void SoftKeyBar::refresh()
+{
+    ButtonBar::Instance()->RefreshButtonNames();
+}
 
-void SoftKeyBar::ButtonClicked(int index) { getKey(index)->doClick(); }
+void SoftKeyBar::ButtonClicked(int index)
+{
+    getKey(index)->doClick();
+}
 
-QString SoftKeyBar::getButtonName(int index) const { return getKey(index)->getName(); }
+QString SoftKeyBar::getButtonName(int index) const
+{
+    return getKey(index)->getName();
+}
 
-SoftKeyStyle SoftKeyBar::getButtonStyle(int index) const { return getKey(index)->getStyle(); }
+SoftKeyStyle SoftKeyBar::getButtonStyle(int index) const
+{
+    return getKey(index)->getStyle();
+}
 
-bool SoftKeyBar::isButtonEnabled(int index) const { return getKey(index)->isEnabled(); }
+bool SoftKeyBar::isButtonEnabled(int index) const
+{
+    return getKey(index)->isEnabled();
+}
 
 namespace {
 // Down left of up on one row; on two rows add() fills column by column, so
@@ -167,11 +188,11 @@ void SoftKeyBar::addUpDownKey(const QString &name, Cfg_Settings::SettingId setti
     addPair(*this, up, down);
 }
 
-void SoftKeyBar::addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
-                              Cfg_Settings::SettingId options)
+void SoftKeyBar::addUpDownKey(
+    const QString &name, Cfg_Settings::SettingId setting, const QString &unit, Cfg_Settings::SettingId options)
 {
     addPair(*this, new CfgSettingsKeyUp(name, setting, options, unit),
-            new CfgSettingsKeyDown(name, setting, options, unit));
+        new CfgSettingsKeyDown(name, setting, options, unit));
 }
 
 CfgSettingsKey *SoftKeyBar::addCfgKey(CfgSettingsKey *key, const QString &unit, Cfg_Settings::SettingId options)
@@ -181,21 +202,20 @@ CfgSettingsKey *SoftKeyBar::addCfgKey(CfgSettingsKey *key, const QString &unit, 
     return key;
 }
 
-CfgSettingsKey *SoftKeyBar::addCfgKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
-                                      Cfg_Settings::SettingId options)
+CfgSettingsKey *SoftKeyBar::addCfgKey(
+    const QString &name, Cfg_Settings::SettingId setting, const QString &unit, Cfg_Settings::SettingId options)
 {
     return addCfgKey(name, setting, CfgSettingsKey::CIRCULAR_FORWARD, unit, options);
 }
 
 CfgSettingsKey *SoftKeyBar::addCfgKey(const QString &name, Cfg_Settings::SettingId setting,
-                                      CfgSettingsKey::Adjustment adjustment, const QString &unit,
-                                      Cfg_Settings::SettingId options)
+    CfgSettingsKey::Adjustment adjustment, const QString &unit, Cfg_Settings::SettingId options)
 {
     return addCfgKey(new CfgSettingsKey(name, setting, adjustment), unit, options);
 }
 
 CfgSettingsKey *SoftKeyBar::addCfgOnOffKey(const QString &name, Cfg_Settings::SettingId setting)
 {
-    return addCfgKey(new CfgSettingsKeyOnOff(name, setting, CfgSettingsKey::CIRCULAR_FORWARD), QString(),
-                     Cfg_Settings::INVALID);
+    return addCfgKey(
+        new CfgSettingsKeyOnOff(name, setting, CfgSettingsKey::CIRCULAR_FORWARD), QString(), Cfg_Settings::INVALID);
 }

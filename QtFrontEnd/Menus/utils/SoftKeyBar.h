@@ -55,15 +55,14 @@ public:
     // through its own converter (from creator), or as the entry of options
     // followed by unit.
     void addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, PopupDisplayConvCreator *creator);
-    void addUpDownKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
-                      Cfg_Settings::SettingId options);
+    void addUpDownKey(
+        const QString &name, Cfg_Settings::SettingId setting, const QString &unit, Cfg_Settings::SettingId options);
     CfgSettingsKey *addCfgKey(CfgSettingsKey *key, const QString &unit, Cfg_Settings::SettingId options);
     // Cycles forward through the setting's values.
-    CfgSettingsKey *addCfgKey(const QString &name, Cfg_Settings::SettingId setting, const QString &unit,
-                              Cfg_Settings::SettingId options);
+    CfgSettingsKey *addCfgKey(
+        const QString &name, Cfg_Settings::SettingId setting, const QString &unit, Cfg_Settings::SettingId options);
     CfgSettingsKey *addCfgKey(const QString &name, Cfg_Settings::SettingId setting,
-                              CfgSettingsKey::Adjustment adjustment, const QString &unit,
-                              Cfg_Settings::SettingId options);
+        CfgSettingsKey::Adjustment adjustment, const QString &unit, Cfg_Settings::SettingId options);
     CfgSettingsKey *addCfgOnOffKey(const QString &name, Cfg_Settings::SettingId setting);
     PopupDisplay *popupDisplay() const { return m_popup; }
     int count() const { return m_count; }

@@ -9,7 +9,8 @@
 namespace {
 // Where the device keeps its tools; a bare name is looked up here under a
 // device root, in this order.
-const char *const kToolFolders[] = {"/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+const char *const kToolFolders[] = {
+    "/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"};
 
 bool isExecutableFile(const QString &path)
 {
@@ -38,8 +39,8 @@ QString CommandRunner::resolve(const QString &program)
     return {};
 }
 
-CommandResult CommandRunner::run(const QString &program, const QStringList &arguments, int timeoutMs,
-                                 const QByteArray &standardInput)
+CommandResult CommandRunner::run(
+    const QString &program, const QStringList &arguments, int timeoutMs, const QByteArray &standardInput)
 {
     CommandResult result;
     QProcess process;

@@ -29,7 +29,7 @@ public:
 
     // Runs to completion (or until timeoutMs, after which the program is killed).
     static CommandResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
-                             const QByteArray &standardInput = {});
+        const QByteArray &standardInput = {});
 
     // Starts a long-running program owned by the caller's QProcess.
     static bool start(QProcess &process, const QString &program, const QStringList &arguments);

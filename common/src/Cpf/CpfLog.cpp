@@ -29,9 +29,15 @@ const SeverityStyle &styleOf(int severity)
 }
 
 constexpr const char *kOpaqueRegionNames[] = {
-    "GRAB_PORT_TOP",          "GRAB_PORT_BOTTOM",        "GRAB_PORT_SIDE",
-    "GRAB_PORT_DIALOG_BOX_ON", "GRAB_PORT_DIALOG_BOX_OFF", "GRAB_PORT_KEYBOARD",
-    "GRAB_PORT_DUAL_FOCUS_BAR", "GRAB_PORT_VIDEO_PANE",   "GRAB_PORT_CALIPER",
+    "GRAB_PORT_TOP",
+    "GRAB_PORT_BOTTOM",
+    "GRAB_PORT_SIDE",
+    "GRAB_PORT_DIALOG_BOX_ON",
+    "GRAB_PORT_DIALOG_BOX_OFF",
+    "GRAB_PORT_KEYBOARD",
+    "GRAB_PORT_DUAL_FOCUS_BAR",
+    "GRAB_PORT_VIDEO_PANE",
+    "GRAB_PORT_CALIPER",
 };
 } // namespace
 
@@ -50,31 +56,105 @@ CpfLog::~CpfLog()
     cpf_ansi_trace(style.colour, format.constData(), m_file ? m_file : "", m_line, m_text.toUtf8().constData());
 }
 
-const char *CpfLog::prefix(int severity) { return styleOf(severity).prefix; }
-const char *CpfLog::colour(int severity) { return styleOf(severity).colour; }
+const char *CpfLog::prefix(int severity)
+{
+    return styleOf(severity).prefix;
+}
+const char *CpfLog::colour(int severity)
+{
+    return styleOf(severity).colour;
+}
 
 QString CpfLog::toHex(const int &value)
 {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(static_cast<uint>(value), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-CpfLog &CpfLog::operator<<(const char *text) { m_stream << text; return *this; }
-CpfLog &CpfLog::operator<<(const QString &text) { m_stream << text; return *this; }
-CpfLog &CpfLog::operator<<(const QByteArray &text) { m_stream << text; return *this; }
-CpfLog &CpfLog::operator<<(char c) { m_stream << c; return *this; }
-CpfLog &CpfLog::operator<<(QChar c) { m_stream << c; return *this; }
-CpfLog &CpfLog::operator<<(int value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(unsigned int value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(short value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(unsigned short value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(long value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(unsigned long value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(long long value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(unsigned long long value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(float value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(double value) { m_stream << value; return *this; }
-CpfLog &CpfLog::operator<<(const void *pointer) { m_stream << pointer; return *this; }
-CpfLog &CpfLog::operator<<(bool value) { m_stream << (value ? "true" : "false"); return *this; }
+CpfLog &CpfLog::operator<<(const char *text)
+{
+    m_stream << text;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(const QString &text)
+{
+    m_stream << text;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(const QByteArray &text)
+{
+    m_stream << text;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(char c)
+{
+    m_stream << c;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(QChar c)
+{
+    m_stream << c;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(int value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(unsigned int value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(short value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(unsigned short value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(long value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(unsigned long value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(long long value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(unsigned long long value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(float value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(double value)
+{
+    m_stream << value;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(const void *pointer)
+{
+    m_stream << pointer;
+    return *this;
+}
+CpfLog &CpfLog::operator<<(bool value)
+{
+    m_stream << (value ? "true" : "false");
+    return *this;
+}
 
 CpfLog &CpfLog::operator<<(Cpf_Status status)
 {

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "mailbox datagrams are copied as raw little-endian bytes");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "mailbox datagrams are copied as raw little-endian bytes");
 
 // The kind word that opens every mailbox datagram.
 enum Cpf_IpcMsgType : int32_t {

@@ -127,9 +127,7 @@ protected:
     void _dispatch(const Cpf_IpcMsg<D> &msg)
     {
         switch (msg.type()) {
-        case CPF_IPC_MSG_PAYLOAD:
-            _handleMsg(msg.payload());
-            break;
+        case CPF_IPC_MSG_PAYLOAD: _handleMsg(msg.payload()); break;
         case CPF_IPC_MSG_PAYLOAD_RESP: {
             const ssize_t written = ::write(m_pipeWrite, &msg.payload(), sizeof(D));
             if (written < 0)
@@ -138,9 +136,7 @@ protected:
                 cpf_log("%s pipe write incomplete (%d bytes instead of %d", "_mainLoop", int(written), int(sizeof(D)));
             break;
         }
-        default:
-            cpf_log("%s %s - Received unexpcted message %s", kSource, "_mainLoop", msg.typeGetStr());
-            break;
+        default: cpf_log("%s %s - Received unexpcted message %s", kSource, "_mainLoop", msg.typeGetStr()); break;
         }
     }
 

@@ -1,8 +1,14 @@
 #include "Cpf_Mutex.h"
 
-Cpf_Mutex::Cpf_Mutex() { pthread_mutex_init(&m_mutex, nullptr); }
+Cpf_Mutex::Cpf_Mutex()
+{
+    pthread_mutex_init(&m_mutex, nullptr);
+}
 
-Cpf_Mutex::~Cpf_Mutex() { pthread_mutex_destroy(&m_mutex); }
+Cpf_Mutex::~Cpf_Mutex()
+{
+    pthread_mutex_destroy(&m_mutex);
+}
 
 Cpf_Status Cpf_Mutex::lock()
 {

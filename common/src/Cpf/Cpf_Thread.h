@@ -27,7 +27,7 @@ protected:
     virtual void _mainLoop() = 0;
     // Called by stop() after the flag is set and before the join: the place
     // to wake a main loop that is blocked.
-    virtual void _notify() {}
+    virtual void _notify() { }
 
     bool stopRequested() const { return m_stopRequested.load(); }
 

@@ -48,8 +48,8 @@ std::string timePrefix()
     timeval tv{};
     gettimeofday(&tv, nullptr);
     char prefix[48];
-    std::snprintf(prefix, sizeof prefix, "%8lld.%06lld ", static_cast<long long>(tv.tv_sec),
-                  static_cast<long long>(tv.tv_usec));
+    std::snprintf(
+        prefix, sizeof prefix, "%8lld.%06lld ", static_cast<long long>(tv.tv_sec), static_cast<long long>(tv.tv_usec));
     return prefix;
 }
 
@@ -141,7 +141,11 @@ void cpf_log(const char *format, ...)
     writeLine(line.data(), line.size());
 }
 
-void cpf_traceRegister(void) {}
-void cpf_traceUnregister(void) {}
+void cpf_traceRegister(void)
+{
+}
+void cpf_traceUnregister(void)
+{
+}
 
 } // extern "C"

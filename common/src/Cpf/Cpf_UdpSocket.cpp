@@ -1,5 +1,5 @@
-#include "Cpf_UdpSocket_p.h"
 #include "Cpf_Trace.h"
+#include "Cpf_UdpSocket_p.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -152,7 +152,8 @@ Cpf_Status Cpf_UdpSocket::send(const void *datagram, uint32_t host, uint16_t por
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(host);
-    const ssize_t sent = ::sendto(m_fd.load(), datagram, m_size, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    const ssize_t sent =
+        ::sendto(m_fd.load(), datagram, m_size, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to);
     if (sent != static_cast<ssize_t>(m_size))
         return CPF_COM_ERROR;
     return CPF_OK;
@@ -197,8 +198,8 @@ Cpf_Status Cpf_UdpSocket::receive(void *datagram, uint32_t timeoutMs, uint32_t *
 
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLen);
+        const ssize_t got = ::recvfrom(
+            fd, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &fromLen);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
@@ -211,12 +212,12 @@ Cpf_Status Cpf_UdpSocket::receive(void *datagram, uint32_t timeoutMs, uint32_t *
         const uint16_t port = ntohs(from.sin_port);
         if (!acceptSender(host, port)) {
             cpf_log("%s %s dropped datagram from %s:%u, expected peer %s", kSource, "receive", dotted(host).c_str(),
-                    unsigned(port), dotted(m_peerHost.load()).c_str());
+                unsigned(port), dotted(m_peerHost.load()).c_str());
             continue;
         }
         if (static_cast<std::size_t>(got) != m_size) {
             cpf_log("%s %s dropped datagram of %zd bytes from %s:%u, expected %zu", kSource, "receive", got,
-                    dotted(host).c_str(), unsigned(port), m_size);
+                dotted(host).c_str(), unsigned(port), m_size);
             continue;
         }
         std::memcpy(datagram, buffer.data(), m_size);

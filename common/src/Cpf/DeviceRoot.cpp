@@ -15,9 +15,15 @@ std::string rootStd()
 }
 } // namespace
 
-QString DeviceRoot::root() { return QString::fromStdString(rootStd()); }
+QString DeviceRoot::root()
+{
+    return QString::fromStdString(rootStd());
+}
 
-bool DeviceRoot::isSet() { return !rootStd().empty(); }
+bool DeviceRoot::isSet()
+{
+    return !rootStd().empty();
+}
 
 QString DeviceRoot::path(const QString &devicePath)
 {

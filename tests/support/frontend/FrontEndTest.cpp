@@ -1,13 +1,13 @@
 #include "FrontEndTest.h"
 
-#include "Ctl_MgrIf.h"
 #include "ButtonBar.h"
+#include "Ctl_MgrIf.h"
 #include "Settings.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
 
-#include <QGuiApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
@@ -62,7 +62,8 @@ int FrontEndTest::writesOf(int id)
     sync();
     int writes = 0;
     for (const Ctl_Msg &message : m_cm->received())
-        writes += message.type == Ctl_MsgTypes::CFG_MSG_SET && Ctl_Args::decode<Ctl_Args::SettingWrite>(message).id == id;
+        writes +=
+            message.type == Ctl_MsgTypes::CFG_MSG_SET && Ctl_Args::decode<Ctl_Args::SettingWrite>(message).id == id;
     return writes;
 }
 
@@ -84,8 +85,8 @@ bool FrontEndTest::pushLimits(int id, int minimum, int maximum, int step, bool e
     const auto id_ = static_cast<Cfg_Settings::SettingId>(id);
     return QTest::qWaitFor([&] {
         const Cfg_Settings::SettingLimits live = Settings::limits(id_);
-        return live.minimum() == minimum && live.maximum() == maximum && live.step() == step &&
-               live.enabled() == enabled;
+        return live.minimum() == minimum && live.maximum() == maximum && live.step() == step
+            && live.enabled() == enabled;
     });
 }
 

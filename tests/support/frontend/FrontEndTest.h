@@ -49,7 +49,7 @@ private:
 // Presses and releases key as the keypad does: through the focus window, the
 // way the platform delivers it.
 void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-              bool autoRepeat = false);
+    bool autoRepeat = false);
 // The main window with the soft-key bar along its bottom, as the screen is
 // laid out, shown and active.
 QWidget *showScreen();

@@ -1,7 +1,6 @@
 #include "RecordingMenu.h"
 
-RecordingMenu::RecordingMenu(const QStringList &names, bool withBackKey)
-    : SoftKeyBar(withBackKey, -1)
+RecordingMenu::RecordingMenu(const QStringList &names, bool withBackKey) : SoftKeyBar(withBackKey, -1)
 {
     for (int i = 0; i < names.size(); ++i)
         insertSoftKey(i, new SignalSoftKey(names.at(i), this, SLOT(pressed(int))));
