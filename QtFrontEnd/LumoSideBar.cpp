@@ -17,3 +17,12 @@ void LumoSideBar::paintEvent(QPaintEvent *event)
 {
     QPainter(this).fillRect(event->rect(), Qt::black);
 }
+
+// The panel lists no measurements yet: nothing to clear.
+void LumoSideBar::clearAllMeasurements()
+{
+}
+
+void LumoSideBar::clearSelectedMeas(int)
+{
+}

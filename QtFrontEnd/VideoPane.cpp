@@ -1,8 +1,30 @@
 #include "VideoPane.h"
 
+#include "Drawing.h"
+#include "KeyContainer.h"
+#include "OemConfig.h"
 #include "ScreenFrame.h"
+#include "Settings.h"
+#include "mainwindow.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+namespace {
+using S = Cfg_Settings;
+
+// The main window: the select key of a click goes to it, and a pointer move
+// keeps its keyboard backlight on like a key.
+MainWindow *mainWindow()
+{
+    return MainWindow::Instance();
+}
+} // namespace
+
+int VideoPane::s_viewMode = 0;
 
 VideoPane *VideoPane::Instance()
 {
@@ -10,32 +32,111 @@ VideoPane *VideoPane::Instance()
     return pane;
 }
 
-VideoPane::VideoPane() : QWidget(nullptr), drawing(this)
+VideoPane::VideoPane() : QWidget(nullptr), drawing(this), m_inactivityTimer(new QTimer(this))
 {
+    m_inactivityTimer->setSingleShot(true);
+    Settings::monitor(S::M_MODE_POS, this, SLOT(setMModePosition(int)), true);
+    Settings::monitor(S::ULTRASOUND_SCALE, this, SLOT(scaleChanged(int)), true);
+    Settings::monitor(S::ULTRASOUND_SCREEN_LOCATION, this, SLOT(setLiveLocation(int)), true);
+    Settings::monitor(S::VIEW_MODE, this, SLOT(setViewMode(int)), true);
+    connect(m_inactivityTimer, &QTimer::timeout, this, &VideoPane::CursorInactivityTimeout);
+    setMouseTracking(true);
     // Dialog windows over the image redraw it when they go.
     ScreenFrame::setImageArea(this);
 }
 
-void VideoPane::SetActiveCursor(const QCursor &cursor)
+void VideoPane::setViewMode(int mode)
+{
+    if (mode == s_viewMode)
+        return;
+    s_viewMode = mode;
+    update();
+}
+
+void VideoPane::setLiveLocation(int location)
+{
+    if (location == QDM_SCREEN_LOCATION_WHOLE)
+        m_focusLocation = QDM_SCREEN_LOCATION_WHOLE;
+    else if ((location == QDM_SCREEN_LOCATION_LEFT || location == QDM_SCREEN_LOCATION_RIGHT)
+        && m_focusLocation == QDM_SCREEN_LOCATION_WHOLE)
+        m_focusLocation = QDM_SCREEN_LOCATION_LEFT;
+    update();
+}
+
+void VideoPane::setFocusLocation(Qdm_ScreenLocation_t location)
+{
+    m_focusLocation = location;
+    update();
+}
+
+void VideoPane::setMModePosition(int)
+{
+    update();
+}
+
+void VideoPane::scaleChanged(int)
+{
+    update();
+}
+
+void VideoPane::CursorInactivityTimeout()
+{
+    if (cursor().shape() == Qt::BlankCursor)
+        return;
+    m_activeCursor = cursor();
+    // A cross marks where a caliper is being placed: it stays.
+    if (cursor().shape() != Qt::CrossCursor)
+        setCursor(Qt::BlankCursor);
+}
+
+void VideoPane::CursorActivity()
+{
+    if (cursor().shape() == Qt::BlankCursor)
+        setCursor(m_activeCursor);
+    mainWindow()->keyboardActivated();
+    m_inactivityTimer->start(kInactivityMs);
+}
+
+void VideoPane::HideCursor()
+{
+    setCursor(Qt::BlankCursor);
+    QCoreApplication::processEvents();
+}
+
+void VideoPane::SetActiveCursor(QCursor cursor)
 {
     m_activeCursor = cursor;
     setCursor(cursor);
 }
 
-// The screen composes no pointer into the overlay, so blanking it on the pane
-// is all it takes to keep it out of the next export.
-void VideoPane::HideCursor()
+void VideoPane::mousePressEvent(QMouseEvent *event)
 {
-    setCursor(Qt::BlankCursor);
+    if (event->button() != Qt::LeftButton)
+        return;
+    QWidget *target = mainWindow();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, KeyContainer::Key_Select, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, KeyContainer::Key_Select, Qt::NoModifier));
+}
+
+void VideoPane::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!Drawing::imageAreaWithheld())
+        drawing.mouseMoveEvent(event);
+    CursorActivity();
 }
 
 void VideoPane::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    for (const QList<Drawing *> *list : {&drawing.persistentDrawings(), &drawing.userDrawings()}) {
-        for (Drawing *figure : *list) {
-            if (figure->visible())
-                figure->subPaint(painter);
-        }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!Settings::fullscreen() && Settings::viewMode() == QDM_VIEW_MODE_DUAL) {
+        const QColor colour = OemConfig::Instance()->getOemColor();
+        painter.setPen(colour);
+        painter.setBrush(colour);
+        const int x = m_focusLocation == QDM_SCREEN_LOCATION_RIGHT ? width() / 2 : 0;
+        painter.drawRect(x, height() - 5, width() / 2, 3);
     }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::NoBrush);
+    drawing.paint(painter);
 }

@@ -6,31 +6,62 @@
 #include <QCursor>
 #include <QWidget>
 
-// The transparent image area over the ultrasound image.
+class QTimer;
+
+// The widget over the ultrasound image. It paints no background (the image
+// shows through): only the live-location bar of the dual view and, through
+// its drawing host, every overlay drawing. It owns the image area's pointer:
+// blank while a drawing steals it, hidden after two seconds without
+// movement (a cross stays); a move goes to the selected drawing, a left click
+// acts as the select key.
 class VideoPane : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Made on first use, without a parent; the main window lays it out.
     static VideoPane *Instance();
 
-    // Which half holds the live image in the dual view (whole otherwise).
-    Qdm_ScreenLocation_t focusLocation() const { return m_focusLocation; }
-
-    // The pointer to show while it is active; set on the pane at once.
-    void SetActiveCursor(const QCursor &cursor);
-    // Blanks the pointer on the pane.
-    void HideCursor();
-
-    // The drawings over the image.
+    // The drawings over the image: VideoPane::Instance()->drawing.
     VideoPaneDrawing drawing;
 
+    // How long the pointer stays without movement.
+    static constexpr int kInactivityMs = 2000;
+
+public Q_SLOTS:
+    void setViewMode(int mode);
+    // Where the live image is (ULTRASOUND_SCREEN_LOCATION): the whole screen
+    // gives the whole pane the focus; the first move into the dual view
+    // gives it to the left half, whichever half the live image takes.
+    void setLiveLocation(int location);
+    void setFocusLocation(Qdm_ScreenLocation_t location);
+    // Which half holds the live image in the dual view (whole otherwise).
+    Qdm_ScreenLocation_t focusLocation() const { return m_focusLocation; }
+    void setMModePosition(int position);
+    void scaleChanged(int scale);
+    void CursorInactivityTimeout();
+    void CursorActivity();
+    // Blanks the pointer at once and lets the screen redraw, so that the
+    // next screen capture holds no pointer.
+    void HideCursor();
+    void SetActiveCursor(QCursor cursor);
+
+public:
+    QCursor activeCursor() const { return m_activeCursor; }
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     VideoPane();
 
+    // The last view mode received, for the whole class: a repeated value
+    // repaints nothing.
+    static int s_viewMode;
+
     Qdm_ScreenLocation_t m_focusLocation = QDM_SCREEN_LOCATION_WHOLE;
-    QCursor m_activeCursor;
+    QTimer *m_inactivityTimer;
+    QCursor m_activeCursor{Qt::ArrowCursor};
 };

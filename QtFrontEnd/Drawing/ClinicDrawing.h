@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Drawing.h"
+#include "RegionCache.h"
 
 #include <QString>
 
-// The clinic-name banner. It paints nothing on the pane: the control manager
-// lays the banner file under the soft keys of stored images.
+class QImage;
+
+// The clinic-name banner. It paints nothing on the pane: it is rendered into
+// the banner file that the control manager lays under stored images.
 class ClinicDrawing : public Drawing
 {
     Q_OBJECT
@@ -15,10 +18,22 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
-    // Renders the stored text into the banner file "/tmp/clinicname.jpg"
-    // (raw 32-bit ARGB pixels despite the name; the argument is not used).
-    void flushToFile(const QString &name);
+    // The text the banner shows: the rights notice around the stored text
+    // when it contains the model's clinic name (case-sensitive), else the
+    // stored text.
+    QString bannerText() const;
+    // The banner as written: screen width by soft-key bar height, opaque
+    // black with the stored text (or the rights notice around it) in white.
+    QImage render() const;
+    // Renders the stored text into "/tmp/clinicname.jpg" (raw ARGB pixels
+    // despite the name; the argument is not used). The file is replaced
+    // whole or not at all; false when it could not be written.
+    bool flushToFile(const QString &name);
+
+    void subPaint(QPainter &painter) override;
+    QRect boundingRect() const override;
 
 private:
+    RegionCache m_regionCache;
     QString m_text;
 };

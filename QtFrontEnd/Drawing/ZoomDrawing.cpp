@@ -1,16 +1,36 @@
 #include "ZoomDrawing.h"
 
 #include "Ctl_MgrIf.h"
+#include "KeyContainer.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
+#include <QCursor>
+#include <QMouseEvent>
 #include <QPainter>
 
-ZoomDrawing::ZoomDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start), m_position(parent->width() / 2, parent->height() / 2)
+namespace {
+VideoPaneDrawing *hostOf(QWidget *pane)
 {
-    setVisible(false);
+    auto *videoPane = qobject_cast<VideoPane *>(pane);
+    return videoPane ? &videoPane->drawing : nullptr;
+}
+} // namespace
+
+ZoomDrawing::ZoomDrawing(QWidget *parent, QPoint start)
+    : Drawing(parent, start),
+      m_position(parent->width() / 2, parent->height() / 2),
+      m_lastPosition(start),
+      m_regionCache(parent, RegionCache::UpdateBoundingRect)
+{
+    Drawing::setVisible(false);
+    setStealMousePointer(false);
     changeSize(0, 0);
+}
+
+void ZoomDrawing::repaintChange(const QRect &before)
+{
+    repaintPane(before.united(boundingRect()));
 }
 
 void ZoomDrawing::enable()
@@ -19,45 +39,63 @@ void ZoomDrawing::enable()
     m_resizeMode = false;
     setSelectable(true);
     setVisible(true);
-    VideoPane::Instance()->drawing.selectDrawing(this);
+    if (VideoPaneDrawing *host = hostOf(parentWidget()))
+        host->selectDrawing(this);
 }
 
 void ZoomDrawing::disable(bool zoomIn)
 {
     setSelectable(false);
     setVisible(false);
-    VideoPaneDrawing &host = VideoPane::Instance()->drawing;
-    if (host.selectedDrawing() == this)
-        host.selectDrawing(nullptr);
+    setSelected(false);
+    if (VideoPaneDrawing *host = hostOf(parentWidget())) {
+        Drawing *returnTo = returnToDrawing();
+        if (!returnTo || !host->selectDrawing(returnTo))
+            host->selectDrawing(-1);
+    }
     if (zoomIn)
         Ctl_MgrIf::Instance()->zoom(m_position.x(), m_position.y(), m_width, m_height);
     else
         Ctl_MgrIf::Instance()->zoom(0, 0, Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
     m_zoomed = zoomIn;
-    // The box reopens where it was, at its smallest.
-    m_width = kMinimumWidth;
-    m_height = kMinimumHeight;
-    pane()->update();
+    const QRect before = boundingRect();
+    m_width = m_minimumWidth;
+    m_height = m_minimumHeight;
+    repaintChange(before);
 }
 
 bool ZoomDrawing::move(int dx, int dy)
 {
-    const QPoint before = m_position;
+    const QRect before = boundingRect();
+    const int paneWidth = parentWidget()->width();
+    const int paneHeight = parentWidget()->height();
     m_position += QPoint(dx, dy);
-    if (m_position.x() <= 1)
+    bool clamped = false;
+    if (m_position.x() <= 1) {
         m_position.setX(2);
-    if (m_position.y() <= 1)
+        clamped = true;
+    }
+    if (m_position.y() <= 1) {
         m_position.setY(2);
-    if (m_position.x() + m_width + 1 >= pane()->width())
-        m_position.setX(pane()->width() - m_width - 2);
-    if (m_position.y() + m_height + 1 >= pane()->height())
-        m_position.setY(pane()->height() - m_height - 2);
-    pane()->update();
-    return m_position == before + QPoint(dx, dy);
+        clamped = true;
+    }
+    if (m_position.x() + m_width + 1 >= paneWidth) {
+        m_position.setX(paneWidth - m_width - 2);
+        clamped = true;
+    }
+    if (m_position.y() + m_height + 1 >= paneHeight) {
+        m_position.setY(paneHeight - m_height - 2);
+        clamped = true;
+    }
+    repaintChange(before);
+    return !clamped;
 }
 
 bool ZoomDrawing::changeSize(int dx, int dy)
 {
+    const QRect before = boundingRect();
+    const int paneWidth = parentWidget()->width();
+    const int paneHeight = parentWidget()->height();
     bool clamped = false;
     if (qAbs(dy) < qAbs(dx)) {
         m_width += dx;
@@ -66,38 +104,41 @@ bool ZoomDrawing::changeSize(int dx, int dy)
         m_height += dy;
         m_width = m_height * 4 / 3;
     }
-    if (m_width < kMinimumWidth) {
-        m_width = kMinimumWidth;
-        m_height = kMinimumWidth * 3 / 4;
+    if (m_width < m_minimumWidth) {
+        m_width = m_minimumWidth;
+        m_height = m_minimumWidth * 3 / 4;
         clamped = true;
     }
-    if (m_position.x() + m_width + 1 >= pane()->width()) {
-        m_width = pane()->width() - (m_position.x() + 2);
+    if (m_position.x() + m_width + 1 >= paneWidth) {
+        m_width = paneWidth - (m_position.x() + 2);
         m_height = m_width * 3 / 4;
         clamped = true;
     }
-    if (m_height < kMinimumHeight) {
-        m_height = kMinimumHeight;
-        m_width = kMinimumHeight * 4 / 3;
+    if (m_height < m_minimumHeight) {
+        m_height = m_minimumHeight;
+        m_width = m_minimumHeight * 4 / 3;
         clamped = true;
     }
-    if (m_position.y() + m_height + 1 >= pane()->height()) {
-        m_height = pane()->height() - (m_position.y() + 2);
+    if (m_position.y() + m_height + 1 >= paneHeight) {
+        m_height = paneHeight - (m_position.y() + 2);
         m_width = m_height * 4 / 3;
         clamped = true;
     }
-    pane()->update();
+    repaintChange(before);
     return !clamped;
 }
 
 bool ZoomDrawing::keyPress(int key, int)
 {
-    if (key == Qt::Key_Return) {
-        if (!m_resizeMode)
+    if (key == KeyContainer::Key_Select) {
+        if (!m_resizeMode) {
             m_resizeMode = true;
-        else
+        } else {
+            if (VideoPaneDrawing *host = hostOf(parentWidget()))
+                host->stopDrawing();
             disable(true);
-        pane()->update();
+        }
+        repaintPane(boundingRect());
         return true;
     }
     // Every arrow press moves or resizes by one pixel; Up grows the box.
@@ -110,12 +151,42 @@ bool ZoomDrawing::keyPress(int key, int)
     }
 }
 
+QRegion ZoomDrawing::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (m_firstMove) {
+        m_firstMove = false;
+        m_lastPosition = at;
+        return QRegion();
+    }
+    if (at == m_lastPosition)
+        return QRegion();
+    const QPoint delta = at - m_lastPosition;
+    const bool unclamped = m_resizeMode ? changeSize(delta.x(), delta.y()) : move(delta.x(), delta.y());
+    m_lastPosition = at;
+    // After a clamped step the pointer stays where it is.
+    if (unclamped && parentWidget()) {
+        QCursor::setPos(parentWidget()->mapToGlobal(kPointerHome));
+        m_lastPosition = kPointerHome;
+    }
+    return QRegion();
+}
+
 void ZoomDrawing::subPaint(QPainter &painter)
 {
-    QPen pen(Qt::blue, 2);
-    if (m_resizeMode)
-        pen.setStyle(Qt::DashLine);
-    painter.setPen(pen);
+    if (!visible())
+        return;
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box());
+    m_regionCache.set(boundingRect());
+}
+
+QRect ZoomDrawing::boundingRect() const
+{
+    return QRect(m_position.x() - 2, m_position.y() - 2, m_width + 4, m_height + 4);
+}
+
+QPen ZoomDrawing::defaultPen() const
+{
+    return getDopplerPen(stealMousePointer() && selected(), m_resizeMode);
 }

@@ -59,6 +59,7 @@ VeltrinFbScreen::Options VeltrinFbScreen::Options::parse(const QStringList &para
 VeltrinFbScreen::VeltrinFbScreen(const Options &options) : m_deviceName(options.device)
 {
     mGeometry = QRect(QPoint(0, 0), options.size);
+    m_cursor = std::make_unique<VeltrinCursor>(this);
 }
 
 VeltrinFbScreen::~VeltrinFbScreen() = default;
@@ -94,6 +95,31 @@ QDpi VeltrinFbScreen::logicalDpi() const
 QDpi VeltrinFbScreen::logicalBaseDpi() const
 {
     return QDpi(ScreenDpi, ScreenDpi);
+}
+
+void VeltrinFbScreen::addWindow(QFbWindow *window)
+{
+    QFbScreen::addWindow(window);
+    m_cursor->windowStackChanged();
+}
+
+void VeltrinFbScreen::removeWindow(QFbWindow *window)
+{
+    QFbScreen::removeWindow(window);
+    m_cursor->forgetWindow(window->window());
+    m_cursor->windowStackChanged();
+}
+
+void VeltrinFbScreen::raise(QFbWindow *window)
+{
+    QFbScreen::raise(window);
+    m_cursor->windowStackChanged();
+}
+
+void VeltrinFbScreen::lower(QFbWindow *window)
+{
+    QFbScreen::lower(window);
+    m_cursor->windowStackChanged();
 }
 
 VeltrinFbScreen *VeltrinFbScreen::primary()
@@ -163,6 +189,14 @@ QRegion VeltrinFbScreen::doRedraw()
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect &rect : uncovered)
             painter.fillRect(rect, Qt::transparent);
+        // The pointer over everything, within the redrawn region only: what
+        // lies outside it keeps the pointer drawn there before, or its
+        // absence.
+        const QRect pointer = m_cursor->area();
+        if (pointer.intersects(region.boundingRect())) {
+            painter.setClipRegion(region);
+            m_cursor->draw(painter);
+        }
     }
 
     m_mirror.write(mScreenImage, region);

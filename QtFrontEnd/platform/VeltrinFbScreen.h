@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramebufferMirror.h"
+#include "VeltrinCursor.h"
 
 #include <QtFbSupport/private/qfbscreen_p.h>
 
@@ -9,6 +10,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The front end's one screen: the LCD. It composes every visible top-level
 // window (main window, dialogs, pop-ups, on-screen keyboard) bottom to top into
@@ -46,6 +49,16 @@ public:
     QString deviceName() const { return m_deviceName; }
     // The composed screen, W x H, premultiplied ARGB32.
     const QImage &image() const { return mScreenImage; }
+    // The software pointer, composed over the windows (see VeltrinCursor).
+    QPlatformCursor *cursor() const override { return m_cursor.get(); }
+    VeltrinCursor *pointer() const { return m_cursor.get(); }
+
+    // The window stack changes: the pointer may now lie over another window.
+    void addWindow(QFbWindow *window) override;
+    void removeWindow(QFbWindow *window) override;
+    void raise(QFbWindow *window) override;
+    void lower(QFbWindow *window) override;
+
     // Whether redrawn regions also go to the framebuffer device.
     bool mirrorsFramebuffer() const { return m_mirror.isOpen(); }
 
@@ -65,4 +78,5 @@ protected:
 private:
     QString m_deviceName;
     FramebufferMirror m_mirror;
+    std::unique_ptr<VeltrinCursor> m_cursor;
 };

@@ -165,6 +165,9 @@ public:
             .copy();
     }
 
+    // The overlay's alpha plane in the video pipeline's buffer.
+    QByteArray overlayAlpha() const { return readShm(m_pipeline.alphaName(), kWidth * kHeight); }
+
     // The overlay's alpha of a pixel in the video pipeline's buffer.
     int overlayAlpha(int x, int y) const
     {
@@ -241,6 +244,15 @@ public:
             }
         }
         return true;
+    }
+
+    // How many requests of kind the control manager received.
+    int receivedCount(int kind) const
+    {
+        int n = 0;
+        for (const Ctl_Msg &message : m_cm->received())
+            n += message.type == kind;
+        return n;
     }
 
     bool received(int kind, const std::function<bool(const Ctl_Msg &)> &match = nullptr) const

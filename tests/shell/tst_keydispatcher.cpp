@@ -253,6 +253,10 @@ private Q_SLOTS:
         push(S::VIEW_MODE, "1");
         push(S::ULTRASOUND_SCREEN_LOCATION, "0");
         push(S::VIDEO_SCREEN_LOCATION, "1");
+        // The pane moves its focus to the left half when the live image
+        // enters the dual view; here it is held on neither half, so that
+        // neither the live image nor the clip has it.
+        VideoPane::Instance()->setFocusLocation(QDM_SCREEN_LOCATION_WHOLE);
         QVERIFY(!m_window->handleFreezeButtonPress(1));
         QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
         QVERIFY(!m_window->handleFreezeButtonPress(0));

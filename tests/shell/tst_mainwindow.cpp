@@ -107,6 +107,9 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ZoomDrawing *>(drawings.at(1)));
         QVERIFY(qobject_cast<ProbeDrawing *>(drawings.at(2)));
         QVERIFY(qobject_cast<ClinicDrawing *>(drawings.at(3)));
+        // The guide is not selectable and the others are hidden: none is
+        // selected.
+        QCOMPARE(VideoPane::Instance()->drawing.selectedDrawing(), nullptr);
     }
 
     void liveSingleViewOnTheWholeImageArea()
@@ -158,6 +161,9 @@ private Q_SLOTS:
         setSetting(S::VIEW_MODE, viewMode);
         setSetting(S::VIDEO_SCREEN_LOCATION, videoLocation);
         setSetting(S::ULTRASOUND_SCREEN_LOCATION, ultrasoundLocation);
+        // The pane moves its focus to the left half when the live image
+        // enters the dual view; here it is held on the whole area.
+        VideoPane::Instance()->setFocusLocation(QDM_SCREEN_LOCATION_WHOLE);
         QCOMPARE(m_window->videoPaneStatus(), status);
         QCOMPARE(m_window->scanningVisibleAndFocused(), scanning);
     }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <qpa/qplatformcursor.h>
+
+#include <QCursor>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QWindow>
+
+class QPainter;
+class VeltrinFbScreen;
+
+// The pointer of the front end's screen, drawn by software into the composed
+// screen image: the unit has no pointing device, but the keypad moves the
+// pointer (QCursor::setPos) to mark a caliper's moving end, and it belongs in
+// the overlay like anything else on the screen.
+//
+// It shows from its first move on, in the shape set on the window under it
+// (an arrow where the window set none; a blank cursor draws nothing). Every
+// move or change of shape marks the old and the new place dirty, so the
+// screen's redraw (and the overlay export hanging on it) covers both. A move
+// is delivered to the window under the pointer as a pointer move without
+// buttons, as a mouse would deliver it.
+class VeltrinCursor : public QPlatformCursor
+{
+public:
+    explicit VeltrinCursor(VeltrinFbScreen *screen);
+
+    void changeCursor(QCursor *cursor, QWindow *window) override;
+    QPoint pos() const override { return m_pos; }
+    void setPos(const QPoint &pos) override;
+
+    // Whether the pointer is drawn: it has been moved, and the window under
+    // it shows a shape.
+    bool isShown() const;
+    // The screen area the pointer covers now; empty while it is not shown.
+    QRect area() const;
+    // Draws the pointer, clipped to the painter's clip.
+    void draw(QPainter &painter) const;
+    // A window left the screen: its shape is forgotten.
+    void forgetWindow(QWindow *window);
+    // The window under the pointer may have changed (a window was added,
+    // removed, raised or lowered): it is told the pointer entered it.
+    void windowStackChanged();
+
+private:
+    Qt::CursorShape shapeUnder() const;
+    const QCursor *cursorUnder() const;
+    QRect areaOf(Qt::CursorShape shape, const QCursor *cursor) const;
+    void markDirty(const QRect &rect);
+    void enterWindowUnder();
+
+    VeltrinFbScreen *m_screen;
+    QPoint m_pos;
+    bool m_moved = false;
+    QHash<QWindow *, QCursor> m_cursors;
+    QPointer<QWindow> m_windowUnder;
+};

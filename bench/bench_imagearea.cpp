@@ -1,0 +1,146 @@
+// The image area's repaints, each from the change to the screen's
+// redrawn-region signal (on which the overlay export hangs): a zoom-box arrow
+// step, a needle-guide step upright and at 30 degrees and a pointer move,
+// against a repaint of the whole pane in the same run. Runs on the front
+// end's own 800 x 600 screen with the control-manager stand-in on its fixed
+// port and a ZOL3 unit under a temporary device root.
+#include "BootEnvironment.h"
+#include "ControlManagerSim.h"
+#include "GuideDrawing.h"
+#include "Settings.h"
+#include "Veltrin.h"
+#include "VeltrinFbScreen.h"
+#include "VeltrinPlatform.h"
+#include "VideoPane.h"
+#include "VideoPipelineSim.h"
+#include "ZoomDrawing.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtPlugin>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
+
+namespace {
+using S = Cfg_Settings;
+
+VideoPane *g_pane = nullptr;
+GuideDrawing *g_guide = nullptr;
+ZoomDrawing *g_zoom = nullptr;
+
+// Runs change once per iteration and waits for the redraw it causes; the
+// counter "pixels" is the mean redrawn area.
+template <class Change>
+void toSignal(benchmark::State &state, Change change)
+{
+    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
+    bool reported = false;
+    qint64 pixels = 0;
+    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
+        reported = true;
+        for (const QRect &rect : region)
+            pixels += qint64(rect.width()) * rect.height();
+    });
+    int i = 0;
+    for (auto _ : state) {
+        reported = false;
+        change(i++);
+        while (!reported)
+            QCoreApplication::processEvents();
+    }
+    QObject::disconnect(connection);
+    state.counters["pixels"] = benchmark::Counter(double(pixels) / double(state.iterations()));
+}
+
+void BM_WholePaneRepaint(benchmark::State &state)
+{
+    toSignal(state, [](int) { g_pane->update(); });
+}
+BENCHMARK(BM_WholePaneRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_ZoomArrowStep(benchmark::State &state)
+{
+    g_zoom->enable();
+    toSignal(state, [](int i) { g_zoom->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
+    g_zoom->disable(false);
+}
+BENCHMARK(BM_ZoomArrowStep)->Unit(benchmark::kMicrosecond);
+
+void BM_GuideStep(benchmark::State &state)
+{
+    Settings::setValue(S::GUIDE_ANGLE, int(state.range(0)));
+    g_guide->angleChanged(int(state.range(0)));
+    toSignal(state, [](int i) { g_guide->move(i % 2 ? -1 : 1); });
+}
+BENCHMARK(BM_GuideStep)->Arg(0)->Arg(30)->ArgNames({"angle"})->Unit(benchmark::kMicrosecond);
+
+void BM_PointerMove(benchmark::State &state)
+{
+    // The caliper's cross: it stays while idle, so every move redraws it.
+    g_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
+    const QPoint a = g_pane->mapToGlobal(QPoint(300, 200));
+    const QPoint b = a + QPoint(1, 1);
+    // Always a real move: a position the pointer already has redraws nothing.
+    toSignal(state, [&](int) { QCursor::setPos(QCursor::pos() == a ? b : a); });
+}
+BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir root;
+    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
+    const sim::BootEnvironment env(root.path());
+    if (!env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+        return 1;
+    // The video pipeline's overlay buffers: every redraw is exported into
+    // them, as on the unit.
+    qputenv("VELTRIN_SHM_PREFIX", "bench_imagearea_" + QByteArray::number(getpid()) + '_');
+    sim::VideoPipelineSim pipeline(800, 600);
+    if (!pipeline.createBuffers())
+        return 1;
+    VeltrinPlatform::makeDefault(argc, argv, QSize(800, 600));
+    QApplication app(argc, argv);
+    sim::ControlManagerSim cm;
+    if (cm.start() != CPF_OK) {
+        fprintf(stderr, "bench_imagearea: port 35815 is taken\n");
+        return 1;
+    }
+    cm.setPushAfterSet(false);
+    cm.setValue(S::NEEDLE_GUIDE, "On");
+    Settings::setHost(CPF_LOOPBACK_HOST);
+
+    // The pane where the screen lays it out, in the main window.
+    MainWindow *window = MainWindow::Instance();
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, Veltrin::UltraSoundY(), 0, 0);
+    g_pane = VideoPane::Instance();
+    g_pane->setFixedSize(Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight());
+    layout->addWidget(g_pane, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+    window->setCentralWidget(central);
+    window->setGeometry(0, 0, 800, 600);
+    window->show();
+    g_guide = g_pane->drawing.beginDrawing<GuideDrawing>(true);
+    g_zoom = g_pane->drawing.beginDrawing<ZoomDrawing>(true);
+    g_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    pipeline.removeBuffers();
+    return 0;
+}

@@ -1,0 +1,174 @@
+// The pointer on the front end's own screen (not offscreen): composed into
+// the screen image in the shape of the pane under it, moved by
+// QCursor::setPos with the move delivered to the pane, reported in the
+// redrawn region, and gone from the screen image once the pane hides it.
+#include "ImageAreaTest.h"
+
+#include "Veltrin.h"
+#include "VeltrinFbScreen.h"
+#include "VeltrinPlatform.h"
+#include "VideoPane.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QtPlugin>
+
+Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
+
+namespace {
+// Counts the pointer moves that reach a widget.
+class MoveCounter : public QObject
+{
+public:
+    QList<QPoint> moves;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            moves << static_cast<QMouseEvent *>(event)->position().toPoint();
+        return false;
+    }
+};
+
+// Pixels of the screen image within rect that differ from the same screen
+// drawn without the pointer.
+int pointerPixels(const QImage &with, const QImage &without, const QRect &rect)
+{
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            differing += with.pixel(x, y) != without.pixel(x, y);
+    }
+    return differing;
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+} // namespace
+
+class TestPointer : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    VideoPane *m_pane = nullptr;
+    VeltrinFbScreen *m_screen = nullptr;
+    // The screen before the pointer ever showed.
+    QImage m_bare;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        m_screen = VeltrinFbScreen::primary();
+        QVERIFY(m_screen);
+        m_pane = showPane();
+        settle();
+        m_bare = m_screen->image().copy();
+    }
+
+    void startsAtTheCentreUnshown()
+    {
+        QCOMPARE(QCursor::pos(), QPoint(Veltrin::getScreenWidth() / 2, Veltrin::getScreenHeight() / 2));
+        QVERIFY(!m_screen->pointer()->isShown());
+    }
+
+    void setPosMovesTheComposedCrossAndReachesThePane()
+    {
+        const QImage bare = m_screen->image().copy();
+        MoveCounter counter;
+        m_pane->installEventFilter(&counter);
+        m_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
+        QList<QRegion> redrawn;
+        const auto connection = connect(
+            m_screen, &VeltrinFbScreen::frameBufferUpdated, [&redrawn](const QRegion &region) { redrawn << region; });
+
+        const QPoint first = m_pane->mapToGlobal(QPoint(100, 100));
+        QCursor::setPos(first);
+        QCOMPARE(QCursor::pos(), first);
+        QTRY_VERIFY(!counter.moves.isEmpty());
+        QCOMPARE(counter.moves.last(), QPoint(100, 100));
+        settle();
+        QTRY_VERIFY(m_screen->pointer()->isShown());
+        QVERIFY(m_screen->pointer()->area().contains(first));
+        QImage composed = m_screen->image().copy();
+        savePicture(composed, QStringLiteral("pointer_cross"));
+        const QRect crossArea(first - QPoint(9, 9), QSize(19, 19));
+        QVERIFY(pointerPixels(composed, bare, crossArea) > 40);
+        // The cross's arms, white in the middle.
+        QCOMPARE(QColor::fromRgba(composed.pixel(first + QPoint(6, 0))), QColor(Qt::white));
+        QCOMPARE(QColor::fromRgba(composed.pixel(first + QPoint(0, -6))), QColor(Qt::white));
+        QRegion all;
+        for (const QRegion &region : std::as_const(redrawn))
+            all += region;
+        QVERIFY(all.contains(first));
+
+        // Moved on: the old place is redrawn without it.
+        redrawn.clear();
+        const QPoint second = m_pane->mapToGlobal(QPoint(300, 200));
+        QCursor::setPos(second);
+        QTRY_COMPARE(counter.moves.last(), QPoint(300, 200));
+        settle();
+        composed = m_screen->image().copy();
+        QCOMPARE(pointerPixels(composed, bare, crossArea), 0);
+        QVERIFY(pointerPixels(composed, bare, QRect(second - QPoint(9, 9), QSize(19, 19))) > 40);
+        all = QRegion();
+        for (const QRegion &region : std::as_const(redrawn))
+            all += region;
+        QVERIFY(all.contains(first));
+        QVERIFY(all.contains(second));
+        // Small regions: the pointer's places, not the screen.
+        QVERIFY(all.boundingRect().width() < Veltrin::getScreenWidth());
+        disconnect(connection);
+        m_pane->removeEventFilter(&counter);
+    }
+
+    void arrowShapeIsDrawn()
+    {
+        const QImage bare = m_screen->image().copy();
+        m_pane->SetActiveCursor(QCursor(Qt::ArrowCursor));
+        settle();
+        const QImage composed = m_screen->image().copy();
+        const QPoint at = QCursor::pos();
+        savePicture(composed, QStringLiteral("pointer_arrow"));
+        QVERIFY(pointerPixels(composed, bare, QRect(at, QSize(14, 21))) > 30);
+        QCOMPARE(QColor::fromRgba(composed.pixel(at + QPoint(2, 6))), QColor(Qt::white));
+    }
+
+    void hideCursorLeavesNoPointerInTheScreenImage()
+    {
+        m_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
+        settle();
+        QVERIFY(m_screen->pointer()->isShown());
+        const QPoint at = QCursor::pos();
+        m_pane->HideCursor();
+        // At once, without waiting for the event loop.
+        QVERIFY(!m_screen->pointer()->isShown());
+        const QImage composed = m_screen->image().copy();
+        savePicture(composed, QStringLiteral("pointer_hidden"));
+        // The screen shows what the windows show, as before the pointer
+        // ever came.
+        QCOMPARE(pointerPixels(composed, m_bare, QRect(at - QPoint(20, 20), QSize(41, 41))), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The model's screen, chosen before the application (and the model's
+    // configuration, which the device root of the test gives) exists.
+    const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
+    VeltrinPlatform::makeDefault(argc, argv, screen);
+    QApplication app(argc, argv);
+    TestPointer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pointer.moc"
