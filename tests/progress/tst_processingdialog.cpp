@@ -97,34 +97,6 @@ QProgressBar *progressBar(ProcessingDialog *dialog)
     return dialog->progressField()->progressBar();
 }
 
-// The screen as the user sees it: a stand-in scan in the image area, the
-// frame's bars around it and every visible dialog window over it.
-QImage screenPicture(MainWindow *screen)
-{
-    QImage image(Veltrin::getScreenWidth(), Veltrin::getScreenHeight(), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    QLinearGradient scan(0, 0, image.width(), image.height());
-    scan.setColorAt(0, QColor(20, 20, 20));
-    scan.setColorAt(0.5, QColor(150, 150, 150));
-    scan.setColorAt(1, QColor(20, 20, 20));
-    painter.fillRect(image.rect(), scan);
-    for (QWidget *part : screen->centralWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (part->isVisible() && part != VideoPane::Instance())
-            part->render(&painter, part->mapTo(screen, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
-    }
-    for (SmartDialog *dialog : bar()->FindAll<SmartDialog>()) {
-        if (MyDialog *window = dialog->dialogWindow(); window && window->isVisible())
-            window->render(&painter, window->pos(), QRegion(), QWidget::DrawChildren);
-    }
-    return image;
-}
-
-// Writes image to this area's screens/ folder as name-model.png.
-bool saveShot(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(RENDER_DIR));
-    return image.save(QStringLiteral(RENDER_DIR "/%1-%2.png").arg(name, modelName()));
-}
 } // namespace
 
 // A worker thread's progress reports.
@@ -508,7 +480,7 @@ private Q_SLOTS:
                 QVERIFY(window->frameGeometry().bottom() < barTop);
                 QVERIFY(window->frameGeometry().bottom() >= barTop - 4);
             }
-            QVERIFY(saveShot(screenPicture(m_window), QString::fromLatin1(shot.name)));
+            QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(RENDER_DIR), QString::fromLatin1(shot.name)));
             delete dialog;
         }
     }

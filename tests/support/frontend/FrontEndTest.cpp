@@ -2,12 +2,17 @@
 
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
+#include "MyDialog.h"
+#include "OnscreenKeyboard.h"
 #include "Settings.h"
+#include "SmartDialog.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
@@ -156,4 +161,29 @@ bool showActive(QWidget *widget)
     widget->show();
     widget->activateWindow();
     return QTest::qWaitForWindowActive(widget);
+}
+
+QImage screenPicture(QWidget *screen)
+{
+    QImage image(Veltrin::getScreenWidth(), Veltrin::getScreenHeight(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QLinearGradient scan(0, 0, image.width(), image.height());
+    scan.setColorAt(0, QColor(20, 20, 20));
+    scan.setColorAt(0.5, QColor(150, 150, 150));
+    scan.setColorAt(1, QColor(20, 20, 20));
+    painter.fillRect(image.rect(), scan);
+    screen->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    for (SmartDialog *dialog : ButtonBar::Instance()->FindAll<SmartDialog>()) {
+        if (MyDialog *window = dialog->dialogWindow(); window && window->isVisible())
+            window->render(&painter, window->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    if (OnscreenKeyboard *keyboard = MainWindow::Instance()->onscreenKeyboard(); keyboard && keyboard->isVisible())
+        keyboard->render(&painter, keyboard->pos(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool savePicture(const QImage &image, const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    return image.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, modelName()));
 }

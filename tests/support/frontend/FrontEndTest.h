@@ -4,6 +4,7 @@
 #include "ControlManagerSim.h"
 #include "TestDeviceRoot.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QList>
 #include <QString>
@@ -60,3 +61,9 @@ void placeOnModelScreen(QWidget *window);
 QString modelName();
 // Shows widget as the active window; false when it never became active.
 bool showActive(QWidget *widget);
+// The screen as the user sees it, at the model's screen size: a stand-in scan,
+// screen's widgets, and every visible dialog window and the on-screen
+// keyboard over them.
+QImage screenPicture(QWidget *screen);
+// Writes image into folder (made when missing) as name-model.png.
+bool savePicture(const QImage &image, const QString &folder, const QString &name);
