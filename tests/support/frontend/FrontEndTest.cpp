@@ -7,11 +7,13 @@
 #include "Settings.h"
 #include "SmartDialog.h"
 #include "Veltrin.h"
+#include "VideoPane.h"
 #include "mainwindow.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -172,7 +174,16 @@ QImage screenPicture(QWidget *screen)
     scan.setColorAt(0.5, QColor(150, 150, 150));
     scan.setColorAt(1, QColor(20, 20, 20));
     painter.fillRect(image.rect(), scan);
-    screen->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    // The image area is clear on the unit: the scan shows through it.
+    const auto *window = qobject_cast<QMainWindow *>(screen);
+    if (window && window->centralWidget()) {
+        for (QWidget *part : window->centralWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible() && part != VideoPane::Instance())
+                part->render(&painter, part->mapTo(screen, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+        }
+    } else {
+        screen->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    }
     for (SmartDialog *dialog : ButtonBar::Instance()->FindAll<SmartDialog>()) {
         if (MyDialog *window = dialog->dialogWindow(); window && window->isVisible())
             window->render(&painter, window->pos(), QRegion(), QWidget::DrawChildren);
