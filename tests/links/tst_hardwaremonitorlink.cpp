@@ -3,6 +3,7 @@
 
 #include "HardwareMonitorLink.h"
 #include "HardwareMonitorSim.h"
+#include "SignalRecorder.h"
 #include "StdoutCapture.h"
 #include "TestDeviceRoot.h"
 
@@ -22,57 +23,6 @@
 
 using L = HardwareMonitorLink;
 
-namespace {
-// The link's log lines, as "SEVERITY: text".
-QStringList linkLines(const QByteArray &captured)
-{
-    static const QRegularExpression source(QStringLiteral("^(\\w+): \\[MainWindowWithKeypad:\\d+\\]: "));
-    QStringList lines;
-    for (const QByteArray &line : plainLogLines(captured)) {
-        QString text = QString::fromUtf8(line);
-        if (text.contains(source))
-            lines << text.replace(source, QStringLiteral("\\1: "));
-    }
-    return lines;
-}
-
-// Every signal of the link, spied: what was emitted since the last take(),
-// as "name(arguments)" (several of one signal in order; the signals of one
-// datagram are at most one).
-class Emitted
-{
-public:
-    explicit Emitted(const HardwareMonitorLink *link)
-    {
-        const QMetaObject *meta = link->metaObject();
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal)
-                m_spies.emplace_back(QString::fromLatin1(method.name()), std::make_unique<QSignalSpy>(link, method));
-        }
-    }
-
-    int signalCount() const { return int(m_spies.size()); }
-
-    QStringList take()
-    {
-        QStringList calls;
-        for (auto &[name, spy] : m_spies) {
-            for (const QList<QVariant> &call : std::as_const(*spy)) {
-                QStringList arguments;
-                for (const QVariant &argument : call)
-                    arguments << argument.toString();
-                calls << QStringLiteral("%1(%2)").arg(name, arguments.join(QLatin1Char(',')));
-            }
-            spy->clear();
-        }
-        return calls;
-    }
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
-};
-
 QByteArray words(std::initializer_list<qint32> values)
 {
     QByteArray bytes;
@@ -83,14 +33,13 @@ QByteArray words(std::initializer_list<qint32> values)
     }
     return bytes;
 }
-} // namespace
 
 class TestHardwareMonitorLink : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<HardwareMonitorLink> m_link;
-    std::unique_ptr<Emitted> m_emitted;
+    std::unique_ptr<SignalRecorder> m_emitted;
     std::unique_ptr<sim::HardwareMonitorSim> m_monitor;
 
     // Sends bytes as the monitor does, then a key code as a marker; what the
@@ -119,7 +68,7 @@ private Q_SLOTS:
         m_link = std::make_unique<HardwareMonitorLink>(0);
         QVERIFY(m_link->isListening());
         QVERIFY(m_link->port() != 0);
-        m_emitted = std::make_unique<Emitted>(m_link.get());
+        m_emitted = std::make_unique<SignalRecorder>(m_link.get());
         m_monitor = std::make_unique<sim::HardwareMonitorSim>(m_link->port());
     }
 
@@ -181,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         StdoutCapture capture;
         QCOMPARE(emittedFor(words({id, value})), emitted);
-        QCOMPARE(linkLines(capture.text()), lines);
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("MainWindowWithKeypad"), false), lines);
     }
 
     // The table above covers every signal the link has.
@@ -216,7 +165,7 @@ private Q_SLOTS:
         QByteArray bytes = words({L::RECORD_LID, 0});
         bytes.resize(size, '\0');
         QCOMPARE(emittedFor(bytes), QStringList());
-        QCOMPARE(linkLines(capture.text()),
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("MainWindowWithKeypad"), false),
             QStringList{
                 QStringLiteral("ERROR: udpSocket->readDatagram() returned %1 bytes, expected 4 or 8").arg(size)});
     }
@@ -238,7 +187,7 @@ private Q_SLOTS:
     {
         StdoutCapture capture;
         HardwareMonitorLink second(m_link->port());
-        const QStringList lines = linkLines(capture.text());
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("MainWindowWithKeypad"), false);
         QVERIFY(!second.isListening());
         QCOMPARE(second.port(), quint16(0));
         QCOMPARE(lines.size(), 1);

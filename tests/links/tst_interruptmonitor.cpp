@@ -5,6 +5,7 @@
 
 #include "InterruptMonitor.h"
 #include "PowerButtonDriverSim.h"
+#include "SignalRecorder.h"
 #include "StdoutCapture.h"
 #include "TestDeviceRoot.h"
 #include "irq_device.h"
@@ -21,57 +22,6 @@
 
 using M = InterruptMonitor;
 
-namespace {
-// The monitor's log lines, as "SEVERITY: text", and its traces.
-QStringList monitorLines(const QByteArray &captured)
-{
-    static const QRegularExpression source(QStringLiteral("^(\\w+): \\[mainwindow:\\d+\\]: "));
-    QStringList lines;
-    for (const QByteArray &line : plainLogLines(captured)) {
-        QString text = QString::fromUtf8(line);
-        if (text.contains(source))
-            lines << text.replace(source, QStringLiteral("\\1: "));
-        else if (text.startsWith(QLatin1String("TRACE: ")))
-            lines << text;
-    }
-    return lines;
-}
-
-// Every signal of the monitor, spied: what was emitted since the last take(),
-// as "name(arguments)", grouped by signal.
-class Emitted
-{
-public:
-    explicit Emitted(const InterruptMonitor *monitor)
-    {
-        const QMetaObject *meta = monitor->metaObject();
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal)
-                m_spies.emplace_back(QString::fromLatin1(method.name()), std::make_unique<QSignalSpy>(monitor, method));
-        }
-    }
-
-    QStringList take()
-    {
-        QStringList calls;
-        for (auto &[name, spy] : m_spies) {
-            for (const QList<QVariant> &call : std::as_const(*spy)) {
-                QStringList arguments;
-                for (const QVariant &argument : call)
-                    arguments << argument.toString();
-                calls << QStringLiteral("%1(%2)").arg(name, arguments.join(QLatin1Char(',')));
-            }
-            spy->clear();
-        }
-        return calls;
-    }
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
-};
-} // namespace
-
 class TestInterruptMonitor : public QObject
 {
     Q_OBJECT
@@ -79,7 +29,7 @@ class TestInterruptMonitor : public QObject
     std::unique_ptr<TestDeviceRoot> m_root;
     std::unique_ptr<sim::PowerButtonDriverSim> m_driver;
     std::unique_ptr<InterruptMonitor> m_monitor;
-    std::unique_ptr<Emitted> m_emitted;
+    std::unique_ptr<SignalRecorder> m_emitted;
     QByteArray m_construction; // what the monitor logged while it was made
 
     // Raises word as the driver does, then an FPGA interrupt as a marker;
@@ -116,7 +66,7 @@ class TestInterruptMonitor : public QObject
         StdoutCapture capture;
         m_monitor = std::make_unique<InterruptMonitor>();
         m_construction = capture.text();
-        m_emitted = std::make_unique<Emitted>(m_monitor.get());
+        m_emitted = std::make_unique<SignalRecorder>(m_monitor.get());
     }
 
 private Q_SLOTS:
@@ -153,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(m_driver->registrations().last().argument, 0);
         // The monitors of earlier tests closed the device.
         QTRY_COMPARE(m_driver->registeredProcesses(), QList<qint64>{::getpid()});
-        QCOMPARE(monitorLines(m_construction),
+        QCOMPARE(sourceLogLines(m_construction, QStringLiteral("mainwindow"), true),
             (QStringList{"DEBUG: Opening IRQ device", "DEBUG: Registering application with Power Button Driver"}));
     }
 
@@ -163,7 +113,8 @@ private Q_SLOTS:
         makeMonitor();
         QVERIFY(m_driver->start());
         QVERIFY(!m_monitor->registered());
-        QCOMPARE(monitorLines(m_construction), QStringList{"DEBUG: Opening IRQ device"});
+        QCOMPARE(sourceLogLines(m_construction, QStringLiteral("mainwindow"), true),
+            QStringList{"DEBUG: Opening IRQ device"});
         const int reads = m_driver->reads();
         QVERIFY(m_driver->setAlarmLines(0));
         m_monitor->pollAlarmLines();
@@ -218,7 +169,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         StdoutCapture capture;
         QCOMPARE(emittedFor(word), emitted);
-        QCOMPARE(monitorLines(capture.text()), lines);
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true), lines);
     }
 
     // The handler passes only SIGUSR1 with its word on; the word arrives
@@ -273,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(m_emitted->take(), firstPoll);
         m_monitor->pollAlarmLines();
         QCOMPARE(m_emitted->take(), secondPoll);
-        QCOMPARE(monitorLines(capture.text()), logged);
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true), logged);
         QCOMPARE(m_driver->reads(), reads + 2);
     }
 
@@ -296,7 +247,8 @@ private Q_SLOTS:
         file.close();
         StdoutCapture capture;
         m_monitor->pollAlarmLines();
-        QCOMPARE(monitorLines(capture.text()), QStringList{"TRACE: monitorGPIO:: Failed to read IRQs file!"});
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true),
+            QStringList{"TRACE: monitorGPIO:: Failed to read IRQs file!"});
         QCOMPARE(m_emitted->take(), QStringList());
     }
 

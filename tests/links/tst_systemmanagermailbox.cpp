@@ -25,21 +25,6 @@ QByteArray kindDatagram(qint32 kind, int size = 8)
     return bytes;
 }
 
-// The mailbox's log lines, as "SEVERITY: text", and its traces.
-QStringList mailboxLines(const QByteArray &captured)
-{
-    static const QRegularExpression source(QStringLiteral("^(\\w+): \\[mainwindow:\\d+\\]: "));
-    QStringList lines;
-    for (const QByteArray &line : plainLogLines(captured)) {
-        QString text = QString::fromUtf8(line);
-        if (text.contains(source))
-            lines << text.replace(source, QStringLiteral("\\1: "));
-        else if (text.startsWith(QLatin1String("TRACE: ")))
-            lines << text;
-    }
-    return lines;
-}
-
 // The system manager's side: sends datagrams and collects the answers' kinds.
 class Peer
 {
@@ -149,7 +134,7 @@ private Q_SLOTS:
         StdoutCapture capture;
         peer.writeDatagram(kindDatagram(CPF_IPC_MSG_SHUTDOWN), QHostAddress::LocalHost, m_mailbox->port());
         QTRY_VERIFY(answeredFirst);
-        QCOMPARE(mailboxLines(capture.text()),
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true),
             QStringList{QStringLiteral("TRACE: QtFrontEnd: shutting down as directed by sys")});
     }
 
@@ -168,7 +153,7 @@ private Q_SLOTS:
         StdoutCapture capture;
         // START's first byte, shorter than a kind.
         QCOMPARE(peer.answersTo(kindDatagram(CPF_IPC_MSG_START).left(size)), QList<int>());
-        QCOMPARE(mailboxLines(capture.text()),
+        QCOMPARE(sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true),
             QStringList{QStringLiteral("ERROR: mailbox datagram of %1 bytes ignored").arg(size)});
         QCOMPARE(started.size(), 0);
     }
@@ -204,7 +189,7 @@ private Q_SLOTS:
     {
         StdoutCapture capture;
         SystemManagerMailbox second(m_mailbox->port());
-        const QStringList lines = mailboxLines(capture.text());
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true);
         QVERIFY(!second.isOpen());
         QCOMPARE(second.port(), quint16(0));
         QCOMPARE(lines.size(), 1);

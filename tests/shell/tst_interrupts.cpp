@@ -33,21 +33,6 @@ namespace {
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 
-// The lines of the window's log and its traces, as "SEVERITY: text".
-QStringList windowLines(const QByteArray &captured)
-{
-    static const QRegularExpression source(QStringLiteral("^(\\w+): \\[mainwindow:\\d+\\]: "));
-    QStringList lines;
-    for (const QByteArray &line : plainLogLines(captured)) {
-        QString text = QString::fromUtf8(line);
-        if (text.contains(source))
-            lines << text.replace(source, QStringLiteral("\\1: "));
-        else if (text.startsWith(QLatin1String("TRACE: ")))
-            lines << text;
-    }
-    return lines;
-}
-
 bool textShown(const QString &text)
 {
     for (QWidget *widget : QApplication::allWidgets()) {
@@ -127,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(m_driver->registrations().first().pid, qint64(::getpid()));
         QCOMPARE(m_driver->registrations().first().argument, 0);
         QCOMPARE(m_driver->registeredProcesses(), QList<qint64>{::getpid()});
-        const QStringList lines = windowLines(m_construction);
+        const QStringList lines = sourceLogLines(m_construction, QStringLiteral("mainwindow"), true);
         const QStringList expected{QStringLiteral("DEBUG: Opening IRQ device"),
             QStringLiteral("DEBUG: Registering application with Power Button Driver")};
         QVERIFY2(lines.indexOf(expected[0]) >= 0 && lines.indexOf(expected[1]) == lines.indexOf(expected[0]) + 1,
@@ -174,7 +159,7 @@ private Q_SLOTS:
 
         StdoutCapture capture;
         raiseHandled(word);
-        QStringList got = windowLines(capture.text());
+        QStringList got = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true);
         // The marker's own trace.
         QCOMPARE(got.takeLast(), QStringLiteral("TRACE: FPGA_INTERRUPT fired ... interrupt: 0x00"));
         QCOMPARE(got.filter(QRegularExpression(QStringLiteral("IRQ|INTERRUPT"))), lines);
@@ -209,7 +194,7 @@ private Q_SLOTS:
 
         StdoutCapture capture;
         raiseHandled(IRQ_WORD_FPGA);
-        const QStringList lines = windowLines(capture.text());
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true);
         // The probe banner's follower may trace first; the interrupt's own
         // line comes before the marker's.
         const QStringList fired = lines.filter(QStringLiteral("FPGA_INTERRUPT fired"));
@@ -276,7 +261,7 @@ private Q_SLOTS:
         StdoutCapture capture;
         m_window->monitorGPIO();
         m_window->monitorGPIO();
-        const QStringList lines = windowLines(capture.text());
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true);
         QVERIFY(m_driver->setAlarmLines(sim::PowerButtonDriverSim::kLinesIdle));
         QCOMPARE(lines.filter(QStringLiteral("Received")),
             (QStringList{"DEBUG: Received FFAIL (Fan Fail) IRQ", "DEBUG: Received BATLOW IRQ"}));
@@ -327,7 +312,7 @@ private Q_SLOTS:
         file.close();
         StdoutCapture capture;
         m_window->monitorGPIO();
-        const QStringList lines = windowLines(capture.text());
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true);
         QVERIFY(m_driver->setAlarmLines(sim::PowerButtonDriverSim::kLinesIdle));
         QCOMPARE(lines, QStringList{"TRACE: monitorGPIO:: Failed to read IRQs file!"});
     }

@@ -67,3 +67,17 @@ QList<QByteArray> plainLogLines(const QByteArray &captured)
         lines << QString::fromUtf8(line).remove(colour).toUtf8();
     return lines;
 }
+
+QStringList sourceLogLines(const QByteArray &captured, const QString &source, bool withTraces)
+{
+    const QRegularExpression prefix(QStringLiteral("^(\\w+): \\[%1:\\d+\\]: ").arg(QRegularExpression::escape(source)));
+    QStringList lines;
+    for (const QByteArray &line : plainLogLines(captured)) {
+        QString text = QString::fromUtf8(line);
+        if (text.contains(prefix))
+            lines << text.replace(prefix, QStringLiteral("\\1: "));
+        else if (withTraces && text.startsWith(QLatin1String("TRACE: ")))
+            lines << text;
+    }
+    return lines;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 // Captures what the process writes to standard output (file descriptor 1)
 // between construction and text(); the log layer writes there.
@@ -28,3 +29,8 @@ QList<QByteArray> stripTimePrefixes(const QByteArray &captured);
 // The log lines in captured text without their time prefix and without the
 // colour sequences of the log's severities.
 QList<QByteArray> plainLogLines(const QByteArray &captured);
+
+// The lines that source logged, as "SEVERITY: text" (its "[source:line]: "
+// dropped, so that a test does not depend on line numbers), in order; with
+// withTraces the traces ("TRACE: ...") too, in their places.
+QStringList sourceLogLines(const QByteArray &captured, const QString &source, bool withTraces);
