@@ -16,6 +16,7 @@
 #include "TestDeviceRoot.h"
 #include "VideoPipelineSim.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -39,11 +40,22 @@ using T = Ctl_MsgTypes;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
+// A free UDP port for the front end's mailbox, below the kernel's ephemeral
+// range: every other test binds port 0, so a port the kernel handed out here
+// and released could be handed to a test running beside this one before the
+// front end binds it, and START would go to that test's socket.
 inline quint16 freeUdpPort()
 {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
+    constexpr int kFirst = 20000;
+    constexpr int kCount = 12000;
+    const int start = int(QCoreApplication::applicationPid() % kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const quint16 port = quint16(kFirst + (start + i) % kCount);
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
 }
 
 // The local address (as /proc/net/udp spells it, "0100007F" for 127.0.0.1)
