@@ -21,9 +21,13 @@ public:
     // The single panel; the first call creates it with that parent.
     static LumoSideBar *Instance(QWidget *parent);
 
+    // Shows or hides the pages; the black column stays.
     void setStackedVisible(bool visible);
+    // Empties both lists and the five results and shows the default page
+    // (Distance when the quick-measure text taken at start-up names it, else
+    // Area); the stack stays shown or hidden.
     void clearAllMeasurements();
-    // By row of whichever list the visible page shows, and the lesion and
+    // By row of whichever list the shown page shows, and the lesion and
     // LA/LO labels when their page shows.
     void clearSelectedMeas(int row);
     // The line of the measurement with that letter, from whichever list
@@ -55,6 +59,10 @@ protected:
 
 private:
     explicit LumoSideBar(QWidget *parent);
+
+    Page defaultPage() const;
+    bool shows(Page page) const;
+    void clearShownRatioResult();
 
     QStackedWidget *m_stack = nullptr;
     QListWidget *m_distances = nullptr;
