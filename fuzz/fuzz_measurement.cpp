@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -30,6 +31,14 @@ float anyFloat(FuzzedDataProvider &data)
 QString anyText(FuzzedDataProvider &data)
 {
     return QString::fromStdString(data.ConsumeRandomLengthString(64));
+}
+
+// One of the texts the unit sends, or anything: a scan mode or units text
+// made of random bytes would almost never reach the strip or the units.
+QString oneOfOrAny(FuzzedDataProvider &data, std::initializer_list<const char *> known)
+{
+    const std::size_t pick = data.ConsumeIntegralInRange<std::size_t>(0, known.size());
+    return pick < known.size() ? QString::fromLatin1(known.begin()[pick]) : anyText(data);
 }
 
 void check(const QString &text)
@@ -54,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FuzzedDataProvider data(bytes, size);
 
     MeasurementFormat::Reading reading;
-    reading.scanMode = anyText(data);
-    reading.mModeSpeedOptions = anyText(data);
-    reading.baseline = anyText(data);
-    reading.distanceUnits = anyText(data);
+    reading.scanMode = oneOfOrAny(data, {"B", "B+M", "PW", "CD"});
+    reading.mModeSpeedOptions = oneOfOrAny(data, {"2,4,8", "0,0"});
+    reading.baseline = oneOfOrAny(data, {"-29:29", "0:0"});
+    reading.distanceUnits = oneOfOrAny(data, {"mm", "cm", "inches"});
     reading.mModeSpeedIndex = data.ConsumeIntegral<int>();
     reading.pwdSpeed = data.ConsumeIntegral<int>();
     reading.scale = anyFloat(data);
