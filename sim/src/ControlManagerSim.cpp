@@ -39,24 +39,32 @@ constexpr SeedValue kScanningValues[] = {
     {"UPDATE_YUVA_BUFFERS", "true"},
     {"LID_OPEN", "1"},
     {"SCAN_MODE", "B"},
-    {"FREQUENCY_OPTIONS", "2.5 MHz,3.5 MHz,5.0 MHz"},
+    // Option lists in the units the unit reports them: frequencies in whole
+    // kHz, pulse repetition frequencies in Hz, sweep times in whole seconds.
+    {"FREQUENCY_OPTIONS", "2500,3500,5000"},
     {"FREQUENCY_INDEX", "1"},
     {"DEPTH_OPTIONS", "40,60,80,100,120,140,160,180,200,240"}, // millimetres
     {"DEPTH_INDEX", "3"},
     {"EXAM_TYPE_OPTIONS", "Abdomen,Repro,Cardiac,Tendon"},
     {"EXAM_TYPE_INDEX", "0"},
-    {"M_MODE_SPEED_OPTIONS", "Slow,Medium,Fast"},
+    {"M_MODE_SPEED_OPTIONS", "2,4,8"},
     {"M_MODE_SPEED_INDEX", "1"},
-    {"PWD_FREQ_OPTIONS", "2.5 MHz,3.5 MHz"},
+    {"PWD_FREQ_OPTIONS", "2500,3500"},
     {"PWD_FREQ_INDEX", "0"},
     {"PWD_FFTSIZE_OPTIONS", "128,256,512"},
     {"PWD_FFTSIZE_INDEX", "1"},
-    {"PWD_PRF_OPTIONS", "1,2,3,4,5"},
-    {"CFM_FREQ_OPTIONS", "2.5 MHz,3.5 MHz"},
-    {"MIN_FRATE_OPTIONS", "5,10,15,20"},
+    {"PWD_PRF_OPTIONS", "1000,2000,3000,4000,5000"},
+    {"PWD_PRF_INDEX", "1"},
+    {"CFM_FREQ_OPTIONS", "2500,3500"},
+    {"CFM_FREQ_INDEX", "0"},
+    {"CFM_PRF_OPTIONS", "500,1000,1500,2000,3000,4000"},
+    {"CFM_PRF_INDEX", "2"},
+    {"LINE_DENSITY_OPTIONS", "Low,Medium,High"},
+    {"CFM_LINE_DENSITY_OPTIONS", "Low,Medium,High"},
+    {"MIN_FRATE_OPTIONS", "5,10,15,20"}, // Hz
     {"MIN_FRATE_INDEX", "1"},
-    {"RX_DYN_AP_WIN_OPTIONS", "Hann,Hamming,Blackman"},
-    {"RX_DYN_AP_WIN_INDEX", "0"},
+    {"RX_DYN_AP_WIN_OPTIONS", "Rect,Hann,Hamming,Gaussian"},
+    {"RX_DYN_AP_WIN_INDEX", "1"},
     {"FRAME_RATE", "24"},
     {"ULTRASOUND_SCREEN_LOCATION", "2"},
     {"VIEW_MODE", "0"},
@@ -89,6 +97,15 @@ constexpr SeedLimits kScanningLimits[] = {
     {"SOUND_VELOCITY", 1000, 2000, 100},
     {"TX_FOCUS", 0, 950, 50},
 };
+
+// The per-image settings each screen location keeps on its own. 100000 nm
+// per pixel: 10 pixels to the millimetre, a calibrated image; no adjustment.
+constexpr SeedValue kLocationValues[] = {
+    {"ULTRASOUND_SCALE", "100000"},
+    {"ULTRASOUND_ADJUSTED_SCALE", "0"},
+    {"AREA_DRAWINGS", ""},
+};
+constexpr int kScreenLocations = 3;
 
 Ctl_Msg message(int kind)
 {
@@ -139,6 +156,10 @@ void ControlManagerSim::seedScanningUnit()
             l.setEnabled(true);
         }
     }
+    for (int location = 0; location < kScreenLocations; ++location)
+        for (const SeedValue &seed : kLocationValues)
+            if (const int id = idOf(seed.name); id >= 0)
+                m_metadata[location].insert(id, seed.value);
     // Every selection ranges over its option list.
     for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id) {
         const QByteArray name = Cfg_Settings::settingName(id);
@@ -171,6 +192,21 @@ void ControlManagerSim::setValue(int id, const QByteArray &text, bool push)
     }
     if (push)
         pushValue(id);
+}
+
+QByteArray ControlManagerSim::metadata(int location, int id) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto recorded = m_metadata.constFind(location);
+    if (recorded != m_metadata.cend() && recorded->contains(id))
+        return recorded->value(id);
+    return m_values.value(id);
+}
+
+void ControlManagerSim::setMetadata(int location, int id, const QByteArray &text)
+{
+    std::lock_guard lock(m_mutex);
+    m_metadata[location].insert(id, text);
 }
 
 Cfg_Settings::SettingLimits ControlManagerSim::limits(int id) const
@@ -273,6 +309,13 @@ Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
     return msg;
 }
 
+Ctl_Msg ControlManagerSim::metadataMessage(int kind, int id, int location) const
+{
+    Ctl_Msg msg = message(kind);
+    A::encode(A::Setting{id, metadata(location, id)}, msg);
+    return msg;
+}
+
 Ctl_Msg ControlManagerSim::limitsMessage(int kind, int id) const
 {
     Ctl_Msg msg = message(kind);
@@ -311,13 +354,18 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         return std::nullopt;
     }
     case T::CFG_MSG_GET:
-    case T::CFG_MSG_GET_METADATA:
         if (!known) {
             reply.status = CPF_INV_VAL;
             return reply;
         }
         reply = valueMessage(request.type, id);
         return reply;
+    case T::CFG_MSG_GET_METADATA:
+        if (!known) {
+            reply.status = CPF_INV_VAL;
+            return reply;
+        }
+        return metadataMessage(request.type, id, A::decode<A::MetadataRead>(request).location);
     case T::CFG_MSG_GET_LIMITS:
         if (!known) {
             reply.status = CPF_INV_VAL;
