@@ -90,6 +90,15 @@ constexpr SeedLimits kScanningLimits[] = {
     {"TX_FOCUS", 0, 950, 50},
 };
 
+// The per-image settings each screen location keeps on its own. 100000 nm
+// per pixel: 10 pixels to the millimetre, a calibrated image; no adjustment.
+constexpr SeedValue kLocationValues[] = {
+    {"ULTRASOUND_SCALE", "100000"},
+    {"ULTRASOUND_ADJUSTED_SCALE", "0"},
+    {"AREA_DRAWINGS", ""},
+};
+constexpr int kScreenLocations = 3;
+
 Ctl_Msg message(int kind)
 {
     Ctl_Msg msg;
@@ -139,6 +148,10 @@ void ControlManagerSim::seedScanningUnit()
             l.setEnabled(true);
         }
     }
+    for (int location = 0; location < kScreenLocations; ++location)
+        for (const SeedValue &seed : kLocationValues)
+            if (const int id = idOf(seed.name); id >= 0)
+                m_metadata[location].insert(id, seed.value);
     // Every selection ranges over its option list.
     for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id) {
         const QByteArray name = Cfg_Settings::settingName(id);
@@ -171,6 +184,21 @@ void ControlManagerSim::setValue(int id, const QByteArray &text, bool push)
     }
     if (push)
         pushValue(id);
+}
+
+QByteArray ControlManagerSim::metadata(int location, int id) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto recorded = m_metadata.constFind(location);
+    if (recorded != m_metadata.cend() && recorded->contains(id))
+        return recorded->value(id);
+    return m_values.value(id);
+}
+
+void ControlManagerSim::setMetadata(int location, int id, const QByteArray &text)
+{
+    std::lock_guard lock(m_mutex);
+    m_metadata[location].insert(id, text);
 }
 
 Cfg_Settings::SettingLimits ControlManagerSim::limits(int id) const
@@ -273,6 +301,13 @@ Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
     return msg;
 }
 
+Ctl_Msg ControlManagerSim::metadataMessage(int kind, int id, int location) const
+{
+    Ctl_Msg msg = message(kind);
+    A::encode(A::Setting{id, metadata(location, id)}, msg);
+    return msg;
+}
+
 Ctl_Msg ControlManagerSim::limitsMessage(int kind, int id) const
 {
     Ctl_Msg msg = message(kind);
@@ -311,13 +346,18 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         return std::nullopt;
     }
     case T::CFG_MSG_GET:
-    case T::CFG_MSG_GET_METADATA:
         if (!known) {
             reply.status = CPF_INV_VAL;
             return reply;
         }
         reply = valueMessage(request.type, id);
         return reply;
+    case T::CFG_MSG_GET_METADATA:
+        if (!known) {
+            reply.status = CPF_INV_VAL;
+            return reply;
+        }
+        return metadataMessage(request.type, id, A::decode<A::MetadataRead>(request).location);
     case T::CFG_MSG_GET_LIMITS:
         if (!known) {
             reply.status = CPF_INV_VAL;

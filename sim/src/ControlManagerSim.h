@@ -44,6 +44,14 @@ public:
     void pushValue(int id);
     void pushLimits(int id);
 
+    // The values recorded with the image at each screen location (0 left,
+    // 1 right, 2 whole), as CFG_MSG_GET_METADATA answers them: each location
+    // has its own pixel scale, adjusted scale and areas, seeded as a
+    // calibrated image; every other setting, and every other location, is
+    // answered from the master copy.
+    QByteArray metadata(int location, int id) const;
+    void setMetadata(int location, int id, const QByteArray &text);
+
     // Whether a write is answered with pushes of the new value and limits (on).
     void setPushAfterSet(bool push);
     // A silent control manager receives and records, and answers nothing.
@@ -70,6 +78,7 @@ private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     Ctl_Msg valueMessage(int kind, int id) const;
     Ctl_Msg limitsMessage(int kind, int id) const;
+    Ctl_Msg metadataMessage(int kind, int id, int location) const;
     void writeMetadataExtract() const;
     void seedScanningUnit();
 
@@ -77,6 +86,7 @@ private:
     mutable std::mutex m_mutex;
     QHash<int, QByteArray> m_values;
     QHash<int, Cfg_Settings::SettingLimits> m_limits;
+    QHash<int, QHash<int, QByteArray>> m_metadata; // location -> id -> value
     QHash<int, Handler> m_handlers;
     bool m_pushAfterSet = true;
     bool m_recording = false;
