@@ -113,15 +113,22 @@ private Q_SLOTS:
 
     void distanceKeepsTheTableItWasMadeWith()
     {
-        static const Table table = {1, "Test table", "Test", "mm", "Days", 0, nullptr};
+        QVERIFY(m_unit.pushValue(S::DISTANCE_UNITS, "mm"));
         auto *without = distance(QPoint(80, 80), QPoint(180, 80));
-        Tables::s_activeTable = &table;
-        auto *with = distance(QPoint(80, 140), QPoint(180, 140));
-        Tables::s_activeTable = nullptr;
-        QCOMPARE(with->table(), &table);
+        Tables::setActiveTable(QStringLiteral("Bovine"), QStringLiteral("Gestation (AMN)"));
+        const Table *gestation = Tables::s_activeTable;
+        QVERIFY(gestation);
+        auto *with = distance(QPoint(80, 140), QPoint(180, 170));
+        Tables::setActiveTable(QStringLiteral("Bovine"), QStringLiteral("None"));
+        QCOMPARE(Tables::s_activeTable, nullptr);
+        QCOMPARE(with->table(), gestation);
         QCOMPARE(without->table(), nullptr);
-        const QLineF line(80, 140, 180, 140);
-        QCOMPARE(with->distanceString(line), measurementString(line, 0, false, with->side(), 0, &table));
+        const QLineF line(80, 140, 180, 170);
+        const QString text = with->distanceString(line);
+        QCOMPARE(text, measurementString(line, 0, false, with->side(), 0, gestation));
+        QVERIFY2(text.endsWith(QStringLiteral(" Days\nGestation (AMN)")), qPrintable(text));
+        QVERIFY(!without->distanceString(QLineF(80, 80, 180, 80)).contains(QLatin1Char('\n')));
+        saveScreen(QStringLiteral("distance-table"));
     }
 
     void distanceInTheStripUsesTheStripsOwnHeight()
@@ -129,10 +136,13 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "PW"));
         const int top = (m_pane->height() - 1) / 2;
         const int stripHeight = (m_pane->height() - 1) - top;
-        // 270 on the one-row models, not on the two-row ones.
         auto *caliper = begin<DistanceDrawing>(QPoint(200, top + 20));
         QCOMPARE(caliper->side(), int(Drawing::LowerStrip));
+        // Half the strip's height is half its velocity range (-29 to 29),
+        // whatever the strip's height: 270 on the one-row models, more on the
+        // two-row ones.
         const QLineF half(200, top + 20, 200, top + 20 + stripHeight / 2);
+        QCOMPARE(caliper->distanceString(half), QStringLiteral("29cm/s"));
         QCOMPARE(caliper->distanceString(half), measurementString(half, 0, false, 4, float(stripHeight), nullptr));
     }
 

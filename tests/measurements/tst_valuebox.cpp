@@ -295,12 +295,10 @@ private Q_SLOTS:
     void boxMovedBackAtTheRightEdgePicture()
     {
         QCursor::setPos(m_pane->mapToGlobal(QPoint(m_pane->width() - 200, m_pane->height() / 2)));
-        auto *distance = host().beginDrawing<DistanceDrawing>(false);
+        host().beginDrawing<DistanceDrawing>(false);
         const QPoint end(m_pane->width() - 4, m_pane->height() / 2 + 30);
         movePointer(m_pane, end);
         host().commitDrawing();
-        if (distance->distanceString(QLineF(distance->startPoint(), end)).isEmpty() && distance->letter().isEmpty())
-            QSKIP("no measurement text to box on this build");
         const QImage pane = renderPane();
         // The box lies left of the end point, not beyond the pane.
         QVERIFY(pixelsOf(pane, QRect(end.x() - 30, end.y() + 3, 25, 8), Qt::black) > 0);
