@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 using S = Cfg_Settings;
 
@@ -233,10 +235,15 @@ private Q_SLOTS:
         QCOMPARE(area->label()->endPoint(), QPoint(330, 200));
         host().commitDrawing();
         saveScreen(QStringLiteral("area"));
-        if (area->letter().isEmpty())
-            QCOMPARE(area->label()->text(), areaString(area->areaEnclosed(), area->side()));
-        else
+        const QString value = areaString(area->areaEnclosed(), area->side());
+        QVERIFY2(value.endsWith(QStringLiteral("^2")), qPrintable(value));
+        if (area->letter().isEmpty()) {
+            QCOMPARE(area->label()->text(), value);
+        } else {
+            // The box shows the letter; the value is the letter's.
             QCOMPARE(area->label()->text(), area->letter());
+            QCOMPARE(LabelMap::Instance()->valueAt(area->letter()), value);
+        }
     }
 
     // Doppler trace.
@@ -274,6 +281,9 @@ private Q_SLOTS:
         QCOMPARE(maxY, float(y + 20));
         // (20 x (y - 10) + 20 x y) / 40
         QCOMPARE(meanY, float(y) - 5);
+        // A few beats more for the picture, the end marker at the pointer.
+        for (int x = 150; x < 460; x += 10)
+            movePointer(m_pane, QPoint(x, y - int(40 * std::abs(std::sin((x - 140) / 40.0)))));
         saveScreen(QStringLiteral("wave"));
     }
 
@@ -316,6 +326,28 @@ private Q_SLOTS:
     }
 
     // Letters on the models with the measurement side panel.
+
+    void anOlderCaliperRepaintedWritesItsOwnLetter()
+    {
+        if (!OemConfig::Instance()->hasLumoSideBar())
+            QSKIP("no measurement panel on this model");
+        LabelMap *letters = LabelMap::Instance();
+        auto *a = begin<DistanceDrawing>(QPoint(60, 60));
+        movePointer(m_pane, QPoint(160, 60));
+        host().commitDrawing();
+        renderPane();
+        auto *b = begin<DistanceDrawing>(QPoint(60, 140));
+        movePointer(m_pane, QPoint(200, 140));
+        host().commitDrawing();
+        QCOMPARE(b->letter(), QStringLiteral("B"));
+        // A is changed after B was begun: its new value is A's, B keeps its own.
+        const QPoint newEnd(260, 60);
+        a->drawingChanged(&newEnd);
+        renderPane();
+        QCOMPARE(letters->valueAt(QStringLiteral("A")), a->distanceString(QLineF(QPoint(60, 60), newEnd)));
+        QCOMPARE(letters->valueAt(QStringLiteral("B")), b->distanceString(QLineF(60, 140, 200, 140)));
+        QVERIFY(letters->valueAt(QStringLiteral("A")) != letters->valueAt(QStringLiteral("B")));
+    }
 
     void deletingAnAnnotationFreesNoLetter()
     {
