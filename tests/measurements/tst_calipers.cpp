@@ -148,6 +148,43 @@ private Q_SLOTS:
         QCOMPARE(caliper->distanceString(half), measurementString(half, 0, false, 4, float(stripHeight), nullptr));
     }
 
+    void distanceInMillimetres_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<bool>("inStrip");
+        QTest::addColumn<float>("expected");
+        // 100000 nm per pixel, 10 pixels a millimetre; the line is 300 across
+        // and 400 down.
+        QTest::newRow("whole image: its length") << QByteArray("B") << false << 50.0f;
+        QTest::newRow("upper image: its length") << QByteArray("PW") << false << 50.0f;
+        QTest::newRow("lower strip: its depth only") << QByteArray("B+M") << true << 40.0f;
+    }
+
+    void distanceInMillimetres()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(bool, inStrip);
+        QFETCH(float, expected);
+        QVERIFY(m_unit.pushValue(S::SCAN_MODE, mode));
+        const QPoint start(20, inStrip ? m_pane->height() / 2 + 10 : 20);
+        auto *caliper = begin<DistanceDrawing>(start);
+        QCOMPARE(caliper->side() == Drawing::LowerStrip, inStrip);
+        const QPoint end = start + QPoint(300, 400);
+        caliper->drawingChanged(&end);
+        QCOMPARE(caliper->distanceInMM(), expected);
+    }
+
+    void onePaintReadsEachScaleOnce()
+    {
+        for (int i = 0; i < 4; ++i)
+            distance(QPoint(40, 40 + 50 * i), QPoint(200, 60 + 50 * i));
+        m_unit.sync();
+        m_unit.clearReceived();
+        renderPane();
+        m_unit.sync();
+        QCOMPARE(m_unit.controlManager().receivedKinds().count(Ctl_MsgTypes::CFG_MSG_GET_METADATA), 1);
+    }
+
     // Areas.
 
     void outlineTracedEitherWayGivesOneArea_data()
