@@ -545,6 +545,7 @@ private Q_SLOTS:
 
     void indexSliderFollowsItsOptions()
     {
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Medium,Fast"));
         QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "1"));
         IndexLookupSliderField speed(
             Cfg_Settings::M_MODE_SPEED_INDEX, Cfg_Settings::M_MODE_SPEED_OPTIONS, QStringLiteral("Speed:"), QString());

@@ -183,6 +183,7 @@ private Q_SLOTS:
         QFETCH(int, adjustment);
         QFETCH(QList<int>, indexes);
         const QStringList options{"2.5 MHz", "3.5 MHz", "5.0 MHz"};
+        QVERIFY(m_unit.pushValue(Cfg_Settings::FREQUENCY_OPTIONS, options.join(u',').toUtf8()));
         QCOMPARE(Settings::value(Cfg_Settings::FREQUENCY_OPTIONS).toString(), options.join(u','));
         Settings::setValue(Cfg_Settings::FREQUENCY_INDEX, 1);
         auto *menu = new KeyMenu;
@@ -207,7 +208,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
-        const int speeds = Cfg_Settings::M_MODE_SPEED_OPTIONS; // Slow,Medium,Fast
+        const int speeds = Cfg_Settings::M_MODE_SPEED_OPTIONS; // Slow,Medium,Fast, pushed below
         QTest::newRow("entry and unit") << speeds << "sweep" << 1 << "Medium sweep";
         QTest::newRow("entry") << speeds << "" << 2 << "Fast";
         QTest::newRow("past the end") << speeds << "sweep" << 3 << "3 out of range 0..3";
@@ -221,6 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, unit);
         QFETCH(int, value);
         QFETCH(QString, text);
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Medium,Fast"));
         CfgOptionConv converter(Id(options), unit);
         QCOMPARE(converter.convert(value), text);
     }
