@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
+#include <QString>
 #include <QWidget>
 
 class QMouseEvent;
@@ -51,6 +52,11 @@ public:
     QPoint endPoint() const { return m_end; }
     // The drawing that was selected when this one became selected.
     Drawing *returnToDrawing() const { return m_returnTo; }
+    // The letter of the measurement side panel this drawing holds, empty for
+    // none. The host frees it when it deletes the drawing, whatever list
+    // position the drawing had.
+    QString letter() const { return m_letter; }
+    void setLetter(const QString &letter) { m_letter = letter; }
 
     QPoint mapFromGlobalToVideoPane(const QPoint &point) const;
     // Maps the top-left corner, keeps the size.
@@ -118,6 +124,7 @@ private:
     bool m_stealMousePointer = false;
     int m_fontSize = 0;
     int m_side = WholePane;
+    QString m_letter;
     // Guarded: the drawing it names may be deleted before this one.
     QPointer<Drawing> m_returnTo;
 };

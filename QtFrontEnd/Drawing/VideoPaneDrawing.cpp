@@ -4,6 +4,7 @@
 #include "KeyContainer.h"
 #include "LabelMap.h"
 #include "LumoSideBar.h"
+#include "MeasurementScale.h"
 #include "OemConfig.h"
 #include "Settings.h"
 #include "VideoPane.h"
@@ -35,6 +36,8 @@ void VideoPaneDrawing::showCursorOf(const Drawing *drawing)
 
 void VideoPaneDrawing::paint(QPainter &painter)
 {
+    // Every label of this paint reads each location's scale at most once.
+    const MeasurementScale::PaintScope scaleScope;
     for (Drawing *drawing : std::as_const(m_user))
         drawing->paint(painter);
     for (Drawing *drawing : std::as_const(m_persistent))
@@ -181,6 +184,9 @@ void VideoPaneDrawing::clearSelectedDrawing()
     const int index = m_user.indexOf(selected);
     if (index < 0)
         return; // a persistent overlay is not the user's to clear
+    // The drawing's own letter, not its place in the list: the list also
+    // holds annotations and the calculation overlay, which have none.
+    const QString letter = selected->letter();
     m_user.removeAt(index);
     delete selected;
     if (m_selectedIndex >= m_user.size())
@@ -188,9 +194,13 @@ void VideoPaneDrawing::clearSelectedDrawing()
     selectDrawing(m_selectedIndex);
     repaint();
     if (m_lumoSideBar) {
-        LumoSideBar::Instance(nullptr)->clearSelectedMeas(index);
-        LabelMap *letters = LabelMap::Instance();
-        letters->clearValueAt(letters->indexToKey(index));
+        if (!letter.isEmpty()) {
+            LabelMap *letters = LabelMap::Instance();
+            letters->clearValueAt(letters->indexToKey(LabelMap::keyToIndex(letter)));
+        }
+        // An empty key removes no line but still applies the panel's lesion
+        // and LA/LO rules, as every deletion does.
+        LumoSideBar::Instance(nullptr)->clearKeyedMeas(letter);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ImageAreaTest.h"
 
 #include "ClinicDrawing.h"
+#include "DistanceDrawing.h"
 #include "GuideDrawing.h"
 #include "KeyContainer.h"
 #include "LabelMap.h"
@@ -10,6 +11,7 @@
 #include "ProbeDrawing.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
+#include "TextDrawing.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 #include "ZoomDrawing.h"
@@ -252,19 +254,30 @@ private Q_SLOTS:
             QSKIP("no measurement panel on this model");
         LabelMap *letters = LabelMap::Instance();
         letters->resetMap();
-        for (const char *value : {"1.0 cm", "2.0 cm", "3.0 cm"}) {
-            letters->setTextMapLabel(QString::fromLatin1(value));
-            letters->incrementKey();
+        // An annotation, then distances A and B: the list positions (0, 1, 2)
+        // are not the letters' positions.
+        QCursor::setPos(m_pane->mapToGlobal(QPoint(50, 30)));
+        auto *note = host().beginDrawing<TextDrawing>(false);
+        note->setText(QStringLiteral("NOTE"));
+        host().commitDrawing();
+        QList<DistanceDrawing *> distances;
+        for (int i = 0; i < 2; ++i) {
+            QCursor::setPos(m_pane->mapToGlobal(QPoint(50, 80 + 40 * i)));
+            distances << host().beginDrawing<DistanceDrawing>(false);
+            host().commitDrawing();
+            // What the caliper's first paint writes.
+            letters->setValueAt(distances.last()->letter(), QStringLiteral("%1.0 cm").arg(i + 1));
         }
-        QCOMPARE(letters->getMapKey(), QStringLiteral("D"));
-        threeMarks();
-        host().selectDrawing(1);
+        QCOMPARE(distances.at(0)->letter(), QStringLiteral("A"));
+        QCOMPARE(distances.at(1)->letter(), QStringLiteral("B"));
+        host().selectDrawing(2);
         host().clearSelectedDrawing();
+        // B's own letter is freed, not the letter of its list position (C).
         QCOMPARE(letters->valueAt(QStringLiteral("A")), QStringLiteral("1.0 cm"));
-        QVERIFY(letters->valueAt(QStringLiteral("B")).isEmpty());
-        QCOMPARE(letters->valueAt(QStringLiteral("C")), QStringLiteral("3.0 cm"));
+        QVERIFY(letters->isFree(QStringLiteral("B")));
         // The freed letter is taken again by the next measurement.
-        QCOMPARE(letters->getMapKey(), QStringLiteral("B"));
+        QCursor::setPos(m_pane->mapToGlobal(QPoint(50, 200)));
+        QCOMPARE(host().beginDrawing<DistanceDrawing>(false)->letter(), QStringLiteral("B"));
         host().clearAllDrawings();
         QVERIFY(letters->valueAt(QStringLiteral("A")).isEmpty());
         QCOMPARE(letters->getMapKey(), QStringLiteral("A"));
