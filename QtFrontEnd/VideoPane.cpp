@@ -125,7 +125,7 @@ void VideoPane::mouseMoveEvent(QMouseEvent *event)
     CursorActivity();
 }
 
-void VideoPane::paintEvent(QPaintEvent *)
+void VideoPane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -138,5 +138,5 @@ void VideoPane::paintEvent(QPaintEvent *)
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::NoBrush);
-    drawing.paint(painter);
+    drawing.paint(painter, event->region());
 }

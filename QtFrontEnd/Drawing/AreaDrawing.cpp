@@ -194,5 +194,13 @@ QCursor AreaDrawing::cursor() const
 QRect AreaDrawing::boundingRect() const
 {
     const QWidget *pane = parentWidget();
-    return pane ? QRect(0, 0, pane->width(), pane->height()) : QRect();
+    if (!m_trace.isNull())
+        return pane ? QRect(0, 0, pane->width(), pane->height()) : QRect();
+    // A finished outline covers its samples and its label: repaints
+    // elsewhere on the pane (a caliper moving beside it) need not paint it.
+    const int grow = defaultPen().width();
+    return m_outline.boundingRect()
+        .united(m_cache.get())
+        .united(m_label ? m_label->boundingRect() : QRect())
+        .adjusted(-grow, -grow, grow, grow);
 }

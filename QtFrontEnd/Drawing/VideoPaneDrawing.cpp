@@ -34,12 +34,18 @@ void VideoPaneDrawing::showCursorOf(const Drawing *drawing)
         m_pane->SetActiveCursor(drawing ? drawing->cursor() : QCursor(Qt::ArrowCursor));
 }
 
-void VideoPaneDrawing::paint(QPainter &painter)
+void VideoPaneDrawing::paint(QPainter &painter, const QRegion &exposed)
 {
     // Every label of this paint reads each location's scale at most once.
     const MeasurementScale::PaintScope scaleScope;
-    for (Drawing *drawing : std::as_const(m_user))
-        drawing->paint(painter);
+    // A caliper moving among many measurements repaints a small region; the
+    // measurements outside it are not painted at all (the painter would clip
+    // every pixel of them, after laying out their texts and stroking their
+    // boxes). Their bounding rectangles cover what they paint.
+    for (Drawing *drawing : std::as_const(m_user)) {
+        if (exposed.isEmpty() || exposed.intersects(drawing->boundingRect()))
+            drawing->paint(painter);
+    }
     for (Drawing *drawing : std::as_const(m_persistent))
         drawing->paint(painter);
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRegion>
 
 class QMouseEvent;
 class QPainter;
@@ -24,8 +25,9 @@ public:
     VideoPaneDrawing(const VideoPaneDrawing &) = delete;
     VideoPaneDrawing &operator=(const VideoPaneDrawing &) = delete;
 
-    // User drawings first, so that the overlays lie on top of them.
-    void paint(QPainter &painter);
+    // User drawings first, so that the overlays lie on top of them. With an
+    // exposed region, user drawings wholly outside it are skipped.
+    void paint(QPainter &painter, const QRegion &exposed = QRegion());
     Drawing *selectedDrawing() const;
     // True when drawing is now the selected one; an invisible or
     // unselectable drawing is refused and the previous selection stays.

@@ -283,6 +283,34 @@ private Q_SLOTS:
         }
     }
 
+    // A repaint of a small region paints only the measurements whose
+    // bounding rectangles meet it: a finished figure must paint nothing
+    // outside its own.
+    void finishedFiguresPaintInsideTheirBoundingRectangles()
+    {
+        AreaDrawing *area = traceArea(kOutline);
+        movePointer(m_pane, QPoint(330, 200));
+        host().commitDrawing();
+        DistanceDrawing *caliper = distance(QPoint(420, 300), QPoint(600, 420));
+        const QImage pane = renderPane();
+        QRect painted;
+        for (int y = 0; y < pane.height(); ++y) {
+            for (int x = 0; x < pane.width(); ++x) {
+                if (qAlpha(pane.pixel(x, y)))
+                    painted |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!painted.isEmpty());
+        const QRect covered = area->boundingRect() | caliper->boundingRect();
+        QVERIFY(covered != m_pane->rect());
+        QVERIFY2(covered.contains(painted),
+            qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                           .arg(painted.x())
+                           .arg(painted.y())
+                           .arg(painted.width())
+                           .arg(painted.height())));
+    }
+
     // Doppler trace.
 
     void traceWithoutHorizontalRunGivesNoValues()

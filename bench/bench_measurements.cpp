@@ -1,0 +1,198 @@
+// A caliper's pointer move among other measurements, from the move to the
+// screen's redrawn-region signal: alone on the pane, and with 12 distances and
+// 4 traced areas beside it, in the same run. Every label asks the control
+// manager (the stand-in, over loopback UDP) for its location's scale; the
+// counter "scale reads" is how many such requests one move costs. Also the
+// memory that committed traced areas hold, against one pane-sized image.
+// Runs on the front end's own 800 x 600 screen with the stand-in on its fixed
+// port and a ZOL3 unit under a temporary device root.
+#include "AreaDrawing.h"
+#include "BootEnvironment.h"
+#include "ControlManagerSim.h"
+#include "DistanceDrawing.h"
+#include "Settings.h"
+#include "TextDrawing.h"
+#include "Veltrin.h"
+#include "VeltrinFbScreen.h"
+#include "VeltrinPlatform.h"
+#include "VideoPane.h"
+#include "VideoPipelineSim.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtPlugin>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <unistd.h>
+
+Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
+
+namespace {
+using S = Cfg_Settings;
+
+VideoPane *g_pane = nullptr;
+sim::ControlManagerSim *g_cm = nullptr;
+
+void moveTo(const QPoint &point)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(g_pane->mapToGlobal(point)), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(g_pane, &move);
+}
+
+// Where the next drawing begins: the host begins it at the pointer.
+void pointerAt(const QPoint &point)
+{
+    QCursor::setPos(g_pane->mapToGlobal(point));
+    QCoreApplication::processEvents();
+}
+
+int scaleReads()
+{
+    int reads = 0;
+    for (int kind : g_cm->receivedKinds())
+        reads += kind == Ctl_MsgTypes::CFG_MSG_GET_METADATA;
+    return reads;
+}
+
+// A committed distance from a to b.
+void placeDistance(const QPoint &a, const QPoint &b)
+{
+    pointerAt(a);
+    g_pane->drawing.beginDrawing<DistanceDrawing>(false);
+    moveTo(b);
+    g_pane->drawing.commitDrawing();
+}
+
+// A committed closed outline: a square of side 60 at corner, traced in steps
+// of 10 pixels, closed by coming back to its start.
+void placeArea(const QPoint &corner)
+{
+    pointerAt(corner);
+    AreaDrawing *area = g_pane->drawing.beginDrawing<AreaDrawing>(false);
+    const QPoint steps[] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
+    QPoint at = corner;
+    for (const QPoint &step : steps)
+        for (int i = 0; i < 6; ++i)
+            moveTo(at += step);
+    if (!area->textMode())
+        area->changeToTextMode();
+    moveTo(corner + QPoint(80, 20));
+    g_pane->drawing.commitDrawing();
+}
+
+// One move of a caliper in progress per iteration, back and forth, each to
+// the redrawn-region signal.
+void caliperMoves(benchmark::State &state)
+{
+    pointerAt(QPoint(360, 400));
+    g_pane->drawing.beginDrawing<DistanceDrawing>(false);
+    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
+    bool reported = false;
+    const auto connection =
+        QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &) { reported = true; });
+    const QPoint a(420, 450);
+    const QPoint b(424, 454);
+    int i = 0;
+    g_cm->clearReceived();
+    for (auto _ : state) {
+        reported = false;
+        moveTo(i++ % 2 ? a : b);
+        while (!reported)
+            QCoreApplication::processEvents();
+    }
+    QObject::disconnect(connection);
+    state.counters["scale reads"] = benchmark::Counter(double(scaleReads()) / double(state.iterations()));
+    g_pane->drawing.clearAllDrawings();
+}
+
+void BM_CaliperMoveAlone(benchmark::State &state)
+{
+    caliperMoves(state);
+}
+BENCHMARK(BM_CaliperMoveAlone)->Unit(benchmark::kMicrosecond);
+
+// Among that many committed distances and traced areas.
+void BM_CaliperMoveAmong(benchmark::State &state)
+{
+    for (int i = 0; i < state.range(0); ++i)
+        placeDistance(QPoint(40 + 50 * (i % 6), 60 + 120 * (i / 6)), QPoint(80 + 50 * (i % 6), 100 + 120 * (i / 6)));
+    for (int i = 0; i < state.range(1); ++i)
+        placeArea(QPoint(420 + 70 * (i % 2), 60 + 120 * (i / 2)));
+    caliperMoves(state);
+}
+BENCHMARK(BM_CaliperMoveAmong)
+    ->Args({12, 0})
+    ->Args({0, 4})
+    ->Args({12, 4})
+    ->ArgNames({"distances", "areas"})
+    ->Unit(benchmark::kMicrosecond);
+
+// Bytes held by 50 committed areas, against one image the pane's size.
+void BM_FiftyCommittedAreasMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 50; ++i)
+            placeArea(QPoint(40 + 90 * (i % 7), 40 + 70 * ((i / 7) % 7)));
+        qint64 bytes = 0;
+        for (AreaDrawing *area : g_pane->drawing.findDrawings<AreaDrawing>())
+            bytes += area->heldBytes();
+        state.counters["bytes held"] = double(bytes);
+        state.counters["pane image bytes"] = double(qint64(g_pane->width()) * g_pane->height() * 4);
+        g_pane->drawing.clearAllDrawings();
+    }
+}
+BENCHMARK(BM_FiftyCommittedAreasMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir root;
+    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
+    const sim::BootEnvironment env(root.path());
+    if (!env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+        return 1;
+    qputenv("VELTRIN_SHM_PREFIX", "bench_measurements_" + QByteArray::number(getpid()) + '_');
+    sim::VideoPipelineSim pipeline(800, 600);
+    if (!pipeline.createBuffers())
+        return 1;
+    VeltrinPlatform::makeDefault(argc, argv, QSize(800, 600));
+    QApplication app(argc, argv);
+    sim::ControlManagerSim cm;
+    if (cm.start() != CPF_OK) {
+        fprintf(stderr, "bench_measurements: port 35815 is taken\n");
+        return 1;
+    }
+    g_cm = &cm;
+    cm.setPushAfterSet(false);
+    Settings::setHost(CPF_LOOPBACK_HOST);
+
+    MainWindow *window = MainWindow::Instance();
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, Veltrin::UltraSoundY(), 0, 0);
+    g_pane = VideoPane::Instance();
+    g_pane->setFixedSize(Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight());
+    layout->addWidget(g_pane, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+    window->setCentralWidget(central);
+    window->setGeometry(0, 0, 800, 600);
+    window->show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    pipeline.removeBuffers();
+    return 0;
+}
