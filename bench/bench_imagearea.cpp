@@ -4,28 +4,18 @@
 // against a repaint of the whole pane in the same run. Runs on the front
 // end's own 800 x 600 screen with the control-manager stand-in on its fixed
 // port and a ZOL3 unit under a temporary device root.
-#include "BootEnvironment.h"
-#include "ControlManagerSim.h"
 #include "GuideDrawing.h"
+#include "ImageAreaBench.h"
 #include "Settings.h"
-#include "Veltrin.h"
 #include "VeltrinFbScreen.h"
-#include "VeltrinPlatform.h"
 #include "VideoPane.h"
-#include "VideoPipelineSim.h"
 #include "ZoomDrawing.h"
-#include "mainwindow.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QtPlugin>
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -96,51 +86,15 @@ BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir root;
-    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
-    const sim::BootEnvironment env(root.path());
-    if (!env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+    ImageAreaBench unit(argc, argv, "bench_imagearea");
+    if (!unit.ok())
         return 1;
-    // The video pipeline's overlay buffers: every redraw is exported into
-    // them, as on the unit.
-    qputenv("VELTRIN_SHM_PREFIX", "bench_imagearea_" + QByteArray::number(getpid()) + '_');
-    sim::VideoPipelineSim pipeline(800, 600);
-    if (!pipeline.createBuffers())
-        return 1;
-    VeltrinPlatform::makeDefault(argc, argv, QSize(800, 600));
-    QApplication app(argc, argv);
-    sim::ControlManagerSim cm;
-    if (cm.start() != CPF_OK) {
-        fprintf(stderr, "bench_imagearea: port 35815 is taken\n");
-        return 1;
-    }
-    cm.setPushAfterSet(false);
-    cm.setValue(S::NEEDLE_GUIDE, "On");
-    Settings::setHost(CPF_LOOPBACK_HOST);
-
-    // The pane where the screen lays it out, in the main window.
-    MainWindow *window = MainWindow::Instance();
-    auto *central = new QWidget;
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, Veltrin::UltraSoundY(), 0, 0);
-    g_pane = VideoPane::Instance();
-    g_pane->setFixedSize(Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight());
-    layout->addWidget(g_pane, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
-    window->setCentralWidget(central);
-    window->setGeometry(0, 0, 800, 600);
-    window->show();
+    unit.controlManager().setValue(S::NEEDLE_GUIDE, "On");
+    g_pane = unit.pane();
     g_guide = g_pane->drawing.beginDrawing<GuideDrawing>(true);
     g_zoom = g_pane->drawing.beginDrawing<ZoomDrawing>(true);
     g_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pipeline.removeBuffers();
-    return 0;
+    return unit.run(argc, argv);
 }

@@ -7,30 +7,18 @@
 // Runs on the front end's own 800 x 600 screen with the stand-in on its fixed
 // port and a ZOL3 unit under a temporary device root.
 #include "AreaDrawing.h"
-#include "BootEnvironment.h"
-#include "ControlManagerSim.h"
 #include "DistanceDrawing.h"
-#include "Settings.h"
+#include "ImageAreaBench.h"
 #include "TextDrawing.h"
-#include "Veltrin.h"
 #include "VeltrinFbScreen.h"
-#include "VeltrinPlatform.h"
 #include "VideoPane.h"
-#include "VideoPipelineSim.h"
-#include "mainwindow.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QMouseEvent>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QtPlugin>
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <unistd.h>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -154,45 +142,10 @@ BENCHMARK(BM_FiftyCommittedAreasMemory)->Iterations(1)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir root;
-    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
-    const sim::BootEnvironment env(root.path());
-    if (!env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+    ImageAreaBench unit(argc, argv, "bench_measurements");
+    if (!unit.ok())
         return 1;
-    qputenv("VELTRIN_SHM_PREFIX", "bench_measurements_" + QByteArray::number(getpid()) + '_');
-    sim::VideoPipelineSim pipeline(800, 600);
-    if (!pipeline.createBuffers())
-        return 1;
-    VeltrinPlatform::makeDefault(argc, argv, QSize(800, 600));
-    QApplication app(argc, argv);
-    sim::ControlManagerSim cm;
-    if (cm.start() != CPF_OK) {
-        fprintf(stderr, "bench_measurements: port 35815 is taken\n");
-        return 1;
-    }
-    g_cm = &cm;
-    cm.setPushAfterSet(false);
-    Settings::setHost(CPF_LOOPBACK_HOST);
-
-    MainWindow *window = MainWindow::Instance();
-    auto *central = new QWidget;
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, Veltrin::UltraSoundY(), 0, 0);
-    g_pane = VideoPane::Instance();
-    g_pane->setFixedSize(Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight());
-    layout->addWidget(g_pane, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
-    window->setCentralWidget(central);
-    window->setGeometry(0, 0, 800, 600);
-    window->show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pipeline.removeBuffers();
-    return 0;
+    g_cm = &unit.controlManager();
+    g_pane = unit.pane();
+    return unit.run(argc, argv);
 }
