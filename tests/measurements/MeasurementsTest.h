@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ImageAreaTest.h"
+#include "VideoPane.h"
+
+#include <QCursor>
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
-
-class VideoPane;
 
 // The screen as the user sees it: a stand-in scan behind the main window,
 // whose image area lets it show through around the drawings.
@@ -17,3 +18,11 @@ void saveScreen(const QString &name);
 void movePointer(VideoPane *pane, const QPoint &point);
 // How many pixels of image inside rect have exactly colour (alpha ignored).
 int pixelsOf(const QImage &image, const QRect &rect, const QColor &colour);
+// A T begun by the pane's host at point (pane coordinates), where the
+// pointer is put first: the host begins a drawing at the pointer.
+template <class T>
+T *beginAt(VideoPane *pane, const QPoint &point)
+{
+    QCursor::setPos(pane->mapToGlobal(point));
+    return pane->drawing.beginDrawing<T>(false);
+}

@@ -53,18 +53,11 @@ class TestCalipers : public QObject
 
     VideoPaneDrawing &host() { return m_pane->drawing; }
 
-    template <class T>
-    T *begin(const QPoint &at)
-    {
-        QCursor::setPos(m_pane->mapToGlobal(at));
-        return host().beginDrawing<T>(false);
-    }
-
     // A committed distance from a to b. Its letter's value is what its first
     // paint would write, so the next distance takes the next letter.
     DistanceDrawing *distance(const QPoint &a, const QPoint &b)
     {
-        auto *caliper = begin<DistanceDrawing>(a);
+        auto *caliper = beginAt<DistanceDrawing>(m_pane, a);
         movePointer(m_pane, b);
         host().commitDrawing();
         if (!caliper->letter().isEmpty())
@@ -74,7 +67,7 @@ class TestCalipers : public QObject
 
     AreaDrawing *traceArea(const QList<QPoint> &corners)
     {
-        auto *area = begin<AreaDrawing>(corners.first());
+        auto *area = beginAt<AreaDrawing>(m_pane, corners.first());
         for (const QPoint &p : walk(corners, 10))
             movePointer(m_pane, p);
         return area;
@@ -99,7 +92,7 @@ private Q_SLOTS:
 
     void distanceFollowsThePointerAndShowsBothCrossesWhenFinished()
     {
-        auto *caliper = begin<DistanceDrawing>(QPoint(100, 120));
+        auto *caliper = beginAt<DistanceDrawing>(m_pane, QPoint(100, 120));
         QCOMPARE(caliper->cursor().shape(), Qt::CrossCursor);
         movePointer(m_pane, QPoint(260, 200));
         QCOMPARE(caliper->endPoint(), QPoint(260, 200));
@@ -138,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "PW"));
         const int top = (m_pane->height() - 1) / 2;
         const int stripHeight = (m_pane->height() - 1) - top;
-        auto *caliper = begin<DistanceDrawing>(QPoint(200, top + 20));
+        auto *caliper = beginAt<DistanceDrawing>(m_pane, QPoint(200, top + 20));
         QCOMPARE(caliper->side(), int(Drawing::LowerStrip));
         // Half the strip's height is half its velocity range (-29 to 29),
         // whatever the strip's height: 270 on the one-row models, more on the
@@ -167,7 +160,7 @@ private Q_SLOTS:
         QFETCH(float, expected);
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, mode));
         const QPoint start(20, inStrip ? m_pane->height() / 2 + 10 : 20);
-        auto *caliper = begin<DistanceDrawing>(start);
+        auto *caliper = beginAt<DistanceDrawing>(m_pane, start);
         QCOMPARE(caliper->side() == Drawing::LowerStrip, inStrip);
         const QPoint end = start + QPoint(300, 400);
         caliper->drawingChanged(&end);
@@ -221,7 +214,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QPoint>, path);
         QFETCH(bool, closed);
-        auto *area = begin<AreaDrawing>(QPoint(100, 100));
+        auto *area = beginAt<AreaDrawing>(m_pane, QPoint(100, 100));
         QSignalSpy textMode(area, &AreaDrawing::textModeChanged);
         for (const QPoint &p : path)
             movePointer(m_pane, p);
@@ -233,7 +226,7 @@ private Q_SLOTS:
 
     void areaSamplesOnlyBeyondEightPixels()
     {
-        auto *area = begin<AreaDrawing>(QPoint(100, 100));
+        auto *area = beginAt<AreaDrawing>(m_pane, QPoint(100, 100));
         movePointer(m_pane, QPoint(105, 103)); // 8 away: no sample
         QCOMPARE(area->outline().size(), 1);
         movePointer(m_pane, QPoint(105, 104)); // 9 away
@@ -247,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(area->textMode());
         // Closed: the pane-sized image is gone already.
         QVERIFY(area->heldBytes() < 4096);
-        auto *open = begin<AreaDrawing>(QPoint(400, 100));
+        auto *open = beginAt<AreaDrawing>(m_pane, QPoint(400, 100));
         movePointer(m_pane, QPoint(420, 120));
         const qsizetype paneBytes = qsizetype(m_pane->width()) * m_pane->height() * 4;
         QVERIFY(open->heldBytes() >= paneBytes);
@@ -317,7 +310,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "PW"));
         const int y = m_pane->height() * 3 / 4;
-        auto *wave = begin<WaveDrawing>(QPoint(200, y));
+        auto *wave = beginAt<WaveDrawing>(m_pane, QPoint(200, y));
         for (int dy : {-30, 20, -50, 40})
             movePointer(m_pane, QPoint(200, y + dy));
         float minY = -1;
@@ -333,7 +326,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "PW"));
         const int y = m_pane->height() * 3 / 4;
-        auto *wave = begin<WaveDrawing>(QPoint(100, y));
+        auto *wave = beginAt<WaveDrawing>(m_pane, QPoint(100, y));
         movePointer(m_pane, QPoint(120, y - 20));
         movePointer(m_pane, QPoint(140, y + 20));
         movePointer(m_pane, QPoint(143, y + 22)); // too near: no sample
@@ -356,7 +349,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "PW"));
         const int y = m_pane->height() * 3 / 4;
-        auto *wave = begin<WaveDrawing>(QPoint(300, y));
+        auto *wave = beginAt<WaveDrawing>(m_pane, QPoint(300, y));
         movePointer(m_pane, QPoint(303, y + 2));
         QCOMPARE(wave->endPoint(), QPoint(303, y + 2));
         QCOMPARE(wave->run(), 3u);
@@ -383,7 +376,7 @@ private Q_SLOTS:
         QFETCH(float, fraction);
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "PW"));
         QVERIFY(m_unit.pushValue(S::BASELINE, baseline));
-        auto *wave = begin<WaveDrawing>(QPoint(100, m_pane->height() - 10));
+        auto *wave = beginAt<WaveDrawing>(m_pane, QPoint(100, m_pane->height() - 10));
         const int top = (m_pane->height() - 1) / 2;
         QCOMPARE(wave->stripTopLeft(), QPoint(0, top));
         QCOMPARE(wave->stripHeight(), m_pane->height() - 1 - top);
@@ -397,11 +390,11 @@ private Q_SLOTS:
         if (!OemConfig::Instance()->hasLumoSideBar())
             QSKIP("no measurement panel on this model");
         LabelMap *letters = LabelMap::Instance();
-        auto *a = begin<DistanceDrawing>(QPoint(60, 60));
+        auto *a = beginAt<DistanceDrawing>(m_pane, QPoint(60, 60));
         movePointer(m_pane, QPoint(160, 60));
         host().commitDrawing();
         renderPane();
-        auto *b = begin<DistanceDrawing>(QPoint(60, 140));
+        auto *b = beginAt<DistanceDrawing>(m_pane, QPoint(60, 140));
         movePointer(m_pane, QPoint(200, 140));
         host().commitDrawing();
         QCOMPARE(b->letter(), QStringLiteral("B"));
@@ -420,7 +413,7 @@ private Q_SLOTS:
             QSKIP("no measurement panel on this model");
         LabelMap *letters = LabelMap::Instance();
         auto *a = distance(QPoint(60, 60), QPoint(160, 60));
-        auto *note = begin<TextDrawing>(QPoint(60, 100));
+        auto *note = beginAt<TextDrawing>(m_pane, QPoint(60, 100));
         note->setText(QStringLiteral("NOTE"));
         host().commitDrawing();
         auto *b = distance(QPoint(60, 140), QPoint(160, 140));

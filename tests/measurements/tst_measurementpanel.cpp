@@ -46,17 +46,10 @@ class TestMeasurementPanel : public QObject
         cm().setMetadata(location, S::ULTRASOUND_ADJUSTED_SCALE, adjusted);
     }
 
-    template <class T>
-    T *begin(const QPoint &at)
-    {
-        QCursor::setPos(m_pane->mapToGlobal(at));
-        return host().beginDrawing<T>(false);
-    }
-
     // A distance from a to b, painted and committed.
     DistanceDrawing *distance(const QPoint &a, const QPoint &b)
     {
-        auto *caliper = begin<DistanceDrawing>(a);
+        auto *caliper = beginAt<DistanceDrawing>(m_pane, a);
         movePointer(m_pane, b);
         renderPane();
         host().commitDrawing();
@@ -67,7 +60,7 @@ class TestMeasurementPanel : public QObject
     // closes by itself; painted and committed.
     AreaDrawing *square(const QPoint &corner)
     {
-        auto *area = begin<AreaDrawing>(corner);
+        auto *area = beginAt<AreaDrawing>(m_pane, corner);
         const QPoint steps[] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
         QPoint at = corner;
         for (const QPoint &step : steps) {
@@ -198,7 +191,7 @@ private Q_SLOTS:
             QSKIP("no measurement panel on this model");
         QFETCH(int, page);
         LumoSideBar *panel = LumoSideBar::Instance(nullptr);
-        auto *note = begin<TextDrawing>(QPoint(300, 300));
+        auto *note = beginAt<TextDrawing>(m_pane, QPoint(300, 300));
         note->setText(QStringLiteral("LEFT OVARY"));
         host().commitDrawing();
         distance(QPoint(60, 60), QPoint(183, 60));
