@@ -4,7 +4,8 @@
 
 // A combo box for the keypad: Left and Right choose the previous and the
 // next item directly, without opening the list, and count as the user's
-// choice (activated) even at either end.
+// choice (activated) even at either end. Disabled items are stepped over, as
+// the list steps over them.
 class LeftRightComboBox : public QComboBox
 {
     Q_OBJECT
@@ -14,4 +15,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool itemEnabled(int index) const;
+    // The first enabled item from from on in direction step; -1 when none.
+    int enabledFrom(int from, int step) const;
 };

@@ -1,0 +1,232 @@
+// The caliper menu of the built QtFrontEnd, driven from outside: the keys
+// come from the hardware monitor on port 5678, the control manager's
+// stand-in records what the front end tells it, and what it draws is read
+// back from the screen it mirrors and the video pipeline's overlay buffers.
+#include "FrontEndOnUnit.h"
+#include "HardwareMonitorSim.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+using namespace e2e;
+using S = Cfg_Settings;
+
+// The ZOL3 model's image area under the top bar; one row of seven soft keys.
+const QRect kImageArea(0, 30, 720, 540);
+constexpr int kCaliper = ']';
+constexpr int kDist = Qt::Key_F1;
+constexpr int kArea = Qt::Key_F2;
+constexpr int kTable = Qt::Key_F3;
+constexpr int kEdit = Qt::Key_F5;
+constexpr int kClearAll = Qt::Key_F4; // of the edit menu
+constexpr int kBack = Qt::Key_F7;
+const QColor kGreen(0, 150, 0);
+
+bool isGreen(const QImage &screen, int x, int y)
+{
+    const QRgb p = screen.pixel(x, y);
+    return qAlpha(p) == 255 && (p & 0x00ffffffu) == (kGreen.rgb() & 0x00ffffffu);
+}
+
+// The run of green pixels along row y through x.
+int greenRun(const QImage &screen, int x, int y)
+{
+    if (!isGreen(screen, x, y))
+        return 0;
+    int left = x;
+    int right = x;
+    while (left > kImageArea.left() && isGreen(screen, left - 1, y))
+        --left;
+    while (right < kImageArea.right() && isGreen(screen, right + 1, y))
+        ++right;
+    return right - left + 1;
+}
+
+int countOf(const QImage &screen, const QColor &colour)
+{
+    int n = 0;
+    for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y) {
+        for (int x = kImageArea.left(); x <= kImageArea.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            n += qAlpha(p) == 255 && (p & 0x00ffffffu) == (colour.rgb() & 0x00ffffffu);
+        }
+    }
+    return n;
+}
+} // namespace
+
+class TestCalipersE2e : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FrontEndOnUnit> m_run;
+    sim::HardwareMonitorSim m_keys;
+    // The pointer in screen coordinates, as the arrows moved it.
+    QPoint m_pointer;
+
+    bool press(int key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            if (!m_keys.sendKey(key))
+                return false;
+            // The keypad's own pace: keys are never closer than this.
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+    // Moves the pointer by arrow presses while a drawing is in progress:
+    // Left and Up move it step (1) pixels, Right and Down step + 1.
+    bool arrows(int right, int down, int left = 0, int up = 0)
+    {
+        m_pointer += QPoint(2 * right - left, 2 * down - up);
+        return press(Qt::Key_Right, right) && press(Qt::Key_Down, down) && press(Qt::Key_Left, left)
+            && press(Qt::Key_Up, up);
+    }
+
+    QImage settledScreen()
+    {
+        m_run->unit.waitQuiet();
+        return m_run->unit.screen();
+    }
+
+    // A throwaway distance carries the pointer by (right, down) presses;
+    // the edit menu's "Clear All" takes it off again.
+    bool carryPointer(int right, int down, int left = 0)
+    {
+        return press(Qt::Key_Return) && arrows(right, down, left) && press(Qt::Key_Return) && press(kEdit)
+            && press(kClearAll) && press(kBack);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(QStringLiteral(RENDER_DIR));
+        qputenv(
+            "VELTRIN_SHM_PREFIX", "tst_calipers_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+        m_run = std::make_unique<FrontEndOnUnit>();
+        QVERIFY(m_run->startUnit());
+        sim::ControlManagerSim &cm = m_run->unit.controlManager();
+        cm.setValue(S::ULTRASOUND_X1, QByteArray::number(kImageArea.left()));
+        cm.setValue(S::ULTRASOUND_Y1, QByteArray::number(kImageArea.top()));
+        cm.setValue(S::ULTRASOUND_X2, QByteArray::number(kImageArea.right()));
+        cm.setValue(S::ULTRASOUND_Y2, QByteArray::number(kImageArea.bottom()));
+        cm.setValue(S::NEEDLE_GUIDE, "Off");
+        cm.setValue(S::QUICK_MEASURE, "Dist");
+        cm.setValue(S::PATIENT_SPECIES, "Sheep");
+        cm.setValue(S::SPECIES_TABLE_NAME, "Bovine");
+        cm.setValue(S::TABLE_NAME, "None");
+        QVERIFY2(m_run->start(), m_run->why());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_run)
+            QCOMPARE(m_run->end(), 0);
+    }
+
+    void caliperKeyFreezesAndTellsTheControlManager()
+    {
+        sim::ControlManagerSim &cm = m_run->unit.controlManager();
+        cm.clearReceived();
+        QVERIFY(press(kCaliper));
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::DRAWING_ACTIVE, "1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::SCANNING_FROZEN, "1"), 10000);
+        QVERIFY(!m_run->unit.receivedSetting(S::DRAWING_ACTIVE, "0"));
+    }
+
+    void distancesFollowTheArrows()
+    {
+        // The pointer starts at the screen's corner, above the image area: a
+        // first distance carries it into the image.
+        m_pointer = QPoint(0, 0);
+        QVERIFY(carryPointer(60, 60));
+        QCOMPARE(m_pointer, QPoint(120, 120));
+        QVERIFY(countOf(settledScreen(), kGreen) == 0);
+
+        // Three horizontal distances, each on its own row: 40 pixels by
+        // Right alone, 40 by Right and Left, 20 by Right alone.
+        struct Case {
+            int right;
+            int left;
+        };
+        QList<int> runs;
+        const QList<Case> cases = {{20, 0}, {30, 20}, {10, 0}};
+        for (const Case &c : cases) {
+            const QPoint start = m_pointer;
+            QVERIFY(press(Qt::Key_Return));
+            QVERIFY(arrows(c.right, 0, c.left));
+            QVERIFY(press(Qt::Key_Return));
+            const QImage screen = settledScreen();
+            runs << greenRun(screen, start.x() + 5, start.y());
+            if (runs.size() == 1) {
+                // The value box: a black box of text beside the line.
+                QVERIFY(countOf(screen, Qt::black) > 100);
+                screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_distance_zol3.png"));
+            }
+            // Back to the line's start, one row of 20 pixels lower.
+            QVERIFY(carryPointer(0, 10, m_pointer.x() - start.x()));
+            QCOMPARE(m_pointer, start + QPoint(0, 20));
+        }
+        QVERIFY2(runs.at(0) > 40, qPrintable(QString::number(runs.at(0))));
+        // Right moves two pixels, Left one: the first two are as long, and
+        // the first is 20 pixels longer than the third.
+        QCOMPARE(runs.at(1), runs.at(0));
+        QCOMPARE(runs.at(0) - runs.at(2), 20);
+    }
+
+    void anAreaTracedWithTheArrowsClosesItself()
+    {
+        QVERIFY(press(kArea));
+        const QPoint start = m_pointer;
+        QVERIFY(press(Qt::Key_Return));
+        // Right 30, down 30, left 30, then up to 5 pixels below the start:
+        // within 9 of it after going further than 20, so the outline closes.
+        QVERIFY(arrows(15, 15, 30, 25));
+        QImage screen = settledScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(isGreen(screen = m_run->unit.screen(), start.x(), start.y() + 2), 5000);
+        // Closed, the next select commits it: an arrow is no longer the
+        // drawing's.
+        QVERIFY(press(Qt::Key_Return));
+        screen = settledScreen();
+        QVERIFY(isGreen(screen, start.x() + 15, start.y()));
+        QVERIFY(isGreen(screen, start.x() + 30, start.y() + 15));
+        screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_area_zol3.png"));
+        QVERIFY(press(kDist));
+    }
+
+    void tableDialogStoresTheSpeciesAndAChosenTable()
+    {
+        sim::ControlManagerSim &cm = m_run->unit.controlManager();
+        QVERIFY(press(kTable));
+        // The patient's species is a table species: it is shown and stored.
+        QTRY_COMPARE_WITH_TIMEOUT(cm.value(S::SPECIES_TABLE_NAME), QByteArray("Sheep"), 10000);
+        // To the table row; Right steps over "BoorlaXMerino (BPD)", which
+        // has no data, to "BoorlaXMerino (TD)".
+        QVERIFY(press(Qt::Key_Down));
+        QVERIFY(press(Qt::Key_Right));
+        QTRY_COMPARE_WITH_TIMEOUT(cm.value(S::TABLE_NAME), QByteArray("BoorlaXMerino (TD)"), 10000);
+        settledScreen().save(QStringLiteral(RENDER_DIR "/caliper_table_zol3.png"));
+        // The opening key closes it.
+        QVERIFY(press(kTable));
+        m_run->unit.waitQuiet();
+    }
+
+    void caliperKeyAgainEndsDrawingAndClearsTheImage()
+    {
+        QVERIFY(countOf(settledScreen(), kGreen) > 0);
+        m_run->unit.controlManager().clearReceived();
+        QVERIFY(press(kCaliper));
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::DRAWING_ACTIVE, "0"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::SCANNING_FROZEN, "0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(settledScreen(), kGreen), 0, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalipersE2e)
+#include "tst_calipers_e2e.moc"
