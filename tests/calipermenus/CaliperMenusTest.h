@@ -69,12 +69,12 @@ inline QStringList keyNames(const MenuButtonHandler *handler = top())
 // column, top row first; last goes into the last slot.
 inline QStringList placed(const QStringList &order, const QString &last)
 {
-    QStringList slots(Veltrin::SoftKeyCount());
+    QStringList names(Veltrin::SoftKeyCount());
     const int rows = Veltrin::SoftKeyRows();
     for (int i = 0; i < order.size(); ++i)
-        slots[rows > 1 ? i / rows + (i % rows) * Veltrin::SoftKeyColumns() : i] = order.at(i);
-    slots.last() = last;
-    return slots;
+        names[rows > 1 ? i / rows + (i % rows) * Veltrin::SoftKeyColumns() : i] = order.at(i);
+    names.last() = last;
+    return names;
 }
 
 inline int slotOf(const QString &name, const MenuButtonHandler *handler = top())

@@ -21,6 +21,8 @@ constexpr int kCaliper = ']';
 constexpr int kDist = Qt::Key_F1;
 constexpr int kArea = Qt::Key_F2;
 constexpr int kTable = Qt::Key_F3;
+constexpr int kCalcs = Qt::Key_F4;
+constexpr int kLaLo = Qt::Key_F1; // of the calculations menu
 constexpr int kEdit = Qt::Key_F5;
 constexpr int kClearAll = Qt::Key_F4; // of the edit menu
 constexpr int kBack = Qt::Key_F7;
@@ -56,6 +58,22 @@ int countOf(const QImage &screen, const QColor &colour)
         }
     }
     return n;
+}
+
+// The rows of opaque overlay pixels inside rect, as their extent: an empty
+// rectangle when there are none.
+QRect opaqueExtent(const QByteArray &alpha, const QRect &rect)
+{
+    QRect extent;
+    if (alpha.isEmpty())
+        return extent;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (uchar(alpha.at(y * kWidth + x)) == 255)
+                extent |= QRect(x, y, 1, 1);
+        }
+    }
+    return extent;
 }
 } // namespace
 
@@ -198,6 +216,33 @@ private Q_SLOTS:
         QVERIFY(isGreen(screen, start.x() + 30, start.y() + 15));
         screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_area_zol3.png"));
         QVERIFY(press(kDist));
+    }
+
+    void aCalculationShowsItsPromptThenItsResultAtTheTopLeft()
+    {
+        // Away from the corner where the calculation writes.
+        QVERIFY(carryPointer(120, 0));
+        const QRect corner(kImageArea.left(), kImageArea.top(), 250, 250);
+        QVERIFY(m_pointer.x() > corner.right() + 20);
+        m_run->unit.waitQuiet();
+        QVERIFY(!opaqueExtent(m_run->unit.overlayAlpha(), corner).isValid());
+
+        QVERIFY(press(kCalcs));
+        QVERIFY(press(kLaLo));
+        // "Draw LA": one line.
+        QRect prompt;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = opaqueExtent(m_run->unit.overlayAlpha(), corner)).isValid(), 10000);
+        QVERIFY2(prompt.height() < 30, qPrintable(QString::number(prompt.height())));
+        QVERIFY(prompt.left() < kImageArea.left() + 10);
+
+        // LA, then AO.
+        QVERIFY(press(Qt::Key_Return) && arrows(30, 0) && press(Qt::Key_Return));
+        QVERIFY(press(Qt::Key_Return) && arrows(0, 20) && press(Qt::Key_Return));
+        // "LA: ..mm", "AO: ..mm", "LA/AO: ..%": three lines.
+        m_run->unit.waitQuiet();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            opaqueExtent(m_run->unit.overlayAlpha(), corner).height() > 5 * prompt.height() / 2, 10000);
+        settledScreen().copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_lalo_zol3.png"));
     }
 
     void tableDialogStoresTheSpeciesAndAChosenTable()
