@@ -9,6 +9,7 @@
 #include "MeasurementString.h"
 #include "OemConfig.h"
 #include "StoredAreas.h"
+#include "TextDrawing.h"
 #include "VideoPane.h"
 #include "WaveDrawing.h"
 

@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -49,6 +50,9 @@ private Q_SLOTS:
             beginAt<DistanceDrawing>(pane, start);
             movePointer(pane, start + QPoint(10 * mm[i], 0));
             pane->drawing.commitDrawing();
+            // Painted, as the unit paints between key presses: its letter
+            // is taken, the next distance takes the next.
+            QCoreApplication::processEvents();
         }
         // The overlay tells the panel when it paints.
         screenPicture(m_window);
@@ -59,7 +63,11 @@ private Q_SLOTS:
         // The image shows the distances' letters, not the result.
         QCOMPARE(calculation->text(), QString());
 
-        const QImage shown = screenPicture(m_window);
+        // The screen with the image area's drawings over the scan.
+        QImage shown = screenPicture(m_window);
+        QPainter painter(&shown);
+        pane->render(&painter, pane->mapTo(m_window, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+        painter.end();
         QCOMPARE(shown.size(), m_window->size());
         QLabel *result = panel->label(LumoSideBar::TeichholzPage);
         QVERIFY(result->isVisible());

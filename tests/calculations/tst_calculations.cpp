@@ -11,10 +11,12 @@
 #include "MeasurementString.h"
 #include "OemConfig.h"
 #include "StdoutCapture.h"
+#include "TextDrawing.h"
 #include "VideoPane.h"
 #include "WaveDrawing.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -304,7 +306,8 @@ private Q_SLOTS:
         area(QPoint(60, 100), 100, 100);
         QCOMPARE(calculation->text(), QStringLiteral("Draw second area"));
         area(QPoint(300, 100), 100, 60);
-        QCOMPARE(ratioShown(calculation, P::Page(page)), sidePanel() ? "60.0%" : "Result: 60.0%");
+        QCOMPARE(ratioShown(calculation, P::Page(page)),
+            sidePanel() ? QStringLiteral("60.0%") : QStringLiteral("Result: 60.0%"));
     }
 
     void lesionWithStoredAreas_data()
@@ -335,15 +338,11 @@ private Q_SLOTS:
         for (const QString &line : logged)
             QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
         CalcDrawing *calculation = overlay(CalcDrawing::LesionPercentage);
-        if (drawn) {
-            // Each selection change collects again: the lines come again.
-            for (int i = 0; i < 2; ++i) {
-                for (const QString &line : logged)
-                    QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
-            }
+        // Each selection change of a figure collects again (and logs again).
+        if (drawn)
             area(QPoint(60, 100), 100, 100);
-        }
-        QCOMPARE(ratioShown(calculation, P::LesionPage), sidePanel() ? percent + "%" : "Result: " + percent + "%");
+        QCOMPARE(ratioShown(calculation, P::LesionPage),
+            sidePanel() ? percent + QStringLiteral("%") : QStringLiteral("Result: ") + percent + QStringLiteral("%"));
     }
 
     // An area that never enclosed anything is not one of the two.
@@ -356,7 +355,8 @@ private Q_SLOTS:
         host().commitDrawing();
         QCOMPARE(empty->areaEnclosed(), 0.0f);
         area(QPoint(60, 100), 100, 100);
-        QCOMPARE(ratioShown(calculation, P::LesionPage), sidePanel() ? "50.0%" : "Result: 50.0%");
+        QCOMPARE(ratioShown(calculation, P::LesionPage),
+            sidePanel() ? QStringLiteral("50.0%") : QStringLiteral("Result: 50.0%"));
     }
 
     // Percent change: the left pair's ratio less the right pair's, signed.
