@@ -4,9 +4,12 @@
 // manager (the stand-in, over loopback UDP) for its location's scale; the
 // counter "scale reads" is how many such requests one move costs. Also the
 // memory that committed traced areas hold, against one pane-sized image.
+// The same move with a Teichholz calculation on the pane (six distances, the
+// result shown), against the same six distances without it.
 // Runs on the front end's own 800 x 600 screen with the stand-in on its fixed
 // port and a ZOL3 unit under a temporary device root.
 #include "AreaDrawing.h"
+#include "CalcDrawing.h"
 #include "DistanceDrawing.h"
 #include "ImageAreaBench.h"
 #include "TextDrawing.h"
@@ -122,6 +125,28 @@ BENCHMARK(BM_CaliperMoveAmong)
     ->Args({12, 4})
     ->ArgNames({"distances", "areas"})
     ->Unit(benchmark::kMicrosecond);
+
+// Among six distances, with (1) or without (0) a Teichholz calculation made
+// of them, its result shown.
+void BM_CaliperMoveTeichholz(benchmark::State &state)
+{
+    CalcDrawing *calculation = nullptr;
+    if (state.range(0)) {
+        pointerAt(QPoint(5, 5));
+        calculation = g_pane->drawing.beginDrawing<CalcDrawing>(false);
+        calculation->setMode(CalcDrawing::Teichholz);
+    }
+    const int mm[] = {8, 38, 8, 12, 24, 12};
+    for (int i = 0; i < 6; ++i)
+        placeDistance(QPoint(40, 280 + 20 * i), QPoint(40 + 10 * mm[i], 280 + 20 * i));
+    if (calculation && !calculation->text().startsWith(QLatin1String("Teichholz\n"))) {
+        state.SkipWithError("no Teichholz result");
+        g_pane->drawing.clearAllDrawings();
+        return;
+    }
+    caliperMoves(state);
+}
+BENCHMARK(BM_CaliperMoveTeichholz)->Arg(0)->Arg(1)->ArgName("calculation")->Unit(benchmark::kMicrosecond);
 
 // Bytes held by 50 committed areas, against one image the pane's size.
 void BM_FiftyCommittedAreasMemory(benchmark::State &state)

@@ -2,6 +2,7 @@
 
 #include "Drawing.h"
 
+#include <QPointer>
 #include <QString>
 
 class AreaDrawing;
@@ -65,10 +66,26 @@ public Q_SLOTS:
     void measurementChanged();
 
 private:
+    // What the overlay shows now, and the result the side panel is told of.
+    struct Outcome;
+    Outcome evaluate() const;
+    void lesionOrDifference(Outcome &outcome) const;
+    void percentChange(Outcome &outcome) const;
+    void laAo(Outcome &outcome) const;
+    void teichholz(Outcome &outcome) const;
+    void dopplerIndices(Outcome &outcome) const;
+    void report(const Outcome &outcome);
+    void readStoredAreas(int location, const char *logPrefix);
+    // The letter the Teichholz result is written under, held by no figure.
+    void keepOwnLetter();
+
     CalcMode m_mode = None;
-    AreaDrawing *m_areas[4] = {};
-    DistanceDrawing *m_distances[6] = {};
-    WaveDrawing *m_trace = nullptr;
+    // Guarded: a collected figure may be deleted before the next collection.
+    QPointer<AreaDrawing> m_areas[4];
+    QPointer<DistanceDrawing> m_distances[6];
+    QPointer<WaveDrawing> m_trace;
     float m_storedAreas[2] = {-1, -1};
     LabelMap *m_letters = nullptr;
+    // While setMode deletes the distances, their selections collect nothing.
+    bool m_deletingDistances = false;
 };
