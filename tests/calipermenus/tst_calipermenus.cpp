@@ -17,6 +17,7 @@
 #include "OemConfig.h"
 #include "Settings.h"
 #include "Tables.h"
+#include "TextDrawing.h"
 #include "VeltrinApplication.h"
 #include "WaveDrawing.h"
 
