@@ -34,18 +34,30 @@ bool isGreen(const QImage &screen, int x, int y)
     return qAlpha(p) == 255 && (p & 0x00ffffffu) == (kGreen.rgb() & 0x00ffffffu);
 }
 
-// The run of green pixels along row y through x.
-int greenRun(const QImage &screen, int x, int y)
+// The bounding rectangle of the green pixels inside rect.
+QRect greenBounds(const QImage &screen, const QRect &rect)
 {
-    if (!isGreen(screen, x, y))
-        return 0;
-    int left = x;
-    int right = x;
-    while (left > kImageArea.left() && isGreen(screen, left - 1, y))
-        --left;
-    while (right < kImageArea.right() && isGreen(screen, right + 1, y))
-        ++right;
-    return right - left + 1;
+    QRect bounds;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (isGreen(screen, x, y))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// The pixels inside rect in the blue of a drawing in progress.
+int selectedPixels(const QImage &screen, const QRect &rect)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            n += qAlpha(p) == 255 && qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60;
+        }
+    }
+    return n;
 }
 
 int countOf(const QImage &screen, const QColor &colour)
@@ -160,12 +172,13 @@ private Q_SLOTS:
 
     void distancesFollowTheArrows()
     {
-        // The pointer starts at the screen's corner, above the image area: a
-        // first distance carries it into the image.
-        m_pointer = QPoint(0, 0);
-        QVERIFY(carryPointer(60, 60));
-        QCOMPARE(m_pointer, QPoint(120, 120));
-        QVERIFY(countOf(settledScreen(), kGreen) == 0);
+        // Where the pointer is: a distance of no length marks it.
+        QVERIFY(press(Qt::Key_Return) && press(Qt::Key_Return));
+        const QRect mark = greenBounds(settledScreen(), kImageArea);
+        QVERIFY(mark.isValid());
+        m_pointer = mark.center();
+        QVERIFY(press(kEdit) && press(kClearAll) && press(kBack));
+        QVERIFY(kImageArea.adjusted(0, 0, -150, -100).contains(m_pointer));
 
         // Three horizontal distances, each on its own row: 40 pixels by
         // Right alone, 40 by Right and Left, 20 by Right alone.
@@ -173,47 +186,64 @@ private Q_SLOTS:
             int right;
             int left;
         };
-        QList<int> runs;
+        QList<int> spans;
         const QList<Case> cases = {{20, 0}, {30, 20}, {10, 0}};
         for (const Case &c : cases) {
             const QPoint start = m_pointer;
             QVERIFY(press(Qt::Key_Return));
             QVERIFY(arrows(c.right, 0, c.left));
             QVERIFY(press(Qt::Key_Return));
+            const int length = m_pointer.x() - start.x();
+            // The pointer leaves the line's row on a throwaway distance
+            // straight down, so that both end crosses show.
+            QVERIFY(press(Qt::Key_Return) && arrows(0, 10) && press(Qt::Key_Return));
             const QImage screen = settledScreen();
-            runs << greenRun(screen, start.x() + 5, start.y());
-            if (runs.size() == 1) {
+            // From the left arm of the start cross to the right arm of the
+            // end cross.
+            const QRect row = greenBounds(screen, QRect(start.x() - 30, start.y(), length + 60, 1));
+            spans << row.width();
+            if (spans.size() == 1) {
                 // The value box: a black box of text beside the line.
                 QVERIFY(countOf(screen, Qt::black) > 100);
                 screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_distance_zol3.png"));
             }
-            // Back to the line's start, one row of 20 pixels lower.
-            QVERIFY(carryPointer(0, 10, m_pointer.x() - start.x()));
+            // Cleared, and back to the line's start, 20 pixels lower.
+            QVERIFY(press(kEdit) && press(kClearAll) && press(kBack));
+            QVERIFY(carryPointer(0, 0, length));
             QCOMPARE(m_pointer, start + QPoint(0, 20));
         }
-        QVERIFY2(runs.at(0) > 40, qPrintable(QString::number(runs.at(0))));
+        QVERIFY2(spans.at(0) > 40, qPrintable(QString::number(spans.at(0))));
         // Right moves two pixels, Left one: the first two are as long, and
         // the first is 20 pixels longer than the third.
-        QCOMPARE(runs.at(1), runs.at(0));
-        QCOMPARE(runs.at(0) - runs.at(2), 20);
+        QCOMPARE(spans.at(1), spans.at(0));
+        QCOMPARE(spans.at(0) - spans.at(2), 20);
     }
 
     void anAreaTracedWithTheArrowsClosesItself()
     {
         QVERIFY(press(kArea));
         const QPoint start = m_pointer;
+        const QRect around(start.x() - 20, start.y() - 20, 120, 80);
         QVERIFY(press(Qt::Key_Return));
-        // Right 30, down 30, left 30, then up to 5 pixels below the start:
-        // within 9 of it after going further than 20, so the outline closes.
-        QVERIFY(arrows(15, 15, 30, 25));
+        // Right 30, down 30, left 30: three sides traced, in the colour of
+        // the drawing in progress, and no value yet.
+        QVERIFY(arrows(15, 15, 30));
         QImage screen = settledScreen();
-        QTRY_VERIFY_WITH_TIMEOUT(isGreen(screen = m_run->unit.screen(), start.x(), start.y() + 2), 5000);
-        // Closed, the next select commits it: an arrow is no longer the
-        // drawing's.
+        const int tracing = selectedPixels(screen, around);
+        QVERIFY(tracing > 0);
+        // Up to 5 pixels below the start: within 9 of it after going further
+        // than 20, so the outline closes and its value box shows.
+        QVERIFY(arrows(0, 0, 0, 25));
+        screen = settledScreen();
+        screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_area_closed_zol3.png"));
+        QVERIFY2(selectedPixels(screen, around) > tracing + 200, qPrintable(QString::number(tracing)));
+        // Closed, the next select commits it.
         QVERIFY(press(Qt::Key_Return));
         screen = settledScreen();
-        QVERIFY(isGreen(screen, start.x() + 15, start.y()));
-        QVERIFY(isGreen(screen, start.x() + 30, start.y() + 15));
+        QCOMPARE(selectedPixels(screen, around), 0);
+        const QRect outline = greenBounds(screen, around);
+        QVERIFY2(outline.width() >= 28 && outline.height() >= 28,
+            qPrintable(QStringLiteral("%1x%2").arg(outline.width()).arg(outline.height())));
         screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_area_zol3.png"));
         QVERIFY(press(kDist));
     }
