@@ -12,6 +12,7 @@
 #include "VideoPane.h"
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QStringList>
@@ -38,7 +39,8 @@ inline QWidget *showCaliperScreen()
     return screen;
 }
 
-// The screen with the pane's drawings over the stand-in scan, saved as
+// The screen with the pane's drawings (and an open drop-down list) over the
+// stand-in scan, saved as
 // screens/<name>-<model>.png.
 inline void saveScreen(QWidget *screen, const QString &name)
 {
@@ -47,6 +49,11 @@ inline void saveScreen(QWidget *screen, const QString &name)
         QPainter painter(&image);
         VideoPane *pane = VideoPane::Instance();
         pane->render(&painter, pane->mapTo(screen, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+        // An open drop-down list is a window of its own.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->inherits("QComboBoxPrivateContainer"))
+                window->render(&painter, window->pos(), QRegion(), QWidget::DrawChildren);
+        }
     }
     savePicture(image, QStringLiteral(SCREENS_DIR), name);
 }

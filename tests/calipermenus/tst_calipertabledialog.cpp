@@ -152,8 +152,12 @@ private Q_SLOTS:
             QCOMPARE(combo->itemText(i + 1), data ? names.at(i) : names.at(i) + kNoData);
             QCOMPARE(enabledItem(combo, i + 1), data);
         }
-        if (species == QLatin1String("Bovine"))
+        if (species == QLatin1String("Bovine")) {
+            combo->showPopup();
+            QTRY_VERIFY(combo->view()->isVisible());
             saveScreen(m_screen, QStringLiteral("tabledialog-nodata"));
+            combo->hidePopup();
+        }
     }
 
     void leftAndRightStepOverTablesWithoutData()
