@@ -252,6 +252,20 @@ private Q_SLOTS:
         QCOMPARE(Tables::s_activeTable->id, activeId);
     }
 
+    void distAndAreaShowTheirSidePanelPages()
+    {
+        if (!m_lumo)
+            QSKIP("only the side panel's models have the pages");
+        QStackedWidget *pages = LumoSideBar::Instance(nullptr)->pages();
+        QVERIFY(pages->isHidden());
+        QVERIFY(openCaliper());
+        QVERIFY(!pages->isHidden());
+        QVERIFY(click(QStringLiteral("Area")));
+        QCOMPARE(pages->currentIndex(), int(LumoSideBar::AreaPage));
+        QVERIFY(click(QStringLiteral("Dist")));
+        QCOMPARE(pages->currentIndex(), int(LumoSideBar::DistancePage));
+    }
+
     // The select key and the arrows.
 
     void arrowsMoveThePointerOneMoreRightAndDown_data()
