@@ -68,9 +68,9 @@ QStringList pageOf(int row)
 {
     QStringList labels(Veltrin::SoftKeyCount());
     labels[0] = QStringLiteral("Arrow");
-    const QList<int> slots = textSlots();
-    for (int position = 0; position < slots.size(); ++position)
-        labels[slots.at(position)] = QStringLiteral("T%1").arg(row * slots.size() + position + 1);
+    const QList<int> places = textSlots();
+    for (int position = 0; position < places.size(); ++position)
+        labels[places.at(position)] = QStringLiteral("T%1").arg(row * places.size() + position + 1);
     return labels;
 }
 
@@ -289,7 +289,26 @@ private Q_SLOTS:
         QVERIFY(!second->hasArrow());
         pressKey(arrowKey);
         QVERIFY(second->hasArrow());
-        saveScreen(QStringLiteral("annotate-arrow"));
+    }
+
+    void pictureOfAnAnnotatedImage()
+    {
+        AnnotateMenu *menu = open(0b111);
+        QVERIFY(menu);
+        // A typed text with its arrow, kept; the next one from a stored text.
+        pressKey(functionKey(0));
+        movePointer(kPointer + QPoint(60, -50));
+        pressKey(Qt::Key_L, QStringLiteral("L"), Qt::ShiftModifier);
+        for (int key : {K::Key_E, K::Key_F, K::Key_T})
+            pressKey(key);
+        pressKey(Qt::Key_Space);
+        for (int key : {K::Key_K, K::Key_I, K::Key_D, K::Key_N, K::Key_E, K::Key_Y})
+            pressKey(key);
+        pressKey(K::Key_Select);
+        movePointer(QPoint(320, 260));
+        pressKey(functionKey(1));
+        QCOMPARE(textsOf(texts()), (QStringList{QStringLiteral("Left kidney"), QStringLiteral("T1")}));
+        saveScreen(QStringLiteral("annotate-menu"));
     }
 
     void closingAbandonsOnlyTheTextInProgress()

@@ -13,8 +13,10 @@
 #include "HomeMenu.h"
 #include "LineEditField.h"
 #include "MyDialog.h"
+#include "Settings.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
+#include "mainwindow.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -19,7 +19,7 @@ using S = Cfg_Settings;
 // The ZOL3 model's image area under the top bar, and the soft-key bar under
 // it.
 const QRect kImageArea(0, 30, 720, 540);
-const QRect kSoftKeys(0, 572, 720, 28);
+const QRect kSoftKeys(0, 572, kWidth, 28);
 // The keypad's codes of the keys used here.
 constexpr int kCaliper = ']';
 constexpr int kAnnotate = Qt::Key_Delete;
@@ -147,7 +147,9 @@ private Q_SLOTS:
         QRect box;
         QTRY_VERIFY_WITH_TIMEOUT((box = opaqueBounds(m_run->unit.overlayAlpha())).width() > blank.width(), 10000);
         const QImage screen = m_run->unit.screen();
-        screen.save(QStringLiteral(RENDER_DIR "/annotation_zol3.png"));
+        // What the display shows: the overlay over the stand-in's scan.
+        m_run->unit.videoPipeline().setImageArea(kImageArea);
+        QVERIFY(m_run->unit.videoPipeline().writePng(QStringLiteral(RENDER_DIR "/annotation_zol3.png")));
         QVERIFY(pixelsOf(screen, box, qRgb(0, 0, 0)) > box.width());
         QVERIFY(pixelsOf(screen, box, qRgb(255, 255, 255)) > 10);
         QVERIFY(pixelsOf(screen, box, qRgb(0, 0, 255)) == 0); // nothing selected is left
