@@ -344,6 +344,21 @@ private Q_SLOTS:
         QCOMPARE(kept->text(), QStringLiteral("a"));
     }
 
+    void aRefusedMenuLeavesNoTextBehind()
+    {
+        // In full screen over a frozen image the stack refuses new menus.
+        QVERIFY(m_unit.pushMask(0b1));
+        QVERIFY(m_unit.pushValue(S::FULLSCREEN, "1"));
+        placePointer(kPointer);
+        pressKey(K::Key_Annotate);
+        settle();
+        const bool refused = !bar()->AlreadyThere<AnnotateMenu>();
+        const bool textLeft = !texts().isEmpty();
+        QVERIFY(m_unit.pushValue(S::FULLSCREEN, "0"));
+        QVERIFY(refused);
+        QVERIFY(!textLeft);
+    }
+
     void helpKeyOpensTheMenusPage()
     {
         QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
