@@ -252,8 +252,12 @@ void LumoSideBar::setPercentDiff(QString text)
 void LumoSideBar::setPercentChange(QString text)
 {
     // "left - right = change%" is too wide for the column: the break comes
-    // after the blank that follows the last "-" (after the first character
-    // when there is none).
-    text.insert(text.lastIndexOf(QLatin1Char('-')) + 2, QLatin1Char('\n'));
+    // after the separator " - ". The change is signed, so the last "-" may be
+    // the result's own minus sign; without the separator the break follows
+    // the blank after the last "-" (after the first character when there is
+    // none).
+    const int separator = text.indexOf(QLatin1String(" - "));
+    const int dash = separator >= 0 ? separator + 1 : int(text.lastIndexOf(QLatin1Char('-')));
+    text.insert(dash + 2, QLatin1Char('\n'));
     m_percentChange->setText(text);
 }

@@ -520,7 +520,11 @@ bool MainWindow::annotateKey(const KeyPress &)
     // Annotations go on a frozen image, as measurements do.
     if (!bar->AlreadyThere<CaliperMenu>())
         toggleCaliperMenu();
-    (new AnnotateMenu)->Install(-1, true);
+    // A refused menu is nobody's: it must not stay behind with the text it
+    // began.
+    auto *menu = new AnnotateMenu;
+    if (!menu->Install(-1, true))
+        menu->deleteLater();
     return true;
 }
 

@@ -405,17 +405,23 @@ void CalcDrawing::dopplerIndices(Outcome &outcome) const
     float peak = vMax;
     float floor = vMin;
     float mean = vMean;
+    // The texts name the speeds of the flow's own direction, with their
+    // sign: "max" is its peak, farthest from the line.
+    float shownMin = vMin;
+    float shownMax = vMax;
     if (vMean < 0) {
         peak = -vMin;
         floor = -vMax;
         mean = -vMean;
+        shownMin = vMax;
+        shownMax = vMin;
     }
     const double swing = double(peak) - double(floor);
     outcome.shown = QStringLiteral("%1\nPI: %2\nRI: %3\nS/D: %4\nmin: %5\nmax: %6\nmean: %7")
                         .arg(m_trace->selected() ? QStringLiteral("trace one cycle") : QStringLiteral("results"),
                             quotient(swing, double(mean), 2), quotient(swing, double(peak), 2),
-                            quotient(double(peak), double(floor), 2), velocityText(*m_trace, vMin),
-                            velocityText(*m_trace, vMax), velocityText(*m_trace, vMean));
+                            quotient(double(peak), double(floor), 2), velocityText(*m_trace, shownMin),
+                            velocityText(*m_trace, shownMax), velocityText(*m_trace, vMean));
 }
 
 void CalcDrawing::keepOwnLetter()

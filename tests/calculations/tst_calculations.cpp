@@ -503,9 +503,9 @@ private Q_SLOTS:
             // The indices of the flow in its own direction...
             expected = QStringLiteral("results\n")
                 + indices(50 + direction * offset, 10 + direction * offset, mean + direction * offset);
-            // ...its velocities with their sign.
-            const double low = direction > 0 ? offset + 10 : offset - 50;
-            const double high = direction > 0 ? offset + 50 : offset - 10;
+            // ...its velocities with their sign, "max" its peak.
+            const double low = direction > 0 ? offset + 10 : offset - 10;
+            const double high = direction > 0 ? offset + 50 : offset - 50;
             expected += QStringLiteral("\nmin: %1\nmax: %2\nmean: %3")
                             .arg(velocity(low), velocity(high), velocity(offset + direction * mean));
         }

@@ -231,6 +231,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("after the blank after the dash") << "80.0 - 60.0 = 20.0%"
                                                         << "80.0 - \n60.0 = 20.0%";
+        // The change is signed: its own minus sign is no separator.
+        QTest::newRow("negative change: after the separator") << "40.0 - 60.0 = -20.0%"
+                                                              << "40.0 - \n60.0 = -20.0%";
         QTest::newRow("after the last dash") << "a-b - c"
                                              << "a-b - \nc";
         QTest::newRow("no dash: after the first character") << "25.0%"
