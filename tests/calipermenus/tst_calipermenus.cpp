@@ -333,6 +333,49 @@ private Q_SLOTS:
         QVERIFY(host().drawingInProgress());
     }
 
+    void furtherMenusCommitTheDrawingInProgress_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Table") << QStringLiteral("Table");
+        QTest::newRow("Calcs") << QStringLiteral("Calcs");
+        QTest::newRow("Edit") << QStringLiteral("Edit");
+    }
+
+    void furtherMenusCommitTheDrawingInProgress()
+    {
+        QFETCH(QString, key);
+        QVERIFY(m_unit.pushValue(S::QUICK_MEASURE, "Dist"));
+        CaliperMenu *caliper = openCaliper();
+        QVERIFY(caliper);
+        QVERIFY(keyToTop(KeyContainer::Key_Select));
+        movePointerTo(m_pane, QPoint(260, 240));
+        QPointer<DistanceDrawing> distance = host().findDrawing<DistanceDrawing>();
+        QVERIFY(distance && distance->selected());
+        QVERIFY(click(key));
+        QVERIFY(top() != caliper);
+        QVERIFY(distance);
+        QCOMPARE(distance->endPoint(), QPoint(260, 240));
+        // The edit menu selects the newest drawing for editing; the others
+        // leave it committed and unselected.
+        QCOMPARE(distance->selected(), key == QLatin1String("Edit"));
+        QVERIFY(key == QLatin1String("Edit") || !host().drawingInProgress());
+    }
+
+    void swapMovesThePointerToTheOtherEnd()
+    {
+        QVERIFY(m_unit.pushValue(S::QUICK_MEASURE, "Dist"));
+        QVERIFY(openCaliper());
+        movePointerTo(m_pane, QPoint(120, 140));
+        QVERIFY(keyToTop(KeyContainer::Key_Select));
+        movePointerTo(m_pane, QPoint(300, 200));
+        QVERIFY(keyToTop(KeyContainer::Key_Select));
+        auto *distance = host().findDrawing<DistanceDrawing>();
+        QVERIFY(click(QStringLiteral("Swap")));
+        QCOMPARE(distance->startPoint(), QPoint(300, 200));
+        QCOMPARE(distance->endPoint(), QPoint(120, 140));
+        QCOMPARE(m_pane->mapFromGlobal(QCursor::pos()), QPoint(120, 140));
+    }
+
     // Calculations and drawing modes.
 
     void calculationChoiceSetsKindModeAndPage_data()
