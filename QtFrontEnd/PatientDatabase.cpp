@@ -1,7 +1,171 @@
 #include "PatientDatabase.h"
+#include "PatientDatabase_p.h"
+
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "Settings.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr const char *CreateStatement =
+    "create table patients (idKey integer primary key, id varchar(32), name varchar(32), owner varchar(32), "
+    "rfidTag varchar(32), birthdate varchar(32), species varchar(32), gender varchar(1), neutered varchar(1), "
+    "weight varchar(8), directory varchar(40))";
+
+// The columns whose absence marks a table of an older layout.
+constexpr const char *TestedColumns[] = {"idKey", "rfidTag", "gender", "weight", "neutered"};
+
+QString defaultWeightUnits()
+{
+    return Settings::value(Cfg_Settings::WEIGHT_UNITS).toString();
+}
+
+PatientDatabase::WeightUnitsSource g_weightUnits = defaultWeightUnits;
+
+// Only these answers mean the table's layout is wrong; a locked, busy or
+// unreadable file also fails the probe but its rows must survive.
+bool layoutMissing(const QSqlError &error)
+{
+    const QString text = error.databaseText();
+    return text.startsWith(QLatin1String("no such column")) || text.startsWith(QLatin1String("no such table"));
+}
+
+} // namespace
+
+PatientDatabase::PatientDatabase()
+{
+    open();
+}
 
 PatientDatabase *PatientDatabase::Instance()
 {
     static PatientDatabase database;
     return &database;
 }
+
+void PatientDatabase::open()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(DeviceRoot::path(QString::fromLatin1(DevicePath)));
+    if (!db.open()) {
+        CPF_LOG(DEBUG, "PatientDatabase") << db.lastError().text();
+        return;
+    }
+    // Every committed patient must survive a power cut: the rollback journal
+    // with a full sync at each commit.
+    QSqlQuery pragma(db);
+    if (!pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        CPF_LOG(ERROR, "PatientDatabase") << PatientDb::errorText(QStringLiteral("PRAGMA synchronous=FULL"), pragma);
+
+    bool missing = false;
+    for (const char *column : TestedColumns)
+        missing = columnMissing(QString::fromLatin1(column)) || missing;
+    if (missing)
+        Recreate();
+}
+
+void PatientDatabase::reopen()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    open();
+}
+
+bool PatientDatabase::columnMissing(const QString &column)
+{
+    QSqlQuery query;
+    const QString statement = QStringLiteral("SELECT %1 FROM patients;").arg(column);
+    if (query.exec(statement))
+        return false;
+    if (!layoutMissing(query.lastError())) {
+        CPF_LOG(ERROR, "PatientDatabase") << PatientDb::errorText(statement, query);
+        return false;
+    }
+    CPF_LOG(DEBUG, "PatientDatabase") << QStringLiteral(
+        "WARNING!  Detected 'patients' table with no '%1' column.  DELETING current 'patients' "
+        "table, creating a new one.")
+                                             .arg(column);
+    return true;
+}
+
+void PatientDatabase::Recreate()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("drop table IF EXISTS patients")))
+        CPF_LOG(DEBUG, "PatientDatabase") << query.lastError().text();
+    if (!query.exec(QString::fromLatin1(CreateStatement)))
+        CPF_LOG(DEBUG, "PatientDatabase") << query.lastError().text();
+}
+
+QString PatientDatabase::weightUnits()
+{
+    return g_weightUnits ? g_weightUnits() : QString();
+}
+
+void PatientDatabase::setWeightUnitsSource(WeightUnitsSource source)
+{
+    g_weightUnits = source ? source : defaultWeightUnits;
+}
+
+namespace PatientDb {
+
+QDate parseDate(const QString &text)
+{
+    const QStringList parts = QString(text).replace(QLatin1Char(' '), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (parts.size() < 3)
+        return QDate();
+    const int month = parts.at(0).toInt();
+    const int day = parts.at(1).toInt();
+    int year = parts.at(2).toInt();
+    if (year < 50)
+        year += 2000;
+    else if (year < 100)
+        year += 1900;
+    return QDate(year, month, day);
+}
+
+namespace {
+constexpr double PoundsPerKilogram = 2.20462;
+}
+
+bool poundsShown()
+{
+    return PatientDatabase::weightUnits().toLower() != QLatin1String("kg");
+}
+
+QString weightToStored(const QString &weight)
+{
+    if (!poundsShown())
+        return weight;
+    return QString::number(double(weight.toFloat()) / PoundsPerKilogram, 'g', 6);
+}
+
+QString weightFromStored(const QString &weight)
+{
+    if (!poundsShown())
+        return weight;
+    return QString::number(double(weight.toFloat()) * PoundsPerKilogram, 'g', 6);
+}
+
+QString errorText(const QString &statement, const QSqlQuery &query)
+{
+    return QStringLiteral("[%1]: %2").arg(statement, query.lastError().text());
+}
+
+bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+} // namespace PatientDb

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+// Reads patients: by RFID tag, by a search over the form's fields, or by key.
+// The statement runs in the constructor; next() then walks its rows.
+class PatientQuery
+{
+public:
+    // One patient as the dialogs show it; weight in the WEIGHT_UNITS unit,
+    // age computed from birthdate.
+    struct Result {
+        QString idKey;
+        QString name;
+        QString owner;
+        QString id;
+        QString species;
+        QString birthdate;
+        QString age;
+        QString rfidTag;
+        QString gender;
+        QString neutered;
+        QString weight;
+    };
+
+    // The rows whose tag equals rfidTag (ASCII case ignored).
+    explicit PatientQuery(const QString &rfidTag);
+    // The search: each non-empty argument constrains its column; name,
+    // owner, id and species by substring when substring is true, else
+    // exactly; gender and neutered always exactly.
+    PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id, const QString &species,
+        const QString &gender, const QString &neutered);
+    // The row of one patient.
+    explicit PatientQuery(int idKey);
+
+    PatientQuery(const PatientQuery &) = delete;
+    PatientQuery &operator=(const PatientQuery &) = delete;
+
+    bool next();
+    Result result() const;
+
+    bool hasError() const { return m_error; }
+    QString error() const;
+
+    // Days since birth over 365.25 with one decimal; empty for a text that
+    // is no date. A year after the current one counts a century earlier.
+    static QString age(const QDate &birth);
+    static QString age(const QString &birthdate);
+
+    // The condition fragment for column, with its value bound in order; empty
+    // for an empty value. "_" is literal, "%" matches any run, "\" makes the
+    // next character literal.
+    QString addCondition(bool substring, const QString &column, const QString &value);
+
+private:
+    void run(const QString &statement);
+
+    QSqlQuery m_query;
+    QString m_statement;
+    QVariantList m_values;
+    bool m_firstCondition = true;
+    bool m_error = false;
+};
