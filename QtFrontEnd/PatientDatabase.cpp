@@ -16,6 +16,22 @@ constexpr const char *CreateStatement =
     "rfidTag varchar(32), birthdate varchar(32), species varchar(32), gender varchar(1), neutered varchar(1), "
     "weight varchar(8), directory varchar(40))";
 
+// Searches by exact name (the duplicate test of every insert) and by RFID
+// tag would otherwise read every row; SQLite uses a case-blind index for a
+// LIKE whose pattern starts with a literal. The table itself stays as created.
+constexpr const char *IndexStatements[] = {
+    "CREATE INDEX IF NOT EXISTS patients_name ON patients (name COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS patients_rfidTag ON patients (rfidTag COLLATE NOCASE)",
+};
+
+void createIndexes()
+{
+    QSqlQuery query;
+    for (const char *statement : IndexStatements)
+        if (!query.exec(QString::fromLatin1(statement)))
+            CPF_LOG(ERROR, "PatientDatabase") << PatientDb::errorText(QString::fromLatin1(statement), query);
+}
+
 // The columns whose absence marks a table of an older layout.
 constexpr const char *TestedColumns[] = {"idKey", "rfidTag", "gender", "weight", "neutered"};
 
@@ -66,6 +82,8 @@ void PatientDatabase::open()
         missing = columnMissing(QString::fromLatin1(column)) || missing;
     if (missing)
         Recreate();
+    else
+        createIndexes();
 }
 
 void PatientDatabase::reopen()
@@ -100,8 +118,11 @@ void PatientDatabase::Recreate()
     QSqlQuery query;
     if (!query.exec(QStringLiteral("drop table IF EXISTS patients")))
         CPF_LOG(DEBUG, "PatientDatabase") << query.lastError().text();
-    if (!query.exec(QString::fromLatin1(CreateStatement)))
+    if (!query.exec(QString::fromLatin1(CreateStatement))) {
         CPF_LOG(DEBUG, "PatientDatabase") << query.lastError().text();
+        return;
+    }
+    createIndexes();
 }
 
 QString PatientDatabase::weightUnits()

@@ -96,7 +96,13 @@ private slots:
                                                     "DELETING current 'patients' table, creating a new one.")),
             qPrintable(lines.at(1)));
         QVERIFY(QFile::exists(databaseFile(m_root)));
-        QCOMPARE(QSqlDatabase::database().record(QStringLiteral("patients")).count(), 11);
+        QSqlQuery table(QStringLiteral("select sql from sqlite_master where type = 'table' and name = 'patients'"));
+        QVERIFY(table.next());
+        // SQLite keeps the statement's text, with its first words in capitals.
+        QCOMPARE(table.value(0).toString(),
+            QStringLiteral("CREATE TABLE patients (idKey integer primary key, id varchar(32), name varchar(32), "
+                           "owner varchar(32), rfidTag varchar(32), birthdate varchar(32), species varchar(32), "
+                           "gender varchar(1), neutered varchar(1), weight varchar(8), directory varchar(40))"));
     }
 
     void init()
