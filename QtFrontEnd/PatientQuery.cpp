@@ -4,8 +4,20 @@
 #include <QSqlError>
 
 namespace {
-constexpr const char *Columns = "idKey,name,owner,id,species,birthdate,rfidTag,gender,neutered,weight FROM patients";
+// Asking the clock for today's date reads the time zone each time; a long
+// search takes it once.
+QString ageOn(const QDate &birth, const QDate &today)
+{
+    if (!birth.isValid())
+        return QString();
+    QDate from = birth;
+    if (from.year() > today.year())
+        from = from.addYears(-100);
+    return QString::number(double(from.daysTo(today)) / 365.25, 'f', 1);
 }
+
+constexpr const char *Columns = "idKey,name,owner,id,species,birthdate,rfidTag,gender,neutered,weight FROM patients";
+} // namespace
 
 PatientQuery::PatientQuery(const QString &rfidTag)
 {
@@ -49,6 +61,7 @@ QString PatientQuery::addCondition(bool substring, const QString &column, const 
 void PatientQuery::run(const QString &statement)
 {
     m_statement = statement;
+    m_today = QDate::currentDate();
     m_query.setForwardOnly(true);
     m_error = !PatientDb::run(m_query, statement, m_values);
 }
@@ -71,7 +84,7 @@ PatientQuery::Result PatientQuery::result() const
     row.gender = m_query.value(7).toString();
     row.neutered = m_query.value(8).toString();
     row.weight = PatientDb::weightFromStored(m_query.value(9).toString());
-    row.age = age(row.birthdate);
+    row.age = ageOn(PatientDb::parseDate(row.birthdate), m_today);
     return row;
 }
 
@@ -82,13 +95,7 @@ QString PatientQuery::error() const
 
 QString PatientQuery::age(const QDate &birth)
 {
-    if (!birth.isValid())
-        return QString();
-    const QDate today = QDate::currentDate();
-    QDate from = birth;
-    if (from.year() > today.year())
-        from = from.addYears(-100);
-    return QString::number(double(from.daysTo(today)) / 365.25, 'f', 1);
+    return ageOn(birth, QDate::currentDate());
 }
 
 QString PatientQuery::age(const QString &birthdate)

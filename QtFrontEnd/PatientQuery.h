@@ -60,6 +60,7 @@ private:
 
     QSqlQuery m_query;
     QString m_statement;
+    QDate m_today;
     QVariantList m_values;
     bool m_firstCondition = true;
     bool m_error = false;
