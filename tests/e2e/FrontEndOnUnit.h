@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRect>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -39,6 +40,8 @@ using T = Ctl_MsgTypes;
 // The ZOL3 model's LCD.
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+// The image area the tests' control manager reports, in screen pixels.
+inline const QRect kImageArea(0, 30, 720, 540);
 
 // A free UDP port for the front end's mailbox, below the kernel's ephemeral
 // range: every other test binds port 0, so a port the kernel handed out here
@@ -164,6 +167,17 @@ public:
 
     QString path(const QString &devicePath) const { return m_root.file(devicePath); }
     sim::ControlManagerSim &controlManager() { return *m_cm; }
+
+    // A scan over kImageArea with the needle guide off, as the image-area
+    // tests start from: nothing but their own figures over the image.
+    void seedImageArea()
+    {
+        m_cm->setValue(Cfg_Settings::ULTRASOUND_X1, QByteArray::number(kImageArea.left()));
+        m_cm->setValue(Cfg_Settings::ULTRASOUND_Y1, QByteArray::number(kImageArea.top()));
+        m_cm->setValue(Cfg_Settings::ULTRASOUND_X2, QByteArray::number(kImageArea.right()));
+        m_cm->setValue(Cfg_Settings::ULTRASOUND_Y2, QByteArray::number(kImageArea.bottom()));
+        m_cm->setValue(Cfg_Settings::NEEDLE_GUIDE, "Off");
+    }
     sim::VideoPipelineSim &videoPipeline() { return m_pipeline; }
     sim::PowerButtonDriverSim &driver() { return *m_driver; }
 

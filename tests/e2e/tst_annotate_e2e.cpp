@@ -18,7 +18,6 @@ using S = Cfg_Settings;
 
 // The ZOL3 model's image area under the top bar, and the soft-key bar under
 // it.
-const QRect kImageArea(0, 30, 720, 540);
 const QRect kSoftKeys(0, 572, kWidth, 28);
 // The keypad's codes of the keys used here.
 constexpr int kCaliper = ']';
@@ -87,11 +86,7 @@ private Q_SLOTS:
             "VELTRIN_SHM_PREFIX", "tst_annotate_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
         m_run = std::make_unique<FrontEndOnUnit>();
         QVERIFY(m_run->startUnit());
-        cm().setValue(S::ULTRASOUND_X1, QByteArray::number(kImageArea.left()));
-        cm().setValue(S::ULTRASOUND_Y1, QByteArray::number(kImageArea.top()));
-        cm().setValue(S::ULTRASOUND_X2, QByteArray::number(kImageArea.right()));
-        cm().setValue(S::ULTRASOUND_Y2, QByteArray::number(kImageArea.bottom()));
-        cm().setValue(S::NEEDLE_GUIDE, "Off");
+        m_run->unit.seedImageArea();
         QVERIFY2(m_run->start(), m_run->why());
         // The screen is up once the overlay shows the soft-key bar.
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);

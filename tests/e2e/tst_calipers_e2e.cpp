@@ -16,7 +16,6 @@ using namespace e2e;
 using S = Cfg_Settings;
 
 // The ZOL3 model's image area under the top bar; one row of seven soft keys.
-const QRect kImageArea(0, 30, 720, 540);
 constexpr int kCaliper = ']';
 constexpr int kDist = Qt::Key_F1;
 constexpr int kArea = Qt::Key_F2;
@@ -141,11 +140,7 @@ private Q_SLOTS:
         m_run = std::make_unique<FrontEndOnUnit>();
         QVERIFY(m_run->startUnit());
         sim::ControlManagerSim &cm = m_run->unit.controlManager();
-        cm.setValue(S::ULTRASOUND_X1, QByteArray::number(kImageArea.left()));
-        cm.setValue(S::ULTRASOUND_Y1, QByteArray::number(kImageArea.top()));
-        cm.setValue(S::ULTRASOUND_X2, QByteArray::number(kImageArea.right()));
-        cm.setValue(S::ULTRASOUND_Y2, QByteArray::number(kImageArea.bottom()));
-        cm.setValue(S::NEEDLE_GUIDE, "Off");
+        m_run->unit.seedImageArea();
         cm.setValue(S::QUICK_MEASURE, "Dist");
         cm.setValue(S::PATIENT_SPECIES, "Sheep");
         cm.setValue(S::SPECIES_TABLE_NAME, "Bovine");

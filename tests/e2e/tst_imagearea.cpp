@@ -24,7 +24,6 @@ using namespace e2e;
 using S = Cfg_Settings;
 
 // The ZOL3 model's image area under the top bar.
-const QRect kImageArea(0, 30, 720, 540);
 // The keypad's codes of the keys used here.
 constexpr int kZoom = '\'';
 
@@ -81,12 +80,7 @@ private Q_SLOTS:
         m_run = std::make_unique<FrontEndOnUnit>();
         QVERIFY(m_run->startUnit());
         // The image geometry the control manager gives, and no guide yet.
-        sim::ControlManagerSim &cm = m_run->unit.controlManager();
-        cm.setValue(S::ULTRASOUND_X1, QByteArray::number(kImageArea.left()));
-        cm.setValue(S::ULTRASOUND_Y1, QByteArray::number(kImageArea.top()));
-        cm.setValue(S::ULTRASOUND_X2, QByteArray::number(kImageArea.right()));
-        cm.setValue(S::ULTRASOUND_Y2, QByteArray::number(kImageArea.bottom()));
-        cm.setValue(S::NEEDLE_GUIDE, "Off");
+        m_run->unit.seedImageArea();
         QVERIFY2(m_run->start(), m_run->why());
         // The screen is up once the overlay shows the soft-key bar.
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
