@@ -1,50 +1,324 @@
 #include "SaveFileDialog.h"
 
+#include "AreaDrawing.h"
+#include "ButtonBar.h"
+#include "ButtonField.h"
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
+#include "Ctl_MgrIf.h"
+#include "Ctl_MsgLayouts.h"
 #include "DeviceRoot.h"
+#include "DiskUsage.h"
+#include "KeyContainer.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "ProcessingDialog.h"
+#include "SaveCompletion.h"
+#include "Settings.h"
+#include "StoredFiles.h"
+#include "Veltrin.h"
+#include "VideoPane.h"
 
-#include <sys/statvfs.h>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include <cerrno>
 
 namespace {
-// Blocks kept free on the internal store for the system itself.
-constexpr unsigned long long kReservedBlocks = 823974;
+using S = Cfg_Settings;
+
+Cfg_Settings::SettingId annotationSetting(int index)
+{
+    return static_cast<S::SettingId>(S::ANNOTATION1 + index);
+}
+
+// "1234.5,87": each traced area in square pixels, six significant digits.
+QString areaDrawingsText()
+{
+    QStringList areas;
+    if (VideoPane *pane = VideoPane::Instance())
+        for (const AreaDrawing *area : pane->drawing.findDrawings<AreaDrawing>())
+            areas << QString::number(double(area->areaEnclosed()), 'g', 6);
+    return areas.join(QLatin1Char(','));
+}
 } // namespace
+
+bool &SaveFileDialog::s_everSavedAFile = StoredFiles::s_everSavedAFile;
 
 SaveFileDialog::SaveFileDialog(SaveFileDialog::SaveFileType type)
     : SmartDialog(type == SAVE_VIDEO ? QStringLiteral("Save Video") : QStringLiteral("Save Image"), DialogField::OPAQUE,
         false, true),
       m_type(type)
 {
+    // The calculations read the traced areas back from the saved image.
+    Settings::setValue(S::AREA_DRAWINGS, areaDrawingsText(), Ctl_MsgPayload::APPLY_NORMAL);
+    if (m_type == SAVE_IMAGE) {
+        // The saved image is the screen of this moment, without the pointer
+        // and before the dialog covers it.
+        if (VideoPane *pane = VideoPane::Instance())
+            pane->HideCursor();
+        Ctl_MgrIf::Instance()->takeScreenShot();
+    }
+    m_name = new LineEditField(Cfg_Settings::INVALID, QStringLiteral("File name"), true);
+    m_name->setValue(proposedName(QDateTime::currentDateTime()));
+    if (!showsItself()) {
+        // Quick store: nothing is shown, the field only carries the name.
+        m_name->setParent(this);
+        return;
+    }
+    AddField(m_name);
+    m_button = AddField(new ButtonField(QStringList{QStringLiteral("Save")}, false));
+    if (m_button && !m_button->buttons().isEmpty())
+        connect(m_button->buttons().first(), SIGNAL(clicked()), this, SLOT(save()));
+    m_annotateKey = add(new SignalSoftKey(QStringLiteral("Annotate"), this, SLOT(nextAnnotate())));
+    skip(Veltrin::SoftKeyCount() - 3);
+    m_saveKey = add(new SignalSoftKey(QStringLiteral("Save"), this, SLOT(save())));
+    m_annotateSlot = m_annotateKey->getIndex();
+    m_saveSlot = m_saveKey->getIndex();
+}
+
+bool SaveFileDialog::showsItself()
+{
+    return ButtonBar::Instance()->mode() == ButtonBar::BUTTON_MODE
+        && Settings::value(S::QUICK_STORE).toString().toLower().contains(QLatin1String("off"));
+}
+
+QString SaveFileDialog::proposedName(const QDateTime &moment)
+{
+    // English month names whatever the locale: the names sort and read the
+    // same on every unit.
+    return QLocale::c().toString(moment, QStringLiteral("yyyyMMMdd-hh.mm.ss"));
+}
+
+QString SaveFileDialog::extension(SaveFileDialog::SaveFileType type)
+{
+    if (type == SAVE_IMAGE) {
+        const QString format = Settings::value(S::IMAGE_FORMAT).toString();
+        if (format == QLatin1String("yuv"))
+            return QStringLiteral(".yuv");
+        if (format == QLatin1String("Bitmap (no metadata)"))
+            return QStringLiteral(".bmp");
+        return QStringLiteral(".jpg");
+    }
+    return Settings::value(S::VIDEO_FORMAT).toString().contains(QLatin1String("MP4"), Qt::CaseInsensitive)
+        ? QStringLiteral(".mp4")
+        : QStringLiteral(".avi");
+}
+
+bool SaveFileDialog::keyPress(int key, int step)
+{
+    if (key == KeyContainer::Key_Annotate) {
+        nextAnnotate();
+        return true;
+    }
+    return SmartDialog::keyPress(key, step);
+}
+
+bool SaveFileDialog::Install(int index, bool leaveFullscreen)
+{
+    m_openIndex = index;
+    if (!showsItself()) {
+        save();
+        return true;
+    }
+    const bool installed = SmartDialog::Install(index, leaveFullscreen);
+    m_installed = installed;
+    if (installed) {
+        m_name->setFocus();
+        m_name->lineEdit()->selectAll();
+    }
+    return installed;
+}
+
+void SaveFileDialog::save()
+{
+    save(false);
+}
+
+void SaveFileDialog::save(int, QString name)
+{
+    m_name->setValue(name);
+    save();
+}
+
+bool SaveFileDialog::acceptableName(const QString &name)
+{
+    // The name is the last part of a path: anything that would make it name
+    // another folder, or no file at all, is refused.
+    bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/'));
+    for (const QChar c : name)
+        plain = plain && c.category() != QChar::Other_Control;
+    if (!plain)
+        MessageDialog::createError(
+            QStringLiteral("The file name '%1' cannot be used.\n\nPlease enter a name without '/'.").arg(name),
+            QStringLiteral("ERROR!"));
+    return plain;
+}
+
+// A save that cannot go ahead leaves a shown dialog open for another try;
+// an unshown quick-store dialog has nothing to come back to.
+void SaveFileDialog::refused()
+{
+    if (!m_installed)
+        deleteLater();
+}
+
+void SaveFileDialog::save(bool overwrite)
+{
+    const QString typed = m_name->value();
+    if (!acceptableName(typed)) {
+        refused();
+        return;
+    }
+    const QString name = typed + extension(m_type);
+    const QString folder = saveDir(QString(), true);
+    const int used = checkFileSystemSize(rootDir(), true);
+    if (m_type == SAVE_IMAGE && used > 99) {
+        refused();
+        return;
+    }
+    const QString path = folder.chopped(1) + QLatin1Char('/') + name;
+    if (path.toUtf8().size() >= Ctl_Args::PATH_SIZE) {
+        MessageDialog::createError(
+            QStringLiteral("The file name '%1' is too long.\n\nPlease enter a shorter name.").arg(typed),
+            QStringLiteral("ERROR!"));
+        refused();
+        return;
+    }
+    if (!overwrite && QFileInfo::exists(DeviceRoot::path(path))) {
+        MessageDialog *question = MessageDialog::create(MessageDialog::MSG_QUESTION,
+            QStringLiteral("File '%1'' Exists").arg(name), QStringLiteral("Overwrite file '%1'?").arg(name),
+            QStringList{QStringLiteral("Rename"), QStringLiteral("Overwrite")}, -1);
+        if (question)
+            connect(question, SIGNAL(response(int)), this, SLOT(decodeOverwriteResponse(int)));
+        else
+            refused();
+        return;
+    }
+    MakeDir(QDir(folder));
+    const QByteArray bytes = path.toUtf8();
+    const int status = m_type == SAVE_IMAGE ? Ctl_MgrIf::Instance()->saveScreenShot(bytes.constData())
+                                            : Ctl_MgrIf::Instance()->saveVideo(bytes.constData());
+    if (!SaveCompletion::start(status, path)) {
+        refused();
+        return;
+    }
+    auto *progress = new ProcessingDialog(m_type == SAVE_IMAGE ? "Saving Image file ..." : "Converting video file ...",
+        10, &SaveCompletion::poll, true, QString());
+    progress->Install(m_openIndex, false);
+    s_everSavedAFile = true;
+    deleteLater();
+}
+
+void SaveFileDialog::decodeOverwriteResponse(int answer)
+{
+    if (answer == 1) {
+        save(true);
+        return;
+    }
+    if (!m_installed) {
+        refused();
+        return;
+    }
+    if (dialogWindow())
+        dialogWindow()->activateWindow();
+    m_name->setFocus();
+}
+
+void SaveFileDialog::nextAnnotate()
+{
+    if (!m_saveKey || !m_annotateKey)
+        return; // quick store: no keys to page
+    const int rows = S::AnnotationRowCount();
+    const int mask = Settings::value(S::ANNOTATION_ROWS_ENABLED).toInt();
+    int row = m_annotationRow + 1;
+    while (row < rows && !(row < 31 && (mask >> row) & 1))
+        ++row;
+    if (row < rows) {
+        m_annotationRow = row;
+        const int perRow = S::AnnotationsPerRow();
+        const int keyRows = Veltrin::SoftKeyRows();
+        const int columns = Veltrin::SoftKeyColumns();
+        for (int j = 0; j < perRow; ++j) {
+            const int slot = (j % keyRows) * columns + j / keyRows;
+            const int index = row * perRow + j;
+            if (auto *key = dynamic_cast<SDAnnoKey *>(getKey(slot)))
+                key->updateName(index);
+            else
+                insertSoftKey(slot, new SDAnnoKey(index, this));
+        }
+    } else {
+        m_annotationRow = -1;
+        for (int slot = 0; slot < count(); ++slot)
+            if (auto *key = dynamic_cast<SDAnnoKey *>(getKey(slot)))
+                delete key;
+        insertSoftKey(m_saveSlot, m_saveKey);
+        insertSoftKey(m_annotateSlot, m_annotateKey);
+    }
+    refresh();
 }
 
 QString SaveFileDialog::rootDir()
 {
-    return QStringLiteral("/home/root/veltrin_data");
+    return StoredFiles::rootDir();
 }
 
-quint64 SaveFileDialog::checkFileSystemAvailableSpace(const QString &path)
+QString SaveFileDialog::patientDir(const QString &base, bool saveFolder)
 {
-    const std::string folder = DeviceRoot::path(path.toStdString().c_str());
-    struct statvfs info {
-    };
-    if (statvfs(folder.c_str(), &info) != 0) {
-        cpf_log("Failed to statvfs %s : %m\n", folder.c_str());
+    return StoredFiles::patientDir(base, saveFolder);
+}
+
+QString SaveFileDialog::saveDir(const QString &base, bool saveFolder)
+{
+    return StoredFiles::saveDir(base, saveFolder);
+}
+
+int SaveFileDialog::checkFileSystemSize(QString path, bool warn)
+{
+    const bool mounted = DiskUsage::internalStoreMounted();
+    const std::optional<DiskUsage::Figures> figures = DiskUsage::figures(path);
+    if (!figures || !mounted) {
+        cpf_log("Failed to statvfs %s : %m : mounted %d\n", qPrintable(path), int(mounted));
+        MessageDialog::createError(DiskUsage::internalMemoryError(), QStringLiteral("ERROR!"));
+        return 100;
+    }
+    const int used = DiskUsage::usedPercent(*figures);
+    if (!warn)
+        return used;
+    const DiskUsage::Warning warning = DiskUsage::warning(used, Settings::value(S::LAST_DISK_THRESHOLD).toInt());
+    if (warning.storeLevel)
+        Settings::setValue(S::LAST_DISK_THRESHOLD, *warning.storeLevel, Ctl_MsgPayload::APPLY_NORMAL);
+    if (!warning.text.isEmpty())
+        MessageDialog::createError(warning.text, QStringLiteral("ERROR!"));
+    return used;
+}
+
+quint64 SaveFileDialog::checkFileSystemAvailableSpace(QString path)
+{
+    const std::optional<DiskUsage::Figures> figures = DiskUsage::figures(path);
+    if (!figures) {
+        cpf_log("Failed to statvfs %s : %m\n", qPrintable(path));
         return 0;
     }
-    if (info.f_favail == 0 || info.f_bavail <= kReservedBlocks)
-        return 0;
-    return quint64(info.f_bavail - kReservedBlocks) * quint64(info.f_bsize);
+    return DiskUsage::availableBytes(*figures);
 }
 
-// The dialog itself, its naming rules and the disk-usage warnings come with
-// the stored-files work; until then a save does nothing and the store counts
-// as having room.
-void SaveFileDialog::save()
+SDAnnoKey::SDAnnoKey(int index, SoftKeyBar *bar) : SignalSoftKey(QString(), bar, SLOT(save(int, QString)))
 {
+    updateName(index);
 }
 
-int SaveFileDialog::checkFileSystemSize(const QString &, bool)
+SDAnnoKey::~SDAnnoKey() = default;
+
+void SDAnnoKey::updateName(int index)
 {
-    return 0;
+    m_index = index;
+    const QString text = Settings::value(annotationSetting(index)).toString();
+    setName(text);
+    setEnabled(!text.isEmpty(), false);
 }

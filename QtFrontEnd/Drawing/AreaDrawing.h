@@ -2,6 +2,7 @@
 
 #include "Drawing.h"
 #include "RegionCache.h"
+#include "TextDrawing.h"
 
 #include <QImage>
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <QString>
 
 class LabelMap;
-class TextDrawing;
 
 // The free-hand traced area. While traced, each new sample (more than 8
 // pixels from the last) is painted into an image of the pane's size, so a

@@ -38,6 +38,17 @@ std::string DeviceRoot::path(const char *devicePath)
     return rootStd() + p;
 }
 
+QString DeviceRoot::devicePath(const QString &path)
+{
+    const QString root = QString::fromStdString(rootStd());
+    if (root.isEmpty() || !path.startsWith(root))
+        return path;
+    if (path.size() == root.size())
+        return QStringLiteral("/");
+    // "<root>x" is no path under the root, only one that shares its prefix.
+    return path.at(root.size()) == QLatin1Char('/') ? path.mid(root.size()) : path;
+}
+
 QString DeviceRoot::shmName(const QString &name)
 {
     return QString::fromStdString(shmName(name.toStdString().c_str()));

@@ -17,6 +17,10 @@ public:
     // devicePath under the root. Relative paths are returned unchanged.
     static QString path(const QString &devicePath);
     static std::string path(const char *devicePath);
+    // The inverse, for paths read back from the disk: a path under the root
+    // as the device names it ("<root>/home/root/x" is "/home/root/x"). Any
+    // other path is returned unchanged.
+    static QString devicePath(const QString &path);
 
     // A POSIX shared-memory name ("/fb.yuv") with the prefix from
     // VELTRIN_SHM_PREFIX, so that parallel tests each get their own objects.

@@ -1,0 +1,293 @@
+// The main road of the built QtFrontEnd, driven from outside: a patient
+// chosen by an RFID read, the Save key leaving a real JPEG with the patient's
+// record in the patient's folder, recordings leaving real clips, and the
+// disk rule refusing images and recordings on a full or missing store. Keys
+// come through the hardware monitor's port 5678; the control manager's
+// stand-in writes the files under the unit's device root.
+#include "FrontEndOnUnit.h"
+#include "HardwareMonitorSim.h"
+#include "InternalStoreSim.h"
+
+#include "PatientDatabase.h"
+#include "PatientInsert.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+using namespace e2e;
+using S = Cfg_Settings;
+
+constexpr int kSave = '[';
+constexpr int kRecord = '\\';
+constexpr int kHome = Qt::Key_Home;
+
+const QList<S::SettingId> kPatientSettings{S::PATIENT_KEY, S::PATIENT_NAME, S::PATIENT_SPECIES, S::PATIENT_ID,
+    S::PATIENT_OWNER, S::PATIENT_GENDER, S::PATIENT_NEUTERED, S::PATIENT_BIRTHDATE, S::PATIENT_AGE,
+    S::PATIENT_WEIGHT, S::PATIENT_RFID_TAG, S::PATIENT_DIRECTORY, S::LAST_LOAD_DIR};
+
+// The data of the JPEG comment segments of a file, in order.
+QList<QByteArray> jpegComments(const QByteArray &jpeg)
+{
+    QList<QByteArray> comments;
+    qsizetype at = 2; // after SOI
+    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF) {
+        const int marker = uchar(jpeg.at(at + 1));
+        if (marker == 0xDA) // the scan: no more header segments
+            break;
+        const int length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
+        if (marker == 0xFE)
+            comments << jpeg.mid(at + 4, length - 2);
+        at += 2 + length;
+    }
+    return comments;
+}
+
+// The files with suffix under folder (a path under the root), sorted.
+QStringList filesUnder(const QString &folder, const QString &suffix)
+{
+    QStringList files;
+    QDirIterator it(folder, QStringList{QStringLiteral("*") + suffix}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+// What ffprobe says of a clip's streams; empty when it cannot read it.
+QByteArray probe(const QString &file)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                 QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type"),
+                                                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+        return QByteArray();
+    return ffprobe.readAllStandardOutput();
+}
+} // namespace
+
+class TestSaveEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FrontEndOnUnit> m_run;
+    QString m_start;
+
+    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
+    QString data(const QString &below = QString()) const
+    {
+        return m_run->unit.path(QStringLiteral("/home/root/veltrin_data") + below);
+    }
+
+    bool press(int key)
+    {
+        sim::HardwareMonitorSim monitor;
+        return monitor.sendKey(key) && m_run->unit.waitQuiet();
+    }
+
+    QList<int> sounds() const
+    {
+        QList<int> sounds;
+        for (const Ctl_Msg &message : m_run->unit.controlManager().received()) {
+            if (message.type == T::CTL_MSG_AUDIO_USER_NOTIFICATION)
+                sounds << Ctl_Args::decode<Ctl_Args::Sound>(message).sound;
+        }
+        return sounds;
+    }
+
+    // The patient settings the control manager was told, in order.
+    QList<int> patientWrites() const
+    {
+        QList<int> ids;
+        for (const Ctl_Msg &message : m_run->unit.controlManager().received()) {
+            if (message.type != T::CFG_MSG_SET)
+                continue;
+            const int id = Ctl_Args::decode<Ctl_Args::SettingWrite>(message).id;
+            if (kPatientSettings.contains(S::SettingId(id)))
+                ids << id;
+        }
+        return ids;
+    }
+
+    // Saves an image with the Save key (open, then save) and returns the new
+    // file under folder.
+    QString saveImage(const QString &folder)
+    {
+        const QStringList before = filesUnder(folder, QStringLiteral(".jpg"));
+        if (!press(kSave) || !press(kSave))
+            return QString();
+        QStringList after;
+        QTest::qWaitFor(
+            [&] {
+                after = filesUnder(folder, QStringLiteral(".jpg"));
+                return after.size() > before.size();
+            },
+            10000);
+        for (const QString &file : after)
+            if (!before.contains(file))
+                return file;
+        return QString();
+    }
+
+    // Records a clip with the record key (start, stop) and saves it with the
+    // Save key in the dialog the end of the recording opens.
+    QString recordClip(const QString &suffix)
+    {
+        const QStringList before = filesUnder(data(), suffix);
+        if (!press(kRecord) || !QTest::qWaitFor([this] { return cm().recording(); }, 5000))
+            return QString();
+        QTest::qWait(300);
+        if (!press(kRecord) || !press(kSave))
+            return QString();
+        QStringList after;
+        QTest::qWaitFor(
+            [&] {
+                after = filesUnder(data(), suffix);
+                return after.size() > before.size();
+            },
+            30000);
+        for (const QString &file : after)
+            if (!before.contains(file))
+                return file;
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELTRIN_SHM_PREFIX", "tst_save_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+        m_run = std::make_unique<FrontEndOnUnit>();
+        QVERIFY(m_run->startUnit());
+        // The animal the RFID reader will name, in the unit's own database.
+        PatientDatabase::setWeightUnitsSource([] { return QStringLiteral("kg"); });
+        PatientDatabase::Instance();
+        PatientInsert bella(QStringLiteral("Bella"), QStringLiteral("Hill Farm"), QStringLiteral("UK123"),
+            QStringLiteral("Bovine"), QStringLiteral("03/01/2022"), QStringLiteral("AB12"), QStringLiteral("F"),
+            QStringLiteral("N"), QStringLiteral("450"));
+        QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
+        m_start = QString::fromUtf8(cm().value(S::SYSTEM_START_TIME));
+        QVERIFY(!m_start.isEmpty());
+        QVERIFY2(m_run->start(), m_run->why());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+        QVERIFY(m_run->unit.waitQuiet());
+        // A healthy store raises no warning at start.
+        QVERIFY(!m_run->frontEnd.output().contains("Failed to statvfs"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_run)
+            QCOMPARE(m_run->end(), 0);
+    }
+
+    void anRfidReadChoosesThePatientAndTheSaveKeyStoresIntoItsFolder()
+    {
+        cm().clearReceived();
+        cm().setValue(S::NEW_RFID_TEMP, "AB-12", true);
+        QTRY_COMPARE_WITH_TIMEOUT(patientWrites().size(), 13, 10000);
+        QList<int> expected;
+        for (S::SettingId id : kPatientSettings)
+            expected << id;
+        // LAST_LOAD_DIR is already empty: that write is dropped as unchanged.
+        expected.removeLast();
+        QCOMPARE(patientWrites().mid(0, 12), expected);
+        QCOMPARE(cm().value(S::PATIENT_NAME), QByteArray("Bella"));
+        QCOMPARE(cm().value(S::PATIENT_DIRECTORY), QByteArray("Bella"));
+
+        cm().clearReceived();
+        const QString file = saveImage(data(QStringLiteral("/Patients/Bella/") + m_start));
+        QVERIFY2(!file.isEmpty(), m_run->frontEnd.output().right(3000).constData());
+        QVERIFY(QFileInfo(file).fileName().contains(
+            QRegularExpression("^\\d{4}[A-Z][a-z]{2}\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d\\.jpg$")));
+        QFile jpeg(file);
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        const QList<QByteArray> comments = jpegComments(jpeg.readAll());
+        QCOMPARE(comments.size(), 1);
+        QVERIFY(comments.first().startsWith("Metadat1"));
+        QVERIFY2(comments.first().contains("PATIENT_NAME=Bella"), comments.first().constData());
+        QVERIFY2(comments.first().contains("MODEL_ID=ZOL3"), comments.first().constData());
+        // The progress dialog's end: the confirmation sound.
+        QTRY_VERIFY_WITH_TIMEOUT(sounds().contains(AUDIO_CONFIRM), 10000);
+    }
+
+    void withoutAPatientTheImageLandsInTheUnassignedFolder()
+    {
+        for (S::SettingId id : kPatientSettings)
+            cm().setValue(id, QByteArray(), true);
+        QVERIFY(m_run->unit.waitQuiet());
+        const QString file = saveImage(data(QStringLiteral("/Unassigned/") + m_start));
+        QVERIFY2(!file.isEmpty(), m_run->frontEnd.output().right(3000).constData());
+    }
+
+    void recordingsLeaveClipsThatFfprobeReads_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("MP4") << QByteArray("MP4") << ".mp4";
+        QTest::newRow("AVI") << QByteArray("AVI") << ".avi";
+    }
+    void recordingsLeaveClipsThatFfprobeReads()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, suffix);
+        cm().setValue(S::VIDEO_FORMAT, format, true);
+        QVERIFY(m_run->unit.waitQuiet());
+        const QString file = recordClip(suffix);
+        QVERIFY2(!file.isEmpty(), m_run->frontEnd.output().right(3000).constData());
+        QVERIFY(file.startsWith(data(QStringLiteral("/Unassigned/") + m_start)));
+        QVERIFY2(probe(file).contains("video"), qPrintable(file));
+    }
+
+    void aFullStoreRefusesImagesAndRecordingsButKeepsAClip()
+    {
+        sim::InternalStoreSim store(m_run->unit.path(QString()));
+        cm().setValue(S::VIDEO_FORMAT, "MP4", true);
+        // A recording that runs while the store fills is still saved.
+        QVERIFY(press(kRecord));
+        QVERIFY(QTest::qWaitFor([this] { return cm().recording(); }, 5000));
+        store.setUsedPercent(100);
+        const QStringList clipsBefore = filesUnder(data(), QStringLiteral(".mp4"));
+        cm().clearReceived();
+        QVERIFY(press(kRecord));
+        QVERIFY(press(kSave));
+        QTRY_VERIFY_WITH_TIMEOUT(filesUnder(data(), QStringLiteral(".mp4")).size() > clipsBefore.size(), 30000);
+        QVERIFY(press(kHome));
+
+        // The Save key opens the dialog, but the save itself is refused.
+        cm().clearReceived();
+        QVERIFY(press(kSave));
+        QVERIFY(press(kSave));
+        QVERIFY(m_run->unit.received(T::CTL_MSG_SCREENSHOT_TAKE));
+        QVERIFY(!m_run->unit.received(T::CTL_MSG_SCREENSHOT_SAVE));
+        QVERIFY(sounds().contains(AUDIO_ERROR));
+        QVERIFY(press(kHome));
+
+        // No recording starts.
+        cm().clearReceived();
+        QVERIFY(press(kRecord));
+        QVERIFY(!m_run->unit.received(T::CTL_MSG_RECORD_START));
+        QVERIFY(m_run->frontEnd.output().contains("Error: Internal file system is full. Not starting recording!"));
+        QVERIFY(press(kHome));
+        store.setUsedPercent(10);
+    }
+
+    // Runs last: a new unit whose store is gone.
+    void withoutTheInternalStoreStartShowsTheMemoryError()
+    {
+        QCOMPARE(m_run->end(), 0);
+        m_run = std::make_unique<FrontEndOnUnit>();
+        QVERIFY(m_run->startUnit());
+        sim::InternalStoreSim(m_run->unit.path(QString())).setMounted(false);
+        QVERIFY2(m_run->start(), m_run->why());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->frontEnd.output().contains("Failed to statvfs"), 20000);
+        QVERIFY(m_run->frontEnd.output().contains(": mounted 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveEndToEnd)
+#include "tst_save_e2e.moc"
