@@ -170,10 +170,11 @@ bool encodeClip(const QImage &picture, const QString &path, const QByteArray &co
     const bool mp4 = container == "mp4";
     const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
         QStringLiteral("-y"), QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-framerate"),
-        QStringLiteral("10"), QStringLiteral("-i"), frame, QStringLiteral("-frames:v"), QStringLiteral("10"),
-        QStringLiteral("-c:v"), mp4 ? QStringLiteral("mpeg4") : QStringLiteral("mjpeg"), QStringLiteral("-q:v"),
-        QStringLiteral("5"), QStringLiteral("-pix_fmt"), mp4 ? QStringLiteral("yuv420p") : QStringLiteral("yuvj420p"),
-        QStringLiteral("-f"), QString::fromLatin1(container), path};
+        QStringLiteral("10"), QStringLiteral("-i"), frame, QStringLiteral("-threads"), QStringLiteral("1"),
+        QStringLiteral("-frames:v"), QStringLiteral("10"), QStringLiteral("-c:v"),
+        mp4 ? QStringLiteral("mpeg4") : QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("5"),
+        QStringLiteral("-pix_fmt"), mp4 ? QStringLiteral("yuv420p") : QStringLiteral("yuvj420p"), QStringLiteral("-f"),
+        QString::fromLatin1(container), path};
     QProcess process;
     process.start(ffmpeg, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
