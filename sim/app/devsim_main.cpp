@@ -9,6 +9,7 @@
 #include "DeviceRoot.h"
 #include "FpgaSim.h"
 #include "HelpPages.h"
+#include "InternalStoreSim.h"
 #include "PowerButtonDriverSim.h"
 #include "ScreenViewer.h"
 #include "StubTool.h"
@@ -95,7 +96,9 @@ void prepareRoot(const QString &folder)
 {
     const QString root = QDir(folder).absolutePath();
     QDir().mkpath(root + QStringLiteral("/tmp"));
-    // Where the front end appends its crash records.
+    // The internal store, mounted and about 10 % used; where the front end
+    // appends its crash records.
+    sim::InternalStoreSim(root).install();
     QDir().mkpath(root + QStringLiteral("/home/root/veltrin_data/.local_system"));
     qputenv("VELTRIN_ROOT", QFile::encodeName(root));
     const sim::BootEnvironment boot(root);
@@ -375,6 +378,14 @@ int main(int argc, char **argv)
         if (pipelineRuns)
             videoPipeline.releaseStartup();
     }
+    // Saved images and clips show the display the pipeline composes; the
+    // control manager stops answering before the pipeline goes away.
+    controlManager.setScreen(
+        screen, [&videoPipeline, pipelineRuns] { return pipelineRuns ? videoPipeline.compose() : QImage(); });
+    struct StopFirst {
+        sim::ControlManagerSim &controlManager;
+        ~StopFirst() { controlManager.stop(); }
+    } stopControlManagerFirst{controlManager};
 
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, app.get(), [&] {

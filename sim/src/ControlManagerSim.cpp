@@ -1,9 +1,12 @@
 #include "ControlManagerSim.h"
 
 #include "Ilc_MetaData.h"
+#include "SavedMedia.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <QMetaEnum>
 
@@ -147,6 +150,10 @@ void ControlManagerSim::seedScanningUnit()
     for (const SeedValue &seed : kScanningValues)
         if (const int id = idOf(seed.name); id >= 0)
             m_values.insert(id, seed.value);
+    // The start of this system's run names the folder its saves go to;
+    // month names in English whatever the machine's locale.
+    m_values.insert(Cfg_Settings::SYSTEM_START_TIME,
+        QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMMdd_hh.mm")).toLatin1());
     for (const SeedLimits &seed : kScanningLimits) {
         if (const int id = idOf(seed.name); id >= 0) {
             Cfg_Settings::SettingLimits &l = m_limits[id];
@@ -410,7 +417,17 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         m_zoomArea = A::decode<A::Area>(request).rect();
         return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
     }
-    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{100}, reply); return reply;
+    case T::CTL_MSG_SCREENSHOT_TAKE: {
+        const QImage picture = capture();
+        std::lock_guard lock(m_mutex);
+        m_captured = picture;
+        return reply;
+    }
+    case T::CTL_MSG_SCREENSHOT_SAVE:
+    case T::CTL_MSG_VIDEO_SAVE: return save(request);
+    // 100 once the file is in place or its write failed (the log says
+    // which): the question is only whether a save is still running.
+    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{m_saveWriter.percent()}, reply); return reply;
     case T::CTL_MSG_CINELOOP_SAVE: A::encode(A::CineloopSaved{0, "cineloop.mp4"}, reply); return reply;
     case T::CTL_MSG_POWER_MONITOR:
         // Plausible readings of a unit on battery.
@@ -443,19 +460,115 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     }
 }
 
-void ControlManagerSim::writeMetadataExtract() const
+void ControlManagerSim::fillRecord(Ilc_MetaData &record) const
 {
     // The record of what is on screen: every metadata setting's value.
+    std::lock_guard lock(m_mutex);
+    for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id)
+        if (Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
+            record.setStringForCfgSetting(id, m_values.value(id).constData());
+}
+
+void ControlManagerSim::writeMetadataExtract() const
+{
     Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
-    {
-        std::lock_guard lock(m_mutex);
-        for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id)
-            if (Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
-                record.setStringForCfgSetting(id, m_values.value(id).constData());
-    }
+    fillRecord(record);
     // A fresh device root may have no /tmp yet; the device always has one.
     QDir().mkpath(QFileInfo(Ilc_MetaData::extractPath()).absolutePath());
     record.saveExtract();
+}
+
+void ControlManagerSim::setScreen(const QSize &size, std::function<QImage()> source)
+{
+    std::lock_guard lock(m_mutex);
+    m_screenSize = size;
+    m_screenSource = std::move(source);
+}
+
+QImage ControlManagerSim::capturedPicture() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_captured;
+}
+
+QImage ControlManagerSim::capture() const
+{
+    QSize size;
+    std::function<QImage()> source;
+    {
+        std::lock_guard lock(m_mutex);
+        size = m_screenSize;
+        source = m_screenSource;
+    }
+    if (source)
+        if (QImage picture = source(); !picture.isNull())
+            return picture;
+    return SavedMedia::syntheticScan(size);
+}
+
+void ControlManagerSim::setSaveFault(SaveFault fault, int saves)
+{
+    std::lock_guard lock(m_mutex);
+    m_saveFault = fault;
+    m_faultySaves = saves;
+}
+
+QList<QByteArray> ControlManagerSim::savePaths() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_savePaths;
+}
+
+QByteArray ControlManagerSim::lastSavePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_savePaths.isEmpty() ? QByteArray() : m_savePaths.constLast();
+}
+
+void ControlManagerSim::waitForSave()
+{
+    m_saveWriter.wait();
+}
+
+Cpf_Status ControlManagerSim::lastSaveResult() const
+{
+    return m_saveWriter.lastResult();
+}
+
+std::optional<Ctl_Msg> ControlManagerSim::save(const Ctl_Msg &request)
+{
+    const QByteArray path = A::decode<A::Path>(request).path;
+    SaveFault fault = SaveFault::None;
+    QImage picture;
+    {
+        std::lock_guard lock(m_mutex);
+        m_savePaths << path;
+        if (m_faultySaves != 0) {
+            fault = m_saveFault;
+            if (m_faultySaves > 0 && --m_faultySaves == 0)
+                m_saveFault = SaveFault::None;
+        }
+        picture = m_captured;
+    }
+    Ctl_Msg reply = request;
+    reply.status = CPF_OK;
+    switch (fault) {
+    case SaveFault::Unanswered: return std::nullopt;
+    case SaveFault::Refuse: reply.status = CPF_UNKNOWN_ERROR; return reply;
+    case SaveFault::Stall: m_saveWriter.stall(kStalledPercent); return reply;
+    case SaveFault::None: break;
+    }
+    const bool image = request.type == T::CTL_MSG_SCREENSHOT_SAVE;
+    // An image is the screen as captured before the dialog showed; a clip
+    // (and an image saved without a capture) shows the screen now.
+    if (!image || picture.isNull())
+        picture = capture();
+    Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+    fillRecord(record);
+    const SaveWriter::Request job{
+        image ? SaveWriter::Kind::Image : SaveWriter::Kind::Clip, QString::fromUtf8(path), picture, record.block()};
+    reply.status = m_saveWriter.start(job);
+    return reply;
 }
 
 } // namespace sim

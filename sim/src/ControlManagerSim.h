@@ -4,15 +4,20 @@
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
 #include "MailboxPeer.h"
+#include "SaveWriter.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <mutex>
 #include <optional>
+
+class Ilc_MetaData;
 
 namespace sim {
 
@@ -21,9 +26,10 @@ namespace sim {
 // values and live limits a real probe gives), answers every request kind that
 // awaits an answer, pushes new values and limits after a write, and writes
 // the metadata extract on request. A view-mode request changes the view mode
-// and full screen as the unit would (pushed like a write). Tests script any
-// value or limit, make it push or stay silent, and read what it received, in
-// order.
+// and full screen as the unit would (pushed like a write). It captures the
+// screen and saves images and clips as real files at the requested paths
+// (SaveWriter). Tests script any value or limit, make it push or stay silent,
+// make saves fail, and read what it received, in order.
 class ControlManagerSim
 {
 public:
@@ -74,12 +80,42 @@ public:
     // the probe type.
     void changeProbe(const QByteArray &name);
 
+    // ---- Saving images and clips ----
+
+    // The screen a capture takes: the source's picture when it gives one
+    // (the video pipeline's composed display), else a synthetic scan of the
+    // given size (800 x 600 unless set).
+    void setScreen(const QSize &size, std::function<QImage()> source = {});
+    // What the last capture (CTL_MSG_SCREENSHOT_TAKE) took; null before.
+    QImage capturedPicture() const;
+
+    // How save requests (image and clip) go wrong: refused (answered with a
+    // non-zero status, nothing written), stalled (answered, the percentage
+    // stays at kStalledPercent and the file never appears) or unanswered
+    // (the request is lost: no answer, nothing written).
+    enum class SaveFault { None, Refuse, Stall, Unanswered };
+    static constexpr int kStalledPercent = 40;
+    // The fault for the next `saves` save requests (-1: every one until set
+    // back to None).
+    void setSaveFault(SaveFault fault, int saves = -1);
+    // The device paths of every save request received, in order.
+    QList<QByteArray> savePaths() const;
+    QByteArray lastSavePath() const;
+    // Waits for a save being written to finish (a stalled one never does).
+    void waitForSave();
+    // How the last save that was written ended: CPF_OK once its file is in
+    // place, else why it failed. The completion answer says 100 either way.
+    Cpf_Status lastSaveResult() const;
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     Ctl_Msg valueMessage(int kind, int id) const;
     Ctl_Msg limitsMessage(int kind, int id) const;
     Ctl_Msg metadataMessage(int kind, int id, int location) const;
+    void fillRecord(Ilc_MetaData &record) const;
     void writeMetadataExtract() const;
+    QImage capture() const;
+    std::optional<Ctl_Msg> save(const Ctl_Msg &request);
     void seedScanningUnit();
 
     MailboxPeer<Ctl_Msg> m_peer;
@@ -92,6 +128,13 @@ private:
     bool m_recording = false;
     QRect m_zoomArea;
     int m_user = 0;
+    QSize m_screenSize{800, 600};
+    std::function<QImage()> m_screenSource;
+    QImage m_captured;
+    SaveFault m_saveFault = SaveFault::None;
+    int m_faultySaves = 0;
+    QList<QByteArray> m_savePaths;
+    SaveWriter m_saveWriter;
 };
 
 } // namespace sim

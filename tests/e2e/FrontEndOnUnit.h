@@ -10,6 +10,7 @@
 #include "ControlManagerSim.h"
 #include "FpgaSim.h"
 #include "FrontEndProcess.h"
+#include "InternalStoreSim.h"
 #include "PowerButtonDriverSim.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
@@ -106,8 +107,8 @@ struct Faults {
 
 // The unit the front end runs on: a device root with its boot environment
 // (ZOL3), /tmp, the LCD framebuffer the front end mirrors its screen into,
-// the data folder, the tools it runs; the FPGA with its clock chip (unless
-// the unit is to have none), the control manager and the video pipeline.
+// the internal store (mounted, about 10 % used) and its data folder, the tools it runs; the FPGA with its clock chip
+// (unless the unit is to have none), the control manager and the video pipeline.
 class Unit
 {
 public:
@@ -132,7 +133,7 @@ public:
         if (!boot.install() || !boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
             return false;
         if (!m_root.writeFile(QStringLiteral("/dev/fb1"), QByteArray(kWidth * kHeight * 4, '\0'))
-            || !QDir().mkpath(m_root.file(QStringLiteral("/tmp")))
+            || !QDir().mkpath(m_root.file(QStringLiteral("/tmp"))) || !sim::InternalStoreSim(m_root.path()).install()
             || !QDir().mkpath(m_root.file(QStringLiteral("/home/root/veltrin_data/.local_system")))
             || !sim::StubTool::install(m_root.path(), QStringLiteral("/usr/sbin/i2cget"), "0x0000\n"))
             return false;
@@ -152,6 +153,8 @@ public:
                 return false;
             QThread::msleep(100);
         }
+        // Saved images and clips show the display the pipeline composes.
+        m_cm->setScreen(QSize(kWidth, kHeight), [this] { return m_pipeline.compose(); });
         if (m_faults.driverRefuses) {
             if (!m_root.writeFile(QStringLiteral(IRQ_DEVICE_PATH), QByteArray()))
                 return false;

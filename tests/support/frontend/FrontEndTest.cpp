@@ -2,6 +2,7 @@
 
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
+#include "InternalStoreSim.h"
 #include "MyDialog.h"
 #include "OnscreenKeyboard.h"
 #include "Settings.h"
@@ -30,6 +31,9 @@ bool FrontEndTest::start()
     m_root = std::make_unique<TestDeviceRoot>();
     const sim::BootEnvironment env(m_root->path());
     if (!env.install() || !env.set(QStringLiteral("modelId"), modelName().toUpper()))
+        return false;
+    // The internal store, mounted and about 10 % used.
+    if (!sim::InternalStoreSim(m_root->path()).install())
         return false;
     // The port is the device's fixed one; a test of another build on this
     // machine may hold it for a moment.

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Cpf_Status.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace sim {
+
+// One save of the control manager at a time: the request is checked when it
+// arrives (known extension, existing folder), then the file is written on a
+// worker beside its final path and renamed into place. The percentage stays
+// below 100 until the file is whole and in place; with nothing pending it is
+// 100.
+class SaveWriter
+{
+public:
+    enum class Kind { Image, Clip };
+    struct Request {
+        Kind kind = Kind::Image;
+        QString devicePath;
+        QImage picture;
+        QByteArray metadataBlock; // "Metadat1", the record text and its NUL
+    };
+
+    SaveWriter() = default;
+    ~SaveWriter();
+    SaveWriter(const SaveWriter &) = delete;
+    SaveWriter &operator=(const SaveWriter &) = delete;
+
+    // CPF_INV_VAL for an extension the kind has no writer for, CPF_FILE_ERROR
+    // when the path's folder does not exist; otherwise the write has begun.
+    // A save still running is finished first.
+    Cpf_Status start(const Request &request);
+    // A save that never finishes: the percentage stays at percent.
+    void stall(int percent);
+
+    // The percentage of the save pending (100: none) and the outcome of the
+    // last finished save (CPF_OK unless it failed).
+    int percent() const { return m_percent.load(); }
+    Cpf_Status lastResult() const { return Cpf_Status(m_result.load()); }
+    // Waits for the running save, if any, to finish.
+    void wait();
+
+private:
+    using Writer = bool (*)(const Request &request, const QString &temporary, std::atomic<int> &percent);
+    static Writer writerFor(Kind kind, const QString &path);
+    void run(Writer writer, Request request, QString target);
+
+    std::mutex m_mutex; // one start or wait at a time
+    std::thread m_worker;
+    std::atomic<int> m_percent{100};
+    std::atomic<int> m_result{CPF_OK};
+};
+
+} // namespace sim

@@ -1,0 +1,245 @@
+#include "SavedMedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4item.h>
+#include <taglib/mp4tag.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+namespace sim::SavedMedia {
+
+namespace {
+// libjpeg's own error exit ends the process; ours jumps back to the encoder.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
+}
+
+void jpegSilent(j_common_ptr)
+{
+}
+
+int clampByte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+QByteArray chunk(const char (&id)[5], const QByteArray &data)
+{
+    QByteArray bytes(id, 4);
+    char size[4];
+    qToLittleEndian<quint32>(quint32(data.size()), size);
+    bytes.append(size, 4);
+    return bytes + data;
+}
+
+bool syncFile(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+} // namespace
+
+QImage syntheticScan(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const double apexX = size.width() / 2.0;
+    const double depth = size.height() * 0.95;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double dx = x - apexX, dy = y + 1.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r >= depth || std::abs(std::atan2(dx, dy)) >= 0.6)
+                continue;
+            // Brighter near the probe, with a band every few centimetres.
+            const int grey = clampByte(int(200 * (1.0 - r / depth) + 30 * std::cos(r / 18.0)) + 20);
+            line[x] = qRgb(grey, grey, grey);
+        }
+    }
+    return image;
+}
+
+QByteArray encodeJpeg(const QImage &picture, const QByteArray &comment)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return QByteArray();
+    jpeg_compress_struct info{};
+    JpegError error{};
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.output_message = jpegSilent;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return QByteArray();
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info); // baseline, with the JFIF header
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (!comment.isEmpty())
+        jpeg_write_marker(
+            &info, JPEG_COM, reinterpret_cast<const JOCTET *>(comment.constData()), unsigned(comment.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+QByteArray encodeYuv422(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width() & ~1; // whole pixel pairs
+    QByteArray bytes;
+    bytes.reserve(qsizetype(width) * rgb.height() * 2);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < width; x += 2) {
+            int luma[2], u = 0, v = 0;
+            for (int i = 0; i < 2; ++i) {
+                const int r = qRed(line[x + i]), g = qGreen(line[x + i]), b = qBlue(line[x + i]);
+                luma[i] = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+                u += ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+                v += ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+            }
+            bytes += char(luma[0]);
+            bytes += char(clampByte(u / 2));
+            bytes += char(luma[1]);
+            bytes += char(clampByte(v / 2));
+        }
+    }
+    return bytes;
+}
+
+bool encodeClip(const QImage &picture, const QString &path, const QByteArray &container, QString *error)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        *error = QStringLiteral("ffmpeg is not installed");
+        return false;
+    }
+    QTemporaryDir scratch;
+    const QString frame = scratch.filePath(QStringLiteral("frame.png"));
+    // Both codecs want whole pixel pairs.
+    const QImage even = picture.copy(0, 0, picture.width() & ~1, picture.height() & ~1);
+    if (!scratch.isValid() || !even.save(frame, "PNG")) {
+        *error = QStringLiteral("cannot write the clip's frame");
+        return false;
+    }
+    const bool mp4 = container == "mp4";
+    const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+        QStringLiteral("-y"), QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-framerate"),
+        QStringLiteral("10"), QStringLiteral("-i"), frame, QStringLiteral("-threads"), QStringLiteral("1"),
+        QStringLiteral("-frames:v"), QStringLiteral("10"), QStringLiteral("-c:v"),
+        mp4 ? QStringLiteral("mpeg4") : QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("5"),
+        QStringLiteral("-pix_fmt"), mp4 ? QStringLiteral("yuv420p") : QStringLiteral("yuvj420p"), QStringLiteral("-f"),
+        QString::fromLatin1(container), path};
+    QProcess process;
+    process.start(ffmpeg, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        *error = QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool appendAviChunks(const QString &path, const QByteArray &previewJpeg, const QByteArray &metadataBlock)
+{
+    if (!metadataBlock.startsWith("Metadat1"))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(8);
+    if (header.size() != 8 || !header.startsWith("RIFF"))
+        return false;
+    const qint64 riffEnd = 8 + qint64(qFromLittleEndian<quint32>(header.constData() + 4));
+    // The chunk area begins right behind the RIFF chunk, whatever the muxer
+    // may have left after it.
+    if (!file.resize(riffEnd) || !file.seek(riffEnd))
+        return false;
+    QByteArray metadata = metadataBlock;
+    metadata.append((4 - metadata.size() % 4) % 4, '\0');
+    const QByteArray area = chunk("JUNK", "Vscreen1" + previewJpeg) + chunk("JUNK", metadata);
+    return file.write(area) == area.size() && file.flush();
+}
+
+bool tagMp4(const QString &path, const QByteArray &previewJpeg, const QByteArray &metadataBlock)
+{
+    TagLib::MP4::File file(QFile::encodeName(path).constData());
+    if (!file.isValid() || !file.tag())
+        return false;
+    TagLib::MP4::CoverArtList items;
+    items.append(TagLib::MP4::CoverArt(
+        TagLib::MP4::CoverArt::JPEG, TagLib::ByteVector(previewJpeg.constData(), unsigned(previewJpeg.size()))));
+    items.append(TagLib::MP4::CoverArt(
+        TagLib::MP4::CoverArt::Unknown, TagLib::ByteVector(metadataBlock.constData(), unsigned(metadataBlock.size()))));
+    file.tag()->setItem("covr", TagLib::MP4::Item(items));
+    return file.save();
+}
+
+QString temporaryBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return file.fileName();
+}
+
+bool syncAndRename(const QString &temporary, const QString &target)
+{
+    if (!syncFile(temporary, O_RDONLY))
+        return false;
+    // rename() replaces an existing file in one step (the user chose to
+    // overwrite it); then the folder's entry is made durable too.
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    syncFile(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+} // namespace sim::SavedMedia
