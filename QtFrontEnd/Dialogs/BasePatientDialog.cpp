@@ -1,11 +1,74 @@
 #include "BasePatientDialog.h"
 
+#include "CpfLog.h"
+#include "CurrentPatient_p.h"
+#include "Settings.h"
+
+namespace {
+
+// Publishes the first row of query, if any.
+bool chooseFirstRow(PatientQuery &query)
+{
+    if (query.hasError()) {
+        CPF_LOG(ERROR, "BasePatientDialog") << query.error();
+        return false;
+    }
+    if (!query.next())
+        return false;
+    return BasePatientDialog::setPatientAttributes(query.result());
+}
+
+} // namespace
+
 BasePatientDialog::BasePatientDialog(const QString &title) : SmartDialog(title)
 {
 }
 
-// The patient database keeps no patients yet, so no tag matches.
-bool BasePatientDialog::setPatientAttributes(const QString &)
+bool BasePatientDialog::setPatientAttributes(PatientQuery::Result record)
 {
-    return false;
+    // The patient's folder under /Patients/ is named after the patient; the
+    // folder code makes the name safe for the file system. The review
+    // browser's last folder belonged to the previous patient.
+    const std::array<QString, CurrentPatientSettings.size()> values = {
+        record.idKey,
+        record.name,
+        record.species,
+        record.id,
+        record.owner,
+        record.gender,
+        record.neutered,
+        record.birthdate,
+        record.age,
+        record.weight,
+        record.rfidTag,
+        record.name,
+        QString(),
+    };
+    for (std::size_t i = 0; i < values.size(); ++i)
+        Settings::setValue(CurrentPatientSettings[i], values[i], Ctl_MsgPayload::APPLY_NORMAL);
+    return true;
+}
+
+bool BasePatientDialog::setPatientAttributes(int idKey)
+{
+    PatientQuery query(idKey);
+    return chooseFirstRow(query);
+}
+
+bool BasePatientDialog::setPatientAttributes(QString rfidTag)
+{
+    // The query by an empty tag has no condition and would answer every
+    // patient: an unprogrammed tag must not choose an arbitrary animal.
+    if (rfidTag.isEmpty())
+        return false;
+    PatientQuery query(rfidTag);
+    return chooseFirstRow(query);
+}
+
+bool BasePatientDialog::SelectPatient(int idKey)
+{
+    if (!setPatientAttributes(idKey))
+        return false;
+    deleteLater();
+    return true;
 }

@@ -9,4 +9,7 @@ class PatientDialog : public BasePatientDialog
 
 public:
     PatientDialog();
+
+    // Ends the exam: no patient is current any more. Needs no dialog.
+    static void ClearPatient();
 };
