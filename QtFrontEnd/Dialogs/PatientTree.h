@@ -1,5 +1,7 @@
 #pragma once
 
+// The generated code of a TreeField subclass needs the whole tree type.
+#include "NavigableTreeWidget.h"
 #include "PatientQuery.h"
 #include "TreeField.h"
 

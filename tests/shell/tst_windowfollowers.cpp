@@ -14,11 +14,14 @@
 #include "MessageDialog.h"
 #include "OemConfig.h"
 #include "OnscreenKeyboard.h"
+#include "PatientDatabase.h"
 #include "PatientDialog.h"
+#include "PatientInsert.h"
 #include "ProbeDrawing.h"
 #include "Settings.h"
 #include "SideBar.h"
 #include "SmallUiMenu.h"
+#include "SmartDialog.h"
 #include "StdoutCapture.h"
 #include "StubTool.h"
 #include "TopBar.h"
@@ -275,7 +278,9 @@ private Q_SLOTS:
         m_window->newRfidTag(QStringLiteral("--!?"));
         QCOMPARE(
             messageOnTop(), QStringLiteral("Invalid Empty RFID Tag received.\n\nPlease ensure the tag is programmed."));
+        QCOMPARE(dynamic_cast<SmartDialog *>(bar()->ActiveHandler())->title(), QStringLiteral("ERROR!"));
         QCOMPARE(m_unit.writesOf(S::NEW_RFID_TAG), 0);
+        QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
 
         // An unknown animal: the patient search opens with its tag, in place
         // of the open dialogs.
@@ -301,6 +306,25 @@ private Q_SLOTS:
         push(S::NEW_RFID_TEMP, "A17");
         QVERIFY(onTop<PatientDialog>());
         QCOMPARE(m_unit.writtenValues(S::NEW_RFID_TAG), QList<QByteArray>{"A17"});
+    }
+
+    void rfidTagOfAKnownPatientMakesItCurrent()
+    {
+        QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
+        PatientDatabase::reopen();
+        PatientDatabase::Recreate();
+        PatientInsert rex(QStringLiteral("Rex"), QStringLiteral("Ann"), QString(), QStringLiteral("Canine"), QString(),
+            QStringLiteral("AB12"), QString(), QString(), QString());
+        QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+
+        // The punctuation goes before the lookup; the patient becomes current
+        // without a dialog.
+        m_window->newRfidTag(QStringLiteral("AB-12"));
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(m_unit.writtenValues(S::PATIENT_KEY), QList<QByteArray>{QByteArray::number(rex.idKey())});
+        QCOMPARE(m_unit.writtenValues(S::PATIENT_NAME), QList<QByteArray>{"Rex"});
+        QCOMPARE(m_unit.writtenValues(S::PATIENT_RFID_TAG), QList<QByteArray>{"AB12"});
+        QCOMPARE(m_unit.writesOf(S::NEW_RFID_TAG), 0);
     }
 
     void fileSharingAfterStart()
