@@ -101,6 +101,12 @@ SaveWriter::Writer SaveWriter::writerFor(Kind kind, const QString &path)
 Cpf_Status SaveWriter::start(const Request &request)
 {
     std::lock_guard lock(m_mutex);
+    // One file at a time; waiting here would hold up the answers to the
+    // completion questions too.
+    if (m_worker.joinable() && m_percent < 100) {
+        CPF_LOG(ERROR, "ControlManagerSim") << "cannot save " << request.devicePath << ": a save is running";
+        return CPF_INV_STATE;
+    }
     if (m_worker.joinable())
         m_worker.join();
     const Writer writer = writerFor(request.kind, request.devicePath);

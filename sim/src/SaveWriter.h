@@ -33,9 +33,10 @@ public:
     SaveWriter(const SaveWriter &) = delete;
     SaveWriter &operator=(const SaveWriter &) = delete;
 
-    // CPF_INV_VAL for an extension the kind has no writer for, CPF_FILE_ERROR
-    // when the path's folder does not exist; otherwise the write has begun.
-    // A save still running is finished first.
+    // CPF_INV_STATE while another save is being written, CPF_INV_VAL for an
+    // extension the kind has no writer for, CPF_UNKNOWN_ERROR for a clip
+    // without ffmpeg, CPF_FILE_ERROR when the path's folder does not exist;
+    // otherwise the write has begun (a stalled save is given up).
     Cpf_Status start(const Request &request);
     // A save that never finishes: the percentage stays at percent.
     void stall(int percent);

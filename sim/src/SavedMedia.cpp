@@ -232,7 +232,12 @@ QString temporaryBeside(const QString &target)
 
 bool syncAndRename(const QString &temporary, const QString &target)
 {
-    if (!syncFile(temporary, O_RDONLY))
+    // A temporary file is private to its maker; a saved file is readable by
+    // all, like any other file of the store.
+    if (!QFile::setPermissions(temporary,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
+                | QFile::ReadOther)
+        || !syncFile(temporary, O_RDONLY))
         return false;
     // rename() replaces an existing file in one step (the user chose to
     // overwrite it); then the folder's entry is made durable too.

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QProcess>
@@ -170,6 +171,7 @@ private Q_SLOTS:
         QCOMPARE(recordValue(block, "PATIENT_NAME"), QByteArray("Bella"));
         QCOMPARE(recordValue(block, "MODEL_ID"), QByteArray("ZOL3"));
         QCOMPARE(folderEntries(*m_root), QStringList{QStringLiteral("a.jpg")}); // no temporary left
+        QVERIFY(QFileInfo(m_root->file(kFolder + QStringLiteral("/a.jpg"))).permissions() & QFile::ReadOther);
     }
 
     void imagesWithoutRecord_data()
@@ -284,6 +286,14 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QVERIFY(probeStreams(file).contains("codec_type=video"));
         QCOMPARE(folderEntries(*m_root), QStringList{name});
+    }
+
+    void oneSaveAtATime()
+    {
+        QCOMPARE(client()->saveVideo((kFolder + QStringLiteral("/o.avi")).toUtf8().constData()), 0);
+        QVERIFY(client()->saveScreenShot((kFolder + QStringLiteral("/o.jpg")).toUtf8().constData()) != 0);
+        pollCompletion();
+        QCOMPARE(folderEntries(*m_root), QStringList{QStringLiteral("o.avi")});
     }
 
     void refusedRequests_data()
