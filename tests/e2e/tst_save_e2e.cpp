@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -172,8 +173,12 @@ private Q_SLOTS:
         QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
         m_start = QString::fromUtf8(cm().value(S::SYSTEM_START_TIME));
         QVERIFY(!m_start.isEmpty());
+        QElapsedTimer started;
+        started.start();
         QVERIFY2(m_run->start(), m_run->why());
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+        // The RFID reader is listened to once the start-up has settled (5 s).
+        QTest::qWait(qMax(0, 6000 - int(started.elapsed())));
         QVERIFY(m_run->unit.waitQuiet());
         // A healthy store raises no warning at start.
         QVERIFY(!m_run->frontEnd.output().contains("Failed to statvfs"));
@@ -193,9 +198,7 @@ private Q_SLOTS:
         QList<int> expected;
         for (S::SettingId id : kPatientSettings)
             expected << id;
-        // LAST_LOAD_DIR is already empty: that write is dropped as unchanged.
-        expected.removeLast();
-        QCOMPARE(patientWrites().mid(0, 12), expected);
+        QCOMPARE(patientWrites(), expected);
         QCOMPARE(cm().value(S::PATIENT_NAME), QByteArray("Bella"));
         QCOMPARE(cm().value(S::PATIENT_DIRECTORY), QByteArray("Bella"));
 
@@ -271,7 +274,7 @@ private Q_SLOTS:
         cm().clearReceived();
         QVERIFY(press(kRecord));
         QVERIFY(!m_run->unit.received(T::CTL_MSG_RECORD_START));
-        QVERIFY(m_run->frontEnd.output().contains("Error: Internal file system is full. Not starting recording!"));
+        QVERIFY(sounds().contains(AUDIO_ERROR));
         QVERIFY(press(kHome));
         store.setUsedPercent(10);
     }

@@ -6,7 +6,6 @@
 #include "FrontEndTest.h"
 #include "InternalStoreSim.h"
 #include "MeasurementsTest.h"
-#include "ShellDialogTest.h"
 
 #include "AreaDrawing.h"
 #include "ButtonBar.h"
@@ -59,6 +58,26 @@ QStringList keyNames(SoftKeyBar *keys)
     for (int slot = 0; slot < keys->count(); ++slot)
         names << keys->getKey(slot)->getName();
     return names;
+}
+
+// The screen as the user sees it, under this area's screens/ folder.
+void picture(const QString &name)
+{
+    QVERIFY(savePicture(measurementScreen(), QStringLiteral(SCREENS_DIR), name));
+}
+
+MessageDialog *findMessage(const QString &title)
+{
+    for (MessageDialog *dialog : bar()->FindAll<MessageDialog>())
+        if (dialog->title() == title)
+            return dialog;
+    return nullptr;
+}
+
+QString messageText(const QString &title)
+{
+    MessageDialog *dialog = findMessage(title);
+    return dialog ? dialog->field(0)->label() : QString();
 }
 
 int messagesTitled(const QString &title)
@@ -180,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, ""));
         SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
         QVERIFY(dialog);
-        dialog->save();
+        dialog->save(0, QStringLiteral("first"));
         QVERIFY(SaveFileDialog::s_everSavedAFile);
         QVERIFY(finishProgress());
         const QStringList paths = requested(T::CTL_MSG_SCREENSHOT_SAVE);
@@ -248,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(progress.size(), 1);
         QCOMPARE(progress.first()->title(), QStringLiteral("Saving Image file ..."));
         QCOMPARE(progress.first()->timer()->interval(), 10);
-        savePicture(screenShot(m_pane->window()), QStringLiteral("save-progress"));
+        picture(QStringLiteral("save-progress"));
         settle();
         QVERIFY(watch.isNull());
         QVERIFY(finishProgress());
@@ -284,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(errorTexts(),
             QStringList{QStringLiteral("Disk Space Warning\nThe Internal Drive is using above 100 percent of available "
                                        "storage.\n\nDisk space is not available. File will not be saved!")});
-        savePicture(screenShot(m_pane->window()), QStringLiteral("save-disk-full"));
+        picture(QStringLiteral("save-disk-full"));
     }
 
     // The warnings of a walk up and down the store's usage, as the shell's
@@ -342,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(names.at(save), QStringLiteral("Save"));
         QCOMPARE(names.at(last), QStringLiteral("Back"));
         QCOMPARE(names.count(QString()), Veltrin::SoftKeyCount() - 3);
-        savePicture(screenShot(m_pane->window()), QStringLiteral("save-dialog"));
+        picture(QStringLiteral("save-dialog"));
     }
 
     // Mask 5 offers rows 0 and 2; the third press brings the keys back.
@@ -356,7 +375,7 @@ private Q_SLOTS:
         const QStringList before = keyNames(dialog);
         const bool twoRows = Veltrin::SoftKeyRows() == 2;
         const int perRow = twoRows ? 10 : 6;
-        const QList<int> slots = twoRows ? QList<int>{0, 6, 1, 7, 2, 8, 3, 9, 4, 10} : QList<int>{0, 1, 2, 3, 4, 5};
+        const QList<int> keySlots = twoRows ? QList<int>{0, 6, 1, 7, 2, 8, 3, 9, 4, 10} : QList<int>{0, 1, 2, 3, 4, 5};
 
         for (int row : {0, 2}) {
             QVERIFY(dialog->keyPress(KeyContainer::Key_Annotate, 1));
@@ -364,15 +383,15 @@ private Q_SLOTS:
             const QStringList names = keyNames(dialog);
             for (int j = 0; j < perRow; ++j) {
                 const int index = row * perRow + j;
-                auto *key = dynamic_cast<SDAnnoKey *>(dialog->getKey(slots.at(j)));
-                QVERIFY2(key, qPrintable(QString::number(slots.at(j))));
+                auto *key = dynamic_cast<SDAnnoKey *>(dialog->getKey(keySlots.at(j)));
+                QVERIFY2(key, qPrintable(QString::number(keySlots.at(j))));
                 QCOMPARE(key->annotationIndex(), index);
-                QCOMPARE(names.at(slots.at(j)), index == 2 ? QString() : QStringLiteral("T%1").arg(index + 1));
+                QCOMPARE(names.at(keySlots.at(j)), index == 2 ? QString() : QStringLiteral("T%1").arg(index + 1));
                 QCOMPARE(key->isEnabled(), index != 2);
             }
             QCOMPARE(names.last(), QStringLiteral("Back"));
             if (row == 0)
-                savePicture(screenShot(m_pane->window()), QStringLiteral("save-annotation-row"));
+                picture(QStringLiteral("save-annotation-row"));
         }
         QVERIFY(dialog->keyPress(KeyContainer::Key_Annotate, 1));
         QCOMPARE(dialog->currentAnnotationRow(), -1);
@@ -380,9 +399,9 @@ private Q_SLOTS:
 
         // A key saves at once under its annotation's text.
         dialog->nextAnnotate();
-        auto *key = dynamic_cast<SDAnnoKey *>(dialog->getKey(slots.at(1)));
+        auto *key = dynamic_cast<SDAnnoKey *>(dialog->getKey(keySlots.at(1)));
         QVERIFY(key);
-        dialog->ButtonClicked(slots.at(1));
+        dialog->ButtonClicked(keySlots.at(1));
         const QStringList paths = requested(T::CTL_MSG_SCREENSHOT_SAVE);
         QCOMPARE(paths.size(), 1);
         QVERIFY2(paths.first().endsWith(QLatin1String("/T2.jpg")), qPrintable(paths.first()));
@@ -402,6 +421,7 @@ private Q_SLOTS:
     void quickStoreSavesWithoutADialog()
     {
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "On"));
+        QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, "Quick"));
         auto *dialog = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
         QPointer<SaveFileDialog> watch(dialog);
         QVERIFY(dialog->Install(-1, true));
@@ -429,7 +449,7 @@ private Q_SLOTS:
         QVERIFY(question);
         QCOMPARE(question->answers(), (QStringList{QStringLiteral("Rename"), QStringLiteral("Overwrite")}));
         QCOMPARE(messageText(title), QStringLiteral("Overwrite file 'twice.jpg'?"));
-        savePicture(screenShot(m_pane->window()), QStringLiteral("save-overwrite-question"));
+        picture(QStringLiteral("save-overwrite-question"));
         QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
 
         // Rename: the name is the user's again, nothing is written.
@@ -455,7 +475,6 @@ private Q_SLOTS:
         QTest::newRow("dot dot") << "..";
         QTest::newRow("slash") << "../../etc/x";
         QTest::newRow("control character") << "a\nb";
-        QTest::newRow("too long for the request") << QString(1100, QLatin1Char('x'));
     }
     void namesThatAreNoPlainFileNameAreRefused()
     {
@@ -470,6 +489,22 @@ private Q_SLOTS:
         QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
     }
 
+    // The name field holds 64 characters; a patient's folder can still make
+    // the path too long for the request, which would be cut otherwise.
+    void aPathTooLongForTheRequestIsRefused()
+    {
+        QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, QByteArray(1000, 'p')));
+        SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
+        QVERIFY(dialog);
+        QPointer<SaveFileDialog> watch(dialog);
+        dialog->save();
+        settle();
+        QVERIFY(!watch.isNull());
+        QCOMPARE(messagesTitled(QStringLiteral("ERROR!")), 1);
+        QVERIFY(messageText(QStringLiteral("ERROR!")).contains(QLatin1String("too long")));
+        QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
+    }
+
     void aRefusedSaveStartsNoProgress()
     {
         cm().setHandler(T::CTL_MSG_SCREENSHOT_SAVE, [](const Ctl_Msg &request) {
@@ -480,16 +515,17 @@ private Q_SLOTS:
         SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
         QVERIFY(dialog);
         QPointer<SaveFileDialog> watch(dialog);
-        dialog->save();
+        dialog->save(0, QStringLiteral("refused"));
         settle();
         QVERIFY(!watch.isNull());
         QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
         QCOMPARE(messagesTitled(QStringLiteral("ERROR!")), 1);
 
-        // Quick store: the unshown dialog goes with the refusal.
+        // Quick store (its own folder: its date-time name is new there): the unshown dialog goes with the refusal.
         bar()->DeleteAllMenuHandlers();
         settle();
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "On"));
+        QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, "Refused"));
         auto *quick = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
         QPointer<SaveFileDialog> quickWatch(quick);
         quick->Install(-1, true);
@@ -509,7 +545,7 @@ private Q_SLOTS:
         });
         SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
         QVERIFY(dialog);
-        dialog->save();
+        dialog->save(0, QStringLiteral("stalled"));
         QVERIFY(finishProgress());
         qunsetenv("VELTRIN_SAVE_STALL_MS");
         QVERIFY(!SaveCompletion::completed());

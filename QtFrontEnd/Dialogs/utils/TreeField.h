@@ -1,10 +1,10 @@
 #pragma once
 
 #include "DialogField.h"
+#include "NavigableTreeWidget.h"
 
 #include <QPointer>
 
-class NavigableTreeWidget;
 class QTreeWidgetItem;
 
 // A tree across the dialog (the patient lists fill it and subclass the
