@@ -275,6 +275,17 @@ public:
         return true;
     }
 
+    // The sounds the front end asked the control manager for, in order.
+    QList<int> sounds() const
+    {
+        QList<int> sounds;
+        for (const Ctl_Msg &message : m_cm->received()) {
+            if (message.type == T::CTL_MSG_AUDIO_USER_NOTIFICATION)
+                sounds << Ctl_Args::decode<Ctl_Args::Sound>(message).sound;
+        }
+        return sounds;
+    }
+
     // How many requests of kind the control manager received.
     int receivedCount(int kind) const
     {

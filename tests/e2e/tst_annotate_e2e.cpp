@@ -68,15 +68,7 @@ class TestAnnotateEndToEnd : public QObject
 
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
 
-    QList<int> sounds() const
-    {
-        QList<int> sounds;
-        for (const Ctl_Msg &message : m_run->unit.controlManager().received()) {
-            if (message.type == T::CTL_MSG_AUDIO_USER_NOTIFICATION)
-                sounds << Ctl_Args::decode<Ctl_Args::Sound>(message).sound;
-        }
-        return sounds;
-    }
+    QList<int> sounds() const { return m_run->unit.sounds(); }
 
 private Q_SLOTS:
     void initTestCase()

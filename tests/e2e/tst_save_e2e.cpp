@@ -91,15 +91,7 @@ class TestSaveEndToEnd : public QObject
         return monitor.sendKey(key) && m_run->unit.waitQuiet();
     }
 
-    QList<int> sounds() const
-    {
-        QList<int> sounds;
-        for (const Ctl_Msg &message : m_run->unit.controlManager().received()) {
-            if (message.type == T::CTL_MSG_AUDIO_USER_NOTIFICATION)
-                sounds << Ctl_Args::decode<Ctl_Args::Sound>(message).sound;
-        }
-        return sounds;
-    }
+    QList<int> sounds() const { return m_run->unit.sounds(); }
 
     // The patient settings the control manager was told, in order.
     QList<int> patientWrites() const
