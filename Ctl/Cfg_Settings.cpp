@@ -258,6 +258,8 @@ std::vector<QVariant> fixedDefaults()
         {Cfg_Settings::BLUETOOTH_REMOTE_TYPE, "ZOL Remote"},
         {Cfg_Settings::SYSTEM_DATE_TIME, "Internal"},
         {Cfg_Settings::CFM_PRF_OPTIONS, "1,3,5,7,11,13,15,17,19,23"},
+        // A new unit asks for a file's name; quick store is the user's choice.
+        {Cfg_Settings::QUICK_STORE, "Off"},
         {Cfg_Settings::IMAGE_FORMAT, "JPEG"},
         {Cfg_Settings::VIDEO_FORMAT, "MP4"},
         {Cfg_Settings::EXPORT_FORMAT, "Standard"},

@@ -12,6 +12,7 @@
 #include "LumoSideBar.h"
 #include "OemConfig.h"
 #include "ProbeDrawing.h"
+#include "ProcessingDialog.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SideBar.h"
@@ -182,8 +183,12 @@ private Q_SLOTS:
         m_window->handleSave();
         QVERIFY(dynamic_cast<SaveFileDialog *>(bar->ActiveHandler()));
         const int withDialog = bar->handlerCount();
-        m_window->handleSave(); // the open dialog saves; no second one
-        QCOMPARE(bar->handlerCount(), withDialog);
+        // The open dialog saves (its progress follows); no second dialog.
+        m_window->handleSave();
+        QCOMPARE(bar->FindAll<SaveFileDialog>().size(), 1);
+        QCOMPARE(bar->FindAll<ProcessingDialog>().size(), 1);
+        QCOMPARE(bar->handlerCount(), withDialog + 1);
+        bar->DeleteHandlers<ProcessingDialog>();
         bar->DeleteHandlers<SaveFileDialog>();
     }
 };

@@ -13,6 +13,7 @@
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "HardwareFailureDialog.h"
+#include "InternalStoreSim.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "PowerSupplySim.h"
@@ -522,17 +523,16 @@ private Q_SLOTS:
         QVERIFY(!m_side->isRecording());
     }
 
-    // Nothing writable (the storage root cannot even be asked): the first
-    // tick stops the recording.
+    // Nothing writable above the reserve: the first tick stops the recording.
     void fullDiskStopsTheRecording()
     {
-        const QString rootDir = DeviceRoot::path(SaveFileDialog::rootDir());
-        QVERIFY(QDir(rootDir).removeRecursively());
+        sim::InternalStoreSim store(DeviceRoot::root());
+        QVERIFY(store.setUsedPercent(100));
         push(Id::RECORDING_LENGTH, "Start/Stop");
         QTRY_COMPARE(m_side->recordLength(), -1000);
         m_side->startRecording(-1);
         m_side->recordTick();
-        QVERIFY(QDir().mkpath(rootDir));
+        QVERIFY(store.install());
         QVERIFY(!m_side->isRecording());
         QCOMPARE(m_side->playMode(), SideBar::LIVE);
         QCOMPARE(messageText(QStringLiteral("ERROR!")),
