@@ -22,6 +22,7 @@
 #include "Settings.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
+#include "mainwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +64,7 @@ QStringList keyNames(SoftKeyBar *keys)
 // The screen as the user sees it, under this area's screens/ folder.
 void picture(const QString &name)
 {
-    QVERIFY(savePicture(measurementScreen(), QStringLiteral(SCREENS_DIR), name));
+    QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), name));
 }
 
 MessageDialog *findMessage(const QString &title)
@@ -151,13 +152,21 @@ private Q_SLOTS:
         QVERIFY(m_store->install());
         QVERIFY(m_unit.pushValue(S::SYSTEM_START_TIME, kStart.toUtf8()));
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "Off"));
-        m_pane = showPane();
+        // The whole screen, as the pictures show it: image area and soft keys.
+        MainWindow *window = MainWindow::Instance();
+        QVERIFY(window->start());
+        placeOnModelScreen(window);
+        QVERIFY(showActive(window));
+        m_pane = VideoPane::Instance();
     }
 
     void init() { QVERIFY(showActive(m_pane->window())); }
 
     void cleanup()
     {
+        // The stand-in writes one file at a time: the next test's save must
+        // not meet this test's file still being synced.
+        cm().waitForSave();
         bar()->DeleteAllMenuHandlers();
         settle();
         m_pane->drawing.clearAllDrawings();
@@ -546,7 +555,7 @@ private Q_SLOTS:
         SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
         QVERIFY(dialog);
         dialog->save(0, QStringLiteral("stalled"));
-        QVERIFY(finishProgress());
+        QVERIFY2(finishProgress(), qPrintable(errorTexts().join(QLatin1Char('|'))));
         qunsetenv("VELTRIN_SAVE_STALL_MS");
         QVERIFY(!SaveCompletion::completed());
         QCOMPARE(messagesTitled(QStringLiteral("ERROR!")), 1);
