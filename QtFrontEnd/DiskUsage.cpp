@@ -120,8 +120,9 @@ DiskUsage::Warning DiskUsage::warning(int percent, int storedLevel)
     const int l = level(percent);
     if ((l > storedLevel && l > 1) || l == 5) {
         w.storeLevel = l;
-        w.text = QStringLiteral("Disk Space Warning\nThe Internal Drive is using above %1 percent of available storage.")
-                     .arg(percent);
+        w.text =
+            QStringLiteral("Disk Space Warning\nThe Internal Drive is using above %1 percent of available storage.")
+                .arg(percent);
         if (percent >= 100) {
             w.text += QStringLiteral("\n\nDisk space is not available. File will not be saved!");
         } else if (l > 2) {

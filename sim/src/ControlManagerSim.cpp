@@ -1,5 +1,7 @@
 #include "ControlManagerSim.h"
 
+#include "CpfLog.h"
+#include "DeviceRoot.h"
 #include "Ilc_MetaData.h"
 #include "SavedMedia.h"
 
@@ -452,7 +454,9 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_HAS_PREVIEW_TAG: A::encode(A::Tag{false, 0}, reply); return reply;
     case T::CTL_MSG_CHECK_PROBE_REGISTER: A::encode(A::ProbeInterrupts{0, 0}, reply); return reply;
     case T::CTL_MSG_STREAMING_GET: A::encode(A::Switch{false}, reply); return reply;
-    case T::CTL_MSG_EXTRACT_METADATA: writeMetadataExtract(); return reply;
+    case T::CTL_MSG_EXTRACT_METADATA:
+        reply.status = writeMetadataExtract(QString::fromUtf8(A::decode<A::Path>(request).path));
+        return reply;
     default:
         if (!Ctl_MsgAwaitsReply(request.type))
             return std::nullopt;
@@ -469,13 +473,21 @@ void ControlManagerSim::fillRecord(Ilc_MetaData &record) const
             record.setStringForCfgSetting(id, m_values.value(id).constData());
 }
 
-void ControlManagerSim::writeMetadataExtract() const
+Cpf_Status ControlManagerSim::writeMetadataExtract(const QString &devicePath) const
 {
+    // The record the stored file carries, not what is on screen: a file
+    // without one (or no file) gives no extract.
+    const QByteArray block = SavedMedia::readMetadataBlock(DeviceRoot::path(devicePath));
     Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
-    fillRecord(record);
+    if (block.isEmpty()
+        || record.loadBlock(reinterpret_cast<const unsigned char *>(block.constData()), size_t(block.size()))
+            != CPF_OK) {
+        CPF_LOG(ERROR, "ControlManagerSim") << "no metadata record in " << devicePath;
+        return CPF_FILE_ERROR;
+    }
     // A fresh device root may have no /tmp yet; the device always has one.
     QDir().mkpath(QFileInfo(Ilc_MetaData::extractPath()).absolutePath());
-    record.saveExtract();
+    return record.saveExtract();
 }
 
 void ControlManagerSim::setScreen(const QSize &size, std::function<QImage()> source)

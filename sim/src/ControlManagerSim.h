@@ -25,7 +25,7 @@ namespace sim {
 // keeps the master copy of every setting (seeded from the catalogue, with the
 // values and live limits a real probe gives), answers every request kind that
 // awaits an answer, pushes new values and limits after a write, and writes
-// the metadata extract on request. A view-mode request changes the view mode
+// the extract of the metadata record a stored file carries on request. A view-mode request changes the view mode
 // and full screen as the unit would (pushed like a write). It captures the
 // screen and saves images and clips as real files at the requested paths
 // (SaveWriter). Tests script any value or limit, make it push or stay silent,
@@ -113,7 +113,8 @@ private:
     Ctl_Msg limitsMessage(int kind, int id) const;
     Ctl_Msg metadataMessage(int kind, int id, int location) const;
     void fillRecord(Ilc_MetaData &record) const;
-    void writeMetadataExtract() const;
+    // Writes the extract of the record a stored file carries.
+    Cpf_Status writeMetadataExtract(const QString &devicePath) const;
     QImage capture() const;
     std::optional<Ctl_Msg> save(const Ctl_Msg &request);
     void seedScanningUnit();

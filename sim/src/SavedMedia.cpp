@@ -1,5 +1,7 @@
 #include "SavedMedia.h"
 
+#include "Ilc_MetaData.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +220,70 @@ bool tagMp4(const QString &path, const QByteArray &previewJpeg, const QByteArray
         TagLib::MP4::CoverArt::Unknown, TagLib::ByteVector(metadataBlock.constData(), unsigned(metadataBlock.size()))));
     file.tag()->setItem("covr", TagLib::MP4::Item(items));
     return file.save();
+}
+
+namespace {
+QByteArray jpegBlock(const QByteArray &jpeg)
+{
+    qsizetype at = 2; // after the start of image
+    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF) {
+        const int marker = uchar(jpeg.at(at + 1));
+        if (marker == 0xDA || marker == 0xD9) // the scan or the end: no more headers
+            break;
+        const int length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
+        if (length < 2)
+            break;
+        const QByteArray data = jpeg.mid(at + 4, length - 2);
+        if (marker == 0xFE && data.startsWith(Ilc_MetaData::BlockTag))
+            return data;
+        at += 2 + length;
+    }
+    return QByteArray();
+}
+
+QByteArray aviBlock(const QByteArray &avi)
+{
+    // Chunks follow the RIFF chunk; 64-bit offsets, nothing read past the end.
+    qint64 at = 8 + qint64(qFromLittleEndian<qint32>(avi.constData() + 4));
+    while (at >= 8 && at + 8 <= avi.size()) {
+        const qint32 size = qFromLittleEndian<qint32>(avi.constData() + at + 4);
+        if (size < 0)
+            break;
+        const QByteArray data = avi.mid(at + 8, size);
+        if (avi.mid(at, 4).toUpper() == "JUNK" && data.startsWith(Ilc_MetaData::BlockTag))
+            return data;
+        at += 8 + qint64(size);
+    }
+    return QByteArray();
+}
+
+QByteArray mp4Block(const QString &path)
+{
+    TagLib::MP4::File file(QFile::encodeName(path).constData());
+    if (!file.isValid() || !file.tag() || !file.tag()->contains("covr"))
+        return QByteArray();
+    for (const TagLib::MP4::CoverArt &item : file.tag()->item("covr").toCoverArtList()) {
+        const QByteArray data(item.data().data(), qsizetype(item.data().size()));
+        if (data.startsWith(Ilc_MetaData::BlockTag))
+            return data;
+    }
+    return QByteArray();
+}
+} // namespace
+
+QByteArray readMetadataBlock(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray head = file.peek(12);
+    if (head.startsWith("\xFF\xD8"))
+        return jpegBlock(file.readAll());
+    if (head.startsWith("RIFF") && head.size() >= 8)
+        return aviBlock(file.readAll());
+    if (head.mid(4, 4) == "ftyp")
+        return mp4Block(path);
+    return QByteArray();
 }
 
 QString temporaryBeside(const QString &target)

@@ -41,6 +41,12 @@ bool tagMp4(const QString &path, const QByteArray &previewJpeg, const QByteArray
 
 // A file name beside target (same folder, hidden) for writing before the
 // rename; empty when the folder cannot take a file.
+// The metadata block ("Metadat1" and the record) a saved file carries: the
+// first such comment of a JPEG, the first such "JUNK" chunk behind an AVI's
+// RIFF chunk, or the first such cover-art item of an MP4. Empty when the file
+// cannot be read or holds none.
+QByteArray readMetadataBlock(const QString &path);
+
 QString temporaryBeside(const QString &target);
 // Flushes the written temporary file to disk and renames it onto target.
 bool syncAndRename(const QString &temporary, const QString &target);

@@ -1,10 +1,13 @@
 #include "ControlManagerSim.h"
 #include "Ctl_MgrIf.h"
 #include "Ilc_MetaData.h"
+#include "MetadataExtract.h"
 #include "StdoutCapture.h"
 #include "TestDeviceRoot.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -234,15 +237,56 @@ private Q_SLOTS:
         QCOMPARE((QList<int>{a, b, c, d, e, f}), (QList<int>{11800, 76, 850, 31, 5000, 3300}));
     }
 
-    void metadataExtractIsWrittenForTheShownImage()
+    // The record a stored file carries, whatever is on screen now; a file
+    // without one, or no file, leaves no extract to be read by mistake.
+    void metadataExtractIsTheStoredFilesRecord_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<char>("kind");
+        QTest::addColumn<bool>("extracted");
+        QTest::newRow("JPEG") << "scan.jpg" << 'J' << true;
+        QTest::newRow("MP4") << "loop.mp4" << 'M' << true;
+        QTest::newRow("AVI") << "loop.avi" << 'M' << true;
+        QTest::newRow("bitmap: no record") << "scan.bmp" << 'J' << false;
+        QTest::newRow("no such file") << "missing.jpg" << 'J' << false;
+    }
+    void metadataExtractIsTheStoredFilesRecord()
+    {
+        QFETCH(QString, file);
+        QFETCH(char, kind);
+        QFETCH(bool, extracted);
         TestDeviceRoot root;
+        QVERIFY(QDir().mkpath(root.file(QStringLiteral("/home/root/veltrin_data"))));
+        const QString path = QStringLiteral("/home/root/veltrin_data/") + file;
         m_cm->setValue(Cfg_Settings::PROBE_TYPE, "L7-4");
-        QCOMPARE(Ctl_MgrIf::Instance()->extractMetadata("/home/root/veltrin_data/a.jpg", 'J'), int(CPF_OK));
-        QCOMPARE(A::decode<A::Path>(lastReceived()).argument, int('J'));
+        if (!file.startsWith(QLatin1String("missing"))) {
+            Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+            QCOMPARE(client->takeScreenShot(), int(CPF_OK));
+            const QByteArray bytes = path.toUtf8();
+            QCOMPARE(kind == 'J' ? client->saveScreenShot(bytes.constData()) : client->saveVideo(bytes.constData()),
+                int(CPF_OK));
+            m_cm->waitForSave();
+            QCOMPARE(m_cm->lastSaveResult(), CPF_OK);
+        }
+        // What is on screen now differs from what the file holds.
+        m_cm->setValue(Cfg_Settings::PROBE_TYPE, "C5-2");
+        // A stale extract of another file must not be taken for this one's.
+        Ilc_MetaData stale(Ilc_MetaData::DefaultCapacity);
+        QCOMPARE(stale.setStringForCfgSetting(Cfg_Settings::PROBE_TYPE, "stale"), CPF_OK);
+        QVERIFY(QDir().mkpath(root.file(QStringLiteral("/tmp"))));
+        QCOMPARE(stale.saveExtract(), CPF_OK);
+
         Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
-        QCOMPARE(record.loadExtract(), CPF_OK);
+        const Cpf_Status status = MetadataExtract::extract(path, kind, record);
+        QCOMPARE(A::decode<A::Path>(lastReceived()).argument, int(kind));
         char text[64] = {};
+        if (!extracted) {
+            QVERIFY(status != CPF_OK);
+            QVERIFY(!QFile::exists(Ilc_MetaData::extractPath()));
+            QVERIFY(record.getStringForCfgSetting(Cfg_Settings::PROBE_TYPE, text, sizeof text) != CPF_OK);
+            return;
+        }
+        QCOMPARE(status, CPF_OK);
         QCOMPARE(record.getStringForCfgSetting(Cfg_Settings::PROBE_TYPE, text, sizeof text), CPF_OK);
         QCOMPARE(QByteArray(text), QByteArray("L7-4"));
         QVERIFY(record.getStringForCfgSetting(Cfg_Settings::WIFI_SSID, text, sizeof text) != CPF_OK); // not metadata

@@ -28,8 +28,8 @@ constexpr int kRecord = '\\';
 constexpr int kHome = Qt::Key_Home;
 
 const QList<S::SettingId> kPatientSettings{S::PATIENT_KEY, S::PATIENT_NAME, S::PATIENT_SPECIES, S::PATIENT_ID,
-    S::PATIENT_OWNER, S::PATIENT_GENDER, S::PATIENT_NEUTERED, S::PATIENT_BIRTHDATE, S::PATIENT_AGE,
-    S::PATIENT_WEIGHT, S::PATIENT_RFID_TAG, S::PATIENT_DIRECTORY, S::LAST_LOAD_DIR};
+    S::PATIENT_OWNER, S::PATIENT_GENDER, S::PATIENT_NEUTERED, S::PATIENT_BIRTHDATE, S::PATIENT_AGE, S::PATIENT_WEIGHT,
+    S::PATIENT_RFID_TAG, S::PATIENT_DIRECTORY, S::LAST_LOAD_DIR};
 
 // The data of the JPEG comment segments of a file, in order.
 QList<QByteArray> jpegComments(const QByteArray &jpeg)
@@ -63,9 +63,9 @@ QStringList filesUnder(const QString &folder, const QString &suffix)
 QByteArray probe(const QString &file)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                 QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type"),
-                                                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    ffprobe.start(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
     if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
         return QByteArray();
     return ffprobe.readAllStandardOutput();

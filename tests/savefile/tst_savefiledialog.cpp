@@ -192,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(isDir(kRoot + QStringLiteral("/Unassigned")));
 
         // A USB drive's folder replaces the root in every rule.
-        QCOMPARE(SaveFileDialog::patientDir(QStringLiteral("/media/sda1"), true),
-            QStringLiteral("/media/sda1/Unassigned"));
+        QCOMPARE(
+            SaveFileDialog::patientDir(QStringLiteral("/media/sda1"), true), QStringLiteral("/media/sda1/Unassigned"));
         QVERIFY(isDir(QStringLiteral("/media/sda1/Unassigned")));
 
         // A patient: "/Patients/" is made, the patient's own folder is not;
@@ -213,8 +213,8 @@ private Q_SLOTS:
         QVERIFY(finishProgress());
         const QStringList paths = requested(T::CTL_MSG_SCREENSHOT_SAVE);
         QCOMPARE(paths.size(), 1);
-        QVERIFY2(paths.first().startsWith(kRoot + QStringLiteral("/Unassigned/") + kStart + "/"),
-            qPrintable(paths.first()));
+        QVERIFY2(
+            paths.first().startsWith(kRoot + QStringLiteral("/Unassigned/") + kStart + "/"), qPrintable(paths.first()));
         QCOMPARE(SaveFileDialog::saveDir(QString(), false), kRoot + QStringLiteral("/Unassigned/") + kStart + "/");
     }
 
@@ -227,8 +227,8 @@ private Q_SLOTS:
         QTest::newRow("yuv") << int(SaveFileDialog::SAVE_IMAGE) << QByteArray("yuv") << ".yuv";
         QTest::newRow("YUV is no yuv") << int(SaveFileDialog::SAVE_IMAGE) << QByteArray("YUV") << ".jpg";
         QTest::newRow("bitmap") << int(SaveFileDialog::SAVE_IMAGE) << QByteArray("Bitmap (no metadata)") << ".bmp";
-        QTest::newRow("bitmap other case") << int(SaveFileDialog::SAVE_IMAGE) << QByteArray("bitmap (no metadata)")
-                                           << ".jpg";
+        QTest::newRow("bitmap other case")
+            << int(SaveFileDialog::SAVE_IMAGE) << QByteArray("bitmap (no metadata)") << ".jpg";
         QTest::newRow("MP4") << int(SaveFileDialog::SAVE_VIDEO) << QByteArray("MP4") << ".mp4";
         QTest::newRow("mp4") << int(SaveFileDialog::SAVE_VIDEO) << QByteArray("mp4") << ".mp4";
         QTest::newRow("AVI") << int(SaveFileDialog::SAVE_VIDEO) << QByteArray("AVI") << ".avi";
@@ -253,7 +253,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Save Image"));
         QCOMPARE(dialog->nameField()->label(), QStringLiteral("File name"));
-        QVERIFY(dialog->nameField()->value().contains(QRegularExpression("^\\d{4}[A-Z][a-z]{2}\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d$")));
+        QVERIFY(dialog->nameField()->value().contains(
+            QRegularExpression("^\\d{4}[A-Z][a-z]{2}\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d$")));
         // Selected whole, so that typing replaces it.
         QCOMPARE(dialog->nameField()->lineEdit()->selectedText(), dialog->nameField()->value());
         // The screen is captured before the dialog covers it.

@@ -64,8 +64,8 @@ private slots:
     {
         QTest::addColumn<int>("percent");
         QTest::addColumn<int>("level");
-        const QList<QPair<int, int>> rows{{0, 1}, {69, 1}, {70, 2}, {89, 2}, {90, 3}, {94, 3}, {95, 4}, {97, 4},
-            {98, 5}, {99, 5}, {100, 5}};
+        const QList<QPair<int, int>> rows{
+            {0, 1}, {69, 1}, {70, 2}, {89, 2}, {90, 3}, {94, 3}, {95, 4}, {97, 4}, {98, 5}, {99, 5}, {100, 5}};
         for (const auto &[percent, level] : rows)
             QTest::addRow("%d %%", percent) << percent << level;
     }
@@ -120,8 +120,8 @@ private slots:
         QTest::newRow("store line") << QByteArray("rootfs / rootfs rw 0 0\n/dev/mmcblk0p1 /home/root/veltrin_data "
                                                   "ext4 rw 0 0\n")
                                     << true;
-        QTest::newRow("last line without newline") << QByteArray("rootfs / rootfs rw 0 0\n/dev/mmcblk0p1 /x ext4")
-                                                   << true;
+        QTest::newRow("last line without newline")
+            << QByteArray("rootfs / rootfs rw 0 0\n/dev/mmcblk0p1 /x ext4") << true;
         QTest::newRow("other partition") << QByteArray("/dev/mmcblk0p2 / ext4 rw 0 0\n") << false;
         QTest::newRow("named mid-line only") << QByteArray("tmpfs /dev/mmcblk0p1 tmpfs rw 0 0\n") << false;
         QTest::newRow("empty") << QByteArray() << false;
@@ -180,13 +180,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("plain") << "Rex" << "Rex";
-        QTest::newRow("climbing") << "../x" << ".._x";
-        QTest::newRow("dot") << "." << "_";
-        QTest::newRow("dot dot") << ".." << "_";
-        QTest::newRow("slashes") << "a/b/c" << "a_b_c";
-        QTest::newRow("leading dots kept") << "...Rex" << "...Rex";
-        QTest::newRow("apostrophe and blanks") << "O'Brien's cow" << "O'Brien's cow";
+        QTest::newRow("plain") << "Rex"
+                               << "Rex";
+        QTest::newRow("climbing") << "../x"
+                                  << ".._x";
+        QTest::newRow("dot") << "."
+                             << "_";
+        QTest::newRow("dot dot") << ".."
+                                 << "_";
+        QTest::newRow("slashes") << "a/b/c"
+                                 << "a_b_c";
+        QTest::newRow("leading dots kept") << "...Rex"
+                                           << "...Rex";
+        QTest::newRow("apostrophe and blanks") << "O'Brien's cow"
+                                               << "O'Brien's cow";
     }
     void patientFolderNamesStayInsideThePatientsFolder()
     {
