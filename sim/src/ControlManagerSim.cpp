@@ -72,6 +72,7 @@ constexpr SeedValue kScanningValues[] = {
     {"RX_DYN_AP_WIN_INDEX", "1"},
     {"FRAME_RATE", "24"},
     {"ULTRASOUND_SCREEN_LOCATION", "2"},
+    {"VIDEO_SCREEN_LOCATION", "3"}, // no clip plays
     {"VIEW_MODE", "0"},
     {"FULLSCREEN", "0"},
     {"SCANNING_FROZEN", "0"},
@@ -454,6 +455,7 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_HAS_PREVIEW_TAG: A::encode(A::Tag{false, 0}, reply); return reply;
     case T::CTL_MSG_CHECK_PROBE_REGISTER: A::encode(A::ProbeInterrupts{0, 0}, reply); return reply;
     case T::CTL_MSG_STREAMING_GET: A::encode(A::Switch{false}, reply); return reply;
+    case T::CTL_MSG_SET_SOURCE: reply.status = showSource(request); return reply;
     case T::CTL_MSG_EXTRACT_METADATA:
         reply.status = writeMetadataExtract(QString::fromUtf8(A::decode<A::Path>(request).path));
         return reply;
@@ -471,6 +473,50 @@ void ControlManagerSim::fillRecord(Ilc_MetaData &record) const
     for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id)
         if (Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
             record.setStringForCfgSetting(id, m_values.value(id).constData());
+}
+
+void ControlManagerSim::setShowFileStatus(int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_showFileStatus = status;
+}
+
+int ControlManagerSim::showSource(const Ctl_Msg &request)
+{
+    const A::Source source = A::decode<A::Source>(request);
+    bool push;
+    int refusal;
+    {
+        std::lock_guard lock(m_mutex);
+        push = m_pushAfterSet;
+        refusal = m_showFileStatus;
+    }
+    const int video = idOf("VIDEO_SCREEN_LOCATION");
+    const int ultrasound = idOf("ULTRASOUND_SCREEN_LOCATION");
+    constexpr int kNowhere = 3;
+    if (source.source != QDM_SOURCE_FILE) {
+        // Live again: no clip plays, the scan fills the screen.
+        setValue(video, QByteArray::number(kNowhere), push);
+        setValue(ultrasound, QByteArray::number(QDM_SCREEN_LOCATION_WHOLE), push);
+        return CPF_OK;
+    }
+    if (refusal != 0)
+        return refusal;
+    const QString path = QString::fromUtf8(source.path);
+    if (!QFileInfo(DeviceRoot::path(path)).isFile()) {
+        CPF_LOG(ERROR, "ControlManagerSim") << "cannot show " << path << ": no such file";
+        return CPF_FILE_ERROR;
+    }
+    const QString lower = path.toLower();
+    const bool clip = lower.endsWith(QLatin1String(".mp4")) || lower.endsWith(QLatin1String(".avi"));
+    setValue(video, QByteArray::number(clip ? source.location : kNowhere), push);
+    // The stored file takes its location; live scanning keeps the other half
+    // of a dual view, and shows nowhere when the file fills the screen.
+    const int live = source.location == QDM_SCREEN_LOCATION_WHOLE ? kNowhere
+        : source.location == QDM_SCREEN_LOCATION_LEFT             ? QDM_SCREEN_LOCATION_RIGHT
+                                                                  : QDM_SCREEN_LOCATION_LEFT;
+    setValue(ultrasound, QByteArray::number(live), push);
+    return CPF_OK;
 }
 
 Cpf_Status ControlManagerSim::writeMetadataExtract(const QString &devicePath) const

@@ -93,6 +93,10 @@ public:
     // non-zero status, nothing written), stalled (answered, the percentage
     // stays at kStalledPercent and the file never appears) or unanswered
     // (the request is lost: no answer, nothing written).
+    // The answer to showing a stored file: 0 when it exists (the default),
+    // or this status (2: not in dual view, 8: the decoder is busy).
+    void setShowFileStatus(int status);
+
     enum class SaveFault { None, Refuse, Stall, Unanswered };
     static constexpr int kStalledPercent = 40;
     // The fault for the next `saves` save requests (-1: every one until set
@@ -115,6 +119,8 @@ private:
     void fillRecord(Ilc_MetaData &record) const;
     // Writes the extract of the record a stored file carries.
     Cpf_Status writeMetadataExtract(const QString &devicePath) const;
+    // What the unit shows after a source request.
+    int showSource(const Ctl_Msg &request);
     QImage capture() const;
     std::optional<Ctl_Msg> save(const Ctl_Msg &request);
     void seedScanningUnit();
@@ -133,6 +139,7 @@ private:
     std::function<QImage()> m_screenSource;
     QImage m_captured;
     SaveFault m_saveFault = SaveFault::None;
+    int m_showFileStatus = 0;
     int m_faultySaves = 0;
     QList<QByteArray> m_savePaths;
     SaveWriter m_saveWriter;

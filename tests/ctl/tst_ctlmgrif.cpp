@@ -186,6 +186,8 @@ private Q_SLOTS:
 
     void liveSourceRequestsAreNotRepeated()
     {
+        TestDeviceRoot root;
+        QVERIFY(root.writeFile(QStringLiteral("/a.jpg"), "x"));
         Ctl_MgrIf *client = Ctl_MgrIf::Instance();
         QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, false, false), 0);
         QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, false, false), 0);
@@ -235,6 +237,51 @@ private Q_SLOTS:
         int a, b, c, d, e, f;
         QCOMPARE(client->powerMonitorGet(a, b, c, d, e, f), 0);
         QCOMPARE((QList<int>{a, b, c, d, e, f}), (QList<int>{11800, 76, 850, 31, 5000, 3300}));
+    }
+
+    // What a unit shows after a source request: a clip plays where it was
+    // put, a picture plays nowhere, live scanning leaves the place it gave up.
+    void showingAStoredFileMovesTheLiveImage_data()
+    {
+        QTest::addColumn<int>("location");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("video");
+        QTest::addColumn<QByteArray>("ultrasound");
+        QTest::newRow("picture, whole") << int(QDM_SCREEN_LOCATION_WHOLE) << "a.jpg" << 0 << QByteArray("3")
+                                        << QByteArray("3");
+        QTest::newRow("clip, whole") << int(QDM_SCREEN_LOCATION_WHOLE) << "a.mp4" << 0 << QByteArray("2")
+                                     << QByteArray("3");
+        QTest::newRow("clip, left") << int(QDM_SCREEN_LOCATION_LEFT) << "a.AVI" << 0 << QByteArray("0")
+                                    << QByteArray("1");
+        QTest::newRow("missing file") << int(QDM_SCREEN_LOCATION_WHOLE) << "none.jpg" << int(CPF_FILE_ERROR)
+                                      << QByteArray("3") << QByteArray("2");
+    }
+    void showingAStoredFileMovesTheLiveImage()
+    {
+        QFETCH(int, location);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(QByteArray, video);
+        QFETCH(QByteArray, ultrasound);
+        TestDeviceRoot root;
+        for (const char *name : {"/a.jpg", "/a.mp4", "/a.AVI"})
+            QVERIFY(root.writeFile(QString::fromLatin1(name), "x"));
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, false), 0);
+        const QByteArray path = "/" + file.toUtf8();
+        QCOMPARE(
+            client->setSource(Qdm_ScreenLocation_t(location), QDM_SOURCE_FILE, path.constData(), true, false, true),
+            status);
+        QCOMPARE(m_cm->value(Cfg_Settings::VIDEO_SCREEN_LOCATION), video);
+        QCOMPARE(m_cm->value(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION), ultrasound);
+        // The refusals a test asks for.
+        m_cm->setShowFileStatus(8);
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_FILE, "/a.jpg", true, false, true), 8);
+        m_cm->setShowFileStatus(0);
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, false), 0);
+        QCOMPARE(m_cm->value(Cfg_Settings::VIDEO_SCREEN_LOCATION), QByteArray("3"));
+        QCOMPARE(m_cm->value(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION), QByteArray("2"));
     }
 
     // The record a stored file carries, whatever is on screen now; a file
