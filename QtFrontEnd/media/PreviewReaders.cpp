@@ -43,7 +43,8 @@ JpegDecoder *decoderOf(j_common_ptr info)
     return reinterpret_cast<JpegDecoder *>(reinterpret_cast<char *>(info->err) - offsetof(JpegDecoder, manager));
 }
 
-// libjpeg's own error exit prints and ends the process.
+// libjpeg's own error exit prints and ends the process; ours jumps back to
+// the step that set the jump, which destroys the object and fails.
 void jumpBack(j_common_ptr info)
 {
     std::longjmp(decoderOf(info)->jump, 1);
@@ -112,7 +113,12 @@ bool readRows(JpegDecoder &d, uchar *bits, qsizetype bytesPerLine)
     }
     while (d.info.output_scanline < d.info.output_height) {
         JSAMPROW row = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
-        jpeg_read_scanlines(&d.info, &row, 1);
+        // The memory source never suspends; a row that does not come would
+        // only loop here for ever.
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) {
+            jpeg_destroy_decompress(&d.info);
+            return false;
+        }
     }
     d.rowsRead = true;
     jpeg_finish_decompress(&d.info);

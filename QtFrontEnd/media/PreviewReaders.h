@@ -8,8 +8,8 @@
 // The preview pictures stored files carry, read into a QImage: an image is
 // itself a JPEG file; an AVI clip carries a JPEG picture in a "JUNK" chunk
 // tagged "Vscreen1" behind its RIFF chunk; an MP4 clip carries it as cover-art
-// item 0. Nothing here writes a file, and every reader opens, reads and closes
-// its file by itself, so any thread may call it.
+// item 0. Nothing here writes a file; every reader opens, reads and closes its
+// file by itself and keeps no state between calls.
 //
 // The browsing widgets forward to these functions: FileSystemField's and
 // TreeViewSystemField's static extractAVIPreview to extractAviPreview (result
