@@ -213,7 +213,7 @@ private slots:
         QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.jpg")) << false;
         QTest::newRow("a folder") << m_dir.path() << false;
         QTest::newRow("not a JPEG") << fileWith("BM not a jpeg at all") << false;
-        QTest::newRow("truncated") << fileWith(m_jpeg.left(m_jpeg.size() / 2)) << false;
+        QTest::newRow("truncated in the scan") << fileWith(m_jpeg.left(m_jpeg.size() * 2 / 3)) << false;
     }
 
     void loadJpegFile()
@@ -258,7 +258,7 @@ private slots:
         QTest::newRow("preview size beyond the end, picture whole")
             << aviWith(chunkWithSize("JUNK", 0x7ffffff0, "Vscreen1" + m_jpeg)) << saved;
         QTest::newRow("preview size negative") << aviWith(chunkWithSize("JUNK", -1, "Vscreen1" + m_jpeg)) << QSize();
-        QTest::newRow("truncated in the preview") << aviWith(preview).chopped(m_jpeg.size() / 2) << QSize();
+        QTest::newRow("truncated in the preview's scan") << aviWith(preview).chopped(m_jpeg.size() / 4) << QSize();
         QTest::newRow("truncated in the tag") << aviWith(preview).left(100 + 8 + 8 + 4) << QSize();
     }
 
