@@ -42,11 +42,7 @@ bool exists(const QString &name)
 
 QStringList errorTexts()
 {
-    QStringList texts;
-    for (MessageDialog *dialog : bar()->FindAll<MessageDialog>())
-        if (dialog->title() == QLatin1String("ERROR!"))
-            texts << dialog->field(0)->label();
-    return texts;
+    return messageTexts(QStringLiteral("ERROR!"));
 }
 } // namespace
 

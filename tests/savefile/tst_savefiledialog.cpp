@@ -77,26 +77,17 @@ MessageDialog *findMessage(const QString &title)
 
 QString messageText(const QString &title)
 {
-    MessageDialog *dialog = findMessage(title);
-    return dialog ? dialog->field(0)->label() : QString();
+    return messageTexts(title).value(0);
 }
 
 int messagesTitled(const QString &title)
 {
-    int count = 0;
-    for (MessageDialog *dialog : bar()->FindAll<MessageDialog>())
-        count += dialog->title() == title;
-    return count;
+    return int(messageTexts(title).size());
 }
 
-// The texts of the "ERROR!" messages on the stack, oldest first.
 QStringList errorTexts()
 {
-    QStringList texts;
-    for (MessageDialog *dialog : bar()->FindAll<MessageDialog>())
-        if (dialog->title() == QLatin1String("ERROR!"))
-            texts << dialog->field(0)->label();
-    return texts;
+    return messageTexts(QStringLiteral("ERROR!"));
 }
 } // namespace
 

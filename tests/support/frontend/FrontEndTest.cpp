@@ -3,6 +3,7 @@
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
 #include "InternalStoreSim.h"
+#include "MessageDialog.h"
 #include "MyDialog.h"
 #include "OnscreenKeyboard.h"
 #include "Settings.h"
@@ -201,4 +202,13 @@ bool savePicture(const QImage &image, const QString &folder, const QString &name
 {
     QDir().mkpath(folder);
     return image.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, modelName()));
+}
+
+QStringList messageTexts(const QString &title)
+{
+    QStringList texts;
+    for (MessageDialog *dialog : ButtonBar::Instance()->FindAll<MessageDialog>())
+        if (dialog->title() == title)
+            texts << dialog->field(0)->label();
+    return texts;
 }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -65,5 +66,7 @@ bool showActive(QWidget *widget);
 // screen's widgets, and every visible dialog window and the on-screen
 // keyboard over them.
 QImage screenPicture(QWidget *screen);
+// The texts of the messages titled title on the handler stack, oldest first.
+QStringList messageTexts(const QString &title);
 // Writes image into folder (made when missing) as name-model.png.
 bool savePicture(const QImage &image, const QString &folder, const QString &name);
