@@ -1,5 +1,6 @@
 #include "ReviewDialog.h"
 
-ReviewDialog::ReviewDialog() : SmartDialog(QStringLiteral("Review - Patient Search"), DialogField::OPAQUE, true, true)
+ReviewDialog::ReviewDialog(ExportOrReview mode)
+    : SmartDialog(QStringLiteral("Review - Patient Search"), DialogField::OPAQUE, true, true), m_mode(mode)
 {
 }
