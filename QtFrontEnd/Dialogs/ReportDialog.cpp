@@ -1,0 +1,5 @@
+#include "ReportDialog.h"
+
+ReportDialog::ReportDialog(int) : SmartDialog(QStringLiteral("Report"), DialogField::OPAQUE, true, false)
+{
+}
