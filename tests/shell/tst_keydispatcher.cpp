@@ -872,7 +872,10 @@ private Q_SLOTS:
         QVERIFY(dispatch(K::Key_Review));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!bar()->AlreadyThere<LoadFileDialog>());
-        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"0"}));
+        // The browser freezes live scanning as it opens and the key unfreezes
+        // it last; closing, the browser undoes its own freeze (the key's
+        // second unfreeze is then no change).
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0", "0"}));
     }
 
     void recordKeyStartsAndStops()
