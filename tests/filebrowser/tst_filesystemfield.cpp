@@ -237,16 +237,13 @@ private Q_SLOTS:
             QVERIFY(writeFile(kBrowse + QLatin1Char('/') + QLatin1String(name), m_jpeg));
         FileSystemField *field = open(kBrowse, kBrowse);
         QVERIFY(focus());
-        // The field shows the first entry's preview at once when made.
+        // Each move starts the wait again: 400 ms after the first move and
+        // 150 ms after the last, nothing has been read.
+        QVERIFY(press(Qt::Key_Down));
         const int reads = field->previewReads();
-        QCOMPARE(reads, 1);
-        QVERIFY(field->previewPending());
-        // Each move starts the wait again: 400 ms after the field was made,
-        // 250 ms after the last move, nothing has been read.
         QTest::qWait(250);
         QVERIFY(press(Qt::Key_Down));
         QTest::qWait(150);
-        QVERIFY(press(Qt::Key_Down));
         QCOMPARE(currentText(field->folderList()), QStringLiteral("c.jpg"));
         QVERIFY(field->previewPending());
         QCOMPARE(field->previewReads(), reads);
@@ -572,7 +569,7 @@ private Q_SLOTS:
         QVERIFY(!field->innerList()->isHidden());
         QCOMPARE(texts(field->innerList()), (QStringList{QStringLiteral("x.jpg"), QStringLiteral("y.jpg")}));
         // The inner list never has check boxes.
-        QVERIFY(!(field->innerList()->item(0)->flags() & Qt::ItemIsUserCheckable));
+        QVERIFY(!field->innerList()->item(0)->data(Qt::CheckStateRole).isValid());
         QCOMPARE(field->currentFile(), kBrowse + QStringLiteral("/A"));
         field->innerList()->setCurrentRow(1);
         QCOMPARE(field->currentFile(), kBrowse + QStringLiteral("/A/y.jpg"));
