@@ -11,6 +11,7 @@
 #include "FileSystemField.h"
 #include "SavedMedia.h"
 #include "Settings.h"
+#include "TreeViewSystemField.h"
 #include "Veltrin.h"
 
 #include <QDir>
@@ -210,8 +211,7 @@ private Q_SLOTS:
             {"cut avi", m_avi.left(m_avi.size() - 200)}, {"", QByteArray()}};
         const QString dir = folder.isEmpty() ? kBrowse : kBrowse + QLatin1Char('/') + folder;
         QVERIFY(makeDir(dir));
-        QFile(host(dir + QLatin1Char('/') + name)).open(QIODevice::WriteOnly);
-        QVERIFY(content.isEmpty() || writeFile(dir + QLatin1Char('/') + name, bytes.value(content)));
+        QVERIFY(writeFile(dir + QLatin1Char('/') + name, bytes.value(content)));
 
         FileSystemField *field = open(kBrowse, dir);
         QCOMPARE(field->currentFile(), dir + QLatin1Char('/') + name);
@@ -229,6 +229,34 @@ private Q_SLOTS:
             // 64 x 48 scaled to the preview width keeps its shape.
             QCOMPARE(preview->pixmap().height(), (Veltrin::getScreenWidth() - 320) * 48 / 64);
         }
+    }
+
+    // The statics take device paths, as the browser hands them on.
+    void previewStaticsReadDevicePaths()
+    {
+        const QString avi = kBrowse + QStringLiteral("/clip.avi");
+        const QString mp4 = kBrowse + QStringLiteral("/clip.mp4");
+        QVERIFY(writeFile(avi, m_avi));
+        QVERIFY(writeFile(mp4, m_mp4));
+        QImage image;
+        FileSystemField::extractAVIPreview(avi, image);
+        QCOMPARE(image.size(), QSize(64, 48));
+        image = QImage();
+        QVERIFY(FileSystemField::extractMP4Preview(mp4, image));
+        QCOMPARE(image.size(), QSize(64, 48));
+        image = QImage();
+        TreeViewSystemField::extractAVIPreview(avi, image);
+        QCOMPARE(image.size(), QSize(64, 48));
+        image = QImage();
+        TreeViewSystemField::extractMP4Preview(mp4, image);
+        QCOMPARE(image.size(), QSize(64, 48));
+        image = QImage();
+        TreeViewSystemField::extractMP4Preview(avi, image);
+        QVERIFY(image.isNull());
+
+        FileSystemField *field = open(kBrowse, kBrowse);
+        QVERIFY(field->checkMP4Preview(mp4));
+        QVERIFY(!field->checkMP4Preview(avi));
     }
 
     void previewWaitsForTheHighlightToRest()

@@ -60,7 +60,8 @@ public:
     QString checkedFileAt(int row) const;
     QString rootPath() const;
 
-    // Previews of stored files (images are JPEG files themselves).
+    // Previews of stored files (images are JPEG files themselves), for
+    // device paths.
     static void extractAVIPreview(const QString &path, QImage &image);
     static bool extractMP4Preview(const QString &path, QImage &image);
 
