@@ -60,7 +60,8 @@ public:
     QString checkedFileAt(int row) const;
     QString rootPath() const;
 
-    // Previews of stored files (images are JPEG files themselves).
+    // Previews of stored files (images are JPEG files themselves), for
+    // device paths.
     static void extractAVIPreview(const QString &path, QImage &image);
     static bool extractMP4Preview(const QString &path, QImage &image);
 
@@ -77,6 +78,10 @@ public:
     QListWidget *innerList() const { return m_inner; }
     QLabel *previewLabel() const { return m_preview; }
     QLabel *titleLabel() const { return m_label; }
+    // Whether a preview waits for the highlight to rest (the timer runs).
+    bool previewPending() const { return m_previewTimer.isActive(); }
+    // How many times a file was opened for a preview so far.
+    int previewReads() const { return m_previewReads; }
 
 Q_SIGNALS:
     // The current folder (a device path) after every refresh.
@@ -99,6 +104,13 @@ private:
     void DescendInto(QDir &dir, const QString &path);
     void setLabel(const QString &path);
     void restartPreviewTimer();
+    // Whether hostPath, with its links resolved, lies in the root or below.
+    bool insideRoot(const QString &hostPath) const;
+    // The current patient's folder under this root (a device path).
+    QString patientFolder() const;
+    // Whether the folder list's entry name is a folder one can enter: one
+    // on disk, or one of the folders that need not exist yet.
+    bool isFolderEntry(const QString &name) const;
 
     QDir m_dir;
     QString m_rootPath;
@@ -109,6 +121,7 @@ private:
     QString m_rootLabel;
     QHash<QString, QString> m_lastEntered;
     int m_previewWidth;
+    int m_previewReads = 0;
     QLabel *m_label;
     QListWidget *m_list;
     QListWidget *m_inner;
