@@ -107,7 +107,7 @@ class TestReviewEndToEnd : public QObject
             } else if (m.type == T::CFG_MSG_SET) {
                 const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
                 if (write.id == S::SCANNING_FROZEN)
-                    trace << QStringLiteral("frozen ") + QString::fromUtf8(write.value);
+                    trace << QStringLiteral("frozen ") + QString::fromUtf8(write.value.value_or(QByteArray()));
             }
         }
         return trace;
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(loadTrace(), QStringList{QStringLiteral("extract J ") + m_foreign});
         QVERIFY(!m_run->unit.received(T::CTL_MSG_SET_SOURCE));
         const QByteArray line = "Error loading " + m_foreign.toUtf8() + ": Incompatible file from model DEVEVADE2";
-        QVERIFY2(m_run->frontEnd.output().contains(line), m_run->frontEnd.output().right(3000).constData());
+        QVERIFY2(m_run->frontEnd.waitForOutput(line, 10000), m_run->frontEnd.output().right(3000).constData());
         // The next browser opens beside the file tried last.
         QCOMPARE(cm().value(S::LAST_LOAD_DIR), m_foreign.toUtf8());
         // The error on top of the browser, with its one answer.
