@@ -33,6 +33,8 @@ constexpr int kOk = Qt::Key_F1; // an error's only answer
 // The soft-key bar of the ZOL3 model, under the image area.
 const QRect kSoftKeys(0, 572, kWidth, 28);
 const QString kData = QStringLiteral("/home/root/veltrin_data");
+// Joins the steps of a load, so that a failure shows them all.
+const QString kBetween = QStringLiteral(" | ");
 
 // The files with suffix under folder (a path under the root), sorted.
 QStringList filesUnder(const QString &folder, const QString &suffix)
@@ -209,7 +211,7 @@ private Q_SLOTS:
         // area; while it shows, scanning stays frozen as a stored file's.
         const QStringList expected{
             QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved, QStringLiteral("frozen 3")};
-        QTRY_COMPARE_WITH_TIMEOUT(loadTrace(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadTrace().join(kBetween), expected.join(kBetween), 10000);
         QCOMPARE(cm().value(S::LAST_LOAD_DIR), m_saved.toUtf8());
 
         // The review menu on top: the browser hid itself and the file shows
@@ -249,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(press(kSelect));
         const QStringList expected{
             QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved, QStringLiteral("frozen 3")};
-        QTRY_COMPARE_WITH_TIMEOUT(loadTrace(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadTrace().join(kBetween), expected.join(kBetween), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_reviewKeys, 10000);
 
         // Back to the home menu: the review menu, then the browser.
@@ -269,7 +271,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().contains(AUDIO_ERROR), 10000);
         QVERIFY(m_run->unit.waitQuiet());
         // Its record was read, and nothing was shown.
-        QCOMPARE(loadTrace(), QStringList{QStringLiteral("extract J ") + m_foreign});
+        QCOMPARE(loadTrace().join(kBetween), QStringLiteral("extract J ") + m_foreign);
         QVERIFY(!m_run->unit.received(T::CTL_MSG_SET_SOURCE));
         const QByteArray line = "Error loading " + m_foreign.toUtf8() + ": Incompatible file from model DEVEVADE2";
         QVERIFY2(m_run->frontEnd.waitForOutput(line, 10000), m_run->frontEnd.output().right(3000).constData());
