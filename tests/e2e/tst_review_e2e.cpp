@@ -133,8 +133,15 @@ class TestReviewEndToEnd : public QObject
             return false;
         const QByteArray jpeg =
             sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(1024, 768)), record.block());
-        QFile file(onUnit(devicePath));
-        return !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
+        // Whole or not at all, as the control manager writes its files.
+        const QString target = onUnit(devicePath);
+        const QString temporary = sim::SavedMedia::temporaryBeside(target);
+        QFile file(temporary);
+        if (jpeg.isEmpty() || temporary.isEmpty() || !file.open(QIODevice::WriteOnly)
+            || file.write(jpeg) != jpeg.size())
+            return false;
+        file.close();
+        return sim::SavedMedia::syncAndRename(temporary, target);
     }
 
     // Saves an image with the Save key (open, then save), waits for the
