@@ -68,7 +68,8 @@ LoadFileDialog::LoadFileDialog(Qdm_ScreenLocation_t location)
         S::INVALID, QStringLiteral("Storage Location"), {kInternal, QStringLiteral("1"), QStringLiteral("2")}));
     if (m_locationField)
         UsbStatus::setupDriveButtons(m_locationField, true);
-    m_pacsField = AddField(new EnumField(S::PACS_UPLOAD, QStringLiteral("PACS Upload"), DialogField::offOn()));
+    m_pacsField = AddField(
+        new EnumField(S::PACS_UPLOAD, QStringLiteral("PACS Upload"), {QStringLiteral("Off"), QStringLiteral("On")}));
     m_sortField = AddField(new EnumField(
         S::REVIEW_WINDOW_SORT, QStringLiteral("Sort by"), {QStringLiteral("Name"), QStringLiteral("Date")}));
 

@@ -175,6 +175,7 @@ private Q_SLOTS:
         const QByteArray preview = jpegOf(QByteArray(), QSize(160, 120));
         const QString avi = DeviceRoot::path(QStringLiteral("/tmp/fixture.avi"));
         const QString mp4 = DeviceRoot::path(QStringLiteral("/tmp/fixture.mp4"));
+        QVERIFY(QDir().mkpath(QFileInfo(avi).absolutePath()));
         QString error;
         QVERIFY2(sim::SavedMedia::encodeClip(sim::SavedMedia::syntheticScan(QSize(64, 48)), avi, "avi", &error),
             qPrintable(error));
@@ -416,7 +417,10 @@ private Q_SLOTS:
         settle();
         QVERIFY(dialog.isNull());
         QVERIFY(!bar()->AlreadyThere<ReviewMenu>());
-        QCOMPARE(m_unit.writtenValues(S::SCANNING_FROZEN).last(), QByteArray("3"));
+        // The file shows in its half; the browser's own freeze goes with it,
+        // so the other half scans live again.
+        const QList<QByteArray> freezes = m_unit.writtenValues(S::SCANNING_FROZEN);
+        QCOMPARE(freezes.mid(freezes.size() - 2), (QList<QByteArray>{ "3", "0" }));
     }
 
     void refusedShowsKeepTheBrowserAndUnfreeze_data()
