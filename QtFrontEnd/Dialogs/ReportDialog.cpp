@@ -1,5 +1,6 @@
 #include "ReportDialog.h"
 
-ReportDialog::ReportDialog(int) : SmartDialog(QStringLiteral("Report"), DialogField::OPAQUE, true, false)
+ReportDialog::ReportDialog(int idKey)
+    : SmartDialog(QStringLiteral("Report"), DialogField::OPAQUE, true, false), m_idKey(idKey)
 {
 }
