@@ -283,6 +283,20 @@ private Q_SLOTS:
         QVERIFY(bar()->AlreadyThere<ReportDialog>());
     }
 
+    void searchOpensOnePatientSearch()
+    {
+        LoadFileDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->search();
+        settle();
+        auto *search = qobject_cast<ReviewDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        QCOMPARE(search->mode(), ReviewDialog::REVIEW);
+        dialog->search();
+        settle();
+        QCOMPARE(bar()->FindAll<ReviewDialog>().size(), 1);
+    }
+
     // Every refusal before the show request, with the reason under the
     // file's name; the try is remembered all the same.
     void refusedLoadsSayWhy_data()

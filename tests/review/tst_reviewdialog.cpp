@@ -12,6 +12,7 @@
 #include "DeviceRoot.h"
 #include "DialogBackKey.h"
 #include "ExportFilesDialog.h"
+#include "FileSystemField.h"
 #include "HelpPages.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
@@ -34,6 +35,7 @@
 #include "mainwindow.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
@@ -394,6 +396,13 @@ private Q_SLOTS:
             QVERIFY(browser);
             QCOMPARE(bar()->ActiveHandler(), browser.data());
             QVERIFY(browser->dialogWindow()->isVisible());
+            // Re-rooted at the internal store, starting in the picked
+            // patient's folder, without the root's label.
+            FileSystemField *field = browser->fileField();
+            QCOMPARE(field->rootPath(), SaveFileDialog::rootDir());
+            QCOMPARE(field->currentDir(), QDir::cleanPath(SaveFileDialog::saveDir(QString(), false)));
+            QVERIFY(field->currentDir().endsWith(QStringLiteral("/Patients/Rex")));
+            QCOMPARE(field->titleLabel()->text(), QStringLiteral("Patients \u2192 Rex"));
         }
         QVERIFY(!bar()->Find<ExportFilesDialog>());
     }
