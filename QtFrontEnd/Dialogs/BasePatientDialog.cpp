@@ -26,26 +26,7 @@ BasePatientDialog::BasePatientDialog(const QString &title) : SmartDialog(title)
 
 bool BasePatientDialog::setPatientAttributes(PatientQuery::Result record)
 {
-    // The patient's folder under /Patients/ is named after the patient; the
-    // folder code makes the name safe for the file system. The review
-    // browser's last folder belonged to the previous patient.
-    const std::array<QString, CurrentPatientSettings.size()> values = {
-        record.idKey,
-        record.name,
-        record.species,
-        record.id,
-        record.owner,
-        record.gender,
-        record.neutered,
-        record.birthdate,
-        record.age,
-        record.weight,
-        record.rfidTag,
-        record.name,
-        QString(),
-    };
-    for (std::size_t i = 0; i < values.size(); ++i)
-        Settings::setValue(CurrentPatientSettings[i], values[i], Ctl_MsgPayload::APPLY_NORMAL);
+    writeCurrentPatient(record, false);
     return true;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "Cfg_Settings.h"
+#include "Ctl_msg.h"
+#include "PatientQuery.h"
+#include "Settings.h"
+
+#include <QString>
 
 #include <array>
 
@@ -22,3 +27,31 @@ inline constexpr std::array<Cfg_Settings::SettingId, 13> CurrentPatientSettings 
     Cfg_Settings::PATIENT_DIRECTORY,
     Cfg_Settings::LAST_LOAD_DIR,
 };
+
+// Makes record the current patient. The patient's folder under /Patients/ is
+// named after the patient; the folder code makes the name safe for the file
+// system. Choosing a patient clears the review browser's last folder, which
+// belonged to the previous patient, unless the choice was made to point that
+// browser at the new patient (keepLastLoadDir).
+inline void writeCurrentPatient(const PatientQuery::Result &record, bool keepLastLoadDir)
+{
+    const std::array<QString, CurrentPatientSettings.size()> values = {
+        record.idKey,
+        record.name,
+        record.species,
+        record.id,
+        record.owner,
+        record.gender,
+        record.neutered,
+        record.birthdate,
+        record.age,
+        record.weight,
+        record.rfidTag,
+        record.name,
+        QString(),
+    };
+    static_assert(CurrentPatientSettings.back() == Cfg_Settings::LAST_LOAD_DIR);
+    const std::size_t count = keepLastLoadDir ? values.size() - 1 : values.size();
+    for (std::size_t i = 0; i < count; ++i)
+        Settings::setValue(CurrentPatientSettings[i], values[i], Ctl_MsgPayload::APPLY_NORMAL);
+}

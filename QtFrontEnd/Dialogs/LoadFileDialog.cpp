@@ -394,13 +394,7 @@ void LoadFileDialog::upDir()
 
 void LoadFileDialog::report(int index)
 {
-    const QString key = Settings::value(S::PATIENT_KEY).toString();
-    if (key.isEmpty()) {
-        MessageDialog::createError(
-            QStringLiteral("No Patient Selected, Please select a Patient"), QStringLiteral("ERROR!"));
-        return;
-    }
-    (new ReportDialog(key.toInt()))->Install(index, true);
+    ReportDialog::openForCurrentPatient(index);
 }
 
 void LoadFileDialog::exportFiles()

@@ -13,6 +13,10 @@ public:
 
     int idKey() const { return m_idKey; }
 
+    // The current patient's report, opened from key index; without a current
+    // patient an error says so.
+    static void openForCurrentPatient(int index);
+
 private:
     int m_idKey;
 };

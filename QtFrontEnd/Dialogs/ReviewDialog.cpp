@@ -25,15 +25,7 @@
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 
-namespace {
 using S = Cfg_Settings;
-
-// A pick writes the current patient's group without its last member,
-// LAST_LOAD_DIR: that is the file the browser last loaded, and the browser is
-// pointed at the picked patient's folder directly.
-constexpr std::size_t kPickedSettings = CurrentPatientSettings.size() - 1;
-static_assert(CurrentPatientSettings[kPickedSettings] == S::LAST_LOAD_DIR);
-} // namespace
 
 ReviewDialog::ReviewDialog(ExportOrReview mode)
     : SmartDialog(QStringLiteral("Review - Patient Search"), DialogField::OPAQUE, true, true), m_mode(mode)
@@ -93,24 +85,9 @@ bool ReviewDialog::SelectPatient()
     }
     if (!query.next())
         return false;
-    const PatientQuery::Result record = query.result();
-    // The patient's folder under /Patients/ is named after the patient.
-    const std::array<QString, kPickedSettings> values = {
-        record.idKey,
-        record.name,
-        record.species,
-        record.id,
-        record.owner,
-        record.gender,
-        record.neutered,
-        record.birthdate,
-        record.age,
-        record.weight,
-        record.rfidTag,
-        record.name,
-    };
-    for (std::size_t i = 0; i < values.size(); ++i)
-        Settings::setValue(CurrentPatientSettings[i], values[i], Ctl_MsgPayload::APPLY_NORMAL);
+    // LAST_LOAD_DIR is the file the browser last loaded; the browser is
+    // pointed at the picked patient's folder directly.
+    writeCurrentPatient(query.result(), true);
 
     if (m_mode == REVIEW) {
         close(true);
@@ -182,13 +159,7 @@ void ReviewDialog::deleteHighlightedPatient()
 
 void ReviewDialog::reportClicked(int index)
 {
-    const QString key = Settings::value(S::PATIENT_KEY).toString();
-    if (key.isEmpty()) {
-        MessageDialog::createError(
-            QStringLiteral("No Patient Selected, Please select a Patient"), QStringLiteral("ERROR!"));
-        return;
-    }
-    (new ReportDialog(key.toInt()))->Install(index, true);
+    ReportDialog::openForCurrentPatient(index);
 }
 
 void ReviewDialog::backClicked()
