@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRect>
@@ -27,6 +28,17 @@
 #include <QUdpSocket>
 
 #include "irq_device.h"
+
+// The files with suffix under folder (a path under the root), sorted.
+inline QStringList filesUnder(const QString &folder, const QString &suffix)
+{
+    QStringList files;
+    QDirIterator it(folder, QStringList{QStringLiteral("*") + suffix}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
 
 #include <csignal>
 #include <fcntl.h>

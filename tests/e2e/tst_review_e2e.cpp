@@ -14,7 +14,6 @@
 #include "Qdm_Types.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -36,16 +35,6 @@ const QString kData = QStringLiteral("/home/root/veltrin_data");
 // Joins the steps of a load, so that a failure shows them all.
 const QString kBetween = QStringLiteral(" | ");
 
-// The files with suffix under folder (a path under the root), sorted.
-QStringList filesUnder(const QString &folder, const QString &suffix)
-{
-    QStringList files;
-    QDirIterator it(folder, QStringList{QStringLiteral("*") + suffix}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
 } // namespace
 
 class TestReviewEndToEnd : public QObject

@@ -12,7 +12,6 @@
 #include "PatientInsert.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -48,16 +47,6 @@ QList<QByteArray> jpegComments(const QByteArray &jpeg)
     return comments;
 }
 
-// The files with suffix under folder (a path under the root), sorted.
-QStringList filesUnder(const QString &folder, const QString &suffix)
-{
-    QStringList files;
-    QDirIterator it(folder, QStringList{QStringLiteral("*") + suffix}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
 
 // What ffprobe says of a clip's streams; empty when it cannot read it.
 QByteArray probe(const QString &file)
