@@ -6,6 +6,8 @@
 #include "DeviceRoot.h"
 #include "Settings.h"
 
+#include <QFileInfo>
+
 bool StoredFiles::s_everSavedAFile = false;
 
 QString StoredFiles::rootDir()
@@ -21,19 +23,23 @@ QString StoredFiles::patientFolderName(const QString &patientDirectory)
     return name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
+QString StoredFiles::patientFolderPath(const QString &base, bool saveFolder)
+{
+    const QString folder = base.isEmpty() ? rootDir() : base;
+    const QString patient = Settings::value(Cfg_Settings::PATIENT_DIRECTORY).toString();
+    if (!patient.isEmpty())
+        return folder + QStringLiteral("/Patients/") + patientFolderName(patient);
+    return saveFolder || s_everSavedAFile ? folder + QStringLiteral("/Unassigned") : folder;
+}
+
 QString StoredFiles::patientDir(const QString &base, bool saveFolder)
 {
-    QString folder = base.isEmpty() ? rootDir() : base;
-    const QString patient = Settings::value(Cfg_Settings::PATIENT_DIRECTORY).toString();
-    if (patient.isEmpty()) {
-        if (saveFolder || s_everSavedAFile)
-            folder += QStringLiteral("/Unassigned");
+    const QString folder = patientFolderPath(base, saveFolder);
+    // A patient's own folder waits for its first file; "/Patients/" is made.
+    if (Settings::value(Cfg_Settings::PATIENT_DIRECTORY).toString().isEmpty())
         MakeDir(QDir(folder));
-    } else {
-        folder += QStringLiteral("/Patients/");
-        MakeDir(QDir(folder));
-        folder += patientFolderName(patient);
-    }
+    else
+        MakeDir(QDir(QFileInfo(folder).path()));
     return folder;
 }
 

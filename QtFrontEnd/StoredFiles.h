@@ -19,6 +19,8 @@ public:
     // this run, a run without a patient uses the unassigned folder. Makes
     // "/Patients/" (not the patient's own folder) or the folder it returns.
     static QString patientDir(const QString &base, bool saveFolder);
+    // The folder patientDir names, without making any.
+    static QString patientFolderPath(const QString &base, bool saveFolder);
     // patientDir plus, under the same rule, the start folder; ends in "/".
     static QString saveDir(const QString &base, bool saveFolder);
 

@@ -585,14 +585,10 @@ bool FileSystemField::insideRoot(const QString &hostPath) const
 
 QString FileSystemField::patientFolder() const
 {
-    // The folder SaveFileDialog::patientDir(root, true) names, without making
-    // any: activating a file or a script must not leave "Unassigned" or
-    // "Patients" folders on a USB drive or among the scripts.
-    const QString root = devicePathOf(m_rootPath);
-    const QString patient = Settings::value(Cfg_Settings::PATIENT_DIRECTORY).toString();
-    if (patient.isEmpty())
-        return QDir::cleanPath(root + QStringLiteral("/Unassigned"));
-    return QDir::cleanPath(root + QStringLiteral("/Patients/") + StoredFiles::patientFolderName(patient));
+    // Activating a file or a script must not leave "Unassigned" or
+    // "Patients" folders on a USB drive or among the scripts: the folder is
+    // only named here.
+    return QDir::cleanPath(StoredFiles::patientFolderPath(devicePathOf(m_rootPath), true));
 }
 
 bool FileSystemField::isFolderEntry(const QString &name) const
