@@ -1,0 +1,5 @@
+#include "DebugDialog.h"
+
+DebugDialog::DebugDialog() : SmartDialog(QStringLiteral("Debug"))
+{
+}

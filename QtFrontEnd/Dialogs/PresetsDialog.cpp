@@ -1,0 +1,5 @@
+#include "PresetsDialog.h"
+
+PresetsDialog::PresetsDialog() : SmartDialog(QStringLiteral("Users"))
+{
+}

@@ -1,0 +1,5 @@
+#include "DualMenu.h"
+
+DualMenu::DualMenu() : SoftKeyBar(true)
+{
+}

@@ -1,0 +1,5 @@
+#include "ExamTypeMenu.h"
+
+ExamTypeMenu::ExamTypeMenu() : SoftKeyBar(true)
+{
+}

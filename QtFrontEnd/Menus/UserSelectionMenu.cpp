@@ -1,0 +1,5 @@
+#include "UserSelectionMenu.h"
+
+UserSelectionMenu::UserSelectionMenu() : SoftKeyBar(true)
+{
+}
