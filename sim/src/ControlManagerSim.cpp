@@ -494,6 +494,20 @@ int ControlManagerSim::showSource(const Ctl_Msg &request)
     const int video = idOf("VIDEO_SCREEN_LOCATION");
     const int ultrasound = idOf("ULTRASOUND_SCREEN_LOCATION");
     constexpr int kNowhere = 3;
+    const bool half = source.location == QDM_SCREEN_LOCATION_LEFT || source.location == QDM_SCREEN_LOCATION_RIGHT;
+    if (source.source != QDM_SOURCE_FILE && half) {
+        // Live scanning takes that half of the dual view; a clip playing there
+        // gives way, one on the other half plays on.
+        bool replacesClip;
+        {
+            std::lock_guard lock(m_mutex);
+            replacesClip = m_values.value(video).toInt() == source.location;
+        }
+        if (replacesClip)
+            setValue(video, QByteArray::number(kNowhere), push);
+        setValue(ultrasound, QByteArray::number(source.location), push);
+        return CPF_OK;
+    }
     if (source.source != QDM_SOURCE_FILE) {
         // Live again: no clip plays, the scan fills the screen.
         setValue(video, QByteArray::number(kNowhere), push);

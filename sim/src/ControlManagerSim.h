@@ -119,7 +119,9 @@ private:
     void fillRecord(Ilc_MetaData &record) const;
     // Writes the extract of the record a stored file carries.
     Cpf_Status writeMetadataExtract(const QString &devicePath) const;
-    // What the unit shows after a source request.
+    // What the unit shows after a source request: VIDEO_ and
+    // ULTRASOUND_SCREEN_LOCATION move as on the unit (live scanning sent to
+    // one half of the dual view takes that half).
     int showSource(const Ctl_Msg &request);
     QImage capture() const;
     std::optional<Ctl_Msg> save(const Ctl_Msg &request);

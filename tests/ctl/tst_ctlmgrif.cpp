@@ -284,6 +284,55 @@ private Q_SLOTS:
         QCOMPARE(m_cm->value(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION), QByteArray("2"));
     }
 
+    // Live scanning brought to one half of the dual view takes that half (and
+    // says so, or the front end could not follow it); a clip there gives way,
+    // a clip on the other half plays on.
+    void liveScanningOnAHalfTakesThatHalf_data()
+    {
+        QTest::addColumn<int>("clipAt"); // -1: no clip
+        QTest::addColumn<int>("location");
+        QTest::addColumn<QByteArray>("video");
+        QTest::addColumn<QByteArray>("ultrasound");
+        QTest::newRow("left, no clip") << -1 << int(QDM_SCREEN_LOCATION_LEFT) << QByteArray("3") << QByteArray("0");
+        QTest::newRow("right, no clip") << -1 << int(QDM_SCREEN_LOCATION_RIGHT) << QByteArray("3") << QByteArray("1");
+        QTest::newRow("right, clip on the left")
+            << int(QDM_SCREEN_LOCATION_LEFT) << int(QDM_SCREEN_LOCATION_RIGHT) << QByteArray("0") << QByteArray("1");
+        QTest::newRow("right over its clip")
+            << int(QDM_SCREEN_LOCATION_RIGHT) << int(QDM_SCREEN_LOCATION_RIGHT) << QByteArray("3") << QByteArray("1");
+    }
+    void liveScanningOnAHalfTakesThatHalf()
+    {
+        QFETCH(int, clipAt);
+        QFETCH(int, location);
+        QFETCH(QByteArray, video);
+        QFETCH(QByteArray, ultrasound);
+        TestDeviceRoot root;
+        QVERIFY(root.writeFile(QStringLiteral("/a.mp4"), "x"));
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, false), 0);
+        if (clipAt >= 0)
+            QCOMPARE(client->setSource(Qdm_ScreenLocation_t(clipAt), QDM_SOURCE_FILE, "/a.mp4", true, false, true), 0);
+
+        m_cm->setPushAfterSet(true);
+        QSignalSpy pushed(client, &Ctl_MgrIf::newValue);
+        QCOMPARE(client->setSource(Qdm_ScreenLocation_t(location), QDM_SOURCE_LIVE, nullptr, true, true, true), 0);
+        m_cm->setPushAfterSet(false);
+        QCOMPARE(m_cm->value(Cfg_Settings::VIDEO_SCREEN_LOCATION), video);
+        QCOMPARE(m_cm->value(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION), ultrasound);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QList<QVariant> &push : std::as_const(pushed))
+                if (push.at(0).toInt() == Cfg_Settings::ULTRASOUND_SCREEN_LOCATION
+                    && push.at(1).value<QVariant>().toByteArray() == ultrasound)
+                    return true;
+            return false;
+        }));
+
+        // The whole area again: live fills the screen, no clip plays.
+        QCOMPARE(client->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, false), 0);
+        QCOMPARE(m_cm->value(Cfg_Settings::VIDEO_SCREEN_LOCATION), QByteArray("3"));
+        QCOMPARE(m_cm->value(Cfg_Settings::ULTRASOUND_SCREEN_LOCATION), QByteArray("2"));
+    }
+
     // The record a stored file carries, whatever is on screen now; a file
     // without one, or no file, leaves no extract to be read by mistake.
     void metadataExtractIsTheStoredFilesRecord_data()
