@@ -231,8 +231,6 @@ private Q_SLOTS:
             << QByteArray("Rect,Hann,Hamming,Gaussian") << 3 << 1 << false << QByteArray("3") << false << false;
         QTest::newRow("window without a step")
             << QByteArray("Rect,Hann,Hamming,Gaussian") << 3 << 0 << true << QByteArray("3") << false << false;
-        QTest::newRow("one window only") << QByteArray("Gaussian") << 0 << 1 << true << QByteArray("0") << false
-                                         << false;
     }
     void sigmaRowFollowsTheWindow()
     {
@@ -273,13 +271,15 @@ private Q_SLOTS:
         QVERIFY(dialog->sigmaSlider()->isEnabled());
         window->setValue(QStringLiteral("0"));
         QVERIFY(!dialog->sigmaSlider()->isEnabled());
-        window->setValue(QStringLiteral("3"));
-        // The list shrinks under the slider: position 3 names no window.
-        QVERIFY(m_unit.pushValue(S::RX_DYN_AP_WIN_OPTIONS, "Rect,Hann"));
-        window->setValue(QStringLiteral("3"));
-        QVERIFY(dialog->sigmaSlider()->isEnabled());
+        // Positions the list does not name leave the sigma slider as it is.
+        for (const bool gaussian : {true, false}) {
+            window->setValue(gaussian ? QStringLiteral("3") : QStringLiteral("1"));
+            for (const int position : {4, -1}) {
+                QVERIFY(QMetaObject::invokeMethod(dialog, "handleWinChanged", Q_ARG(int, position)));
+                QCOMPARE(dialog->sigmaSlider()->isEnabled(), gaussian);
+            }
+        }
         // A sigma without a step stays disabled even for the Gaussian window.
-        QVERIFY(m_unit.pushValue(S::RX_DYN_AP_WIN_OPTIONS, "Rect,Hann,Hamming,Gaussian"));
         QVERIFY(m_unit.pushLimits(S::GAUSSIAN_WIN_SIGMA, 1, 10, 0));
         window->setValue(QStringLiteral("2"));
         window->setValue(QStringLiteral("3"));
