@@ -6,6 +6,7 @@
 // port: run it alone.
 #include "BScanDialog.h"
 #include "BootEnvironment.h"
+#include "ClickableSlider.h"
 #include "ControlManagerSim.h"
 #include "Ctl_MgrIf.h"
 #include "EnumField.h"
@@ -91,8 +92,10 @@ void BM_ScanOptionsCached(benchmark::State &state)
 }
 BENCHMARK(BM_ScanOptionsCached)->Unit(benchmark::kMicrosecond);
 
-// The same rows, the same widgets and ranges, bound to no setting.
-void BM_SameRowsUnbound(benchmark::State &state)
+// The same rows, the same widgets and ranges, bound to no setting. With
+// dressed, the sliders also get what the bound form gives every slider and
+// the unbound form does not: its style sheet and its typed-entry box.
+void sameRowsUnbound(benchmark::State &state, bool dressed)
 {
     struct Prepared {
         QString label, unit;
@@ -112,17 +115,34 @@ void BM_SameRowsUnbound(benchmark::State &state)
     for (auto _ : state) {
         auto *dialog = new SmartDialog(QStringLiteral("Scan Options"), DialogField::TRANSLUCENT, false, true);
         for (const Prepared &row : rows) {
-            if (row.kind == Kind::Slider)
-                dialog->AddField(new SliderField(row.label, row.unit, row.minimum, row.maximum, row.step));
-            else
+            if (row.kind == Kind::Slider) {
+                auto *slider = new SliderField(row.label, row.unit, row.minimum, row.maximum, row.step);
+                if (dressed) {
+                    slider->slider()->setStyleSheet(SliderStyle());
+                    slider->installEdit();
+                }
+                dialog->AddField(slider);
+            } else {
                 dialog->AddField(new EnumField(S::INVALID, row.label, row.options));
+            }
         }
         fields = dialog->fieldCount();
         delete dialog;
     }
     state.counters["fields"] = fields;
 }
+
+void BM_SameRowsUnbound(benchmark::State &state)
+{
+    sameRowsUnbound(state, false);
+}
 BENCHMARK(BM_SameRowsUnbound)->Unit(benchmark::kMicrosecond);
+
+void BM_SameRowsUnboundDressed(benchmark::State &state)
+{
+    sameRowsUnbound(state, true);
+}
+BENCHMARK(BM_SameRowsUnboundDressed)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
