@@ -2,8 +2,9 @@
 
 #include "SmartDialog.h"
 
-// The "TGC Settings" dialog of the gain sliders, opened by the gain keys
-// while the lid is closed.
+// The "TGC Settings" dialog: the eight time-gain-compensation sliders, TGC1
+// at the top. Opened by the home menu's TGC key and, while the lid is
+// closed, by the gain keys.
 class TGCDialog : public SmartDialog
 {
     Q_OBJECT

@@ -78,6 +78,19 @@ constexpr SeedValue kScanningValues[] = {
     {"SCANNING_FROZEN", "0"},
     {"VIDEO_FROZEN", "0"},
     {"GAIN", "27"},
+    // The scan options on the grid of their live ranges below; the line
+    // density as the unit keeps it at first, a position in its option list.
+    {"NOF_BEAMS", "100"},
+    {"FPGA_PERSISTENCE", "0"},
+    {"SHIFT_1ST", "0"},
+    {"BEAM_SYNTH", "0"},
+    {"LINE_DENSITY", "1"},
+    {"ACOMP_PMODE", "Off"},
+    {"ACOMP_ANGLE", "10"},
+    {"ACOMP_ACOUNT", "3"},
+    {"ASYM_TXAPP", "0"},
+    {"LATERAL_FILTER", "0"},
+    {"GAUSSIAN_WIN_SIGMA", "4"},
 };
 
 // Live ranges of the imaging controls while a probe scans.
@@ -102,6 +115,21 @@ constexpr SeedLimits kScanningLimits[] = {
     {"GAMMA", 0, 10, 1},
     {"SOUND_VELOCITY", 1000, 2000, 100},
     {"TX_FOCUS", 0, 950, 50},
+    // Scan options: image width in per cent of the probe's beams, steering
+    // in steps of two, a probe with two harmonic levels (a slider, not a
+    // switch), compounding over an odd number of angles.
+    {"NOF_BEAMS", 40, 100, 10},
+    {"FPGA_PERSISTENCE", 0, 7, 1},
+    {"SHIFT_1ST", -10, 10, 2},
+    {"TISSUE_HARMONIC_IMAGING", 0, 2, 1},
+    {"BEAM_SYNTH", 0, 3, 1},
+    {"LINE_DENSITY", 0, 2, 1}, // over LINE_DENSITY_OPTIONS
+    {"ACOMP_PMODE", 0, 1, 1},
+    {"ACOMP_ANGLE", 0, 20, 5}, // degrees
+    {"ACOMP_ACOUNT", 1, 9, 2},
+    {"ASYM_TXAPP", 0, 10, 1},
+    {"LATERAL_FILTER", 0, 4, 1},
+    {"GAUSSIAN_WIN_SIGMA", 1, 10, 1},
 };
 
 // The per-image settings each screen location keeps on its own. 100000 nm
