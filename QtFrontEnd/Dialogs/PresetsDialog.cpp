@@ -29,8 +29,9 @@ PresetsDialog::PresetsDialog() : SmartDialog(QStringLiteral("Users"), DialogFiel
         new ComboBoxField(S::INVALID, S::DEFAULT_USER, QStringLiteral("Default"), names, true), false, Qt::AlignLeft);
     if (!m_default)
         return;
-    // Users may share a name (or be called "Last User"): a choice is known
-    // by its position, never looked up again by its text.
+    // Users may share a name: the field, which compares a choice by its text
+    // with the text it stored last, would drop the choice of the second one.
+    // The entry's position is the value; it is stored when it changes.
     LeftRightComboBox *combo = m_default->comboBox();
     disconnect(combo, &QComboBox::textActivated, m_default, &ComboBoxField::setValue);
     connect(combo, &QComboBox::activated, this, [](int index) {

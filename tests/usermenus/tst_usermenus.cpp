@@ -371,6 +371,22 @@ private Q_SLOTS:
         }
     }
 
+    void defaultStoresEachChoiceOfUsersNamedAlike()
+    {
+        QVERIFY(m_unit.pushValue(nameOf(0), "Vet"));
+        QVERIFY(m_unit.pushValue(nameOf(1), "Vet"));
+        QVERIFY(m_unit.pushValue(S::DEFAULT_USER, "3"));
+        m_unit.sync();
+        m_unit.clearReceived();
+        auto *dialog = open<PresetsDialog>();
+        QVERIFY(dialog);
+        choose(dialog, 1);
+        choose(dialog, 0);
+        m_unit.sync();
+        QCOMPARE(m_unit.writtenValues(S::DEFAULT_USER), (QList<QByteArray>{"1", "0"}));
+        QCOMPARE(Settings::value(S::DEFAULT_USER).toInt(), 0);
+    }
+
     void sideBarShowsTheCurrentUsersNewName_data()
     {
         QTest::addColumn<int>("user");
