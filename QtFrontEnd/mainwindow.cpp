@@ -197,7 +197,7 @@ bool MainWindow::start()
     s_started = true;
 
     Settings::monitor(S::CURRENT_USER, this, SLOT(changeUser(int)), true);
-    for (int preset = S::PRESET_0; preset <= S::PRESET_4; ++preset)
+    for (int preset = S::PRESET_0; preset <= S::PRESET_5; ++preset)
         Settings::monitor(S::SettingId(preset), this, SLOT(changeUserName(QString)), true);
     Settings::monitor(S::DEFAULT_USER, this, SLOT(changeDefaultUser(int)), true);
     QTimer::singleShot(kDelayedStartupMs, this, &MainWindow::delayedStartup);

@@ -2,11 +2,41 @@
 
 #include "SoftKeyBar.h"
 
-// The menu of the exam types the current probe offers.
+#include <QStringList>
+
+// The menu of the exam types the current probe offers. The menu stays open
+// after a choice.
 class ExamTypeMenu : public SoftKeyBar
 {
     Q_OBJECT
 
 public:
     ExamTypeMenu();
+
+    // How many exam-type keys the menu shows.
+    int examTypeCount() const { return m_examTypes; }
+
+    // How many of entries exam types a menu of keys slots shows when the
+    // live maximum of the exam-type index is maximum: never more than the
+    // index can reach, than there are entries, or than the slots left beside
+    // the Back key.
+    static int shownCount(int entries, int maximum, int keys);
+    // The exam types in the option text, empty ones kept in their places; an
+    // empty text holds none.
+    static QStringList entries(const QString &options);
+
+private:
+    int m_examTypes = 0;
+};
+
+// The key of one exam type: the key in slot i chooses exam type i.
+class Key_ExamType : public SoftKey
+{
+    Q_OBJECT
+
+public:
+    explicit Key_ExamType(const QString &name);
+
+public Q_SLOTS:
+    void clicked() override;
 };
