@@ -8,6 +8,7 @@
 #include "ExportFilesDialog.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "OnscreenKeyboard.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
@@ -115,6 +116,15 @@ bool MainWindowWithKeypad::eventFilter(QObject *watched, QEvent *event)
 void MainWindowWithKeypad::virtualKeypadButtonClick(int key)
 {
     QWidget *target = QApplication::focusWidget();
+    // The window of a dialog just opened becomes active only once the window
+    // system gets to it; a key pressed before then belongs to the dialog all
+    // the same, not to the widget that had the focus under it.
+    if (auto *dialog = dynamic_cast<SmartDialog *>(ButtonBar::Instance()->ActiveHandler());
+        dialog && !(m_keyboard && m_keyboard->isVisible())) {
+        QWidget *window = dialog->dialogWindow();
+        if (window && window->isVisible() && target != window && !(target && window->isAncestorOf(target)))
+            target = window->focusWidget() ? window->focusWidget() : window;
+    }
     if (!target) {
         activateWindow();
         target = this;

@@ -1,0 +1,197 @@
+// The home menu of the built QtFrontEnd on a one-row unit, driven only by
+// keys through the hardware monitor's port 5678: every key acts on the live
+// image through the control manager, whose stand-in records what it was
+// asked, in order.
+#include "FrontEndOnUnit.h"
+#include "HardwareMonitorSim.h"
+
+#include "Qdm_Types.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+using namespace e2e;
+using S = Cfg_Settings;
+
+// The one-row layout with a probe: slots 0 to 6.
+constexpr int kExamType = Qt::Key_F1;
+constexpr int kDirection = Qt::Key_F2;
+constexpr int kDual = Qt::Key_F3;
+constexpr int kFreq = Qt::Key_F4;
+constexpr int kScan = Qt::Key_F5;
+constexpr int kTgc = Qt::Key_F6;
+constexpr int kUser = Qt::Key_F7;
+constexpr int kBack = Qt::Key_F7; // of the menus opened above
+} // namespace
+
+class TestHomeEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FrontEndOnUnit> m_run;
+
+    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
+
+    bool press(int key)
+    {
+        sim::HardwareMonitorSim monitor;
+        return monitor.sendKey(key) && m_run->unit.waitQuiet();
+    }
+
+    // What the keys asked, in order: settings written, view modes, sources
+    // shown and focus moves.
+    QStringList trace()
+    {
+        QStringList steps;
+        for (const Ctl_Msg &m : cm().received()) {
+            if (m.type == T::CFG_MSG_SET) {
+                const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+                steps << QStringLiteral("set %1 %2").arg(write.id).arg(
+                    QString::fromUtf8(write.value.value_or(QByteArray())));
+            } else if (m.type == T::CTL_MSG_VIEW_MODE_SET) {
+                steps << QStringLiteral("view %1").arg(Ctl_Args::decode<Ctl_Args::ViewMode>(m).mode);
+            } else if (m.type == T::CTL_MSG_SET_SOURCE) {
+                const Ctl_Args::Source show = Ctl_Args::decode<Ctl_Args::Source>(m);
+                steps << QStringLiteral("show %1 %2").arg(show.location).arg(show.source);
+            } else if (m.type == T::CTL_MSG_SET_FOCUS) {
+                steps << QStringLiteral("focus %1").arg(Ctl_Args::decode<Ctl_Args::Focus>(m).location);
+            }
+        }
+        return steps;
+    }
+
+    // The values written to id, in order.
+    QStringList writes(S::SettingId id)
+    {
+        QStringList values;
+        const QString prefix = QStringLiteral("set %1 ").arg(int(id));
+        for (const QString &step : trace())
+            if (step.startsWith(prefix))
+                values << step.mid(prefix.size());
+        return values;
+    }
+
+    bool beeped() { return m_run->unit.sounds().contains(AUDIO_ERROR); }
+
+    void limits(S::SettingId id, const char *value, int minimum, int maximum, bool enabled = true)
+    {
+        cm().setLimits(id, S::SettingLimits(QVariant(QByteArray(value)), minimum, maximum, 1, enabled), true);
+        cm().setValue(id, value, true);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELTRIN_SHM_PREFIX", "tst_home_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+        m_run = std::make_unique<FrontEndOnUnit>();
+        QVERIFY(m_run->startUnit());
+        m_run->unit.seedImageArea();
+        QVERIFY2(m_run->start(), m_run->why());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+        QVERIFY(m_run->unit.waitQuiet());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_run)
+            QCOMPARE(m_run->end(), 0);
+    }
+
+    void init() { cm().clearReceived(); }
+
+    void freqStepsAndWraps()
+    {
+        cm().setValue(S::FREQUENCY_OPTIONS, "2500,5000,7500", true);
+        limits(S::FREQUENCY_INDEX, "0", 0, 2);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(press(kFreq));
+        QCOMPARE(writes(S::FREQUENCY_INDEX), (QStringList{"1", "2", "0"}));
+    }
+
+    void directionWraps()
+    {
+        limits(S::SCAN_DIRECTION, "3", 0, 3);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        QVERIFY(press(kDirection));
+        QCOMPARE(writes(S::SCAN_DIRECTION), QStringList{"0"});
+    }
+
+    void tgcOpensItsSlidersAndTheKeyClosesThem()
+    {
+        limits(S::TGC1, "0", -27, 27);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        QVERIFY(press(kTgc));
+        QVERIFY(press(Qt::Key_Right));
+        QCOMPARE(writes(S::TGC1), QStringList{"1"});
+        QVERIFY(press(kTgc));
+        cm().clearReceived();
+        QVERIFY(press(Qt::Key_Right));
+        QVERIFY(writes(S::TGC1).isEmpty());
+    }
+
+    void examTypeAndUserKeysWrite()
+    {
+        QVERIFY(press(kExamType));
+        QVERIFY(press(Qt::Key_F2));
+        QCOMPARE(writes(S::EXAM_TYPE_INDEX), QStringList{"1"});
+        QVERIFY(press(kBack));
+
+        QVERIFY(press(kUser));
+        QVERIFY(press(Qt::Key_F2));
+        QCOMPARE(writes(S::CURRENT_USER), QStringList{"1"});
+        QTRY_COMPARE(cm().user(), 1);
+        QVERIFY(press(kBack));
+    }
+
+    void dualSideAndBack()
+    {
+        QVERIFY(press(kDual));
+        QStringList steps = trace();
+        QVERIFY2(steps.indexOf(QStringLiteral("view 1")) >= 0, qPrintable(steps.join(u'|')));
+        QVERIFY2(steps.indexOf(QStringLiteral("show 0 0")) > steps.indexOf(QStringLiteral("view 1")),
+            qPrintable(steps.join(u'|')));
+        cm().clearReceived();
+        QVERIFY(press(Qt::Key_F1)); // Side
+        steps = trace();
+        QVERIFY2(steps.contains(QStringLiteral("focus 1")) && steps.contains(QStringLiteral("show 1 0")),
+            qPrintable(steps.join(u'|')));
+        cm().clearReceived();
+        QVERIFY(press(kBack));
+        steps = trace();
+        QVERIFY2(steps.contains(QStringLiteral("view 0")) && steps.contains(QStringLiteral("show 2 0")),
+            qPrintable(steps.join(u'|')));
+    }
+
+    void scanWritesTheLineDensityTextOnce()
+    {
+        cm().setValue(S::LINE_DENSITY_OPTIONS, "Low,Medium,High", true);
+        cm().setValue(S::LINE_DENSITY, "1", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        QVERIFY(press(kScan));
+        QCOMPARE(writes(S::LINE_DENSITY), QStringList{"Medium"});
+        QVERIFY(press(kScan));
+    }
+
+    void tgcOnlyBeepsWhileGainIsDisabled()
+    {
+        limits(S::GAIN, "27", 0, 54, false);
+        limits(S::TGC1, "0", -27, 27);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        QVERIFY(press(kTgc));
+        QVERIFY(beeped());
+        QVERIFY(press(Qt::Key_Right));
+        QVERIFY(writes(S::TGC1).isEmpty());
+        limits(S::GAIN, "27", 0, 54, true);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeEndToEnd)
+#include "tst_home_e2e.moc"
