@@ -150,3 +150,10 @@ CfgConverter *FreqPopupConvCreator::create()
 {
     return new FreqPopupConverter;
 }
+
+bool HomeMenu::helpPage(QString &topic, QString &anchor) const
+{
+    topic = QStringLiteral("HomeMenu");
+    anchor.clear();
+    return true;
+}

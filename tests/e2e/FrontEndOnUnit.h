@@ -111,6 +111,15 @@ inline QByteArray yuvOf(QRgb p0, QRgb p1)
     return QByteArray(bytes, 4);
 }
 
+// A unit's model: its id in the boot environment and its LCD's size.
+struct UnitModel {
+    const char *id = "ZOL3";
+    int width = kWidth;
+    int height = kHeight;
+};
+// A model with two rows of six soft keys.
+inline constexpr UnitModel kTwoRowModel{"DEVEVADE2", 1024, 768};
+
 // What can go wrong with a unit.
 struct Faults {
     bool noAlphaBuffer = false; // the video pipeline made only "/fb.yuv"
@@ -118,14 +127,14 @@ struct Faults {
 };
 
 // The unit the front end runs on: a device root with its boot environment
-// (ZOL3), /tmp, the LCD framebuffer the front end mirrors its screen into,
+// (ZOL3 unless told), /tmp, the LCD framebuffer the front end mirrors its screen into,
 // the internal store (mounted, about 10 % used) and its data folder, the tools it runs; the FPGA with its clock chip
 // (unless the unit is to have none), the control manager and the video pipeline.
 class Unit
 {
 public:
-    explicit Unit(bool clockChip = true, Faults faults = {})
-        : m_clockChip(clockChip), m_faults(faults), m_pipeline(kWidth, kHeight)
+    explicit Unit(bool clockChip = true, Faults faults = {}, UnitModel model = {})
+        : m_clockChip(clockChip), m_faults(faults), m_model(model), m_pipeline(model.width, model.height)
     {
     }
     ~Unit()
@@ -142,9 +151,9 @@ public:
     bool start()
     {
         const sim::BootEnvironment boot(m_root.path());
-        if (!boot.install() || !boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3")))
+        if (!boot.install() || !boot.set(QStringLiteral("modelId"), QString::fromLatin1(m_model.id)))
             return false;
-        if (!m_root.writeFile(QStringLiteral("/dev/fb1"), QByteArray(kWidth * kHeight * 4, '\0'))
+        if (!m_root.writeFile(QStringLiteral("/dev/fb1"), QByteArray(m_model.width * m_model.height * 4, '\0'))
             || !QDir().mkpath(m_root.file(QStringLiteral("/tmp"))) || !sim::InternalStoreSim(m_root.path()).install()
             || !QDir().mkpath(m_root.file(QStringLiteral("/home/root/veltrin_data/.local_system")))
             || !sim::StubTool::install(m_root.path(), QStringLiteral("/usr/sbin/i2cget"), "0x0000\n"))
@@ -166,7 +175,7 @@ public:
             QThread::msleep(100);
         }
         // Saved images and clips show the display the pipeline composes.
-        m_cm->setScreen(QSize(kWidth, kHeight), [this] { return m_pipeline.compose(); });
+        m_cm->setScreen(QSize(m_model.width, m_model.height), [this] { return m_pipeline.compose(); });
         if (m_faults.driverRefuses) {
             if (!m_root.writeFile(QStringLiteral(IRQ_DEVICE_PATH), QByteArray()))
                 return false;
@@ -200,20 +209,20 @@ public:
     QImage screen() const
     {
         const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb1"));
-        if (bytes.size() != kWidth * kHeight * 4)
+        if (bytes.size() != m_model.width * m_model.height * 4)
             return QImage();
-        return QImage(reinterpret_cast<const uchar *>(bytes.constData()), kWidth, kHeight, QImage::Format_ARGB32)
+        return QImage(reinterpret_cast<const uchar *>(bytes.constData()), m_model.width, m_model.height, QImage::Format_ARGB32)
             .copy();
     }
 
     // The overlay's alpha plane in the video pipeline's buffer.
-    QByteArray overlayAlpha() const { return readShm(m_pipeline.alphaName(), kWidth * kHeight); }
+    QByteArray overlayAlpha() const { return readShm(m_pipeline.alphaName(), m_model.width * m_model.height); }
 
     // The overlay's alpha of a pixel in the video pipeline's buffer.
     int overlayAlpha(int x, int y) const
     {
-        const QByteArray alpha = readShm(m_pipeline.alphaName(), kWidth * kHeight);
-        return alpha.isEmpty() ? -1 : uchar(alpha.at(y * kWidth + x));
+        const QByteArray alpha = readShm(m_pipeline.alphaName(), m_model.width * m_model.height);
+        return alpha.isEmpty() ? -1 : uchar(alpha.at(y * m_model.width + x));
     }
 
     // Whether the shared buffers hold the screen: every alpha, and the colour
@@ -223,17 +232,17 @@ public:
     bool overlayHoldsTheScreen(QString *why) const
     {
         const QImage shown = screen();
-        const QByteArray yuv = readShm(m_pipeline.yuvName(), 2 * kWidth * kHeight);
-        const QByteArray alpha = readShm(m_pipeline.alphaName(), kWidth * kHeight);
+        const QByteArray yuv = readShm(m_pipeline.yuvName(), 2 * m_model.width * m_model.height);
+        const QByteArray alpha = readShm(m_pipeline.alphaName(), m_model.width * m_model.height);
         if (shown.isNull() || yuv.isEmpty() || alpha.isEmpty()) {
             *why = QStringLiteral("screen or buffers missing");
             return false;
         }
-        for (int y = 0; y < kHeight; ++y) {
+        for (int y = 0; y < m_model.height; ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
-            for (int x = 0; x < kWidth; x += 2) {
+            for (int x = 0; x < m_model.width; x += 2) {
                 const int a0 = qAlpha(line[x]), a1 = qAlpha(line[x + 1]);
-                const qsizetype at = qsizetype(y) * kWidth + x;
+                const qsizetype at = qsizetype(y) * m_model.width + x;
                 if (uchar(alpha.at(at)) != a0 || uchar(alpha.at(at + 1)) != a1) {
                     *why = QStringLiteral("alpha at %1,%2").arg(x).arg(y);
                     return false;
@@ -262,7 +271,7 @@ public:
     int screenAlpha(int x, int y) const
     {
         const QByteArray screen = m_root.readFile(QStringLiteral("/dev/fb1"));
-        const qsizetype at = (qsizetype(y) * kWidth + x) * 4 + 3; // straight ARGB32, little endian
+        const qsizetype at = (qsizetype(y) * m_model.width + x) * 4 + 3; // straight ARGB32, little endian
         return at < screen.size() ? uchar(screen.at(at)) : -1;
     }
 
@@ -328,6 +337,7 @@ private:
     TestDeviceRoot m_root;
     bool m_clockChip;
     Faults m_faults;
+    UnitModel m_model;
     std::unique_ptr<sim::FpgaSim> m_fpga;
     std::unique_ptr<sim::ControlManagerSim> m_cm;
     std::unique_ptr<sim::PowerButtonDriverSim> m_driver;
@@ -354,8 +364,8 @@ public:
         Started, // START answered: the screen is built
     };
 
-    explicit FrontEndOnUnit(bool clockChip = true, Faults faults = {})
-        : unit(clockChip, faults), port(freeUdpPort()), manager(port)
+    explicit FrontEndOnUnit(bool clockChip = true, Faults faults = {}, UnitModel model = {})
+        : unit(clockChip, faults, model), port(freeUdpPort()), manager(port)
     {
     }
 

@@ -1,7 +1,8 @@
-// The home menu of the built QtFrontEnd on a one-row unit, driven only by
-// keys through the hardware monitor's port 5678: every key acts on the live
-// image through the control manager, whose stand-in records what it was
-// asked, in order.
+// The home menu of the built QtFrontEnd, driven only by keys through the
+// hardware monitor's port 5678: every key acts on the live image through the
+// control manager, whose stand-in records what it was asked, in order. The
+// process runs once on a one-row unit and once on a two-row one
+// (VELTRIN_TEST_MODEL_ID); each layout's keys are tried on its own unit.
 #include "FrontEndOnUnit.h"
 #include "HardwareMonitorSim.h"
 
@@ -15,7 +16,8 @@ namespace {
 using namespace e2e;
 using S = Cfg_Settings;
 
-// The one-row layout with a probe: slots 0 to 6.
+// The one-row layout with a probe: slots 0 to 6. Without a probe: "Review"
+// and "Dual" first.
 constexpr int kExamType = Qt::Key_F1;
 constexpr int kDirection = Qt::Key_F2;
 constexpr int kDual = Qt::Key_F3;
@@ -24,6 +26,16 @@ constexpr int kScan = Qt::Key_F5;
 constexpr int kTgc = Qt::Key_F6;
 constexpr int kUser = Qt::Key_F7;
 constexpr int kBack = Qt::Key_F7; // of the menus opened above
+constexpr int kNoProbeDual = Qt::Key_F2;
+
+// The two-row layout with a probe, column by column: "Direction ↙" is
+// the second row's second key. Without a probe "Dual" opens the second row.
+constexpr int kTwoRowFreqUp = Qt::Key_F1;
+constexpr int kTwoRowUpRight = Qt::Key_F3;
+constexpr int kTwoRowDownLeft = Qt::Key_F8;
+constexpr int kTwoRowExamType = Qt::Key_F6;
+constexpr int kTwoRowBack = Qt::Key_F12;
+constexpr int kTwoRowNoProbeDual = Qt::Key_F7;
 } // namespace
 
 class TestHomeEndToEnd : public QObject
@@ -31,6 +43,8 @@ class TestHomeEndToEnd : public QObject
     Q_OBJECT
 
     std::unique_ptr<FrontEndOnUnit> m_run;
+    UnitModel m_model;
+    bool m_twoRows = false;
 
     sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
 
@@ -85,11 +99,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELTRIN_SHM_PREFIX", "tst_home_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
-        m_run = std::make_unique<FrontEndOnUnit>();
+        m_twoRows = qEnvironmentVariable("VELTRIN_TEST_MODEL_ID") == QLatin1String(kTwoRowModel.id);
+        if (m_twoRows)
+            m_model = kTwoRowModel;
+        m_run = std::make_unique<FrontEndOnUnit>(true, Faults{}, m_model);
         QVERIFY(m_run->startUnit());
         m_run->unit.seedImageArea();
         QVERIFY2(m_run->start(), m_run->why());
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, m_model.height - 5) == 255, 20000);
         QVERIFY(m_run->unit.waitQuiet());
     }
 
@@ -99,7 +116,13 @@ private Q_SLOTS:
             QCOMPARE(m_run->end(), 0);
     }
 
-    void init() { cm().clearReceived(); }
+    void init()
+    {
+        const QByteArray name = QTest::currentTestFunction();
+        if (m_twoRows != name.startsWith("twoRows") && !name.startsWith("noProbe"))
+            QSKIP("a key of the other row count's layout");
+        cm().clearReceived();
+    }
 
     void freqStepsAndWraps()
     {
@@ -190,6 +213,56 @@ private Q_SLOTS:
         QVERIFY(press(Qt::Key_Right));
         QVERIFY(writes(S::TGC1).isEmpty());
         limits(S::GAIN, "27", 0, 54, true);
+    }
+
+    // The frequency keys of two rows step up from the upper one.
+    void twoRowsFreqUpSteps()
+    {
+        cm().setValue(S::FREQUENCY_OPTIONS, "2500,5000,7500", true);
+        limits(S::FREQUENCY_INDEX, "0", 0, 2);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        QVERIFY(press(kTwoRowFreqUp));
+        QCOMPARE(writes(S::FREQUENCY_INDEX), QStringList{"1"});
+    }
+
+    // A corner key sets its corner; pressed again for the corner in use it
+    // only beeps.
+    void twoRowsCornerKeySetsItsCornerOnce()
+    {
+        limits(S::SCAN_DIRECTION, "0", 0, 3);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().clearReceived();
+        QVERIFY(press(kTwoRowDownLeft));
+        QCOMPARE(writes(S::SCAN_DIRECTION), QStringList{"3"});
+        QVERIFY(!beeped());
+        QVERIFY(press(kTwoRowDownLeft));
+        QCOMPARE(writes(S::SCAN_DIRECTION), QStringList{"3"});
+        QVERIFY(beeped());
+    }
+
+    // With the probe gone, the home key builds the home menu again in its
+    // no-probe layout: "Dual" stands where the probe's keys stood, and a
+    // probe key's place that is now blank writes nothing. Last: the probe
+    // stays away.
+    void noProbeLayoutAfterTheHomeKey()
+    {
+        cm().setValue(S::FREQUENCY_OPTIONS, "2500,5000,7500", true);
+        limits(S::FREQUENCY_INDEX, "0", 0, 2);
+        limits(S::SCAN_DIRECTION, "0", 0, 3);
+        // A menu above the home menu, so that the home key goes home.
+        QVERIFY(press(m_twoRows ? kTwoRowExamType : kExamType));
+        cm().setValue(S::PROBE_TYPE, "No Probe", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        QVERIFY(press(Qt::Key_Home));
+        cm().clearReceived();
+        QVERIFY(press(m_twoRows ? kTwoRowUpRight : kFreq));
+        QVERIFY2(trace().isEmpty(), qPrintable(trace().join(u'|')));
+        QVERIFY(press(m_twoRows ? kTwoRowNoProbeDual : kNoProbeDual));
+        QVERIFY2(trace().contains(QStringLiteral("view 1")), qPrintable(trace().join(u'|')));
+        cm().clearReceived();
+        QVERIFY(press(m_twoRows ? kTwoRowBack : kBack));
+        QVERIFY2(trace().contains(QStringLiteral("view 0")), qPrintable(trace().join(u'|')));
     }
 };
 

@@ -5,12 +5,15 @@
 
 #include "FrontEndTest.h"
 
+#include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
 #include "HardwareMonitorSim.h"
 #include "KeyContainer.h"
 #include "MainWindowWithKeypad.h"
 #include "OnscreenKeyboard.h"
+#include "MyDialog.h"
 #include "Settings.h"
+#include "SmartDialog.h"
 #include "StdoutCapture.h"
 
 #include <QApplication>
@@ -191,6 +194,36 @@ private Q_SLOTS:
         QCOMPARE(m_target->seen.at(0).second, QString(QChar(KeyContainer::Key_Freeze & 0xFFFF)));
         // The presses went through the key filter like the keypad's own.
         QCOMPARE(m_window->dispatched.size(), 2);
+    }
+
+    // A dialog just opened is on top before the window system makes its
+    // window active: a key code arriving then is the dialog's, not the
+    // widget's under it.
+    void keyCodesGoToTheDialogOnTopBeforeItsWindowIsActive()
+    {
+        auto *dialog = new SmartDialog(QStringLiteral("Keys"), DialogField::OPAQUE, false, true);
+        QVERIFY(dialog->Install(-1, false));
+        auto *inDialog = new KeyTarget;
+        inDialog->setFocusPolicy(Qt::StrongFocus);
+        dialog->dialogWindow()->addToLayout(inDialog);
+        inDialog->show();
+        inDialog->setFocus();
+        // The window under it still holds the focus.
+        QVERIFY(showActive(m_target));
+        m_target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_target);
+        QVERIFY(dialog->dialogWindow()->isVisible());
+        QCOMPARE(dialog->dialogWindow()->focusWidget(), inDialog);
+
+        QVERIFY(m_monitor.sendKey('A'));
+        QTRY_COMPARE(inDialog->keys, QList<int>({'A', 'A'}));
+        QVERIFY(m_target->keys.isEmpty());
+
+        // Once the dialog is gone, keys go to the focus widget again.
+        ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_monitor.sendKey('B'));
+        QTRY_COMPARE(m_target->keys, QList<int>({'B', 'B'}));
     }
 
     void lidRecordIsOpenOnlyForZero_data()
