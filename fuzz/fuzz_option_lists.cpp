@@ -58,14 +58,14 @@ void checkDoppler(const QString &options, const QStringList &entries, int index)
         fail("Doppler unit", options, index, text);
     const QString number = text.chopped(4);
     bool entryIsNumber = false;
-    const double entry = entries.at(index).toDouble(&entryIsNumber);
+    const double entry = entries.at(index).toFloat(&entryIsNumber);
     if (!entryIsNumber) {
         if (number != QStringLiteral("0.0"))
             fail("Doppler non-number not 0", options, index, text);
         return;
     }
     if (!std::isfinite(entry) || std::fabs(entry) > 1e9)
-        return; // infinities, NaN and float overflow print as they come
+        return; // infinities and NaN written as such print as they come
     const int point = int(number.indexOf(QLatin1Char('.')));
     if (point < 0 || point != number.size() - 2)
         fail("Doppler decimals", options, index, text);

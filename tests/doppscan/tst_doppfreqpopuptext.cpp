@@ -44,6 +44,7 @@ private Q_SLOTS:
         QTest::newRow("empty list") << "" << 0 << "kHz" << 1 << kilo << "0.0 kHz";
         QTest::newRow("empty list, index 1") << "" << 1 << "kHz" << 1 << kilo << "index 1 out of range 0..1";
         QTest::newRow("word") << "fast,slow" << 1 << "MHz" << 1 << kilo << "0.0 MHz";
+        QTest::newRow("number beyond a float is no number") << "1e39" << 0 << "kHz" << 1 << kilo << "0.0 kHz";
         QTest::newRow("number with a unit is no number") << "5000kHz" << 0 << "MHz" << 1 << kilo << "0.0 MHz";
         QTest::newRow("empty entry keeps the next in place") << "500,,2500" << 2 << "kHz" << 1 << kilo << "2.5 kHz";
         QTest::newRow("empty entry") << "500,,2500" << 1 << "kHz" << 1 << kilo << "0.0 kHz";
