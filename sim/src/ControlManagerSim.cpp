@@ -13,6 +13,7 @@
 #include <QMetaEnum>
 
 #include <chrono>
+#include <span>
 
 namespace sim {
 
@@ -132,6 +133,86 @@ constexpr SeedLimits kScanningLimits[] = {
     {"GAUSSIAN_WIN_SIGMA", 1, 10, 1},
 };
 
+// The Doppler controls of a probe that offers colour, power and pulsed-wave
+// Doppler: every slider of the Doppler scan dialogs moves over a real range,
+// and each value starts on the grid of its range. The switches and choices
+// the dialogs show hold option texts.
+constexpr SeedLimits kDopplerLimits[] = {
+    {"SCAN_SIZE", 50, 100, 10}, // per cent of the image width
+    {"CFM_NOFTX", 1, 8, 1},
+    {"PWD_NOFTX", 1, 16, 1},
+    {"CFM_TXFOCUS", 0, 950, 50},
+    {"CPD_TXFOCUS", 0, 950, 50},
+    {"PWD_TXFOCUS", 0, 950, 50},
+    {"CFM_TXAP", 0, 10, 1},
+    {"PWD_TXAP", 0, 10, 1},
+    {"CFM_LATFILT", 0, 4, 1},
+    {"CPD_LATFILT", 0, 4, 1},
+    {"CFM_RADFILT", 0, 4, 1},
+    {"CPD_RADFILT", 0, 4, 1},
+    {"CFM_TEMPFILT", 0, 7, 1},
+    {"CPD_TEMPFILT", 0, 7, 1},
+    {"CFM_MAP", 0, 7, 1},
+    {"CFM_TH_SHIGH", 0, 100, 5},
+    {"CPD_TH_SHIGH", 0, 100, 5},
+    {"CFM_TH_SLOW", 0, 100, 5},
+    {"CPD_TH_SLOW", 0, 100, 5},
+    {"CFM_TH_L", 0, 100, 5},
+    {"CPD_TH_L", 0, 100, 5},
+    {"CFM_TH_Q", 0, 100, 5},
+    {"CPD_TH_Q", 0, 100, 5},
+    {"CFM_QL_LUT", 0, 7, 1},
+    {"CPD_QL_LUT", 0, 7, 1},
+    {"CFM_TIMEVECSIZE", 8, 16, 2}, // packet size in pulses
+    {"CPD_TIMEVECSIZE", 8, 16, 2},
+    {"CFM_SYNTH", 0, 3, 1},
+    {"PWD_SYNTH", 0, 3, 1},
+    {"CPD_FLOW", 0, 48, 1}, // dB
+};
+constexpr SeedValue kDopplerValues[] = {
+    {"SCAN_SIZE", "100"},
+    {"CFM_NOFTX", "4"},
+    {"PWD_NOFTX", "8"},
+    {"CFM_TXFOCUS", "400"},
+    {"CPD_TXFOCUS", "400"},
+    {"PWD_TXFOCUS", "400"},
+    {"CFM_TXAP", "5"},
+    {"PWD_TXAP", "5"},
+    {"CFM_LATFILT", "1"},
+    {"CPD_LATFILT", "1"},
+    {"CFM_RADFILT", "1"},
+    {"CPD_RADFILT", "1"},
+    {"CFM_TEMPFILT", "3"},
+    {"CPD_TEMPFILT", "3"},
+    {"CFM_MAP", "2"},
+    {"CFM_TH_SHIGH", "80"},
+    {"CPD_TH_SHIGH", "80"},
+    {"CFM_TH_SLOW", "10"},
+    {"CPD_TH_SLOW", "10"},
+    {"CFM_TH_L", "50"},
+    {"CPD_TH_L", "50"},
+    {"CFM_TH_Q", "20"},
+    {"CPD_TH_Q", "20"},
+    {"CFM_QL_LUT", "0"},
+    {"CPD_QL_LUT", "0"},
+    {"CFM_TIMEVECSIZE", "12"},
+    {"CPD_TIMEVECSIZE", "12"},
+    {"CFM_SYNTH", "1"},
+    {"PWD_SYNTH", "1"},
+    {"CFM_FLOW", "1"},
+    {"CPD_FLOW", "24"},
+    {"CFM_WALL", "1"},
+    {"CPD_WALL", "3"},
+    {"PWD_WALL", "3"},
+    {"CFM_DUAL", "Off"},
+    {"CFM_SPECKLE", "On"},
+    {"CPD_SPECKLE", "On"},
+    {"PWD_SPECKLE", "Off"},
+    {"DOPPLER_INVERT", "Off"},
+    {"PWD_DUPLEX", "On"},
+    {"CFM_LINE_DENSITY", "Medium"}, // over CFM_LINE_DENSITY_OPTIONS
+};
+
 // The per-image settings each screen location keeps on its own. 100000 nm
 // per pixel: 10 pixels to the millimetre, a calibrated image; no adjustment.
 constexpr SeedValue kLocationValues[] = {
@@ -178,20 +259,25 @@ void ControlManagerSim::seedScanningUnit()
         m_values.insert(id, def.isValid() ? def.toByteArray() : QByteArray());
         m_limits.insert(id, catalogue);
     }
-    for (const SeedValue &seed : kScanningValues)
-        if (const int id = idOf(seed.name); id >= 0)
-            m_values.insert(id, seed.value);
+    using Values = std::span<const SeedValue>;
+    for (const Values table : {Values(kScanningValues), Values(kDopplerValues)})
+        for (const SeedValue &seed : table)
+            if (const int id = idOf(seed.name); id >= 0)
+                m_values.insert(id, seed.value);
     // The start of this system's run names the folder its saves go to;
     // month names in English whatever the machine's locale.
     m_values.insert(Cfg_Settings::SYSTEM_START_TIME,
         QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMMdd_hh.mm")).toLatin1());
-    for (const SeedLimits &seed : kScanningLimits) {
-        if (const int id = idOf(seed.name); id >= 0) {
-            Cfg_Settings::SettingLimits &l = m_limits[id];
-            l.setMinimum(seed.minimum);
-            l.setMaximum(seed.maximum);
-            l.setStep(seed.step);
-            l.setEnabled(true);
+    using Limits = std::span<const SeedLimits>;
+    for (const Limits table : {Limits(kScanningLimits), Limits(kDopplerLimits)}) {
+        for (const SeedLimits &seed : table) {
+            if (const int id = idOf(seed.name); id >= 0) {
+                Cfg_Settings::SettingLimits &l = m_limits[id];
+                l.setMinimum(seed.minimum);
+                l.setMaximum(seed.maximum);
+                l.setStep(seed.step);
+                l.setEnabled(true);
+            }
         }
     }
     for (int location = 0; location < kScreenLocations; ++location)

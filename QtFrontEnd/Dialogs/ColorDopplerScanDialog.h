@@ -1,0 +1,15 @@
+#pragma once
+
+#include "SmartDialog.h"
+
+// The "Color Doppler Scan Settings" dialog: every parameter of colour-flow Doppler, opened
+// by the "D Scan" key of its menu. Each row stores its setting when edited;
+// "Back" closes the dialog. It has keys of its own, so it never mirrors the
+// menu's.
+class ColorDopplerScanDialog : public SmartDialog
+{
+    Q_OBJECT
+
+public:
+    ColorDopplerScanDialog();
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "SmartDialog.h"
+
+// The "Pulse Wave Scan Settings" dialog: every parameter of pulsed-wave Doppler, opened
+// by the "D Scan" key of its menu. Each row stores its setting when edited;
+// "Back" closes the dialog. It has keys of its own, so it never mirrors the
+// menu's.
+class PulseWaveDopplerScanDialog : public SmartDialog
+{
+    Q_OBJECT
+
+public:
+    PulseWaveDopplerScanDialog();
+};
