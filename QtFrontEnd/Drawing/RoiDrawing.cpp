@@ -33,8 +33,8 @@ RoiLimits liveLimits(S::SettingId id)
         if (reported.value(id) != now || !reported.contains(id)) {
             reported.insert(id, now);
             CPF_LOG(WARN, "Drawing/RoiDrawing.cpp")
-                << "limits of " << S::settingName(id) << " give no step grid (minimum " << roi.minimum
-                << ", maximum " << roi.maximum << ", step " << roi.step << "): the box edge is only clamped";
+                << "limits of " << S::settingName(id) << " give no step grid (minimum " << roi.minimum << ", maximum "
+                << roi.maximum << ", step " << roi.step << "): the box edge is only clamped";
         }
     }
     return roi;
@@ -112,9 +112,7 @@ void drawRoiArc(QPainter &painter, const QPointF &centre, const QPointF &from, c
 }
 
 RoiDrawing::RoiDrawing(QWidget *parent, QPoint start)
-    : Drawing(parent, start),
-      m_regionCache(parent, RegionCache::UpdateBoundingRect),
-      m_lastPosition(start)
+    : Drawing(parent, start), m_regionCache(parent, RegionCache::UpdateBoundingRect), m_lastPosition(start)
 {
     m_edges.left = snapRoiValue(S::P1_ROI, Settings::value(S::P1_ROI).toInt());
     m_edges.top = snapRoiValue(S::R1_ROI, Settings::value(S::R1_ROI).toInt());

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QPolygon>
 #include <QRect>
 #include <QRectF>
 

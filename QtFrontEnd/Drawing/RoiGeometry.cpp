@@ -125,8 +125,8 @@ QRectF baselineLimitedArea(const RoiFrame &frame, const QRectF &area, const QRec
     if (frame.shape != RoiFrame::Parallelogram)
         return area;
     const double sine = frame.steerSine();
-    const int offset = frame.flipped() ? toInt((area.bottom() - box.bottom()) * sine)
-                                       : toInt((box.top() - area.top()) * sine);
+    const int offset =
+        frame.flipped() ? toInt((area.bottom() - box.bottom()) * sine) : toInt((box.top() - area.top()) * sine);
     QRectF limited = area;
     if (offset > 0)
         limited.setLeft(area.left() + offset);

@@ -368,8 +368,7 @@ private Q_SLOTS:
         QTest::newRow("1 pixel: a quarter, off the grid")
             << false << QPoint(1, 0) << RoiEdges{302500, 300000, 502500, 500000};
         QTest::newRow("up and left") << false << QPoint(-3, -2) << RoiEdges{292500, 295000, 492500, 495000};
-        QTest::newRow("resizing: 2 down, 1 right")
-            << true << QPoint(1, 2) << RoiEdges{300000, 300000, 502500, 505000};
+        QTest::newRow("resizing: 2 down, 1 right") << true << QPoint(1, 2) << RoiEdges{300000, 300000, 502500, 505000};
     }
 
     void pointerMovesQuarterSteps()
