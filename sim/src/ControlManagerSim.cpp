@@ -222,6 +222,38 @@ constexpr SeedValue kLocationValues[] = {
 };
 constexpr int kScreenLocations = 3;
 
+// The Doppler display of a linear probe scanning straight down: no steering,
+// no angle correction, a spectrum from -30 to 30 cm/s labelled every 10 cm/s
+// (FLOW_MIN and FLOW_MAX in tenths of a cm/s agree with it).
+constexpr SeedValue kDopplerDisplayValues[] = {
+    {"PROBE_SHAPE", "0"},
+    {"SCAN_DIRECTION", "0"},
+    {"STEER", "0"},
+    {"GATE_ANGLE", "0"},
+    {"BASELINE", "-30:30"},
+    {"FLOW_SPACING", "10"},
+    {"FLOW_MIN", "-300"},
+    {"FLOW_MAX", "300"},
+};
+constexpr SeedLimits kDopplerDisplayLimits[] = {
+    {"STEER", -20, 20, 5}, // degrees
+    {"GATE_ANGLE", -60, 60, 5}, // degrees
+    {"FLOW_SPACING", 5, 50, 5}, // cm/s
+    {"FLOW_MIN", -1000, 0, 10}, // tenths of a cm/s
+    {"FLOW_MAX", 0, 1000, 10},
+};
+// A sector probe's image inside the image area (ULTRASOUND_X1 to Y2): the
+// apex on the area's vertical centre line, kApexDrop pixels below its top;
+// the outer radius ends kSectorMargin pixels above its bottom; a 60-degree
+// opening stays well inside its width. Radii and opening are floats.
+constexpr SeedValue kSectorProbeValues[] = {
+    {"PROBE_SHAPE", "1"},
+    {"ULTRASOUND_R1", "20.5"},
+    {"ULTRASOUND_ALPHA_SEC", "60.0"},
+};
+constexpr int kApexDrop = 40;
+constexpr int kSectorMargin = 40;
+
 Ctl_Msg message(int kind)
 {
     Ctl_Msg msg;
@@ -300,6 +332,62 @@ void ControlManagerSim::seedScanningUnit()
         l.setStep(1);
         l.setEnabled(count > 0);
     }
+    seedProbeDisplay();
+}
+
+void ControlManagerSim::seedProbeDisplay()
+{
+    for (const SeedValue &seed : kDopplerDisplayValues)
+        if (const int id = idOf(seed.name); id >= 0)
+            m_values.insert(id, seed.value);
+    for (const SeedLimits &seed : kDopplerDisplayLimits) {
+        if (const int id = idOf(seed.name); id >= 0) {
+            Cfg_Settings::SettingLimits &l = m_limits[id];
+            l.setMinimum(seed.minimum);
+            l.setMaximum(seed.maximum);
+            l.setStep(seed.step);
+            l.setEnabled(true);
+        }
+    }
+}
+
+void ControlManagerSim::useSectorProbe(bool sector, bool push)
+{
+    using S = Cfg_Settings;
+    QList<int> changed;
+    {
+        std::lock_guard lock(m_mutex);
+        if (sector) {
+            for (const SeedValue &seed : kSectorProbeValues)
+                if (const int id = idOf(seed.name); id >= 0) {
+                    m_values.insert(id, seed.value);
+                    changed << id;
+                }
+            const int x1 = m_values.value(S::ULTRASOUND_X1).toInt();
+            const int y1 = m_values.value(S::ULTRASOUND_Y1).toInt();
+            const int x2 = m_values.value(S::ULTRASOUND_X2).toInt();
+            const int y2 = m_values.value(S::ULTRASOUND_Y2).toInt();
+            const int apexY = y1 + kApexDrop;
+            m_values.insert(S::ULTRASOUND_X3, QByteArray::number((x1 + x2) / 2));
+            m_values.insert(S::ULTRASOUND_Y3, QByteArray::number(apexY));
+            m_values.insert(S::ULTRASOUND_R2, QByteArray::number(double(y2 - kSectorMargin - apexY), 'f', 1));
+            changed << S::ULTRASOUND_X3 << S::ULTRASOUND_Y3 << S::ULTRASOUND_R2;
+        } else {
+            // The linear probe's shape; the sector's figures are the
+            // catalogue's again.
+            for (const int id : {int(S::ULTRASOUND_X3), int(S::ULTRASOUND_Y3),
+                     int(S::ULTRASOUND_R1), int(S::ULTRASOUND_R2), int(S::ULTRASOUND_ALPHA_SEC)}) {
+                const QVariant def = Cfg_Settings::limits(static_cast<S::SettingId>(id)).defaultValue();
+                m_values.insert(id, def.isValid() ? def.toByteArray() : QByteArray());
+                changed << id;
+            }
+            m_values.insert(S::PROBE_SHAPE, "0");
+            changed << S::PROBE_SHAPE;
+        }
+    }
+    if (push)
+        for (const int id : changed)
+            pushValue(id);
 }
 
 QByteArray ControlManagerSim::value(int id) const
@@ -395,6 +483,8 @@ QList<int> ControlManagerSim::receivedKinds() const
 void ControlManagerSim::clearReceived()
 {
     m_peer.clearReceived();
+    std::lock_guard lock(m_mutex);
+    m_roiRequests.clear();
 }
 
 bool ControlManagerSim::waitForReceived(int count, int timeoutMs)
@@ -418,6 +508,12 @@ QRect ControlManagerSim::zoomArea() const
 {
     std::lock_guard lock(m_mutex);
     return m_zoomArea;
+}
+
+QList<std::array<int32_t, 4>> ControlManagerSim::roiRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_roiRequests;
 }
 
 void ControlManagerSim::changeProbe(const QByteArray &name)
@@ -527,6 +623,11 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         const A::ViewMode view = A::decode<A::ViewMode>(request);
         setValue(idOf("VIEW_MODE"), QByteArray::number(view.mode), pushAfterSet);
         setValue(idOf("FULLSCREEN"), view.fullscreen ? "1" : "0", pushAfterSet);
+        return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
+    }
+    case T::CTL_MSG_SET_ROI: {
+        std::lock_guard lock(m_mutex);
+        m_roiRequests << A::decode<A::Roi>(request).words;
         return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
     }
     case T::CTL_MSG_SET_ZOOM: {

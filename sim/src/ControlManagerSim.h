@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,13 @@ public:
     bool recording() const;
     // The image area the last zoom request asked for.
     QRect zoomArea() const;
+    // The colour boxes the region requests asked for, in order: left, right,
+    // top and bottom edge in millionths, as the request carried them.
+    QList<std::array<int32_t, 4>> roiRequests() const;
+    // The image geometry of a sector probe (PROBE_SHAPE 1, the apex, radii
+    // and opening inside the image area) or, with false, of the linear probe
+    // the unit starts with; pushed unless push is false.
+    void useSectorProbe(bool sector, bool push = true);
     // A probe is plugged in ("No Probe": pulled out): its name is pushed as
     // the probe type.
     void changeProbe(const QByteArray &name);
@@ -126,6 +134,7 @@ private:
     QImage capture() const;
     std::optional<Ctl_Msg> save(const Ctl_Msg &request);
     void seedScanningUnit();
+    void seedProbeDisplay();
 
     MailboxPeer<Ctl_Msg> m_peer;
     mutable std::mutex m_mutex;
@@ -136,6 +145,7 @@ private:
     bool m_pushAfterSet = true;
     bool m_recording = false;
     QRect m_zoomArea;
+    QList<std::array<int32_t, 4>> m_roiRequests;
     int m_user = 0;
     QSize m_screenSize{800, 600};
     std::function<QImage()> m_screenSource;
