@@ -62,16 +62,21 @@ void BM_WholePaneRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_WholePaneRepaint)->Unit(benchmark::kMicrosecond);
 
-// Steered as in use, the gate moving right and left by one step.
+// The gate moving right and left by one step, upright (a sector probe's, or
+// a linear probe's unsteered) and steered by 15 degrees.
 void BM_GateStep(benchmark::State &state)
 {
+    Settings::setValue(S::STEER, int(state.range(0)));
+    g_gate->setAngle(int(state.range(0)));
     if (!g_gate->stealMousePointer())
         g_gate->keyPress(KeyContainer::Key_Select, 1);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
     const double mean = toSignal(state, [](int i) { g_gate->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
     if (g_wholePaneNs > 0)
         state.counters["vs_whole_pane"] = benchmark::Counter(mean / g_wholePaneNs);
 }
-BENCHMARK(BM_GateStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GateStep)->Arg(0)->Arg(15)->ArgNames({"steer"})->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,7 +99,7 @@ int main(int argc, char **argv)
         {S::BASELINE, "-30:30"},
         {S::FLOW_SPACING, "10"},
         {S::PWD_SPEED, "2"},
-        {S::STEER, "15"},
+        {S::STEER, "0"},
         {S::GATE_ANGLE, "30"},
         {S::PWD_POSITION, "500"},
         {S::PWD_GATE_D, "500"},
