@@ -8,6 +8,7 @@
 // rest of the input its own way, so that a family added later does not change
 // what the others see.
 
+#include "fuzz_doppler_box.h"
 #include "DopplerGeometry.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -143,9 +144,9 @@ void scanLineFamily(FuzzedDataProvider &data)
         fail("sweep time with an error", seconds);
 }
 
-// A family is one entry: the colour box's functions join as the next.
-using Family = void (*)(FuzzedDataProvider &);
-constexpr Family kFamilies[] = {scanLineFamily};
+// A family is one entry, chosen by the input's first byte: the scan line
+// and gate, then the colour box (which reads the rest of the input itself).
+constexpr int kFamilies = 2;
 
 } // namespace
 
@@ -153,7 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     if (size == 0)
         return 0;
+    if (bytes[0] % kFamilies == 1) {
+        fuzzDopplerBox(bytes + 1, size - 1);
+        return 0;
+    }
     FuzzedDataProvider data(bytes + 1, size - 1);
-    kFamilies[bytes[0] % std::size(kFamilies)](data);
+    scanLineFamily(data);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "CpfLog.h"
 #include "Ctl_MgrIf.h"
 #include "KeyContainer.h"
+#include "LineDrawing.h"
 #include "Settings.h"
 
 #include <QCursor>
@@ -43,18 +44,6 @@ RoiLimits liveLimits(S::SettingId id)
 RoiStep coreMode(RoiDrawing::StepMode mode)
 {
     return mode == RoiDrawing::Snapped ? RoiStep::Snapped : RoiStep::Quarter;
-}
-
-// The ray of the sector at angle (radians, 0 straight down) between radii r1
-// and r2, upper end first; when both ends are level, the outer one first.
-// The same ray as the scan-line cursors draw for sector probes.
-QLine sectorLine(const QPoint &apex, float r1, float r2, float angle)
-{
-    const double s = std::sin(double(angle));
-    const double c = std::cos(double(angle));
-    const QPoint p = apex + QPoint(int(std::fabs(r1) * s), int(r1 * c));
-    const QPoint q = apex + QPoint(int(std::fabs(r2) * s), int(r2 * c));
-    return p.y() < q.y() ? QLine(p, q) : QLine(q, p);
 }
 
 bool finite(float value)
@@ -345,8 +334,9 @@ void RoiDrawing::subPaint(QPainter &painter)
         const float outer = r1 + (r2 - r1) * roiFraction(S::R2_ROI, m_edges.bottom);
         const float leftAngle = -alpha / 2 + roiFraction(S::P1_ROI, m_edges.left) * alpha;
         const float rightAngle = -alpha / 2 + roiFraction(S::P2_ROI, m_edges.right) * alpha;
-        const QLine leftRay = sectorLine(apex, inner, outer, float(degreesToRadians(leftAngle)));
-        const QLine rightRay = sectorLine(apex, inner, outer, float(degreesToRadians(rightAngle)));
+        // The rays as the scan-line cursors draw them for sector probes.
+        const QLine leftRay = LineDrawing::getSectorLine(apex, inner, outer, float(degreesToRadians(leftAngle)));
+        const QLine rightRay = LineDrawing::getSectorLine(apex, inner, outer, float(degreesToRadians(rightAngle)));
         painter.drawLine(leftRay);
         painter.drawLine(rightRay);
         drawRoiArc(painter, apex, leftRay.p1(), rightRay.p1());

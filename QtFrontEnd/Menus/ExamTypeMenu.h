@@ -13,8 +13,6 @@ class ExamTypeMenu : public SoftKeyBar
 public:
     ExamTypeMenu();
 
-    bool helpPage(QString &topic, QString &anchor) const override;
-
     // How many exam-type keys the menu shows.
     int examTypeCount() const { return m_examTypes; }
 

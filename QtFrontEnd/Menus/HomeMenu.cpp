@@ -150,10 +150,3 @@ CfgConverter *FreqPopupConvCreator::create()
 {
     return new FreqPopupConverter;
 }
-
-bool HomeMenu::helpPage(QString &topic, QString &anchor) const
-{
-    topic = QStringLiteral("HomeMenu");
-    anchor.clear();
-    return true;
-}

@@ -22,7 +22,6 @@ public:
     bool doNotDelete() const override { return true; }
     bool acceptsHiddenSequences() const override { return true; }
     bool isScanHome() const override { return true; }
-    bool helpPage(QString &topic, QString &anchor) const override;
 
 public Q_SLOTS:
     // Opens the review browser from the key in slot index.

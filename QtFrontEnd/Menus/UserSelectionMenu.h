@@ -13,8 +13,6 @@ class UserSelectionMenu : public SoftKeyBar
 
 public:
     UserSelectionMenu();
-
-    bool helpPage(QString &topic, QString &anchor) const override;
 };
 
 // The key of one user: slot n stands for user n and is labelled with that

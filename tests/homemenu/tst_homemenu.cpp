@@ -6,9 +6,6 @@
 
 #include "ButtonBar.h"
 #include "DebugDialog.h"
-#include "DeviceRoot.h"
-#include "HelpDialog.h"
-#include "HelpPages.h"
 #include "HomeMenu.h"
 #include "LoadFileDialog.h"
 #include "PopupDisplay.h"
@@ -472,15 +469,6 @@ private Q_SLOTS:
         QVERIFY2(top->className().endsWith(opened), qPrintable(top->className()));
         QCOMPARE(top->getIndex(), key->getIndex());
         QCOMPARE(bar()->Parent(top), static_cast<MenuButtonHandler *>(menu.data()));
-        // The help key finds a page for the home menu and for the one above.
-        QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
-        QString topic;
-        QString anchor;
-        QVERIFY(top->helpPage(topic, anchor));
-        QCOMPARE(topic, opened);
-        QVERIFY2(HelpDialog::FileExists(topic), qPrintable(topic));
-        QVERIFY(menu->helpPage(topic, anchor));
-        QVERIFY2(HelpDialog::FileExists(topic), qPrintable(topic));
     }
 
     // The service dialog's key makes a new DebugDialog on each press; one
