@@ -27,38 +27,9 @@ GateDrawing *g_gate = nullptr;
 // Mean time of a whole-pane repaint, in nanoseconds, once measured.
 double g_wholePaneNs = 0;
 
-// Runs change once per iteration and waits for the redraw it causes; the
-// counter "pixels" is the mean redrawn area. Returns the mean wall time of
-// an iteration in nanoseconds.
-template <class Change>
-double toSignal(benchmark::State &state, Change change)
-{
-    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
-    bool reported = false;
-    qint64 pixels = 0;
-    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
-        reported = true;
-        for (const QRect &rect : region)
-            pixels += qint64(rect.width()) * rect.height();
-    });
-    int i = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        reported = false;
-        change(i++);
-        while (!reported)
-            QCoreApplication::processEvents();
-    }
-    const double mean = double(clock.nsecsElapsed()) / double(qMax<qint64>(1, state.iterations()));
-    QObject::disconnect(connection);
-    state.counters["pixels"] = benchmark::Counter(double(pixels) / double(qMax<qint64>(1, state.iterations())));
-    return mean;
-}
-
 void BM_WholePaneRepaint(benchmark::State &state)
 {
-    g_wholePaneNs = toSignal(state, [](int) { g_pane->update(); });
+    g_wholePaneNs = redrawToSignal(state, [](int) { g_pane->update(); });
 }
 BENCHMARK(BM_WholePaneRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -72,7 +43,7 @@ void BM_GateStep(benchmark::State &state)
         g_gate->keyPress(KeyContainer::Key_Select, 1);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    const double mean = toSignal(state, [](int i) { g_gate->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
+    const double mean = redrawToSignal(state, [](int i) { g_gate->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
     if (g_wholePaneNs > 0)
         state.counters["vs_whole_pane"] = benchmark::Counter(mean / g_wholePaneNs);
 }

@@ -26,39 +26,9 @@ VideoPane *g_pane = nullptr;
 RoiDrawing *g_box = nullptr;
 sim::ControlManagerSim *g_cm = nullptr;
 
-// Runs change once per iteration and waits for the redraw it causes; the
-// counter "pixels" is the mean redrawn area.
-template <class Change>
-void toSignal(benchmark::State &state, Change change)
-{
-    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
-    bool reported = false;
-    qint64 pixels = 0;
-    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
-        reported = true;
-        for (const QRect &rect : region)
-            pixels += qint64(rect.width()) * rect.height();
-    });
-    // The stand-in records every message, and each redraw's overlay export
-    // reports to it: emptied now and then, so that a later benchmark does not
-    // pay for the growing record of the earlier ones.
-    g_cm->clearReceived();
-    int i = 0;
-    for (auto _ : state) {
-        if (i % 256 == 255)
-            g_cm->clearReceived();
-        reported = false;
-        change(i++);
-        while (!reported)
-            QCoreApplication::processEvents();
-    }
-    QObject::disconnect(connection);
-    state.counters["pixels"] = benchmark::Counter(double(pixels) / double(state.iterations()));
-}
-
 void BM_WholePaneRepaint(benchmark::State &state)
 {
-    toSignal(state, [](int) { g_pane->update(); });
+    redrawToSignal(state, [](int) { g_pane->update(); }, g_cm);
 }
 BENCHMARK(BM_WholePaneRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -68,7 +38,7 @@ void BM_BoxArrowStep(benchmark::State &state)
     g_box->setShape(RoiDrawing::RoiShape(state.range(0)));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    toSignal(state, [](int i) { g_box->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
+    redrawToSignal(state, [](int i) { g_box->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); }, g_cm);
 }
 BENCHMARK(BM_BoxArrowStep)->Arg(0)->Arg(2)->Arg(1)->ArgNames({"shape"})->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -26,40 +26,16 @@ VideoPane *g_pane = nullptr;
 GuideDrawing *g_guide = nullptr;
 ZoomDrawing *g_zoom = nullptr;
 
-// Runs change once per iteration and waits for the redraw it causes; the
-// counter "pixels" is the mean redrawn area.
-template <class Change>
-void toSignal(benchmark::State &state, Change change)
-{
-    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
-    bool reported = false;
-    qint64 pixels = 0;
-    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
-        reported = true;
-        for (const QRect &rect : region)
-            pixels += qint64(rect.width()) * rect.height();
-    });
-    int i = 0;
-    for (auto _ : state) {
-        reported = false;
-        change(i++);
-        while (!reported)
-            QCoreApplication::processEvents();
-    }
-    QObject::disconnect(connection);
-    state.counters["pixels"] = benchmark::Counter(double(pixels) / double(state.iterations()));
-}
-
 void BM_WholePaneRepaint(benchmark::State &state)
 {
-    toSignal(state, [](int) { g_pane->update(); });
+    redrawToSignal(state, [](int) { g_pane->update(); });
 }
 BENCHMARK(BM_WholePaneRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_ZoomArrowStep(benchmark::State &state)
 {
     g_zoom->enable();
-    toSignal(state, [](int i) { g_zoom->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
+    redrawToSignal(state, [](int i) { g_zoom->keyPress(i % 2 ? Qt::Key_Left : Qt::Key_Right, 1); });
     g_zoom->disable(false);
 }
 BENCHMARK(BM_ZoomArrowStep)->Unit(benchmark::kMicrosecond);
@@ -68,7 +44,7 @@ void BM_GuideStep(benchmark::State &state)
 {
     Settings::setValue(S::GUIDE_ANGLE, int(state.range(0)));
     g_guide->angleChanged(int(state.range(0)));
-    toSignal(state, [](int i) { g_guide->move(i % 2 ? -1 : 1); });
+    redrawToSignal(state, [](int i) { g_guide->move(i % 2 ? -1 : 1); });
 }
 BENCHMARK(BM_GuideStep)->Arg(0)->Arg(30)->ArgNames({"angle"})->Unit(benchmark::kMicrosecond);
 
@@ -79,7 +55,7 @@ void BM_PointerMove(benchmark::State &state)
     const QPoint a = g_pane->mapToGlobal(QPoint(300, 200));
     const QPoint b = a + QPoint(1, 1);
     // Always a real move: a position the pointer already has redraws nothing.
-    toSignal(state, [&](int) { QCursor::setPos(QCursor::pos() == a ? b : a); });
+    redrawToSignal(state, [&](int) { QCursor::setPos(QCursor::pos() == a ? b : a); });
 }
 BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "BootEnvironment.h"
 #include "ControlManagerSim.h"
+#include "VeltrinFbScreen.h"
 #include "VideoPipelineSim.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -40,3 +44,40 @@ private:
     VideoPane *m_pane = nullptr;
     bool m_ok = false;
 };
+
+// Runs change once per iteration (with the iteration's number) and waits for
+// the redraw it causes; the counter "pixels" is the mean redrawn area.
+// Returns the mean wall time of an iteration in nanoseconds. With recorder,
+// the stand-in's record of messages is emptied now and then, since each
+// redraw's overlay export reports to it: a later benchmark does not pay for
+// the growing record of the earlier ones.
+template <class Change>
+double redrawToSignal(benchmark::State &state, Change change, sim::ControlManagerSim *recorder = nullptr)
+{
+    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
+    bool reported = false;
+    qint64 pixels = 0;
+    const auto connection = QObject::connect(screen, &VeltrinFbScreen::frameBufferUpdated, [&](const QRegion &region) {
+        reported = true;
+        for (const QRect &rect : region)
+            pixels += qint64(rect.width()) * rect.height();
+    });
+    if (recorder)
+        recorder->clearReceived();
+    int i = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        if (recorder && i % 256 == 255)
+            recorder->clearReceived();
+        reported = false;
+        change(i++);
+        while (!reported)
+            QCoreApplication::processEvents();
+    }
+    const double iterations = double(qMax<qint64>(1, state.iterations()));
+    const double mean = double(clock.nsecsElapsed()) / iterations;
+    QObject::disconnect(connection);
+    state.counters["pixels"] = benchmark::Counter(double(pixels) / iterations);
+    return mean;
+}
