@@ -12,6 +12,7 @@
 #include "HelpPages.h"
 #include "IndexLookupSliderField.h"
 #include "MyDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "SliderField.h"
 #include "StdoutCapture.h"
@@ -166,6 +167,8 @@ private Q_SLOTS:
                 QStringLiteral("\u00B0"));
             QVERIFY(qobject_cast<EnumField *>(dialog->field(QStringLiteral("Power saving")))->switchSlider());
         }
+        // However many rows, the title stays on the screen.
+        QVERIFY(dialog->dialogWindow()->frameGeometry().top() >= ScreenFrame::mapToGlobal(QPoint(0, 0)).y());
         // Opening with every value on its grid writes nothing.
         m_unit.sync();
         QCOMPARE(m_unit.controlManager().receivedKinds().count(Ctl_MsgTypes::CFG_MSG_SET), 0);

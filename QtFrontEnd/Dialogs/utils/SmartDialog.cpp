@@ -155,8 +155,11 @@ bool SmartDialog::Install(int index, bool leaveFullscreen)
 
 void SmartDialog::placeAtBottom()
 {
-    const int y =
-        ScreenFrame::size().height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height() - 2;
+    // A window taller than the room above the soft-key bar keeps its title
+    // and first rows on the screen and covers part of the bar instead: above
+    // the top edge the focused first row could not be seen at all.
+    const int y = qMax(0,
+        ScreenFrame::size().height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height() - 2);
     m_window->move(ScreenFrame::mapToGlobal(QPoint(0, y)));
 }
 
