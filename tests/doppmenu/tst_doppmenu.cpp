@@ -351,6 +351,10 @@ private Q_SLOTS:
         QFETCH(bool, sector);
         cm().useSectorProbe(sector);
         QTRY_COMPARE(Settings::value(S::PROBE_SHAPE).toByteArray(), sector ? QByteArray("1") : QByteArray("0"));
+        // A box over the middle of the image.
+        const QByteArray edges[] = {"300000", "700000", "250000", "650000"};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(setValue(kEdgeIds[i], edges[i]));
         QPointer<ColorDopplerMenu> menu = new ColorDopplerMenu;
         QVERIFY(menu->Install(-1, true));
         QTRY_VERIFY(menu->roiDrawing()->hasGeometry());
