@@ -324,13 +324,18 @@ private Q_SLOTS:
         QCOMPARE(overlays(), others);
     }
 
-    // Hiding and showing both overlays; before the gate only the box.
+    // Hiding and showing both overlays; before the gate only the box. A gate
+    // placed again replaces the first one instead of leaving it behind.
     void drawingVisibility()
     {
         GenericDopplerMenu menu(GenericDopplerMenu::COLOR_FLOW, GenericDopplerMenu::modelPages());
         menu.setDrawingVisible(false);
         QVERIFY(!menu.roiDrawing()->visible());
         menu.initGate();
+        QPointer<GateDrawing> first = menu.gateDrawing();
+        menu.initGate();
+        QVERIFY(!first);
+        QCOMPARE(pane()->drawing.findDrawings<GateDrawing>().size(), 1);
         QVERIFY(menu.gateDrawing()->visible());
         menu.setDrawingVisible(false);
         QVERIFY(!menu.roiDrawing()->visible() && !menu.gateDrawing()->visible());
