@@ -2,11 +2,11 @@
 
 #include "Settings.h"
 
-ColorDopplerMenu::ColorDopplerMenu(bool update) : MultiPageSoftKeyBar(1, false)
+ColorDopplerMenu::ColorDopplerMenu(bool update) : GenericDopplerMenu(COLOR_FLOW, modelPages())
 {
-    addBackKey();
     using S = Cfg_Settings;
-    // The mode settings are staged and applied together by the last write.
+    // The mode settings are staged and applied together by what ends the
+    // entry.
     const auto stage = Ctl_MsgPayload::APPLY_STORE;
     Settings::setValue(S::DOPPLER_AUDIO, true, stage);
     Settings::setValue(S::SCAN_MODE, QStringLiteral("CD"), stage);
@@ -14,5 +14,12 @@ ColorDopplerMenu::ColorDopplerMenu(bool update) : MultiPageSoftKeyBar(1, false)
     Settings::setValue(S::PWD, 0, stage);
     Settings::setValue(S::CFM, 1, stage);
     Settings::setValue(S::CFM_CPD, 0, stage);
-    Settings::setValue(S::PWD_UPDATE, update ? 1 : 0, Ctl_MsgPayload::APPLY_NOW);
+    if (update) {
+        Settings::setValue(S::PWD_UPDATE, 1, Ctl_MsgPayload::APPLY_NOW);
+        return;
+    }
+    // A plain entry: the colour box's region request applies the mode
+    // together with the box.
+    Settings::setValue(S::PWD_UPDATE, 0, stage);
+    forceRoiTimeout();
 }

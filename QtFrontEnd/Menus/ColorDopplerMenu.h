@@ -1,11 +1,12 @@
 #pragma once
 
-#include "MultiPageSoftKeyBar.h"
+#include "GenericDopplerMenu.h"
 
 // The menu of colour-flow Doppler; building it switches the scanner to
-// colour-flow Doppler. update: rebuilt from the pulsed-wave menu to move the
-// gate on the colour image, rather than a plain entry of the mode.
-class ColorDopplerMenu : public MultiPageSoftKeyBar
+// colour-flow Doppler and puts the colour box on the image. update: rebuilt
+// from the pulsed-wave menu to move the gate on the colour image, rather than
+// a plain entry of the mode.
+class ColorDopplerMenu : public GenericDopplerMenu
 {
     Q_OBJECT
 
