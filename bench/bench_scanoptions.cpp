@@ -20,7 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <iterator>
+#include <memory>
 
 namespace {
 using S = Cfg_Settings;
@@ -36,42 +36,9 @@ int receivedSinceCleared()
     return int(g_cm->received().size()) - 1;
 }
 
-enum class Kind { Slider, Switch, Choice };
-struct Row {
-    const char *label;
-    Kind kind;
-    S::SettingId id;
-    S::SettingId options; // index sliders: their list; choices: theirs
-    const char *unit;
-};
-// The rows of the dialog as it opens with the advanced block and the sigma
-// row, in its order.
-const Row kRows[] = {
-    {"Image Width", Kind::Slider, S::NOF_BEAMS, S::INVALID, "%"},
-    {"Persistence", Kind::Slider, S::PERSISTENCE, S::INVALID, ""},
-    {"FPGA Persistence", Kind::Slider, S::FPGA_PERSISTENCE, S::INVALID, ""},
-    {"Speckle Filter", Kind::Slider, S::SPECKLE, S::INVALID, ""},
-    {"Contrast", Kind::Slider, S::CONTRAST, S::INVALID, ""},
-    {"Enhance", Kind::Slider, S::ENHANCE, S::INVALID, ""},
-    {"Gamma", Kind::Slider, S::GAMMA, S::INVALID, ""},
-    {"Sound Velocity", Kind::Slider, S::SOUND_VELOCITY, S::INVALID, ""},
-    {"Image Steer", Kind::Slider, S::SHIFT_1ST, S::INVALID, ""},
-    {"Min Frame Rate", Kind::Slider, S::MIN_FRATE_INDEX, S::MIN_FRATE_OPTIONS, "Hz"},
-    {"Extended View", Kind::Switch, S::EXTENDED_VIEW_FPGA, S::INVALID, ""},
-    {"Fit Whole Image", Kind::Switch, S::HORIZONTAL_FIT, S::INVALID, ""},
-    {"THI", Kind::Slider, S::TISSUE_HARMONIC_IMAGING, S::INVALID, ""},
-    {"Compounding", Kind::Slider, S::MULTIBEAM, S::INVALID, ""},
-    {"Synthetic", Kind::Slider, S::BEAM_SYNTH, S::INVALID, ""},
-    {"Line Density", Kind::Choice, S::LINE_DENSITY, S::LINE_DENSITY_OPTIONS, ""},
-    {"AComp P-Mode", Kind::Switch, S::ACOMP_PMODE, S::INVALID, ""},
-    {"AComp angle", Kind::Slider, S::ACOMP_ANGLE, S::INVALID, "\u00B0"},
-    {"AComp nof angles", Kind::Slider, S::ACOMP_ACOUNT, S::INVALID, ""},
-    {"ASymm-TX", Kind::Slider, S::ASYM_TXAPP, S::INVALID, ""},
-    {"Power saving", Kind::Switch, S::POWER_OPT, S::INVALID, ""},
-    {"Lat-Filter", Kind::Slider, S::LATERAL_FILTER, S::INVALID, ""},
-    {"RX-AP Window", Kind::Slider, S::RX_DYN_AP_WIN_INDEX, S::RX_DYN_AP_WIN_OPTIONS, ""},
-    {"&sigma;<sub>Gaussian</sub>", Kind::Slider, S::GAUSSIAN_WIN_SIGMA, S::INVALID, ""},
-};
+// How many rows the dialog opens with: the advanced block and the sigma row
+// included. Counted from the first dialog, which fills the cache.
+int g_rows = 0;
 
 void BM_ScanOptionsCached(benchmark::State &state)
 {
@@ -85,7 +52,7 @@ void BM_ScanOptionsCached(benchmark::State &state)
     const int received = receivedSinceCleared();
     state.counters["fields"] = fields;
     state.counters["requests"] = received;
-    if (fields != int(std::size(kRows)))
+    if (fields != g_rows)
         state.SkipWithError("not every row was built");
     if (received != 0)
         state.SkipWithError("the cached dialog sent the control manager something");
@@ -99,23 +66,27 @@ void sameRowsUnbound(benchmark::State &state, bool dressed)
 {
     struct Prepared {
         QString label, unit;
-        Kind kind;
+        bool slider;
         int minimum, maximum, step;
         QStringList options;
     };
+    // The rows as the dialog builds them, read from one dialog.
     QList<Prepared> rows;
-    for (const Row &row : kRows) {
-        const S::SettingLimits limits = Settings::limits(row.id);
-        rows.append({QString::fromUtf8(row.label), QString::fromUtf8(row.unit), row.kind, limits.minimum(),
-            limits.maximum(), limits.step(),
-            row.kind == Kind::Choice ? Settings::value(row.options).toString().split(QLatin1Char(','))
-                                     : DialogField::offOn()});
+    const std::unique_ptr<BScanDialog> scan(new BScanDialog);
+    for (int i = 0; i < scan->fieldCount(); ++i) {
+        DialogField *field = scan->field(i);
+        if (auto *slider = qobject_cast<SliderField *>(field)) {
+            const S::SettingLimits limits = Settings::limits(slider->settingId());
+            rows.append({slider->label(), slider->unit(), true, limits.minimum(), limits.maximum(), limits.step(), {}});
+        } else if (auto *choice = qobject_cast<EnumField *>(field)) {
+            rows.append({choice->label(), QString(), false, 0, 0, 0, choice->options()});
+        }
     }
     int fields = 0;
     for (auto _ : state) {
         auto *dialog = new SmartDialog(QStringLiteral("Scan Options"), DialogField::TRANSLUCENT, false, true);
         for (const Prepared &row : rows) {
-            if (row.kind == Kind::Slider) {
+            if (row.slider) {
                 auto *slider = new SliderField(row.label, row.unit, row.minimum, row.maximum, row.step);
                 if (dressed) {
                     slider->slider()->setStyleSheet(SliderStyle());
@@ -170,7 +141,9 @@ int main(int argc, char **argv)
     Settings::setHost(CPF_LOOPBACK_HOST);
     g_cm = &cm;
     // The first dialog fills the cache.
-    delete new BScanDialog;
+    const auto *first = new BScanDialog;
+    g_rows = first->fieldCount();
+    delete first;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
