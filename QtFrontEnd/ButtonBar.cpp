@@ -264,6 +264,17 @@ void ButtonBar::popTop()
     settle();
 }
 
+bool ButtonBar::RemoveLater(MenuButtonHandler *h)
+{
+    if (!h)
+        return false;
+    const bool wasOn = takeOff(h);
+    h->deleteLater();
+    if (wasOn)
+        settle();
+    return wasOn;
+}
+
 int ButtonBar::removeHandlers(const QList<QPointer<MenuButtonHandler>> &handlers, bool closeAndDelete)
 {
     int removed = 0;

@@ -58,6 +58,12 @@ public:
     void clickHandler(MenuButtonHandler *h, int index);
     // Deletes h at once, or, while one of its key handlers runs, right after.
     static void Dispose(MenuButtonHandler *h);
+    // Takes h off the stack now and deletes it from the event loop: a menu
+    // that opens its successor from its own key leaves the stack before the
+    // successor is pushed (a handler still on the stack counts in the check
+    // against a second one of its kind), yet lives until the click is over.
+    // False when h was not on the stack; it is deleted later all the same.
+    bool RemoveLater(MenuButtonHandler *h);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

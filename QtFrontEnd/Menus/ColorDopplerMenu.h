@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GenericDopplerMenu.h"
+#include "MenuSoftKey.h"
 
 // The menu of colour-flow Doppler; building it switches the scanner to
 // colour-flow Doppler and puts the colour box on the image. update: rebuilt
@@ -12,4 +13,11 @@ class ColorDopplerMenu : public GenericDopplerMenu
 
 public:
     explicit ColorDopplerMenu(bool update = false);
+};
+
+// "Color": plain colour-flow Doppler in place of the menu that holds it.
+class DKey_CFM : public MenuSoftKey<ColorDopplerMenu>
+{
+public:
+    DKey_CFM();
 };

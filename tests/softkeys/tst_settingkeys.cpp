@@ -11,6 +11,7 @@
 #include "PopupDisplay.h"
 #include "RecordingMenu.h"
 #include "Settings.h"
+#include "SignalSoftKey.h"
 #include "SmartDialog.h"
 #include "SoftKeyBar.h"
 #include "Veltrin.h"
@@ -63,6 +64,22 @@ private:
         PlainKeyForMenu() : SoftKey(QStringLiteral("Opened")) { }
         void clicked() override { }
     };
+};
+
+// A menu whose key opens a fresh menu of its own kind (a mode menu whose key
+// goes back to the plain state of its mode).
+class AgainMenu : public SoftKeyBar
+{
+    Q_OBJECT
+
+public:
+    AgainMenu() : SoftKeyBar(false, -1)
+    {
+        add(new MenuSoftKey<AgainMenu>(QStringLiteral("Again")));
+        ++alive;
+    }
+    ~AgainMenu() override { --alive; }
+    static inline int alive = 0;
 };
 
 // Dialogs opened by dialog keys: one with a field, one that came out empty.
@@ -362,6 +379,67 @@ private Q_SLOTS:
         QCOMPARE(buttonText(0), QStringLiteral("Opened"));
         QCOMPARE(bool(menu), stays);
         QCOMPARE(m_bar->handlerCount(), stays ? 2 : 1);
+    }
+
+    // The old menu leaves the stack before its successor is pushed, so a key
+    // that opens a new menu of its own menu's kind is not refused as a
+    // second one; the old menu lives on until the click is over.
+    void menuKeyOpensAFreshMenuOfItsOwnKind()
+    {
+        const int before = AgainMenu::alive;
+        QPointer<AgainMenu> first = new AgainMenu;
+        QVERIFY(first->Install(-1, false));
+        press(first->getKey(0));
+        auto *second = dynamic_cast<AgainMenu *>(m_bar->ActiveHandler());
+        QVERIFY(second && second != first);
+        QCOMPARE(m_bar->handlerCount(), 1);
+        settle();
+        QVERIFY(!first);
+        QCOMPARE(AgainMenu::alive, before + 1);
+        QCOMPARE(buttonText(0), QStringLiteral("Again"));
+        // And again from the new one: the road keeps working.
+        press(second->getKey(0));
+        settle();
+        QCOMPARE(m_bar->handlerCount(), 1);
+        QCOMPARE(AgainMenu::alive, before + 1);
+    }
+
+    // Taking a handler off at once: the one below is on top and draws the
+    // keys, the handler itself lives until the event loop deletes it. One
+    // merely scheduled for deletion stays on the stack and still counts.
+    void removeLaterTakesOffAtOnceAndDeletesLater()
+    {
+        auto *below = new KeyMenu;
+        below->add(new SignalSoftKey(QStringLiteral("Below"), below, SLOT(confirm())));
+        QVERIFY(below->Install(-1, false));
+        QPointer<OpenedMenu> top = new OpenedMenu;
+        QVERIFY(top->Install(0, false));
+        QCOMPARE(buttonText(0), QStringLiteral("Opened"));
+
+        QVERIFY(m_bar->RemoveLater(top));
+        QCOMPARE(m_bar->ActiveHandler(), below);
+        QCOMPARE(m_bar->handlerCount(), 1);
+        QCOMPARE(buttonText(0), QStringLiteral("Below"));
+        QVERIFY(top);
+        settle();
+        QVERIFY(!top);
+
+        // Not on the stack: nothing to take off, deleted all the same.
+        QPointer<OpenedMenu> loose = new OpenedMenu;
+        QVERIFY(!m_bar->RemoveLater(loose));
+        settle();
+        QVERIFY(!loose);
+
+        // Only scheduled: refused as a second one until it is gone.
+        QPointer<OpenedMenu> first = new OpenedMenu;
+        QVERIFY(first->Install(-1, false));
+        first->deleteLater();
+        QPointer<OpenedMenu> second = new OpenedMenu;
+        QTest::ignoreMessage(QtDebugMsg, "10OpenedMenu already exists, not adding");
+        QVERIFY(!second->Install(-1, false));
+        settle();
+        QVERIFY(!first && !second);
+        QCOMPARE(m_bar->ActiveHandler(), below);
     }
 
     // A menu the bar refuses (frozen image in full screen) is not left behind.

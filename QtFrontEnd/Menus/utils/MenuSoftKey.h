@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonBar.h"
 #include "SoftKey.h"
 #include "SoftKeyBar.h"
 
@@ -15,9 +16,11 @@ public:
     {
         SoftKeyBar *bar = getSoftKeyBar();
         const int index = getIndex();
-        // The old menu goes even when the new one is refused.
+        // The old menu goes even when the new one is refused. It leaves the
+        // stack at once, so that a key leading to a fresh menu of the same
+        // kind is not refused as a second one.
         if (bar && !bar->doNotDelete())
-            bar->deleteLater();
+            ButtonBar::Instance()->RemoveLater(bar);
         T *menu = new T;
         // Nobody else holds a refused menu: it must not be left behind.
         if (!menu->Install(index, true))
