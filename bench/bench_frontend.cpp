@@ -8,6 +8,8 @@
 // It binds the device's fixed ports (35815 and 5678): run it alone.
 // VELTRIN_BENCH_FRONTEND=<path> measures another build of QtFrontEnd, so
 // that two builds are compared in one run.
+#include "Cpf_IpcMbox.h"
+#include "Ctl_msg.h"
 #include "FrontEndOnUnit.h"
 #include "HardwareMonitorSim.h"
 
@@ -259,6 +261,132 @@ void BM_FreqKeyToWire(benchmark::State &state)
     state.counters["p99_ratio"] = percentile(keys, 0.99) / std::max(percentile(loopback, 0.99), 1e-6);
 }
 BENCHMARK(BM_FreqKeyToWire)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// A request that awaits its answer, sent to a second control-manager stand-in
+// of this process and its answer received: what each awaited request of the
+// front end costs at least on this machine in this run. (The unit's own
+// stand-in pushes to whoever spoke to it last, so it stays the front end's.)
+class StandInRoundTrip
+{
+public:
+    StandInRoundTrip() : m_cm(0), m_box(0, CPF_LOOPBACK_HOST)
+    {
+        m_ok = m_cm.start() == CPF_OK && m_box.open() == CPF_OK;
+    }
+    ~StandInRoundTrip()
+    {
+        m_box.close();
+        m_cm.stop();
+    }
+    bool ok() const { return m_ok; }
+
+    // One exchange in nanoseconds; -1 on failure.
+    qint64 roundTrip()
+    {
+        Cpf_IpcMsg<Ctl_Msg> request(CPF_IPC_MSG_PAYLOAD);
+        Ctl_Msg payload{};
+        payload.type = Ctl_MsgTypes::CFG_MSG_GET_USER;
+        request.payloadSet(payload);
+        Cpf_IpcMsg<Ctl_Msg> answer;
+        QElapsedTimer clock;
+        clock.start();
+        if (m_box.send(request, CPF_LOOPBACK_HOST, m_cm.port()) != CPF_OK || m_box.receive(answer, 2000) != CPF_OK)
+            return -1;
+        return clock.nsecsElapsed();
+    }
+
+private:
+    sim::ControlManagerSim m_cm;
+    Cpf_IpcMbox<Ctl_Msg> m_box;
+    bool m_ok = false;
+};
+
+// A mode entry from its keypad key at port 5678 until the entry's last
+// request reaches the control manager: colour Doppler from the Doppler key
+// (the colour box's region request), B+M from the B/B+M key over the home
+// menu (M_MODE 1, applied). Each entry starts from the home menu in B mode.
+// Against an awaited round trip to a stand-in in turns: p50 and p99 of both,
+// the awaited requests an entry makes, and what the entry's p99 takes above
+// that many round trips (goal: one display frame, 16.7 ms).
+void BM_ModeEntry(benchmark::State &state)
+{
+    const bool colour = state.range(0) == 0;
+    BenchRun run;
+    if (!run.startUnit()) {
+        state.SkipWithError("the stand-ins did not start");
+        return;
+    }
+    run.unit.seedImageArea();
+    sim::ControlManagerSim &cm = run.unit.controlManager();
+    using S = Cfg_Settings;
+    cm.setLimits(S::CFM, S::SettingLimits(QVariant(QByteArray("0")), 0, 1, 1, true));
+    if (!run.start(FrontEndOnUnit::Started)) {
+        state.SkipWithError(run.why());
+        return;
+    }
+    StandInRoundTrip standIn;
+    if (!standIn.ok()) {
+        state.SkipWithError("no second stand-in");
+        return;
+    }
+    sim::HardwareMonitorSim monitor;
+    constexpr int kDoppler = Qt::Key_ScrollLock;
+    constexpr int kBMode = Qt::Key_Semicolon;
+    constexpr int kHome = Qt::Key_Home;
+    const auto entered = [&cm, colour] {
+        for (const Ctl_Msg &m : cm.received()) {
+            if (colour && m.type == Ctl_MsgTypes::CTL_MSG_SET_ROI)
+                return true;
+            if (!colour && m.type == Ctl_MsgTypes::CFG_MSG_SET) {
+                const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
+                if (write.id == S::M_MODE && write.value.value_or(QByteArray()) == "1")
+                    return true;
+            }
+        }
+        return false;
+    };
+    // Into the mode once, so that the home key of every turn lands on the
+    // home menu (over the home menu itself it would open the super menu).
+    monitor.sendKey(colour ? kDoppler : kBMode);
+    run.unit.waitQuiet(300);
+    std::vector<double> entries;
+    std::vector<double> trips;
+    int awaited = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        monitor.sendKey(kHome);
+        run.unit.waitQuiet(200);
+        run.frontEnd.output(); // drained, so its log never blocks it
+        const qint64 trip = standIn.roundTrip();
+        cm.clearReceived();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        monitor.sendKey(colour ? kDoppler : kBMode);
+        while (!entered()) {
+            if (clock.elapsed() > 5000) {
+                state.SkipWithError("the entry's last request did not come");
+                return;
+            }
+        }
+        const qint64 entry = clock.nsecsElapsed();
+        state.SetIterationTime(entry / 1e9);
+        entries.push_back(entry / 1e6);
+        trips.push_back(trip / 1e6);
+        int n = 0;
+        for (const Ctl_Msg &m : cm.received())
+            n += Ctl_MsgAwaitsReply(m.type) ? 1 : 0;
+        awaited = std::max(awaited, n);
+    }
+    const double tripP99 = percentile(trips, 0.99);
+    state.counters["entry_p50_ms"] = percentile(entries, 0.50);
+    state.counters["entry_p99_ms"] = percentile(entries, 0.99);
+    state.counters["trip_p50_ms"] = percentile(trips, 0.50);
+    state.counters["trip_p99_ms"] = tripP99;
+    state.counters["awaited"] = awaited;
+    state.counters["above_trips_p99_ms"] = percentile(entries, 0.99) - awaited * tripP99;
+}
+BENCHMARK(BM_ModeEntry)->ArgName("bmode")->Arg(0)->Arg(1)->UseManualTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv)
