@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PatientQuery.h"
+
+#include <QString>
+#include <QStringList>
+
+class Ilc_MetaData;
+struct jpeg_common_struct;
+
+// Rewrites the patient keys of the metadata record inside stored images and
+// clips (JPEG comment, AVI chunk, MP4 cover-art item), so that files moved to
+// another patient name that patient. Every other key and every other part of
+// a file stays as it was.
+class MediaMetadata
+{
+public:
+    explicit MediaMetadata(const QStringList &paths);
+    virtual ~MediaMetadata();
+
+    // Rewrites every file of the list by its extension (others are skipped);
+    // true only when every handled file succeeded.
+    bool updateMetadata(const PatientQuery::Result &patient);
+
+    static bool updateImageMetadata(const QString &path, const PatientQuery::Result &patient);
+    static bool updateAviMetadata(const QString &path, const PatientQuery::Result &patient);
+    static bool updateMp4Metadata(const QString &path, const PatientQuery::Result &patient);
+    // Writes the eleven patient keys into record.
+    static void applyPatientAttributes(Ilc_MetaData &record, const PatientQuery::Result &patient);
+    // Reads an AVI clip's record; true when one was loaded.
+    static bool loadAviMetadata(const QString &path, Ilc_MetaData &record);
+    // Appends a metadata chunk to an AVI clip.
+    static bool appendAviMetadata(const QString &path, Ilc_MetaData &record);
+    // The error exit of the JPEG rewrite.
+    static void handleJpegErrorExit(jpeg_common_struct *info);
+
+private:
+    QStringList m_paths;
+};
