@@ -132,6 +132,8 @@ void checkSpeed(const QString &options, const QStringList &entries, int index)
     if (!seconds)
         fail("speed inside the list missing", options, index, shown);
     const QString &entry = entries.at(index);
+    if (entry.contains(QChar(0)))
+        return; // as for the colours: not judged
     if (const std::optional<int> plain = plainDecimal(entry)) {
         if (*seconds != *plain)
             fail("speed misread", options, index, shown);
@@ -177,6 +179,10 @@ void checkColours(const QString &list)
         if ((colour >> 24) != 0xffu)
             fail("colour not opaque", list, int(i), shown);
         const QString &part = parts.at(i);
+        // Qt's number reading stops at a NUL, which a setting's text never
+        // carries (it ends there on the wire): such parts are not judged.
+        if (part.contains(QChar(0)))
+            continue;
         if (const std::optional<quint32> hex = plainHex(part)) {
             if ((colour & 0xffffffu) != (*hex & 0xffffffu))
                 fail("colour misread", list, int(i), shown);
