@@ -234,6 +234,8 @@ constexpr SeedValue kDopplerDisplayValues[] = {
     {"FLOW_SPACING", "10"},
     {"FLOW_MIN", "-300"},
     {"FLOW_MAX", "300"},
+    // The colour map, top (flow towards the probe) to bottom.
+    {"DOPPLER_COLOR_LIST", "FFFF00,FF0000,000000,0000FF,00FFFF"},
 };
 constexpr SeedLimits kDopplerDisplayLimits[] = {
     {"STEER", -20, 20, 5}, // degrees
