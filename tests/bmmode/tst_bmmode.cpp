@@ -88,30 +88,9 @@ class TestBMModeMenu : public QObject
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
 
-    // Pushes only a change: the facade already has an equal value, and a push
-    // still on its way could land after a key's own write.
-    bool setValue(S::SettingId id, const QByteArray &value)
-    {
-        return Settings::value(id).toByteArray() == value || m_unit.pushValue(id, value);
-    }
+    bool setValue(S::SettingId id, const QByteArray &value) { return m_unit.pushChange(id, value); }
 
-    // The writes that reached the control manager since the last
-    // clearReceived(), each as "NAME=value/format".
-    QStringList writes()
-    {
-        m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            if (message.type != T::CFG_MSG_SET)
-                continue;
-            const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-            seen << QStringLiteral("%1=%2/%3")
-                        .arg(QString::fromLatin1(S::settingName(S::SettingId(write.id))),
-                            QString::fromUtf8(write.value.value_or(QByteArray())))
-                        .arg(write.format);
-        }
-        return seen;
-    }
+    QStringList writes() { return m_unit.settingWrites(); }
 
     QList<Drawing *> overlays() const { return pane()->drawing.persistentDrawings(); }
 
@@ -133,14 +112,7 @@ class TestBMModeMenu : public QObject
         QCoreApplication::processEvents();
     }
 
-    // The screen with the image area's drawings over the stand-in scan.
-    QImage picture()
-    {
-        QImage image = screenPicture(m_window);
-        QPainter painter(&image);
-        pane()->render(&painter, pane()->mapTo(m_window, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
-        return image;
-    }
+    QImage picture() { return screenWithImageArea(m_window); }
 
 private Q_SLOTS:
     void initTestCase()

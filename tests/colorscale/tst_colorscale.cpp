@@ -79,12 +79,7 @@ class TestColorScale : public QObject
     MainWindow *m_window = nullptr;
     std::unique_ptr<ColorScaleWidget> m_scale;
 
-    // Pushes only a change: a push of the value the facade holds would be
-    // neither delivered nor waited for.
-    bool setValue(S::SettingId id, const QByteArray &value)
-    {
-        return Settings::value(id).toByteArray() == value || m_unit.pushValue(id, value);
-    }
+    bool setValue(S::SettingId id, const QByteArray &value) { return m_unit.pushChange(id, value); }
 
     static QImage grab(QWidget *widget) { return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 

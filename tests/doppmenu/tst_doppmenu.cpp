@@ -209,31 +209,9 @@ class TestDopplerMenu : public QObject
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
 
-    // Pushes only a change: the facade already has an equal value.
-    bool setValue(S::SettingId id, const QByteArray &value)
-    {
-        return Settings::value(id).toByteArray() == value || m_unit.pushValue(id, value);
-    }
+    bool setValue(S::SettingId id, const QByteArray &value) { return m_unit.pushChange(id, value); }
 
-    // What reached the control manager since the last clearReceived(): each
-    // write as "NAME=value/format", each region request as "roi".
-    QStringList requests()
-    {
-        m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            if (message.type == T::CFG_MSG_SET) {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-                seen << QStringLiteral("%1=%2/%3")
-                            .arg(QString::fromLatin1(S::settingName(S::SettingId(write.id))),
-                                QString::fromUtf8(write.value.value_or(QByteArray())))
-                            .arg(write.format);
-            } else if (message.type == T::CTL_MSG_SET_ROI) {
-                seen << QStringLiteral("roi");
-            }
-        }
-        return seen;
-    }
+    QStringList requests() { return m_unit.settingWrites(true); }
 
     QList<Drawing *> overlays() const { return pane()->drawing.persistentDrawings(); }
 
@@ -274,14 +252,7 @@ class TestDopplerMenu : public QObject
         QVERIFY(setValue(S::PWD, "1"));
     }
 
-    // The screen with the image area's drawings over the stand-in scan.
-    QImage picture()
-    {
-        QImage image = screenPicture(m_window);
-        QPainter painter(&image);
-        pane()->render(&painter, pane()->mapTo(m_window, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
-        return image;
-    }
+    QImage picture() { return screenWithImageArea(m_window); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -139,13 +139,7 @@ class TestDualMenu : public QObject
 
     // The screen with the image area's drawings (the live-half bar, the
     // guide) over the stand-in scan.
-    QImage picture()
-    {
-        QImage image = screenPicture(m_window);
-        QPainter painter(&image);
-        pane()->render(&painter, pane()->mapTo(m_window, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
-        return image;
-    }
+    QImage picture() { return screenWithImageArea(m_window); }
 
 private Q_SLOTS:
     void initTestCase()

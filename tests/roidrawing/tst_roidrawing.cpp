@@ -64,13 +64,7 @@ class TestRoiDrawing : public QObject
 
     VideoPaneDrawing &host() { return m_pane->drawing; }
 
-    // Pushes only a change: a push of what the facade already has is sent
-    // all the same, and a flood of them may overflow the socket's buffer
-    // and take a later push with it.
-    bool setValue(S::SettingId id, const QByteArray &value)
-    {
-        return Settings::value(id).toByteArray() == value || m_unit.pushValue(id, value);
-    }
+    bool setValue(S::SettingId id, const QByteArray &value) { return m_unit.pushChange(id, value); }
 
     void imageArea(int x1, int y1, int x2, int y2)
     {

@@ -116,6 +116,29 @@ QList<QByteArray> FrontEndTest::writtenValues(int id)
     return values;
 }
 
+QStringList FrontEndTest::settingWrites(bool withRegions)
+{
+    sync();
+    QStringList seen;
+    for (const Ctl_Msg &message : m_cm->received()) {
+        if (message.type == Ctl_MsgTypes::CFG_MSG_SET) {
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
+            seen << QStringLiteral("%1=%2/%3")
+                        .arg(QString::fromLatin1(Cfg_Settings::settingName(Cfg_Settings::SettingId(write.id))),
+                            QString::fromUtf8(write.value.value_or(QByteArray())))
+                        .arg(write.format);
+        } else if (withRegions && message.type == Ctl_MsgTypes::CTL_MSG_SET_ROI) {
+            seen << QStringLiteral("roi");
+        }
+    }
+    return seen;
+}
+
+bool FrontEndTest::pushChange(int id, const QByteArray &value)
+{
+    return Settings::value(Cfg_Settings::SettingId(id)).toByteArray() == value || pushValue(id, value);
+}
+
 void FrontEndTest::clearReceived()
 {
     sync();
@@ -202,6 +225,15 @@ bool savePicture(const QImage &image, const QString &folder, const QString &name
 {
     QDir().mkpath(folder);
     return image.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, modelName()));
+}
+
+QImage screenWithImageArea(QWidget *screen)
+{
+    QImage image = screenPicture(screen);
+    QPainter painter(&image);
+    VideoPane *pane = VideoPane::Instance();
+    pane->render(&painter, pane->mapTo(screen, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 QStringList messageTexts(const QString &title)

@@ -42,6 +42,14 @@ public:
     bool pushLimits(int id, int minimum, int maximum, int step, bool enabled = true);
     // The values of the writes of id the control manager received, in order.
     QList<QByteArray> writtenValues(int id);
+    // What reached the control manager since the last clearReceived(), in
+    // order: each setting write as "NAME=value/format" and, with regions,
+    // each region-of-interest request as "roi".
+    QStringList settingWrites(bool withRegions = false);
+    // Pushes value only when it is a change: the facade drops a push equal to
+    // what it holds, and a push still on its way could land after a key's own
+    // write. True once the facade has it.
+    bool pushChange(int id, const QByteArray &value);
 
 private:
     std::unique_ptr<TestDeviceRoot> m_root;
@@ -66,6 +74,8 @@ bool showActive(QWidget *widget);
 // screen's widgets, and every visible dialog window and the on-screen
 // keyboard over them.
 QImage screenPicture(QWidget *screen);
+// The same with the image area's drawings over the stand-in scan.
+QImage screenWithImageArea(QWidget *screen);
 // The texts of the messages titled title on the handler stack, oldest first.
 QStringList messageTexts(const QString &title);
 // Writes image into folder (made when missing) as name-model.png.
