@@ -7,6 +7,7 @@
 #include "DateEditField.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "SpeciesList.h"
 
@@ -33,6 +34,17 @@ bool chooseFirstRow(PatientQuery &query)
     if (!query.next())
         return false;
     return BasePatientDialog::setPatientAttributes(query.result());
+}
+
+QWidget *editorOf(DialogField *field)
+{
+    if (auto *line = qobject_cast<LineEditField *>(field))
+        return line->lineEdit();
+    if (auto *combo = qobject_cast<ComboBoxField *>(field))
+        return combo->comboBox();
+    if (auto *date = qobject_cast<DateEditField *>(field))
+        return date->dateEdit();
+    return nullptr;
 }
 
 QStringList choices(const QString &list)
@@ -79,6 +91,14 @@ BasePatientDialog::BasePatientDialog(const QString &title, bool fullScreen, bool
         if (m_addFiles)
             m_addFiles->setEnabled(false);
         m_movePatient = AddField(new ButtonField(QStringList{QStringLiteral("Move Patient To Patient")}, false), true);
+    }
+
+    // The grid sizes its columns by the editors' hints, which squeeze the
+    // narrow ones below a readable name in a form that is not full screen.
+    const int editorWidth = ScreenFrame::size().width() / 8;
+    for (DialogField *field : patientFields()) {
+        if (QWidget *editor = field ? editorOf(field) : nullptr)
+            editor->setMinimumWidth(editorWidth);
     }
 
     if (m_birthdate)

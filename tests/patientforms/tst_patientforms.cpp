@@ -37,6 +37,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -761,8 +762,12 @@ private Q_SLOTS:
                                     QStringLiteral("%1=true").arg(S::SAVED_AS_FULLSCREEN)}));
         QCOMPARE(report->patientText(), QStringLiteral("Rex"));
         QCOMPARE(report->speciesText(), QStringLiteral("Canine"));
-        for (DialogField *field : report->patientFields())
+        for (DialogField *field : report->patientFields()) {
             QVERIFY2(!editorOf(field)->isEnabled(), qPrintable(field->label()));
+            QVERIFY(!field->labels().isEmpty());
+            for (QLabel *label : field->labels())
+                QVERIFY2(!label->isEnabled(), qPrintable(field->label()));
+        }
         QVERIFY(report->reportField());
         QTextEdit *text = report->reportField()->textEdit();
         QVERIFY(text->isEnabled());
