@@ -3,7 +3,7 @@
 #include "CurrentPatient_p.h"
 #include "Settings.h"
 
-PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Search"))
+PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Search"), true, false, true)
 {
 }
 

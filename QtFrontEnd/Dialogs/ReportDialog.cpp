@@ -1,11 +1,48 @@
 #include "ReportDialog.h"
 
 #include "MessageDialog.h"
+#include "SaveFileDialog.h"
 #include "Settings.h"
+#include "SignalSoftKey.h"
+#include "TextEditField.h"
 
-ReportDialog::ReportDialog(int idKey)
-    : SmartDialog(QStringLiteral("Report"), DialogField::OPAQUE, true, false), m_idKey(idKey)
+#include <QTextEdit>
+
+namespace {
+using S = Cfg_Settings;
+} // namespace
+
+ReportDialog::ReportDialog(int idKey) : BasePatientDialog(QStringLiteral("Report"), true, false, false), m_idKey(idKey)
 {
+    DisplayPatient(idKey);
+    for (DialogField *field : patientFields()) {
+        if (field)
+            field->setEnabled(false);
+    }
+    m_report = AddField(new TextEditField, false);
+    Settings::setValue(S::IS_OMX, false, Ctl_MsgPayload::APPLY_NORMAL);
+    Settings::setValue(S::SAVED_AS_FULLSCREEN, true, Ctl_MsgPayload::APPLY_NORMAL);
+    add(new SignalSoftKey(QStringLiteral("Save"), this, SLOT(saveClicked())));
+}
+
+ReportDialog::~ReportDialog()
+{
+    Settings::setValue(S::IS_OMX, true, Ctl_MsgPayload::APPLY_NORMAL);
+    Settings::setValue(S::SAVED_AS_FULLSCREEN, false, Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+bool ReportDialog::Install(int index, bool leaveFullscreen)
+{
+    if (!BasePatientDialog::Install(index, leaveFullscreen))
+        return false;
+    if (m_report)
+        m_report->textEdit()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ReportDialog::saveClicked()
+{
+    (new SaveFileDialog(SaveFileDialog::SAVE_IMAGE))->Install(-1, true);
 }
 
 void ReportDialog::openForCurrentPatient(int index)

@@ -1,22 +1,37 @@
 #pragma once
 
-#include "SmartDialog.h"
+#include "BasePatientDialog.h"
 
-// The patient report: one patient's details, read-only, with a free text
-// that is kept as a picture of the screen.
-class ReportDialog : public SmartDialog
+class TextEditField;
+
+// The patient report: one patient's form, greyed, with a free text below it;
+// Save keeps the screen as a still image. While the report is open the
+// control manager is told to store whole screens rather than the image
+// area.
+class ReportDialog : public BasePatientDialog
 {
     Q_OBJECT
 
 public:
     explicit ReportDialog(int idKey);
+    ~ReportDialog() override;
 
     int idKey() const { return m_idKey; }
+    TextEditField *reportField() const { return m_report; }
+
+    // The report text is the only field the user edits: it takes the focus.
+    bool Install(int index, bool leaveFullscreen) override;
+    using BasePatientDialog::Install;
 
     // The current patient's report, opened from key index; without a current
     // patient an error says so.
     static void openForCurrentPatient(int index);
 
+public Q_SLOTS:
+    // Opens the save dialog for a still image.
+    void saveClicked();
+
 private:
     int m_idKey;
+    TextEditField *m_report = nullptr;
 };

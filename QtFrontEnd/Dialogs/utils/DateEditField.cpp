@@ -43,6 +43,7 @@ void DateEditField::setValue(const QString &value)
 
 void DateEditField::setEnabled(bool enabled)
 {
+    DialogField::setEnabled(enabled);
     m_edit->setEnabled(enabled);
 }
 

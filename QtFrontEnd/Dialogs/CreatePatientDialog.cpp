@@ -1,0 +1,108 @@
+#include "CreatePatientDialog.h"
+
+#include "ComboBoxField.h"
+#include "CpfLog.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "PatientInsert.h"
+#include "PatientQuery.h"
+#include "PatientSave.h"
+#include "SignalSoftKey.h"
+
+#include <QLineEdit>
+
+namespace {
+const QString kErrorTitle = QStringLiteral("ERROR!");
+} // namespace
+
+CreatePatientDialog::CreatePatientDialog(const QString &name, const QString &owner, const QString &id,
+    const QString &species, const QString &gender, const QString &neutered, const QString &rfidTag)
+    : EditablePatientDialog(QStringLiteral("Create Patient"), false, false, false)
+{
+    patientField()->setValue(name);
+    ownerField()->setValue(owner);
+    idField()->setValue(id);
+    rfidField()->setValue(rfidTag);
+    // A text that is no choice (an empty one, say) leaves the choice empty.
+    const auto choose = [](ComboBoxField *field, const QString &text) {
+        field->comboBox()->setCurrentIndex(field->comboBox()->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    };
+    choose(speciesField(), species);
+    choose(genderField(), gender);
+    choose(neuteredField(), neutered);
+    offerAddNew();
+    add(new SignalSoftKey(QStringLiteral("Create"), this, SLOT(createClicked())));
+}
+
+void CreatePatientDialog::markDuplicateFields()
+{
+    for (LineEditField *field : {patientField(), ownerField(), idField()}) {
+        if (!field->value().isEmpty())
+            field->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { color : red; }"));
+    }
+    if (!speciesText().isEmpty())
+        speciesField()->comboBox()->setStyleSheet(QStringLiteral("QComboBox { color : red; }"));
+}
+
+bool CreatePatientDialog::InsertPatient()
+{
+    PatientInsert insert(patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(), genderText(),
+        neuteredText(), weightText());
+    if (insert.hasError()) {
+        if (insert.nameUniqueError()) {
+            markDuplicateFields();
+        } else {
+            CPF_LOG(ERROR, "CreatePatientDialog") << insert.error();
+            // The form stays open with what the user typed.
+            MessageDialog::createError(QStringLiteral("Failed to create patient."), kErrorTitle);
+        }
+        return false;
+    }
+    SelectPatient(insert.idKey());
+    Q_EMIT patientSelected();
+    return true;
+}
+
+void CreatePatientDialog::createClicked()
+{
+    if (InsertPatient()) {
+        deleteLater();
+        return;
+    }
+    // The patient the refused insert matched, found as the insert looked
+    // for it.
+    PatientQuery existing(false, patientText(), ownerText(), idText(), speciesText(), QString(), QString());
+    if (existing.hasError()) {
+        CPF_LOG(ERROR, "CreatePatientDialog") << existing.error();
+        return;
+    }
+    if (!existing.next())
+        return;
+    m_idKey = existing.result().idKey.toInt();
+    m_question = MessageDialog::create(MessageDialog::MSG_QUESTION, QStringLiteral("Patient Exists"),
+        QStringLiteral("Update existing patient '%1'?").arg(patientText()),
+        QStringList{QStringLiteral("Update"), QStringLiteral("Select"), QStringLiteral("Cancel")}, -1);
+    if (m_question)
+        connect(m_question, &MessageDialog::response, this, &CreatePatientDialog::decodeInsertErrorReturn);
+}
+
+void CreatePatientDialog::decodeInsertErrorReturn(int answer)
+{
+    if (answer != UPDATE_EXISTING && answer != SELECT_EXISTING)
+        return;
+    if (answer == UPDATE_EXISTING) {
+        PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),
+            genderText(), neuteredText(), weightText());
+        if (update.hasError()) {
+            CPF_LOG(ERROR, "CreatePatientDialog") << update.error();
+            // Choosing the patient now would pass its old values off as the
+            // ones the user asked for; the form stays open to try again.
+            MessageDialog::createError(QStringLiteral("Failed to update patient."), kErrorTitle);
+            return;
+        }
+    }
+    // Only a patient actually chosen closes the dialogs behind this form.
+    if (SelectPatient(m_idKey))
+        Q_EMIT patientSelected();
+}
