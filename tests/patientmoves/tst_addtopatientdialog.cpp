@@ -142,6 +142,21 @@ class TestAddToPatientDialog : public QObject
         return QTest::qWaitFor([&] { return tree->model()->rowCount(tree->model()->index(host(folder))) == rows; });
     }
 
+    // The model sorts new rows a moment after it loads them: waits until
+    // folder's rows are in order (either way).
+    static bool sorted(TreeViewSystemField *tree, const QString &folder)
+    {
+        return QTest::qWaitFor([&] {
+            const QModelIndex parent = tree->model()->index(host(folder));
+            QStringList names;
+            for (int row = 0; row < tree->model()->rowCount(parent); ++row)
+                names << tree->model()->fileName(tree->model()->index(row, 0, parent));
+            QStringList ordered = names;
+            ordered.sort();
+            return names == ordered || names == QStringList(ordered.crbegin(), ordered.crend());
+        });
+    }
+
     static void check(TreeViewSystemField *tree, const QString &devicePath, bool on = true)
     {
         QVERIFY(tree->model()->setData(
@@ -278,6 +293,8 @@ private Q_SLOTS:
         pressKey(Qt::Key_Right);
         QVERIFY(tree->treeView()->isExpanded(tree->treeView()->currentIndex()));
         QVERIFY(loaded(tree, start, 4));
+        QVERIFY(sorted(tree, start));
+        pressKey(Qt::Key_Down);
         pressKey(Qt::Key_Down);
         const QString file = tree->model()->filePath(tree->treeView()->currentIndex());
         QCOMPARE(QFileInfo(file).path(), host(start));
@@ -285,8 +302,13 @@ private Q_SLOTS:
         QCOMPARE(selectedItems(tree), QStringList{DeviceRoot::devicePath(file)});
         pressKey(Qt::Key_Return);
         QVERIFY(selectedItems(tree).isEmpty());
+        // Up moves within the open folder; Left from a file goes to its folder.
+        const QModelIndex above = tree->treeView()->indexAbove(tree->treeView()->currentIndex());
         pressKey(Qt::Key_Up);
+        QCOMPARE(tree->treeView()->currentIndex(), above);
+        pressKey(Qt::Key_Left);
         QCOMPARE(currentName(tree), QStringLiteral("2026Dec12_09.30"));
+        QVERIFY(tree->treeView()->isExpanded(tree->treeView()->currentIndex()));
         pressKey(Qt::Key_Return);
         QCOMPARE(selectedItems(tree).size(), 5);
         pressKey(Qt::Key_Left);
@@ -331,6 +353,7 @@ private Q_SLOTS:
         QVERIFY(loaded(dialog->tree(), kUnassigned + QStringLiteral("/2026Dec13_08.00"), 1));
         for (const QString &path : unassigned(checked))
             check(dialog->tree(), path);
+        const QStringList marks = selectedItems(dialog->tree());
         const QStringList before = filesBelow(kData);
         pressAddFiles(dialog);
         QCOMPARE(messageTexts(kError), QStringList{error});
@@ -338,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(mvCalls().isEmpty());
         // The dialog stays, with its marks.
         QVERIFY(bar()->AlreadyThere<AddToPatientDialog>());
-        QCOMPARE(selectedItems(dialog->tree()), unassigned(checked));
+        QCOMPARE(selectedItems(dialog->tree()), marks);
     }
 
     void addsCheckedFilesAndSaysWhich()
@@ -348,6 +371,7 @@ private Q_SLOTS:
         const QString start = kUnassigned + QStringLiteral("/2026Dec12_09.30");
         QVERIFY(loaded(dialog->tree(), start, 4));
         dialog->tree()->treeView()->expand(dialog->tree()->model()->index(host(start)));
+        QVERIFY(sorted(dialog->tree(), start));
         for (const char *name : {"scan1.dat", "scan2.dat", "scan3.dat"})
             check(dialog->tree(), start + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(savePicture(
