@@ -12,6 +12,7 @@
 #include "InternalStoreSim.h"
 #include "PowerButtonDriverSim.h"
 #include "ScreenViewer.h"
+#include "ShellTools.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "Veltrin.h"
@@ -109,6 +110,8 @@ void prepareRoot(const QString &folder)
     sim::StubTool::install(root, QStringLiteral("/usr/sbin/i2cget"), QByteArrayLiteral("0x0000\n"));
     // The help pages the help key opens.
     sim::HelpPages::install(root);
+    // mv and cp, with which stored files move between patients.
+    sim::ShellTools::installFileTools(root);
 }
 
 QString kinds(const QList<int> &answers)

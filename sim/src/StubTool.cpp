@@ -17,11 +17,39 @@ QString callLog(const QString &root, const QString &devicePath)
     return root + QStringLiteral("/.stub-calls/") + name + QStringLiteral(".log");
 }
 
+QString failMarker(const QString &root, const QString &devicePath)
+{
+    QString name = devicePath;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return root + QStringLiteral("/.stub-calls/") + name + QStringLiteral(".fail");
+}
+
 QByteArray shellQuote(const QByteArray &text)
 {
     QByteArray quoted = text;
     quoted.replace('\'', "'\\''");
     return '\'' + quoted + '\'';
+}
+
+QByteArray recordingLines(const QString &log)
+{
+    // Arguments are written one per line, each as a length and the bytes, so
+    // that blanks and newlines inside arguments survive.
+    return "log=" + shellQuote(QFile::encodeName(log))
+        + "\n"
+          "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n";
+}
+
+bool writeScript(const QString &path, const QByteArray &script)
+{
+    // Replaced as a whole (written aside, then renamed), so that a copy of
+    // the stub that is running right now reads its old script to the end.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
+        return false;
+    return QFile::setPermissions(path,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
 }
 } // namespace
 
@@ -31,24 +59,45 @@ bool StubTool::install(const QString &root, const QString &devicePath, const QBy
     const QString log = callLog(root, devicePath);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !QDir().mkpath(QFileInfo(log).absolutePath()))
         return false;
-    // Arguments are written one per line, each as a length and the bytes, so
-    // that blanks and newlines inside arguments survive.
-    QByteArray script = "#!/bin/sh\n"
-                        "log="
-        + shellQuote(QFile::encodeName(log))
-        + "\n"
-          "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n";
+    QByteArray script = "#!/bin/sh\n" + recordingLines(log);
     if (!stdoutText.isEmpty())
         script += "printf '%s' " + shellQuote(stdoutText) + "\n";
     script += "exit " + QByteArray::number(exitCode) + "\n";
-    // Replaced as a whole (written aside, then renamed), so that a copy of
-    // the stub that is running right now reads its old script to the end.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
+    return writeScript(path, script);
+}
+
+bool StubTool::installWrapper(const QString &root, const QString &devicePath, const QString &program)
+{
+    const QString path = root + devicePath;
+    const QString log = callLog(root, devicePath);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !QDir().mkpath(QFileInfo(log).absolutePath()))
         return false;
-    return QFile::setPermissions(path,
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::ExeOther);
+    // The marker holds "<first failing call> <exit code>"; the call just
+    // recorded is counted with the others.
+    const QByteArray script = "#!/bin/sh\n" + recordingLines(log)
+        + "fail=" + shellQuote(QFile::encodeName(failMarker(root, devicePath)))
+        + "\n"
+          "if [ -f \"$fail\" ]; then\n"
+          "  read from code < \"$fail\"\n"
+          "  calls=$(grep -c '^CALL ' \"$log\")\n"
+          "  if [ \"$from\" -gt 0 ] && [ \"$calls\" -ge \"$from\" ]; then\n"
+          "    echo \"$0: failing as told (call $calls)\" >&2\n"
+          "    exit \"$code\"\n"
+          "  fi\n"
+          "fi\n"
+          "exec "
+        + shellQuote(QFile::encodeName(program)) + " \"$@\"\n";
+    return writeScript(path, script);
+}
+
+bool StubTool::failFrom(const QString &root, const QString &devicePath, int fromCall, int exitCode)
+{
+    const QString marker = failMarker(root, devicePath);
+    if (fromCall <= 0)
+        return !QFileInfo::exists(marker) || QFile::remove(marker);
+    QSaveFile file(marker);
+    const QByteArray text = QByteArray::number(fromCall) + ' ' + QByteArray::number(exitCode) + '\n';
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
 QList<QStringList> StubTool::calls(const QString &root, const QString &devicePath)

@@ -19,6 +19,17 @@ public:
     static bool install(
         const QString &root, const QString &devicePath, const QByteArray &stdoutText = {}, int exitCode = 0);
 
+    // Writes a wrapper at devicePath under root that records its argument
+    // list like a stub and then runs the machine's own program (an absolute
+    // host path) with the same arguments, answering with its output and
+    // status. A wrapper told to fail (failFrom) exits with failureCode
+    // instead, without running the program.
+    static bool installWrapper(const QString &root, const QString &devicePath, const QString &program);
+    // From the call numbered fromCall (1 for the first, counting every call
+    // recorded so far) on, the wrapper fails with exitCode; fromCall 0 lets
+    // it run the program again.
+    static bool failFrom(const QString &root, const QString &devicePath, int fromCall, int exitCode = 1);
+
     // Every call of the stub so far, each as its argument list.
     static QList<QStringList> calls(const QString &root, const QString &devicePath);
 };

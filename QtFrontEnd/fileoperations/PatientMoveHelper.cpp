@@ -1,0 +1,289 @@
+#include "PatientMoveHelper.h"
+
+#include "CommandRunner.h"
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "MediaMetadata.h"
+#include "StoredFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace {
+const char *const kLogFile = "PatientMoveHelper";
+
+QString host(const QString &devicePath)
+{
+    return DeviceRoot::path(QDir::cleanPath(devicePath));
+}
+
+QString device(const QFileInfo &info)
+{
+    return DeviceRoot::devicePath(QDir::cleanPath(info.absoluteFilePath()));
+}
+
+QString nameOf(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
+// Something stands at hostPath; a link that leads nowhere counts, since "mv"
+// would replace it.
+bool occupied(const QString &hostPath)
+{
+    const QFileInfo info(hostPath);
+    return info.exists() || info.isSymLink();
+}
+
+// A folder as the selection means it: a link to a folder is carried as the
+// link, never walked.
+bool isFolder(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix) && path.size() > prefix.size();
+}
+
+// The device paths of the files below hostFolder at any depth, in name order,
+// each with its path relative to hostFolder. Links count as files and are not
+// followed; hidden entries only when asked.
+struct FileBelow {
+    QString path;
+    QString relative;
+};
+
+void collectFiles(
+    const QString &hostFolder, const QString &relative, bool withHidden, bool withLinks, QList<FileBelow> &files)
+{
+    QDir::Filters filters = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System;
+    if (withHidden)
+        filters |= QDir::Hidden;
+    const QFileInfoList entries = QDir(hostFolder).entryInfoList(filters, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString rel = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
+        if (isFolder(entry))
+            collectFiles(entry.absoluteFilePath(), rel, withHidden, withLinks, files);
+        else if (withLinks || !entry.isSymLink())
+            files.append({device(entry), rel});
+    }
+}
+
+QList<FileBelow> filesBelow(const QString &devicePath, bool withHidden, bool withLinks)
+{
+    QList<FileBelow> files;
+    collectFiles(host(devicePath), QString(), withHidden, withLinks, files);
+    return files;
+}
+
+void report(PatientMoveHelper::ProgressCallback progress, void *context, int percent)
+{
+    if (progress)
+        progress(percent, context);
+}
+
+// The folder a folder target merges into: its counterpart in the destination
+// when that is an existing folder, else empty.
+QString mergeFolder(const QString &target, const QString &destination)
+{
+    if (!isFolder(QFileInfo(host(target))))
+        return {};
+    const QString counterpart = destination + QLatin1Char('/') + nameOf(target);
+    return isFolder(QFileInfo(host(counterpart))) ? counterpart : QString();
+}
+} // namespace
+
+PatientMoveHelper::SelectionSet PatientMoveHelper::buildSelectionSet(const QStringList &selection) const
+{
+    SelectionSet set;
+    for (const QString &path : selection) {
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(host(path));
+        // An entry gone since it was checked has nothing left to move.
+        if (!occupied(info.absoluteFilePath()))
+            continue;
+        set.entries.append(info);
+        if (isFolder(info))
+            set.holdsFolder = true;
+        else
+            set.parentFolders.insert(DeviceRoot::devicePath(QDir::cleanPath(info.absolutePath())));
+    }
+    return set;
+}
+
+QStringList PatientMoveHelper::buildMoveTargets(const QStringList &selection, const QString &sourceRoot) const
+{
+    const SelectionSet set = buildSelectionSet(selection);
+    const bool filesOfOneFolder = !set.holdsFolder && set.parentFolders.size() == 1;
+    const QString root = sourceRoot.isEmpty() ? QString() : QDir::cleanPath(sourceRoot);
+
+    QStringList targets;
+    for (const QFileInfo &entry : set.entries) {
+        QString target = device(entry);
+        if (!filesOfOneFolder && !isFolder(entry))
+            target = DeviceRoot::devicePath(QDir::cleanPath(entry.absolutePath()));
+        // Only what lies inside the source root moves; the root itself never.
+        if (target.isEmpty() || targets.contains(target) || !isBelow(target, root))
+            continue;
+        targets.append(target);
+    }
+    // A folder checked together with the folder around it travels inside
+    // it; moving it again would find it gone.
+    QStringList outer;
+    for (const QString &target : std::as_const(targets)) {
+        const bool inside = std::any_of(targets.cbegin(), targets.cend(),
+            [&target](const QString &other) { return other != target && isBelow(target, other); });
+        if (!inside)
+            outer.append(target);
+    }
+    return outer;
+}
+
+QString PatientMoveHelper::resolveDestinationDir(
+    const QStringList &selection, const QString &sourceRoot, const QString &destinationRoot) const
+{
+    const SelectionSet set = buildSelectionSet(selection);
+    const QString root = QDir::cleanPath(destinationRoot);
+    if (!set.holdsFolder && set.parentFolders.size() == 1 && !sourceRoot.isEmpty()) {
+        const QString folder = *set.parentFolders.cbegin();
+        const QString name = nameOf(folder);
+        if (folder != QDir::cleanPath(sourceRoot) && !name.isEmpty())
+            return root + QLatin1Char('/') + name;
+    }
+    return root;
+}
+
+QStringList PatientMoveHelper::buildMetadataTargets(const QStringList &selection, const QStringList &moveTargets,
+    const QString &sourceRoot, const QString &destinationRoot) const
+{
+    const QString destination = resolveDestinationDir(selection, sourceRoot, destinationRoot);
+    QStringList files;
+    for (const QString &target : moveTargets) {
+        if (target.isEmpty())
+            continue;
+        const QFileInfo info(host(target));
+        const QString counterpart = destination + QLatin1Char('/') + nameOf(target);
+        if (isFolder(info)) {
+            const QFileInfo there(host(counterpart));
+            if (occupied(there.absoluteFilePath()) && !isFolder(there))
+                continue;
+            for (const FileBelow &file : filesBelow(target, false, false)) {
+                if (!occupied(host(counterpart + QLatin1Char('/') + file.relative)))
+                    files.append(file.path);
+            }
+        } else if (!info.isSymLink() && !occupied(host(counterpart))) {
+            files.append(QDir::cleanPath(target));
+        }
+    }
+    return files;
+}
+
+bool PatientMoveHelper::updateMetadata(const QStringList &paths, const PatientQuery::Result &patient) const
+{
+    // The rewrite works on the files themselves.
+    QStringList files;
+    files.reserve(paths.size());
+    for (const QString &path : paths)
+        files.append(host(path));
+    return MediaMetadata(files).updateMetadata(patient);
+}
+
+bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringList &moveTargets,
+    const QString &sourceRoot, const QString &destinationRoot, ProgressCallback progress, void *context) const
+{
+    const QString destination = resolveDestinationDir(selection, sourceRoot, destinationRoot);
+    MakeDir(QDir(destination));
+
+    // The single moves: each file missing from a folder it merges into, and
+    // each other target whose name is free at the destination.
+    int total = 0;
+    for (const QString &target : moveTargets) {
+        if (target.isEmpty())
+            continue;
+        const QString merge = mergeFolder(target, destination);
+        if (merge.isEmpty()) {
+            if (!occupied(host(destination + QLatin1Char('/') + nameOf(target))))
+                ++total;
+            continue;
+        }
+        for (const FileBelow &file : filesBelow(target, true, true)) {
+            if (!occupied(host(merge + QLatin1Char('/') + file.relative)))
+                ++total;
+        }
+    }
+    report(progress, context, total > 0 ? 1 : 100);
+
+    int done = 0;
+    const auto step = [&] {
+        ++done;
+        report(progress, context, std::min(done * 100 / total, 99));
+    };
+    for (const QString &target : moveTargets) {
+        if (target.isEmpty())
+            continue;
+        const QString merge = mergeFolder(target, destination);
+        if (merge.isEmpty()) {
+            // A name taken at the destination leaves the target where it is.
+            if (occupied(host(destination + QLatin1Char('/') + nameOf(target))))
+                continue;
+            if (!runMoveProcess(target, destination))
+                return false;
+            step();
+            continue;
+        }
+        for (const FileBelow &file : filesBelow(target, true, true)) {
+            const QString counterpart = merge + QLatin1Char('/') + file.relative;
+            if (occupied(host(counterpart)))
+                continue;
+            const QString folder = QFileInfo(counterpart).path();
+            if (!isFolder(QFileInfo(host(folder))))
+                MakeDir(QDir(folder));
+            if (!runMoveProcess(file.path, folder))
+                return false;
+            step();
+        }
+    }
+    report(progress, context, 100);
+    return true;
+}
+
+bool PatientMoveHelper::runMoveProcess(const QString &source, const QString &destinationFolder)
+{
+    const QString from = host(source);
+    const QString name = nameOf(source);
+    const QString to = host(destinationFolder) + QLatin1Char('/') + name;
+    if (name.isEmpty() || !occupied(from) || !isFolder(QFileInfo(host(destinationFolder))) || occupied(to)) {
+        CPF_LOG(ERROR, kLogFile) << "not moving " << source << " into " << destinationFolder
+                                 << ": the source is missing, the folder is not there or the name is taken";
+        return false;
+    }
+
+    // The target is named in full and "mv" told never to replace anything,
+    // so an entry that appears there meanwhile is neither overwritten nor
+    // entered; the check afterwards tells whether the item really moved.
+    QProcess process;
+    if (!CommandRunner::start(process, QStringLiteral("mv"),
+            {QStringLiteral("-n"), QStringLiteral("-T"), QStringLiteral("--"), from, to}))
+        return false;
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(100))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool arrived = occupied(to) && !occupied(from);
+    if (succeeded && arrived)
+        return true;
+    CPF_LOG(ERROR, kLogFile) << "moving " << source << " into " << destinationFolder << " failed (exit code "
+                             << process.exitCode() << (arrived ? "" : ", not at its target")
+                             << "): " << QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "PatientQuery.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Decides what to carry where when checked stored files and folders go to
+// another patient, has the patient data inside them rewritten, and moves them
+// with "mv". Paths in and out are device paths; the files are found under the
+// device root. Nothing that already stands at a destination is ever replaced:
+// a file that collides stays where it is, a folder that collides is merged
+// file by file.
+class PatientMoveHelper
+{
+public:
+    // Called with 1 (or 100 when there is nothing to move) before moving,
+    // after each single move with the share done (never 100 before the end),
+    // and with 100 at the end.
+    using ProgressCallback = void (*)(int percent, void *context);
+
+    struct SelectionSet {
+        // The device folder of every selected entry that is not a folder.
+        QSet<QString> parentFolders;
+        // Every non-empty selected path, in the selection's order, as it
+        // lies under the device root.
+        QList<QFileInfo> entries;
+        bool holdsFolder = false;
+    };
+
+    SelectionSet buildSelectionSet(const QStringList &selection) const;
+
+    // What "mv" carries, each path once: the files themselves when the
+    // selection is files of one folder, else the folders (a file stands for
+    // its whole folder). The source root itself, anything outside it and
+    // anything inside another target are never targets.
+    QStringList buildMoveTargets(const QStringList &selection, const QString &sourceRoot) const;
+    // The folder the targets go into: for files of one folder below the
+    // source root, a folder of that folder's name in the destination root.
+    QString resolveDestinationDir(
+        const QStringList &selection, const QString &sourceRoot, const QString &destinationRoot) const;
+    // Exactly the files the move will carry whose patient data is rewritten:
+    // hidden files and links are left alone.
+    QStringList buildMetadataTargets(const QStringList &selection, const QStringList &moveTargets,
+        const QString &sourceRoot, const QString &destinationRoot) const;
+    bool updateMetadata(const QStringList &paths, const PatientQuery::Result &patient) const;
+    // True when everything to be moved was moved; stops at the first failed
+    // move (what moved before stays moved).
+    bool moveFiles(const QStringList &selection, const QStringList &moveTargets, const QString &sourceRoot,
+        const QString &destinationRoot, ProgressCallback progress, void *context) const;
+
+    // Moves source into destinationFolder under its own name with "mv",
+    // turning the event loop (without user input) while it runs. True only
+    // when nothing stood at the target before, "mv" succeeded, and the item
+    // is at the target and gone from the source afterwards.
+    static bool runMoveProcess(const QString &source, const QString &destinationFolder);
+};
