@@ -109,7 +109,7 @@ bool makeFiles(Files &f)
         || !sim::SavedMedia::appendAviChunks(f.avi, preview, kRecord) || !makeMp4(f.mp4, preview))
         return false;
     // A picture of noise so that the JPEG weighs about 2 MB.
-    QImage picture(1400, 1000, QImage::Format_RGB32);
+    QImage picture(2000, 1400, QImage::Format_RGB32);
     const QByteArray pixels = noise(qint64(picture.sizeInBytes()));
     std::memcpy(picture.bits(), pixels.constData(), size_t(pixels.size()));
     return writeFile(f.jpeg, sim::SavedMedia::encodeJpeg(picture, kRecord));

@@ -100,22 +100,28 @@ bool copyRange(int from, qint64 offset, qint64 length, int to)
     if (injected(Step::Write))
         return false;
     // In the kernel first (no copy through user space; a reflink where the
-    // file system offers one), by hand where the kernel cannot.
+    // file system offers one), by hand where the kernel cannot. Each block's
+    // write-back to disk is started at once, so that the flush before the
+    // rename overlaps the copy instead of following it.
+    static constexpr qint64 Block = 8 << 20;
     off64_t in = offset;
+    off64_t out = ::lseek(to, 0, SEEK_CUR);
     qint64 left = length;
     while (left > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, size_t(qMin<qint64>(left, 1 << 30)), 0);
+        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, size_t(qMin(left, Block)), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) && left == length)
             break;
         if (n <= 0)
             return false; // a source shorter than expected, or a write error (ENOSPC, EFBIG)
+        if (out >= 0)
+            ::sync_file_range(to, out, n, SYNC_FILE_RANGE_WRITE);
+        out += n;
         left -= n;
     }
     if (left == 0)
         return true;
-    static constexpr qint64 Block = 1 << 20;
     QByteArray buffer(int(qMin(Block, left)), Qt::Uninitialized);
     while (left > 0) {
         const ssize_t n = ::pread(from, buffer.data(), size_t(qMin<qint64>(left, buffer.size())), in);
@@ -123,7 +129,10 @@ bool copyRange(int from, qint64 offset, qint64 length, int to)
             continue;
         if (n <= 0 || !writeAll(to, buffer.constData(), n))
             return false;
+        if (out >= 0)
+            ::sync_file_range(to, out, n, SYNC_FILE_RANGE_WRITE);
         in += n;
+        out += n;
         left -= n;
     }
     return true;

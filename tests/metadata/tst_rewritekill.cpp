@@ -124,6 +124,7 @@ private slots:
     {
         QRandomGenerator random(20261213);
         QSet<QByteArray> seen;
+        int leftovers = 0;
         for (int round = 0; round < 30; ++round) {
             QProcess child;
             child.setStandardOutputFile(QProcess::nullDevice());
@@ -137,6 +138,8 @@ private slots:
             QThread::msleep(random.bounded(1, 120));
             child.kill();
             QVERIFY(child.waitForFinished());
+            for (const QString &name : kNames)
+                leftovers += QFile::exists(FileReplace::temporaryPath(path(name))) ? 1 : 0;
             for (const QString &name : kNames) {
                 if (name.endsWith(QLatin1String(".mp4")) && !m_haveMp4)
                     continue;
@@ -146,8 +149,10 @@ private slots:
                 seen.insert(who);
             }
         }
-        // The kills fell amid the rewrites, not before the first of them.
+        // The kills fell amid the rewrites: some between two of them, some
+        // while a copy was being written.
         QVERIFY(seen.contains("A") || seen.contains("B"));
+        QVERIFY(leftovers > 0);
 
         // A copy left by the last kill goes with the next rewrite.
         QStringList paths;
