@@ -455,6 +455,23 @@ void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, co
     }
 }
 
+// Whether the clip at path reads back with exactly the cover-art items given.
+bool readsBack(const QString &path, const TagLib::MP4::CoverArtList &expected)
+{
+    TagLib::FileStream stream(native(path).constData(), true);
+    TagLib::MP4::File clip(&stream, false);
+    if (!stream.isOpen() || !clip.isOpen() || !clip.isValid() || !clip.tag() || !clip.tag()->contains("covr"))
+        return false;
+    const TagLib::MP4::CoverArtList items = clip.tag()->item("covr").toCoverArtList();
+    if (items.size() != expected.size())
+        return false;
+    auto want = expected.begin();
+    for (auto item = items.begin(); item != items.end(); ++item, ++want)
+        if (item->data() != want->data())
+            return false;
+    return true;
+}
+
 } // namespace
 
 MediaMetadata::MediaMetadata(const QStringList &paths) : m_paths(paths)
@@ -652,6 +669,7 @@ bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::R
     source.close();
 
     bool stored = false;
+    TagLib::MP4::CoverArtList expected;
     {
         TagLib::FileStream stream(native(temporary).constData());
         TagLib::MP4::File clip(&stream, false);
@@ -699,11 +717,18 @@ bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::R
             } else {
                 placeMp4Block(items, block, placeholder);
                 tag->setItem("covr", TagLib::MP4::Item(items));
+                expected = items;
                 stored = clip.save();
                 if (!stored)
                     fail(QStringLiteral("Failed to store MP4 tags for metadata update "));
             }
         }
+    }
+    // TagLib may call a damaged clip saved without its tags being readable
+    // again: the copy only replaces the clip when they read back as written.
+    if (stored && !readsBack(temporary, expected)) {
+        CPF_LOG(ERROR, kSource) << "Failed to read back MP4 tags after metadata update " + path;
+        stored = false;
     }
     if (!stored) {
         FileReplace::discard(temporary);
