@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -240,6 +241,19 @@ private slots:
         QCOMPARE(recordText(sim::SavedMedia::readMetadataBlock(file)), recordText(after.at(1)));
     }
 
+    // A damaged clip whose tags TagLib stores without being able to read them
+    // again (found by the fuzz target): the clip is left as it was.
+    void mp4WhoseTagsDoNotReadBackIsLeft()
+    {
+        const QString file = path(QStringLiteral("damaged.mp4"));
+        QVERIFY(QFile::copy(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/tags-not-read-back.mp4"), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = readFile(file);
+        QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
+        QCOMPARE(readFile(file), before);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
     // ---- every format ----
 
     // A stored record that cannot be carried over, or patient data that no
@@ -431,23 +445,36 @@ private slots:
     void fullStoreLeavesTheOriginal_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("jpeg") << "full.jpg";
-        QTest::newRow("avi") << "full.avi";
-        QTest::newRow("mp4") << "full.mp4";
+        // copyFits: room for all but the last byte of the rewritten file, so
+        // that the failing write is the rewrite's own, after the copy.
+        QTest::addColumn<bool>("copyFits");
+        for (const char *name : {"full.jpg", "full.avi", "full.mp4"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 half").arg(QLatin1String(name))))
+                << QString::fromLatin1(name) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 all but the last byte").arg(QLatin1String(name))))
+                << QString::fromLatin1(name) << true;
+        }
     }
 
     void fullStoreLeavesTheOriginal()
     {
         QFETCH(QString, name);
+        QFETCH(bool, copyFits);
         const QString file = prepare(name);
         if (file.isEmpty())
             QSKIP("ffmpeg cannot make a clip here");
         const QByteArray before = readFile(file);
+        const QString trial = path(QStringLiteral("trial-") + name);
+        QFile::remove(trial);
+        QVERIFY(QFile::copy(file, trial));
+        QFile::setPermissions(trial, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(MediaMetadata(QStringList{trial}).updateMetadata(m_patient));
+        const qint64 rewritten = QFileInfo(trial).size();
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
         rlimit limited = saved;
-        limited.rlim_cur = rlim_t(before.size() / 2);
+        limited.rlim_cur = rlim_t(copyFits ? rewritten - 1 : before.size() / 2);
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
         const bool ok = MediaMetadata(QStringList{file}).updateMetadata(m_patient);
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &saved) == 0);
