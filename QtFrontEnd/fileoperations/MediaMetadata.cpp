@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <taglib/mp4atom.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4item.h>
@@ -455,6 +456,33 @@ void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, co
     }
 }
 
+// TagLib rewrites every chunk offset of the clip when its tags change size,
+// trusting the count each offset table declares: a damaged count would have
+// it write up to 32 GB of offsets over the clip. Each table must hold what it
+// declares.
+bool offsetTablesWhole(TagLib::MP4::File &clip)
+{
+    TagLib::MP4::Atoms atoms(&clip);
+    TagLib::MP4::Atom *moov = atoms.find("moov");
+    if (!moov)
+        return false;
+    const struct {
+        const char *name;
+        qint64 entry;
+    } tables[] = {{"stco", 4}, {"co64", 8}};
+    for (const auto &table : tables) {
+        for (TagLib::MP4::Atom *atom : moov->findall(table.name, true)) {
+            if (atom->length < 16)
+                return false;
+            clip.seek(atom->offset + 12);
+            const TagLib::ByteVector count = clip.readBlock(4);
+            if (count.size() != 4 || 16 + qint64(count.toUInt()) * table.entry > qint64(atom->length))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Whether the clip at path reads back with exactly the cover-art items given.
 bool readsBack(const QString &path, const TagLib::MP4::CoverArtList &expected)
 {
@@ -714,6 +742,8 @@ bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::R
                 // logged
             } else if (placeholder.isEmpty()) {
                 fail(QStringLiteral("Failed to build placeholder artwork for MP4 "));
+            } else if (!offsetTablesWhole(clip)) {
+                fail(QStringLiteral("Damaged MP4 chunk offset table in "));
             } else {
                 placeMp4Block(items, block, placeholder);
                 tag->setItem("covr", TagLib::MP4::Item(items));

@@ -294,6 +294,27 @@ private slots:
         checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
     }
 
+    // A chunk offset table that declares more entries than it holds: TagLib
+    // would write that many offsets over the clip. The rewrite refuses it.
+    void mp4WithDamagedOffsetTableIsLeft()
+    {
+        const QString file = mp4Copy(QStringLiteral("offsets.mp4"));
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        QByteArray bytes = readFile(file);
+        const qsizetype stco = bytes.indexOf("stco");
+        QVERIFY(stco > 0);
+        qToBigEndian<quint32>(0x00100000, bytes.data() + stco + 8); // a million entries in a few bytes
+        QVERIFY(writeFile(file, bytes));
+        StdoutCapture capture;
+        QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
+        // Refused before TagLib wrote a byte, not found broken afterwards.
+        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false)
+                    .contains(QStringLiteral("ERROR: Damaged MP4 chunk offset table in ") + file));
+        QCOMPARE(readFile(file), bytes);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
     // ---- every format ----
 
     // A stored record that cannot be carried over, or patient data that no
