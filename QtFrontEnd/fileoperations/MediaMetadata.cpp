@@ -459,7 +459,9 @@ void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, co
 // TagLib rewrites every chunk offset of the clip when its tags change size,
 // trusting the count each offset table declares: a damaged count would have
 // it write up to 32 GB of offsets over the clip. Each table must hold what it
-// declares.
+// declares, and stand where tables belong (in a sample table): one that
+// begins where TagLib inserts the new tags would be read from the inserted
+// bytes instead.
 bool offsetTablesWhole(TagLib::MP4::File &clip)
 {
     TagLib::MP4::Atoms atoms(&clip);
@@ -470,6 +472,15 @@ bool offsetTablesWhole(TagLib::MP4::File &clip)
         const char *name;
         qint64 entry;
     } tables[] = {{"stco", 4}, {"co64", 8}};
+    unsigned inSampleTables = 0;
+    for (TagLib::MP4::Atom *stbl : moov->findall("stbl", true))
+        for (const auto &table : tables)
+            inSampleTables += stbl->findall(table.name, false).size();
+    unsigned anywhere = 0;
+    for (const auto &table : tables)
+        anywhere += moov->findall(table.name, true).size();
+    if (anywhere != inSampleTables)
+        return false;
     for (const auto &table : tables) {
         for (TagLib::MP4::Atom *atom : moov->findall(table.name, true)) {
             if (atom->length < 16)

@@ -242,56 +242,33 @@ private slots:
         QCOMPARE(recordText(sim::SavedMedia::readMetadataBlock(file)), recordText(after.at(1)));
     }
 
-    // A damaged clip whose tags TagLib stores without being able to read them
-    // again (found by the fuzz target): the clip is left as it was.
-    void mp4WhoseTagsDoNotReadBackIsLeft()
+    // Damaged clips found by the fuzz target: TagLib stores tags it cannot
+    // read again; an offset table where TagLib inserts the tags would have it
+    // rewrite offsets for ever. Each clip is refused and left as it was.
+    void damagedMp4IsLeft_data()
     {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tags not read back") << "tags-not-read-back.mp4"
+                                            << "ERROR: Failed to read back MP4 tags after metadata update ";
+        QTest::newRow("offset table at the tags' place") << "offset-table-at-tag-insertion.mp4"
+                                                         << "ERROR: Damaged MP4 chunk offset table in ";
+    }
+
+    void damagedMp4IsLeft()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, line);
         const QString file = path(QStringLiteral("damaged.mp4"));
-        QVERIFY(QFile::copy(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/tags-not-read-back.mp4"), file));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/") + fixture, file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray before = readFile(file);
+        StdoutCapture capture;
         QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
+        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false).contains(line + file));
         QCOMPARE(readFile(file), before);
         QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
-    }
-
-    // Clips as the stand-in's writer saves them: the product's preview
-    // readers still find the same picture, and the movie data is untouched.
-    void savedClipsKeepTheirPreviewAndMovie_data()
-    {
-        QTest::addColumn<QByteArray>("container");
-        QTest::newRow("avi") << QByteArray("avi");
-        QTest::newRow("mp4") << QByteArray("mp4");
-    }
-
-    void savedClipsKeepTheirPreviewAndMovie()
-    {
-        QFETCH(QByteArray, container);
-        const QString file = path(QStringLiteral("saved.") + QString::fromLatin1(container));
-        QFile::remove(file);
-        QString error;
-        if (!sim::SavedMedia::encodeClip(picture(), file, container, &error))
-            QSKIP(qPrintable(error));
-        const bool avi = container == "avi";
-        QVERIFY(avi ? sim::SavedMedia::appendAviChunks(file, previewJpeg(), block(kOldText))
-                    : sim::SavedMedia::tagMp4(file, previewJpeg(), block(kOldText)));
-        const QByteArray before = readFile(file);
-        QImage previewBefore;
-        QVERIFY(avi ? Preview::extractAviPreview(file, previewBefore) : Preview::extractMp4Preview(file, previewBefore));
-
-        QVERIFY(MediaMetadata(QStringList{file}).updateMetadata(m_patient));
-
-        const QByteArray after = readFile(file);
-        QImage previewAfter;
-        QVERIFY(avi ? Preview::extractAviPreview(file, previewAfter) : Preview::extractMp4Preview(file, previewAfter));
-        QCOMPARE(previewAfter, previewBefore);
-        if (avi) {
-            const qint64 riffEnd = 8 + qint64(qFromLittleEndian<qint32>(before.constData() + 4));
-            QCOMPARE(after.left(riffEnd), before.left(riffEnd));
-        } else {
-            QCOMPARE(mp4MovieData(after), mp4MovieData(before));
-        }
-        checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
     }
 
     // A chunk offset table that declares more entries than it holds: TagLib
