@@ -271,6 +271,45 @@ private slots:
         QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
     }
 
+    // Clips as the stand-in's writer saves them: the product's preview
+    // readers still find the same picture, and the movie data is untouched.
+    void savedClipsKeepTheirPreviewAndMovie_data()
+    {
+        QTest::addColumn<QByteArray>("container");
+        QTest::newRow("avi") << QByteArray("avi");
+        QTest::newRow("mp4") << QByteArray("mp4");
+    }
+
+    void savedClipsKeepTheirPreviewAndMovie()
+    {
+        QFETCH(QByteArray, container);
+        const QString file = path(QStringLiteral("saved.") + QString::fromLatin1(container));
+        QFile::remove(file);
+        QString error;
+        if (!sim::SavedMedia::encodeClip(picture(), file, container, &error))
+            QSKIP(qPrintable(error));
+        const bool avi = container == "avi";
+        QVERIFY(avi ? sim::SavedMedia::appendAviChunks(file, previewJpeg(), block(kOldText))
+                    : sim::SavedMedia::tagMp4(file, previewJpeg(), block(kOldText)));
+        const QByteArray before = readFile(file);
+        QImage previewBefore;
+        QVERIFY(avi ? Preview::extractAviPreview(file, previewBefore) : Preview::extractMp4Preview(file, previewBefore));
+
+        QVERIFY(MediaMetadata(QStringList{file}).updateMetadata(m_patient));
+
+        const QByteArray after = readFile(file);
+        QImage previewAfter;
+        QVERIFY(avi ? Preview::extractAviPreview(file, previewAfter) : Preview::extractMp4Preview(file, previewAfter));
+        QCOMPARE(previewAfter, previewBefore);
+        if (avi) {
+            const qint64 riffEnd = 8 + qint64(qFromLittleEndian<qint32>(before.constData() + 4));
+            QCOMPARE(after.left(riffEnd), before.left(riffEnd));
+        } else {
+            QCOMPARE(mp4MovieData(after), mp4MovieData(before));
+        }
+        checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
+    }
+
     // A chunk offset table that declares more entries than it holds: TagLib
     // would write that many offsets over the clip. The rewrite refuses it.
     void mp4WithDamagedOffsetTableIsLeft()
