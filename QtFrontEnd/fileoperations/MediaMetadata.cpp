@@ -1,9 +1,517 @@
 #include "MediaMetadata.h"
 
+#include "FileReplace.h"
+
+#include "CpfLog.h"
 #include "Ilc_MetaData.h"
 
-// The rewrites come with the patient-data work; until then every handled
-// file fails, so no move reports a rewrite it did not make.
+#include <QFile>
+#include <QtEndian>
+
+#include <taglib/mp4atom.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4item.h>
+#include <taglib/mp4tag.h>
+#include <taglib/tfilestream.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <jerror.h> // after jpeglib.h, which it needs
+#include <jpeglib.h>
+
+namespace {
+
+const char kSource[] = "MediaMetadata";
+constexpr unsigned kCapacity = Ilc_MetaData::DefaultCapacity;
+constexpr unsigned kTagSize = Ilc_MetaData::BlockTagSize;
+// The AVI writer's buffer: a block larger than this is refused.
+constexpr unsigned kAviBufferSize = 65536;
+// A decodable 1 x 1 baseline JFIF picture: cover-art item 0 of a clip that has
+// no preview, so that the metadata can stand at index 1.
+const char kPlaceholderBase64[] =
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYU"
+    "GBIUFRT/wAALCAABAAEBAREA/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEG"
+    "E1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJ"
+    "ipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/9oACAEBAAA/APz/AK//2Q==";
+
+// ---- the record ----
+
+// What a stored block gave the record.
+enum class Stored { None, Loaded, TooLarge };
+
+// Loads the record text that follows a block's tag. A block holds the text
+// and its NUL, and an AVI chunk a few padding zeros behind them: what counts
+// is the text up to its NUL. A text that does not fit the record is refused
+// rather than cut, so that a rewrite never drops stored keys unnoticed.
+Stored loadStored(Ilc_MetaData &record, const unsigned char *data, size_t length)
+{
+    if (length == 0)
+        return Stored::None;
+    const void *nul = std::memchr(data, '\0', length);
+    // Without a NUL, the last byte stands for it (the record forces it).
+    const size_t bytes = nul ? size_t(static_cast<const unsigned char *>(nul) - data) + 1 : length;
+    if (bytes > record.getCapacity())
+        return Stored::TooLarge;
+    return record.load(data, unsigned(bytes)) == CPF_OK ? Stored::Loaded : Stored::TooLarge;
+}
+
+bool isBlock(const char *data, size_t length)
+{
+    return length >= kTagSize && std::memcmp(data, Ilc_MetaData::BlockTag, kTagSize) == 0;
+}
+
+struct PatientKey {
+    const char *key;
+    QString PatientQuery::Result::*field;
+};
+
+// The order in which the keys end a rewritten record.
+const PatientKey kPatientKeys[] = {
+    {"PATIENT_KEY", &PatientQuery::Result::idKey},
+    {"PATIENT_NAME", &PatientQuery::Result::name},
+    {"PATIENT_OWNER", &PatientQuery::Result::owner},
+    {"PATIENT_ID", &PatientQuery::Result::id},
+    {"PATIENT_SPECIES", &PatientQuery::Result::species},
+    {"PATIENT_BIRTHDATE", &PatientQuery::Result::birthdate},
+    {"PATIENT_AGE", &PatientQuery::Result::age},
+    {"PATIENT_RFID_TAG", &PatientQuery::Result::rfidTag},
+    {"PATIENT_GENDER", &PatientQuery::Result::gender},
+    {"PATIENT_NEUTERED", &PatientQuery::Result::neutered},
+    {"PATIENT_WEIGHT", &PatientQuery::Result::weight},
+};
+
+// Writes the patient keys; false when one of them does not fit (its earlier
+// entry is then still in the record, and the caller must not store it).
+bool writePatientKeys(Ilc_MetaData &record, const PatientQuery::Result &patient)
+{
+    // A last entry without its backtick would swallow the first appended key.
+    const size_t length = std::strlen(record.text());
+    if (length > 0 && record.text()[length - 1] != '`') {
+        QByteArray closed(record.text(), qsizetype(length));
+        closed.append("`", 2); // the backtick and the NUL
+        if (unsigned(closed.size()) > record.getCapacity()
+            || record.load(reinterpret_cast<const unsigned char *>(closed.constData()), unsigned(closed.size()))
+                != CPF_OK)
+            return false;
+    }
+    bool ok = true;
+    for (const PatientKey &key : kPatientKeys) {
+        const QByteArray value = (patient.*key.field).toUtf8();
+        ok = record.setStringForKey(key.key, value.constData()) == CPF_OK && ok;
+    }
+    return ok;
+}
+
+// The block of the rewritten record: the patient keys written into what was
+// stored. Empty, with the reason logged, when they do not fit.
+QByteArray newBlock(Ilc_MetaData &record, const PatientQuery::Result &patient, const QString &path)
+{
+    if (!writePatientKeys(record, patient)) {
+        CPF_LOG(ERROR, kSource) << "Patient data does not fit the metadata record of " + path;
+        return QByteArray();
+    }
+    return record.block();
+}
+
+void logTooLarge(const QString &path)
+{
+    CPF_LOG(ERROR, kSource) << "Stored metadata record larger than " << kCapacity << " bytes in " + path;
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    explicit Fd(int value = -1) : fd(value) { }
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    bool close()
+    {
+        const int old = fd;
+        fd = -1;
+        return old < 0 || ::close(old) == 0;
+    }
+    int fd;
+};
+
+// ---- JPEG ----
+
+// Plain C data: a libjpeg error longjmps into the function that set the
+// jump, and no object with a destructor may live in a frame the jump leaves.
+// The record's block is built between the two steps, outside either jump.
+struct JpegErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf *jump;
+};
+
+struct JpegTranscode {
+    jpeg_decompress_struct source;
+    jpeg_compress_struct target;
+    JpegErrorManager sourceError;
+    JpegErrorManager targetError;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    FILE *in;
+    FILE *out;
+    jvirt_barray_ptr *coefficients;
+    volatile bool sourceCreated;
+    volatile bool targetCreated;
+};
+
+// A stream cut short would be transcoded with its missing blocks filled in,
+// and the file would lose for good what a repair could still find: it is an
+// error here, not a warning.
+void onJpegMessage(j_common_ptr info, int level)
+{
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        MediaMetadata::handleJpegErrorExit(info);
+}
+
+// A progressive stream may hold any number of scans; more than a few hundred
+// is no real encoder's output.
+void limitScans(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > 500)
+        ERREXIT(info, JERR_NOT_COMPILED);
+}
+
+void destroyTranscode(JpegTranscode &t)
+{
+    if (t.targetCreated)
+        jpeg_destroy_compress(&t.target);
+    if (t.sourceCreated)
+        jpeg_destroy_decompress(&t.source);
+    t.targetCreated = false;
+    t.sourceCreated = false;
+}
+
+void setUpErrors(JpegTranscode &t, j_common_ptr info, JpegErrorManager &error)
+{
+    info->err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = MediaMetadata::handleJpegErrorExit;
+    error.manager.emit_message = onJpegMessage;
+    error.jump = &t.jump;
+}
+
+// Step one: the header with its APPn and comment segments, and the DCT
+// coefficients (nothing is decoded to pixels).
+bool readCoefficients(JpegTranscode &t)
+{
+    if (setjmp(t.jump)) {
+        destroyTranscode(t);
+        return false;
+    }
+    setUpErrors(t, reinterpret_cast<j_common_ptr>(&t.source), t.sourceError);
+    jpeg_create_decompress(&t.source);
+    t.sourceCreated = true;
+    // A damaged header may declare a picture far larger than any stored one;
+    // beyond this the library refuses rather than allocates.
+    t.source.mem->max_memory_to_use = 256L * 1024 * 1024;
+    t.progress.progress_monitor = limitScans;
+    t.source.progress = &t.progress;
+    jpeg_stdio_src(&t.source, t.in);
+    jpeg_save_markers(&t.source, JPEG_COM, 0xFFFF);
+    for (int n = 0; n < 16; ++n)
+        jpeg_save_markers(&t.source, JPEG_APP0 + n, 0xFFFF);
+    if (jpeg_read_header(&t.source, TRUE) != JPEG_HEADER_OK) {
+        destroyTranscode(t);
+        return false;
+    }
+    t.coefficients = jpeg_read_coefficients(&t.source);
+    if (!t.coefficients) {
+        destroyTranscode(t);
+        return false;
+    }
+    return true;
+}
+
+bool isMetadataComment(const jpeg_marker_struct *marker)
+{
+    return marker->marker == JPEG_COM && marker->data_length > 7
+        && isBlock(reinterpret_cast<const char *>(marker->data), marker->data_length);
+}
+
+bool startsWith(const jpeg_marker_struct *marker, const char *text, unsigned length)
+{
+    return marker->data_length >= length && std::memcmp(marker->data, text, length) == 0;
+}
+
+// Step two: the same coefficients with the same critical parameters (the
+// picture is not recompressed), every kept segment in the order read except
+// the old metadata comments, and the new block as the last comment.
+bool writeCoefficients(JpegTranscode &t, const char *block, unsigned blockLength)
+{
+    if (setjmp(t.jump)) {
+        destroyTranscode(t);
+        return false;
+    }
+    setUpErrors(t, reinterpret_cast<j_common_ptr>(&t.target), t.targetError);
+    jpeg_create_compress(&t.target);
+    t.targetCreated = true;
+    jpeg_stdio_dest(&t.target, t.out);
+    jpeg_copy_critical_parameters(&t.source, &t.target);
+    jpeg_write_coefficients(&t.target, t.coefficients);
+    for (const jpeg_marker_struct *marker = t.source.marker_list; marker; marker = marker->next) {
+        if (isMetadataComment(marker))
+            continue;
+        // The compressor has written its own JFIF or Adobe segment for these
+        // parameters: a copy of the source's would stand twice, and once more
+        // after every later rewrite.
+        if (t.target.write_JFIF_header && marker->marker == JPEG_APP0 && startsWith(marker, "JFIF", 5))
+            continue;
+        if (t.target.write_Adobe_marker && marker->marker == JPEG_APP0 + 14 && startsWith(marker, "Adobe", 5))
+            continue;
+        jpeg_write_marker(&t.target, marker->marker, marker->data, marker->data_length);
+    }
+    jpeg_write_marker(&t.target, JPEG_COM, reinterpret_cast<const JOCTET *>(block), blockLength);
+    jpeg_finish_compress(&t.target);
+    jpeg_finish_decompress(&t.source);
+    destroyTranscode(t);
+    return true;
+}
+
+// The record of the first metadata comment; TooLarge when any of them holds a
+// record that does not fit (all of them are dropped by the rewrite).
+Stored loadJpegRecord(const JpegTranscode &t, Ilc_MetaData &record)
+{
+    Stored result = Stored::None;
+    for (const jpeg_marker_struct *marker = t.source.marker_list; marker; marker = marker->next) {
+        if (!isMetadataComment(marker))
+            continue;
+        Ilc_MetaData candidate(kCapacity);
+        const Stored stored = loadStored(candidate, marker->data + kTagSize, marker->data_length - kTagSize);
+        if (stored == Stored::TooLarge)
+            return Stored::TooLarge;
+        if (result == Stored::None && stored == Stored::Loaded) {
+            record.clone(&candidate);
+            result = Stored::Loaded;
+        }
+    }
+    return result;
+}
+
+// ---- AVI ----
+
+// The chunk area behind an AVI clip's RIFF chunk.
+struct AviArea {
+    qint64 riffEnd = 0;
+    // The chunks that are no metadata block, as offset and length (header
+    // included), in file order.
+    std::vector<std::pair<qint64, qint64>> kept;
+    // A metadata block was loaded; one held a record too large for it.
+    bool loaded = false;
+    bool tooLarge = false;
+};
+
+bool preadAll(int fd, char *data, qint64 length, qint64 offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(length), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Walks the chunks from riffEnd to the end of the file. A chunk whose size is
+// negative or runs past the end stops the walk (it and anything behind it
+// are no whole chunk). The record is the last metadata block that loads.
+void walkAviArea(int fd, qint64 fileSize, AviArea &area, Ilc_MetaData &record)
+{
+    const unsigned capacity = record.getCapacity();
+    qint64 at = area.riffEnd;
+    char header[8];
+    while (at + 8 <= fileSize && preadAll(fd, header, 8, at)) {
+        const qint32 size = qFromLittleEndian<qint32>(header + 4);
+        if (size < 0 || at + 8 + size > fileSize)
+            break;
+        char tag[kTagSize];
+        const bool metadata = qstrnicmp(header, "JUNK", 4) == 0 && size > 7 && preadAll(fd, tag, kTagSize, at + 8)
+            && isBlock(tag, kTagSize);
+        if (!metadata) {
+            area.kept.emplace_back(at, 8 + qint64(size));
+        } else if (size > qint32(kTagSize)) {
+            // Enough to find the text's NUL: a longer text does not fit.
+            const qint64 length = qMin<qint64>(size - kTagSize, qint64(capacity) + 1);
+            QByteArray bytes(length, Qt::Uninitialized);
+            Ilc_MetaData candidate(capacity);
+            const Stored stored = preadAll(fd, bytes.data(), length, at + 8 + kTagSize)
+                ? loadStored(candidate, reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(length))
+                : Stored::TooLarge;
+            if (stored == Stored::Loaded) {
+                record.clone(&candidate);
+                area.loaded = true;
+            } else if (stored == Stored::TooLarge) {
+                area.tooLarge = true;
+            }
+        }
+        at += 8 + qint64(size);
+    }
+}
+
+// Reads the RIFF header: false (logged with headerMessage) unless the file
+// is a RIFF file whose RIFF chunk lies wholly inside it.
+bool readRiffEnd(int fd, qint64 fileSize, qint64 &riffEnd, const QString &path, const char *headerMessage)
+{
+    char header[8];
+    if (!preadAll(fd, header, 8, 0) || std::memcmp(header, "RIFF", 4) != 0) {
+        CPF_LOG(ERROR, kSource) << headerMessage + path;
+        return false;
+    }
+    const qint32 size = qFromLittleEndian<qint32>(header + 4);
+    // Extending a clip to a size its header claims would only add zeros to
+    // what is already damaged; such a clip is left alone.
+    if (size < 0 || 8 + qint64(size) > fileSize) {
+        CPF_LOG(ERROR, kSource) << "AVI RIFF size beyond the end of the file " + path;
+        return false;
+    }
+    riffEnd = 8 + qint64(size);
+    return true;
+}
+
+// The metadata chunk: "JUNK", N = L + 8 rounded up to a multiple of 4, the
+// block and zero padding.
+QByteArray aviChunk(const Ilc_MetaData &record, const QString &path)
+{
+    const unsigned length = record.getSize();
+    if (length + kTagSize > kAviBufferSize) {
+        CPF_LOG(ERROR, kSource) << "AVI metadata payload exceeds buffer capacity " + path + " payloadSize="
+                                << (length + kTagSize) << " bufferSize=" << kAviBufferSize;
+        return QByteArray();
+    }
+    QByteArray payload(kAviBufferSize, '\0');
+    std::memcpy(payload.data(), Ilc_MetaData::BlockTag, kTagSize);
+    if (record.save(reinterpret_cast<unsigned char *>(payload.data()) + kTagSize, length) != CPF_OK) {
+        CPF_LOG(ERROR, kSource) << "Failed to serialize AVI metadata payload " + path;
+        return QByteArray();
+    }
+    const quint32 n = (length + 11) & ~3u;
+    char size[4];
+    qToLittleEndian<quint32>(n, size);
+    return QByteArray("JUNK", 4) + QByteArray(size, 4) + payload.left(n);
+}
+
+// ---- MP4 ----
+
+bool isMp4Block(const TagLib::MP4::CoverArt &item)
+{
+    const TagLib::ByteVector data = item.data();
+    return data.size() > 7 && isBlock(data.data(), data.size());
+}
+
+TagLib::MP4::CoverArt undefinedArtwork(const QByteArray &bytes)
+{
+    return TagLib::MP4::CoverArt(
+        TagLib::MP4::CoverArt::Unknown, TagLib::ByteVector(bytes.constData(), unsigned(bytes.size())));
+}
+
+// Changes the cover-art items so that item 0 is a picture and item 1 the
+// block (the list is changed in memory; nothing here can fail).
+void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, const QByteArray &placeholder)
+{
+    const unsigned count = items.size();
+    if (count == 0) {
+        items.append(undefinedArtwork(placeholder));
+        items.append(undefinedArtwork(block));
+        return;
+    }
+    // An item 0 that is itself a metadata block would be found first by every
+    // reader: it becomes the placeholder, however many items there are.
+    if (isMp4Block(items.front()))
+        items.front() = undefinedArtwork(placeholder);
+    if (count == 1) {
+        items.append(undefinedArtwork(block));
+        return;
+    }
+    auto second = items.begin();
+    ++second;
+    *second = undefinedArtwork(block);
+    while (items.size() > 2) {
+        auto last = items.end();
+        --last;
+        items.erase(last);
+    }
+}
+
+// TagLib rewrites every chunk offset of the clip when its tags change size,
+// trusting the count each offset table declares: a damaged count would have
+// it write up to 32 GB of offsets over the clip. Each table must hold what it
+// declares, and stand where tables belong (in a sample table): one that
+// begins where TagLib inserts the new tags would be read from the inserted
+// bytes instead.
+bool offsetTablesWhole(TagLib::MP4::File &clip)
+{
+    TagLib::MP4::Atoms atoms(&clip);
+    TagLib::MP4::Atom *moov = atoms.find("moov");
+    if (!moov)
+        return false;
+    const struct {
+        const char *name;
+        qint64 entry;
+    } tables[] = {{"stco", 4}, {"co64", 8}};
+    unsigned inSampleTables = 0;
+    for (TagLib::MP4::Atom *stbl : moov->findall("stbl", true))
+        for (const auto &table : tables)
+            inSampleTables += stbl->findall(table.name, false).size();
+    unsigned anywhere = 0;
+    for (const auto &table : tables)
+        anywhere += moov->findall(table.name, true).size();
+    if (anywhere != inSampleTables)
+        return false;
+    for (const auto &table : tables) {
+        for (TagLib::MP4::Atom *atom : moov->findall(table.name, true)) {
+            if (atom->length < 16)
+                return false;
+            clip.seek(atom->offset + 12);
+            const TagLib::ByteVector count = clip.readBlock(4);
+            if (count.size() != 4 || 16 + qint64(count.toUInt()) * table.entry > qint64(atom->length))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the clip at path reads back with exactly the cover-art items given.
+bool readsBack(const QString &path, const TagLib::MP4::CoverArtList &expected)
+{
+    TagLib::FileStream stream(native(path).constData(), true);
+    TagLib::MP4::File clip(&stream, false);
+    if (!stream.isOpen() || !clip.isOpen() || !clip.isValid() || !clip.tag() || !clip.tag()->contains("covr"))
+        return false;
+    const TagLib::MP4::CoverArtList items = clip.tag()->item("covr").toCoverArtList();
+    if (items.size() != expected.size())
+        return false;
+    auto want = expected.begin();
+    for (auto item = items.begin(); item != items.end(); ++item, ++want)
+        if (item->data() != want->data())
+            return false;
+    return true;
+}
+
+} // namespace
 
 MediaMetadata::MediaMetadata(const QStringList &paths) : m_paths(paths)
 {
@@ -13,49 +521,312 @@ MediaMetadata::~MediaMetadata() = default;
 
 bool MediaMetadata::updateMetadata(const PatientQuery::Result &patient)
 {
+    CPF_LOG(DEBUG, kSource) << "[MediaMetadata input] PATIENT_KEY=" + patient.idKey + " PATIENT_NAME=" + patient.name
+            + " PATIENT_OWNER=" + patient.owner + " PATIENT_ID=" + patient.id + " PATIENT_SPECIES=" + patient.species
+            + " PATIENT_BIRTHDATE=" + patient.birthdate + " PATIENT_AGE=" + patient.age
+            + " PATIENT_RFID_TAG=" + patient.rfidTag + " PATIENT_GENDER=" + patient.gender
+            + " PATIENT_NEUTERED=" + patient.neutered + " PATIENT_WEIGHT=" + patient.weight;
+    using Rewrite = bool (*)(const QString &, const PatientQuery::Result &);
+    struct Road {
+        const char *extension;
+        Rewrite rewrite;
+    };
+    static const Road roads[] = {
+        {".jpg", updateImageMetadata},
+        {".jpeg", updateImageMetadata},
+        {".avi", updateAviMetadata},
+        {".mp4", updateMp4Metadata},
+        {".mpg", updateMp4Metadata},
+        {".mpeg", updateMp4Metadata},
+    };
     bool ok = true;
     for (const QString &path : std::as_const(m_paths)) {
+        if (path.isEmpty())
+            continue;
         const QString lower = path.toLower();
-        if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
-            ok = updateImageMetadata(path, patient) && ok;
-        else if (lower.endsWith(QLatin1String(".avi")))
-            ok = updateAviMetadata(path, patient) && ok;
-        else if (lower.endsWith(QLatin1String(".mp4")) || lower.endsWith(QLatin1String(".mpg"))
-            || lower.endsWith(QLatin1String(".mpeg")))
-            ok = updateMp4Metadata(path, patient) && ok;
+        for (const Road &road : roads) {
+            if (!lower.endsWith(QLatin1String(road.extension)))
+                continue;
+            if (road.rewrite(path, patient)) {
+                CPF_LOG(INFO, kSource) << "Updated metadata for " + path;
+            } else {
+                CPF_LOG(WARN, kSource) << "Failed to update metadata for " + path;
+                ok = false;
+            }
+            break;
+        }
     }
     return ok;
 }
 
-bool MediaMetadata::updateImageMetadata(const QString &, const PatientQuery::Result &)
+bool MediaMetadata::updateImageMetadata(const QString &path, const PatientQuery::Result &patient)
 {
-    return false;
+    Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (source.fd < 0)
+        return false;
+    const QString temporary = FileReplace::temporaryPath(path);
+    Fd target(FileReplace::createTemporary(path, source.fd));
+    if (target.fd < 0)
+        return false;
+
+    JpegTranscode t;
+    std::memset(&t, 0, sizeof t);
+    t.in = ::fdopen(source.fd, "rb");
+    if (t.in)
+        source.fd = -1; // the stream owns it now
+    t.out = ::fdopen(target.fd, "wb");
+    if (t.out)
+        target.fd = -1;
+    auto closeStreams = [&t]() {
+        bool closed = true;
+        if (t.in)
+            std::fclose(t.in);
+        if (t.out)
+            closed = std::fclose(t.out) == 0;
+        t.in = t.out = nullptr;
+        return closed;
+    };
+    auto fail = [&]() {
+        closeStreams();
+        FileReplace::discard(temporary);
+        return false;
+    };
+    if (!t.in || !t.out || !readCoefficients(t))
+        return fail();
+
+    Ilc_MetaData record(kCapacity);
+    const Stored stored = loadJpegRecord(t, record);
+    QByteArray block;
+    if (stored == Stored::TooLarge)
+        logTooLarge(path);
+    else
+        block = newBlock(record, patient, path);
+    if (block.isEmpty()) {
+        jpeg_abort_decompress(&t.source);
+        destroyTranscode(t);
+        return fail();
+    }
+    if (!writeCoefficients(t, block.constData(), unsigned(block.size())))
+        return fail();
+    // The library's stream writes stop at the first error and report it at
+    // the end; a short write here is a full store.
+    if (std::fflush(t.out) != 0 || std::ferror(t.out) != 0 || !closeStreams()) {
+        FileReplace::discard(temporary);
+        return false;
+    }
+    if (!FileReplace::commit(temporary, path)) {
+        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
+        return false;
+    }
+    return true;
 }
 
-bool MediaMetadata::updateAviMetadata(const QString &, const PatientQuery::Result &)
+bool MediaMetadata::updateAviMetadata(const QString &path, const PatientQuery::Result &patient)
 {
-    return false;
+    Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {
+    };
+    if (source.fd < 0 || ::fstat(source.fd, &info) != 0) {
+        CPF_LOG(ERROR, kSource) << "Failed to open AVI for metadata update " + path;
+        return false;
+    }
+    AviArea area;
+    if (!readRiffEnd(source.fd, info.st_size, area.riffEnd, path, "Failed to read AVI header "))
+        return false;
+    Ilc_MetaData record(kCapacity);
+    walkAviArea(source.fd, info.st_size, area, record);
+    // Every metadata chunk is dropped by the rewrite: one whose record cannot
+    // be carried over must not be lost silently.
+    if (area.tooLarge) {
+        logTooLarge(path);
+        return false;
+    }
+    if (!writePatientKeys(record, patient)) {
+        CPF_LOG(ERROR, kSource) << "Patient data does not fit the metadata record of " + path;
+        return false;
+    }
+    const QByteArray chunk = aviChunk(record, path);
+    if (chunk.isEmpty())
+        return false;
+
+    // The clip is never cut in place: its RIFF chunk and every kept chunk go
+    // to a copy, the new metadata chunk behind them, and the copy replaces it.
+    const QString temporary = FileReplace::temporaryPath(path);
+    Fd target(FileReplace::createTemporary(path, source.fd));
+    if (target.fd < 0) {
+        CPF_LOG(ERROR, kSource) << "Failed to create the rewritten copy of " + path;
+        return false;
+    }
+    bool ok = FileReplace::copyRange(source.fd, 0, area.riffEnd, target.fd);
+    if (!ok)
+        CPF_LOG(ERROR, kSource) << "Failed to copy AVI data " + path;
+    for (const auto &[offset, length] : area.kept) {
+        if (!ok)
+            break;
+        ok = FileReplace::copyRange(source.fd, offset, length, target.fd);
+        if (!ok)
+            CPF_LOG(ERROR, kSource) << "Failed to restore preserved AVI chunks " + path;
+    }
+    if (ok) {
+        ok = FileReplace::writeAll(target.fd, chunk.constData(), chunk.size());
+        if (!ok)
+            CPF_LOG(ERROR, kSource) << "Failed to write AVI metadata chunk payload " + path;
+    }
+    ok = target.close() && ok;
+    if (!ok) {
+        FileReplace::discard(temporary);
+        return false;
+    }
+    if (!FileReplace::commit(temporary, path)) {
+        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
+        return false;
+    }
+    return true;
 }
 
-bool MediaMetadata::updateMp4Metadata(const QString &, const PatientQuery::Result &)
+bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::Result &patient)
 {
-    return false;
+    Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {
+    };
+    if (source.fd < 0 || ::fstat(source.fd, &info) != 0) {
+        CPF_LOG(ERROR, kSource) << "Failed to open MP4 for metadata update " + path;
+        return false;
+    }
+    // The tags are stored into a copy: TagLib writes in place, and a clip cut
+    // while it moves the movie data would be lost.
+    const QString temporary = FileReplace::temporaryPath(path);
+    {
+        Fd target(FileReplace::createTemporary(path, source.fd));
+        const bool copied = target.fd >= 0 && FileReplace::copyRange(source.fd, 0, info.st_size, target.fd);
+        if (!target.close() || !copied) {
+            CPF_LOG(ERROR, kSource) << "Failed to copy MP4 for metadata update " + path;
+            FileReplace::discard(temporary);
+            return false;
+        }
+    }
+    source.close();
+
+    bool stored = false;
+    TagLib::MP4::CoverArtList expected;
+    {
+        TagLib::FileStream stream(native(temporary).constData());
+        TagLib::MP4::File clip(&stream, false);
+        auto fail = [&](const QString &message) {
+            CPF_LOG(ERROR, kSource) << message + path;
+            return false;
+        };
+        if (!stream.isOpen() || stream.readOnly() || !clip.isOpen() || !clip.isValid()) {
+            fail(QStringLiteral("Failed to open MP4 for metadata update "));
+        } else if (!clip.tag()) {
+            fail(QStringLiteral("Failed to fetch MP4 tags for metadata update "));
+        } else {
+            TagLib::MP4::Tag *tag = clip.tag();
+            TagLib::MP4::CoverArtList items;
+            if (tag->contains("covr"))
+                items = tag->item("covr").toCoverArtList();
+            Ilc_MetaData record(kCapacity);
+            Stored found = Stored::None;
+            for (const TagLib::MP4::CoverArt &item : items) {
+                if (!isMp4Block(item))
+                    continue;
+                Ilc_MetaData candidate(kCapacity);
+                const TagLib::ByteVector data = item.data();
+                const Stored one = loadStored(
+                    candidate, reinterpret_cast<const unsigned char *>(data.data()) + kTagSize, data.size() - kTagSize);
+                if (one == Stored::TooLarge) {
+                    found = Stored::TooLarge;
+                    break;
+                }
+                if (one == Stored::Loaded && found == Stored::None) {
+                    record.clone(&candidate);
+                    found = Stored::Loaded;
+                }
+            }
+            QByteArray block;
+            if (found == Stored::TooLarge)
+                logTooLarge(path);
+            else
+                block = newBlock(record, patient, path);
+            const QByteArray placeholder = QByteArray::fromBase64(QByteArray(kPlaceholderBase64));
+            if (block.isEmpty()) {
+                // logged
+            } else if (placeholder.isEmpty()) {
+                fail(QStringLiteral("Failed to build placeholder artwork for MP4 "));
+            } else if (!offsetTablesWhole(clip)) {
+                fail(QStringLiteral("Damaged MP4 chunk offset table in "));
+            } else {
+                placeMp4Block(items, block, placeholder);
+                tag->setItem("covr", TagLib::MP4::Item(items));
+                expected = items;
+                stored = clip.save();
+                if (!stored)
+                    fail(QStringLiteral("Failed to store MP4 tags for metadata update "));
+            }
+        }
+    }
+    // TagLib may call a damaged clip saved without its tags being readable
+    // again: the copy only replaces the clip when they read back as written.
+    if (stored && !readsBack(temporary, expected)) {
+        CPF_LOG(ERROR, kSource) << "Failed to read back MP4 tags after metadata update " + path;
+        stored = false;
+    }
+    if (!stored) {
+        FileReplace::discard(temporary);
+        return false;
+    }
+    if (!FileReplace::commit(temporary, path)) {
+        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
+        return false;
+    }
+    return true;
 }
 
-void MediaMetadata::applyPatientAttributes(Ilc_MetaData &, const PatientQuery::Result &)
+void MediaMetadata::applyPatientAttributes(Ilc_MetaData &record, const PatientQuery::Result &patient)
 {
+    writePatientKeys(record, patient);
 }
 
-bool MediaMetadata::loadAviMetadata(const QString &, Ilc_MetaData &)
+bool MediaMetadata::loadAviMetadata(const QString &path, Ilc_MetaData &record)
 {
-    return false;
+    record.clear();
+    Fd clip(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {
+    };
+    if (clip.fd < 0 || ::fstat(clip.fd, &info) != 0) {
+        CPF_LOG(ERROR, kSource) << "Failed to open AVI for metadata load " + path;
+        return false;
+    }
+    AviArea area;
+    if (!readRiffEnd(clip.fd, info.st_size, area.riffEnd, path, "Failed to read AVI header for metadata load "))
+        return false;
+    Ilc_MetaData loaded(record.getCapacity());
+    walkAviArea(clip.fd, info.st_size, area, loaded);
+    if (!area.loaded)
+        return false;
+    record.clone(&loaded);
+    return true;
 }
 
-bool MediaMetadata::appendAviMetadata(const QString &, Ilc_MetaData &)
+bool MediaMetadata::appendAviMetadata(const QString &path, Ilc_MetaData &record)
 {
-    return false;
+    Fd clip(::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (clip.fd < 0) {
+        CPF_LOG(ERROR, kSource) << "Failed to open AVI for metadata append " + path;
+        return false;
+    }
+    const QByteArray chunk = aviChunk(record, path);
+    if (chunk.isEmpty())
+        return false;
+    if (!FileReplace::writeAll(clip.fd, chunk.constData(), chunk.size()) || !clip.close()) {
+        CPF_LOG(ERROR, kSource) << "Failed to write AVI metadata chunk payload " + path;
+        return false;
+    }
+    return true;
 }
 
-void MediaMetadata::handleJpegErrorExit(jpeg_common_struct *)
+void MediaMetadata::handleJpegErrorExit(jpeg_common_struct *info)
 {
+    (*info->err->output_message)(info);
+    std::longjmp(*reinterpret_cast<JpegErrorManager *>(info->err)->jump, 1);
 }

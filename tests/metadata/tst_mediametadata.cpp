@@ -1,0 +1,586 @@
+// The patient-data rewrite on real stored files: only the eleven patient
+// keys change, every other key and every other part of the file stays, each
+// file goes its extension's road, and a file that cannot be rewritten is
+// left byte for byte as it was.
+
+#include "MediaMetadata.h"
+#include "MetadataFixtures.h"
+
+#include "FileReplace.h"
+#include "Ilc_MetaData.h"
+#include "PreviewReaders.h"
+#include "SavedMedia.h"
+#include "StdoutCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <sys/resource.h>
+#include <csignal>
+
+using namespace MetadataFixtures;
+
+namespace {
+
+const QByteArray kOldText = "SCAN_MODE=B`DEPTH=12.0`PATIENT_NAME=Old`PATIENT_DIRECTORY=Old_7`PATIENT_KEY=3`GAIN=50`";
+// What must survive of kOldText: every key but the patient's, in order.
+const QList<QByteArray> kKeptEntries = {"SCAN_MODE=B", "DEPTH=12.0", "PATIENT_DIRECTORY=Old_7", "GAIN=50"};
+
+} // namespace
+
+class MediaMetadataTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mp4; // a plain clip, copied by each test that needs one
+    PatientQuery::Result m_patient = patient(QStringLiteral("Zoë"));
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void checkRewrittenRecord(const QByteArray &text, const QList<QByteArray> &kept)
+    {
+        const QList<QByteArray> list = entries(text);
+        const QList<QByteArray> keys = patientEntries(m_patient);
+        QCOMPARE(list.mid(list.size() - 11), keys);
+        QCOMPARE(list.mid(0, list.size() - 11), kept);
+    }
+    QString mp4Copy(const QString &name)
+    {
+        const QString target = path(name);
+        QFile::remove(target);
+        if (m_mp4.isEmpty() || !QFile::copy(m_mp4, target))
+            return QString();
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return target;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString clip = path(QStringLiteral("plain.mp4"));
+        if (makeMp4(clip))
+            m_mp4 = clip;
+    }
+
+    // ---- JPEG ----
+
+    void jpegKeepsPixelsAndSegmentsAndEndsWithOneNewRecord()
+    {
+        const QString file = path(QStringLiteral("scan.jpg"));
+        const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray(40, 'x');
+        QVERIFY(writeFile(file,
+            jpeg({{0xE1, exif}, {0xFE, block(kOldText)}, {0xFE, "clinic note"},
+                {0xFE, block("PATIENT_NAME=Second`")}, {0xEB, "APP11 data"}})));
+        QImage before;
+        QVERIFY(Preview::loadJpegFile(file, before));
+
+        QVERIFY(MediaMetadata::updateImageMetadata(file, m_patient));
+
+        const QByteArray after = readFile(file);
+        QImage decoded;
+        QVERIFY(Preview::loadJpegFile(file, decoded));
+        QCOMPARE(decoded, before); // lossless: not one pixel changed
+        const QList<QByteArray> blocks = jpegBlocks(after);
+        QCOMPARE(blocks.size(), 1);
+        checkRewrittenRecord(recordText(blocks.first()), kKeptEntries);
+        // Foreign segments in their order, one JFIF header, the record last.
+        QList<int> markers;
+        for (const Segment &s : jpegSegments(after))
+            if (s.marker >= 0xE0 && s.marker <= 0xFE && s.marker != 0xDB)
+                markers << s.marker;
+        QCOMPARE(markers, (QList<int>{0xE0, 0xE1, 0xFE, 0xEB, 0xFE}));
+        QCOMPARE(jpegSegments(after).at(1).data, exif);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+
+        // A second move neither grows the header nor changes the picture.
+        QVERIFY(MediaMetadata::updateImageMetadata(file, m_patient));
+        QCOMPARE(readFile(file), after);
+    }
+
+    void jpegWithoutRecordGetsOnlyThePatientKeys()
+    {
+        const QString file = path(QStringLiteral("bare.jpg"));
+        QVERIFY(writeFile(file, jpeg({})));
+        QVERIFY(MediaMetadata::updateImageMetadata(file, m_patient));
+        const QList<QByteArray> blocks = jpegBlocks(readFile(file));
+        QCOMPARE(blocks.size(), 1);
+        checkRewrittenRecord(recordText(blocks.first()), {});
+    }
+
+    // ---- AVI ----
+
+    void aviKeepsForeignChunksInOrderAndPutsTheRecordLast()
+    {
+        const QString file = path(QStringLiteral("clip.avi"));
+        const QByteArray preview = chunk("JUNK", "Vscreen1" + previewJpeg());
+        const QByteArray second = chunk("JUNK", "Vscreen1second");
+        const QByteArray original = avi(preview + chunk("junk", block(kOldText) + QByteArray(2, '\0')) + second);
+        QVERIFY(writeFile(file, original));
+
+        QVERIFY(MediaMetadata::updateAviMetadata(file, m_patient));
+
+        const QByteArray after = readFile(file);
+        const qsizetype riffEnd = 8 + 64;
+        QCOMPARE(after.left(riffEnd), original.left(riffEnd));
+        bool whole = false;
+        const QList<Chunk> chunks = aviChunks(after, &whole);
+        QVERIFY(whole);
+        QCOMPARE(chunks.size(), 3);
+        QCOMPARE(chunks.at(0).data, "Vscreen1" + previewJpeg());
+        QCOMPARE(chunks.at(1).data, QByteArray("Vscreen1second"));
+        QCOMPARE(chunks.at(2).id, QByteArray("JUNK"));
+        checkRewrittenRecord(recordText(chunks.at(2).data), kKeptEntries);
+        QCOMPARE(chunks.at(2).data.size() % 4, 0);
+
+        Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+        QVERIFY(MediaMetadata::loadAviMetadata(file, record));
+        QCOMPARE(QByteArray(record.text()), recordText(chunks.at(2).data));
+    }
+
+    void aviChunkSizeIsTheBlockRoundedUpToFourBytes_data()
+    {
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<int>("chunkSize");
+        QTest::newRow("100 characters") << 100 << 112;
+        QTest::newRow("103 characters, no padding") << 103 << 112;
+        QTest::newRow("104 characters") << 104 << 116;
+    }
+
+    void aviChunkSizeIsTheBlockRoundedUpToFourBytes()
+    {
+        QFETCH(int, textLength);
+        QFETCH(int, chunkSize);
+        const QString file = path(QStringLiteral("append.avi"));
+        QVERIFY(writeFile(file, avi(QByteArray())));
+        Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+        const QByteArray text = "K=" + QByteArray(textLength - 3, 'v') + '`';
+        QVERIFY(record.load(reinterpret_cast<const unsigned char *>((text + '\0').constData()), textLength + 1)
+            == CPF_OK);
+
+        QVERIFY(MediaMetadata::appendAviMetadata(file, record));
+
+        const QList<Chunk> chunks = aviChunks(readFile(file));
+        QCOMPARE(chunks.size(), 1);
+        QCOMPARE(int(chunks.first().data.size()), chunkSize);
+        QCOMPARE(chunks.first().data.left(8 + textLength + 1), "Metadat1" + text + '\0');
+        QCOMPARE(chunks.first().data.mid(8 + textLength + 1), QByteArray(chunkSize - 9 - textLength, '\0'));
+    }
+
+    void aviWithoutWholeRiffChunkIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("RIFF size beyond the end") << QByteArray("RIFF") + le32(5000) + QByteArray(100, 'm');
+        QTest::newRow("negative RIFF size") << QByteArray("RIFF") + le32(-8) + QByteArray(100, 'm');
+        QTest::newRow("no RIFF file") << QByteArray("RIFX") + le32(4) + "AVI " + chunk("JUNK", block("A=1`"));
+        QTest::newRow("shorter than a header") << QByteArray("RIFF");
+    }
+
+    void aviWithoutWholeRiffChunkIsRefusedUntouched()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = path(QStringLiteral("damaged.avi"));
+        QVERIFY(writeFile(file, bytes));
+        QVERIFY(!MediaMetadata::updateAviMetadata(file, m_patient));
+        QCOMPARE(readFile(file), bytes);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
+    // ---- MP4 ----
+
+    void mp4EndsWithPictureThenRecord_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("items");
+        QTest::addColumn<QByteArray>("item0"); // empty: the placeholder
+        QTest::addColumn<QList<QByteArray>>("kept");
+        const QByteArray picture = previewJpeg();
+        const QByteArray old = block(kOldText);
+        QTest::newRow("no cover art") << QList<QByteArray>{} << QByteArray() << QList<QByteArray>{};
+        QTest::newRow("only a record") << QList<QByteArray>{old} << QByteArray() << kKeptEntries;
+        QTest::newRow("only a picture") << QList<QByteArray>{picture} << picture << QList<QByteArray>{};
+        QTest::newRow("as saved") << QList<QByteArray>{picture, old} << picture << kKeptEntries;
+        QTest::newRow("four items") << QList<QByteArray>{picture, old, "third", block("X=1`")} << picture
+                                    << kKeptEntries;
+        // Readers take the first record: one left at item 0 would name the old
+        // patient for ever.
+        QTest::newRow("record at item 0 of two") << QList<QByteArray>{old, picture} << QByteArray() << kKeptEntries;
+    }
+
+    void mp4EndsWithPictureThenRecord()
+    {
+        QFETCH(QList<QByteArray>, items);
+        QFETCH(QByteArray, item0);
+        QFETCH(QList<QByteArray>, kept);
+        const QString file = mp4Copy(QStringLiteral("tagged.mp4"));
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        QVERIFY(setCoverArt(file, items));
+        const QByteArray movie = mp4MovieData(readFile(file));
+        QVERIFY(!movie.isEmpty());
+
+        QVERIFY(MediaMetadata::updateMp4Metadata(file, m_patient));
+
+        bool valid = false;
+        const QList<QByteArray> after = coverArt(file, &valid);
+        QVERIFY(valid);
+        QCOMPARE(after.size(), 2);
+        if (item0.isEmpty()) {
+            QImage placeholder;
+            QVERIFY(Preview::decodeJpegImage(
+                reinterpret_cast<const uchar *>(after.at(0).constData()), size_t(after.at(0).size()), placeholder));
+            QCOMPARE(placeholder.size(), QSize(1, 1));
+        } else {
+            QCOMPARE(after.at(0), item0);
+        }
+        checkRewrittenRecord(recordText(after.at(1)), kept);
+        QCOMPARE(mp4MovieData(readFile(file)), movie);
+        QCOMPARE(recordText(sim::SavedMedia::readMetadataBlock(file)), recordText(after.at(1)));
+    }
+
+    // Damaged clips found by the fuzz target: TagLib stores tags it cannot
+    // read again; an offset table where TagLib inserts the tags would have it
+    // rewrite offsets for ever. Each clip is refused and left as it was.
+    void damagedMp4IsLeft_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tags not read back") << "tags-not-read-back.mp4"
+                                            << "ERROR: Failed to read back MP4 tags after metadata update ";
+        QTest::newRow("offset table at the tags' place") << "offset-table-at-tag-insertion.mp4"
+                                                         << "ERROR: Damaged MP4 chunk offset table in ";
+    }
+
+    void damagedMp4IsLeft()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, line);
+        const QString file = path(QStringLiteral("damaged.mp4"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/") + fixture, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = readFile(file);
+        StdoutCapture capture;
+        QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
+        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false).contains(line + file));
+        QCOMPARE(readFile(file), before);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
+    // Clips as the stand-in's writer saves them: the product's preview
+    // readers still find the same picture, and the movie data is untouched.
+    void savedClipsKeepTheirPreviewAndMovie_data()
+    {
+        QTest::addColumn<QByteArray>("container");
+        QTest::newRow("avi") << QByteArray("avi");
+        QTest::newRow("mp4") << QByteArray("mp4");
+    }
+
+    void savedClipsKeepTheirPreviewAndMovie()
+    {
+        QFETCH(QByteArray, container);
+        const QString file = path(QStringLiteral("saved.") + QString::fromLatin1(container));
+        QFile::remove(file);
+        QString error;
+        if (!sim::SavedMedia::encodeClip(picture(), file, container, &error))
+            QSKIP(qPrintable(error));
+        const bool avi = container == "avi";
+        QVERIFY(avi ? sim::SavedMedia::appendAviChunks(file, previewJpeg(), block(kOldText))
+                    : sim::SavedMedia::tagMp4(file, previewJpeg(), block(kOldText)));
+        const QByteArray before = readFile(file);
+        QImage previewBefore;
+        QVERIFY(avi ? Preview::extractAviPreview(file, previewBefore) : Preview::extractMp4Preview(file, previewBefore));
+
+        QVERIFY(MediaMetadata(QStringList{file}).updateMetadata(m_patient));
+
+        const QByteArray after = readFile(file);
+        QImage previewAfter;
+        QVERIFY(avi ? Preview::extractAviPreview(file, previewAfter) : Preview::extractMp4Preview(file, previewAfter));
+        QCOMPARE(previewAfter, previewBefore);
+        if (avi) {
+            const qint64 riffEnd = 8 + qint64(qFromLittleEndian<qint32>(before.constData() + 4));
+            QCOMPARE(after.left(riffEnd), before.left(riffEnd));
+        } else {
+            QCOMPARE(mp4MovieData(after), mp4MovieData(before));
+        }
+        checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
+    }
+
+    // A chunk offset table that declares more entries than it holds: TagLib
+    // would write that many offsets over the clip. The rewrite refuses it.
+    void mp4WithDamagedOffsetTableIsLeft()
+    {
+        const QString file = mp4Copy(QStringLiteral("offsets.mp4"));
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        QByteArray bytes = readFile(file);
+        const qsizetype stco = bytes.indexOf("stco");
+        QVERIFY(stco > 0);
+        qToBigEndian<quint32>(0x00100000, bytes.data() + stco + 8); // a million entries in a few bytes
+        QVERIFY(writeFile(file, bytes));
+        StdoutCapture capture;
+        QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
+        // Refused before TagLib wrote a byte, not found broken afterwards.
+        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false)
+                    .contains(QStringLiteral("ERROR: Damaged MP4 chunk offset table in ") + file));
+        QCOMPARE(readFile(file), bytes);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
+    // ---- every format ----
+
+    // A stored record that cannot be carried over, or patient data that no
+    // longer fits beside the stored keys: the file keeps everything it had.
+    void recordThatCannotBeCarriedLeavesTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray tooLarge = "NOTE=" + QByteArray(4200, 'n') + '`';
+        const QByteArray full = "NOTE=" + QByteArray(4000, 'n') + '`';
+        for (const char *name : {"a.jpg", "a.avi", "a.mp4"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 record beyond 4096 bytes").arg(QLatin1String(name))))
+                << QString::fromLatin1(name) << tooLarge;
+            QTest::newRow(qPrintable(QStringLiteral("%1 no room for the patient").arg(QLatin1String(name))))
+                << QString::fromLatin1(name) << full;
+        }
+    }
+
+    void recordThatCannotBeCarriedLeavesTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QString file = path(name);
+        if (name.endsWith(QLatin1String(".jpg"))) {
+            QVERIFY(writeFile(file, jpeg({{0xFE, block(text)}})));
+        } else if (name.endsWith(QLatin1String(".avi"))) {
+            QVERIFY(writeFile(file, avi(chunk("JUNK", block(text)))));
+        } else {
+            file = mp4Copy(name);
+            if (file.isEmpty())
+                QSKIP("ffmpeg cannot make a clip here");
+            QVERIFY(setCoverArt(file, {previewJpeg(), block(text)}));
+        }
+        const QByteArray before = readFile(file);
+        StdoutCapture capture;
+        QVERIFY(!MediaMetadata(QStringList{file}).updateMetadata(m_patient));
+        QCOMPARE(readFile(file), before);
+        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false)
+                    .contains(QStringLiteral("WARN: Failed to update metadata for ") + file));
+    }
+
+    // Each extension's road, whatever its case; other files are skipped and
+    // count neither way.
+    void dispatchByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("photo.JPEG") << "photo.JPEG" << "jpeg" << true;
+        QTest::newRow("scan.jpg") << "scan.jpg" << "jpeg" << true;
+        QTest::newRow("loop.AVI") << "loop.AVI" << "avi" << true;
+        QTest::newRow("clip.mpg") << "clip.mpg" << "mp4" << true;
+        QTest::newRow("clip.mpeg") << "clip.mpeg" << "mp4" << true;
+        QTest::newRow("shot.png") << "shot.png" << "jpeg" << false;
+        QTest::newRow("scan.jpg.bak") << "scan.jpg.bak" << "jpeg" << false;
+    }
+
+    void dispatchByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, handled);
+        QString file = path(name);
+        if (kind == QLatin1String("jpeg")) {
+            QVERIFY(writeFile(file, jpeg({{0xFE, block(kOldText)}})));
+        } else if (kind == QLatin1String("avi")) {
+            QVERIFY(writeFile(file, avi(chunk("JUNK", block(kOldText)))));
+        } else {
+            file = mp4Copy(name);
+            if (file.isEmpty())
+                QSKIP("ffmpeg cannot make a clip here");
+            QVERIFY(setCoverArt(file, {previewJpeg(), block(kOldText)}));
+        }
+        const QByteArray before = readFile(file);
+        StdoutCapture capture;
+        QVERIFY(MediaMetadata(QStringList{QString(), file}).updateMetadata(m_patient));
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false);
+        QVERIFY(lines.value(0).startsWith(QStringLiteral("DEBUG: [MediaMetadata input] PATIENT_KEY=17 PATIENT_NAME=Zoë "
+                                                         "PATIENT_OWNER=O`Brien PATIENT_ID=ID-9")));
+        QVERIFY(lines.value(0).endsWith(QStringLiteral(" PATIENT_NEUTERED=Y PATIENT_WEIGHT=23.5")));
+        if (handled) {
+            QCOMPARE(lines.mid(1), QStringList{QStringLiteral("INFO: Updated metadata for ") + file});
+            checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QCOMPARE(readFile(file), before);
+        }
+    }
+
+    // One file that fails makes the result false; the others are rewritten
+    // all the same.
+    void failedFileDoesNotStopTheOthers()
+    {
+        const QString good = path(QStringLiteral("good.jpg"));
+        const QString broken = path(QStringLiteral("broken.jpg"));
+        const QString clip = path(QStringLiteral("good.avi"));
+        QVERIFY(writeFile(good, jpeg({{0xFE, block(kOldText)}})));
+        QVERIFY(writeFile(broken, jpeg({{0xFE, block(kOldText)}}).left(300))); // cut inside its scan
+        QVERIFY(writeFile(clip, avi(chunk("JUNK", block(kOldText)))));
+        const QByteArray brokenBefore = readFile(broken);
+        StdoutCapture capture;
+        QVERIFY(!MediaMetadata(QStringList{good, broken, clip}).updateMetadata(m_patient));
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false);
+        QVERIFY(lines.contains(QStringLiteral("INFO: Updated metadata for ") + good));
+        QVERIFY(lines.contains(QStringLiteral("WARN: Failed to update metadata for ") + broken));
+        QVERIFY(lines.contains(QStringLiteral("INFO: Updated metadata for ") + clip));
+        QCOMPARE(readFile(broken), brokenBefore);
+        checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(good)), kKeptEntries);
+        checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(clip)), kKeptEntries);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(broken)));
+    }
+
+    void backtickInAValueBecomesAnApostrophe()
+    {
+        Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+        const QByteArray unterminated = "A=1`B=2";
+        QVERIFY(record.load(reinterpret_cast<const unsigned char *>(unterminated.constData()),
+                    unsigned(unterminated.size() + 1))
+            == CPF_OK);
+        MediaMetadata::applyPatientAttributes(record, patient(QStringLiteral("Rex`s")));
+        const QList<QByteArray> list = entries(record.text());
+        // The unterminated last entry is closed, not merged into the first key.
+        QCOMPARE(list.mid(0, 2), (QList<QByteArray>{"A=1", "B=2"}));
+        QCOMPARE(list.mid(2), patientEntries(patient(QStringLiteral("Rex's"))));
+    }
+
+    void leftoverCopyOfACrashIsReplaced()
+    {
+        const QString file = path(QStringLiteral("left.jpg"));
+        QVERIFY(writeFile(file, jpeg({{0xFE, block(kOldText)}})));
+        const QString leftover = FileReplace::temporaryPath(file);
+        QVERIFY(writeFile(leftover, "half a copy"));
+        QVERIFY(MediaMetadata::updateImageMetadata(file, m_patient));
+        QVERIFY(!QFile::exists(leftover));
+        checkRewrittenRecord(recordText(jpegBlocks(readFile(file)).value(0)), kKeptEntries);
+    }
+
+    // Failures of the system at each step of the replacement: the original
+    // stays byte for byte and no copy is left behind. The folder's flush comes
+    // after the rename: the file is then rewritten and whole.
+    void failingStepLeavesTheOriginal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("rewritten");
+        const struct {
+            FileReplace::Step step;
+            const char *label;
+            bool rewritten;
+        } steps[] = {
+            {FileReplace::Step::Create, "create", false},
+            {FileReplace::Step::Write, "write", false},
+            {FileReplace::Step::SyncFile, "fsync", false},
+            {FileReplace::Step::Rename, "rename", false},
+            {FileReplace::Step::SyncFolder, "folder fsync", true},
+        };
+        for (const char *name : {"f.jpg", "f.avi", "f.mp4"})
+            for (const auto &s : steps) {
+                // The JPEG is written by the library's own stream.
+                if (QByteArray(name) == "f.jpg" && s.step == FileReplace::Step::Write)
+                    continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(s.label))))
+                    << QString::fromLatin1(name) << int(s.step) << s.rewritten;
+            }
+    }
+
+    void failingStepLeavesTheOriginal()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, step);
+        QFETCH(bool, rewritten);
+        const QString file = prepare(name);
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        const QByteArray before = readFile(file);
+        s_failing = step;
+        const bool ok = MediaMetadata(QStringList{file}).updateMetadata(m_patient);
+        s_failing = -1;
+        QCOMPARE(ok, rewritten);
+        if (rewritten)
+            checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
+        else
+            QCOMPARE(readFile(file), before);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
+    // A store that takes no more bytes (the file-size limit stands in for a
+    // full card): every format fails at its first write beyond the limit.
+    void fullStoreLeavesTheOriginal_data()
+    {
+        QTest::addColumn<QString>("name");
+        // copyFits: room for all but the last byte of the rewritten file, so
+        // that the failing write is the rewrite's own, after the copy.
+        QTest::addColumn<bool>("copyFits");
+        for (const char *name : {"full.jpg", "full.avi", "full.mp4"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 half").arg(QLatin1String(name))))
+                << QString::fromLatin1(name) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 all but the last byte").arg(QLatin1String(name))))
+                << QString::fromLatin1(name) << true;
+        }
+    }
+
+    void fullStoreLeavesTheOriginal()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, copyFits);
+        const QString file = prepare(name);
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        const QByteArray before = readFile(file);
+        const QString trial = path(QStringLiteral("trial-") + name);
+        QFile::remove(trial);
+        QVERIFY(QFile::copy(file, trial));
+        QFile::setPermissions(trial, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(MediaMetadata(QStringList{trial}).updateMetadata(m_patient));
+        const qint64 rewritten = QFileInfo(trial).size();
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        rlimit limited = saved;
+        limited.rlim_cur = rlim_t(copyFits ? rewritten - 1 : before.size() / 2);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const bool ok = MediaMetadata(QStringList{file}).updateMetadata(m_patient);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &saved) == 0);
+        QVERIFY(!ok);
+        QCOMPARE(readFile(file), before);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
+private:
+    static int s_failing;
+    static bool failStep(FileReplace::Step step) { return int(step) == s_failing; }
+
+    // A stored file of the name's kind as the unit saves it.
+    QString prepare(const QString &name)
+    {
+        FileReplace::setFaultHook(failStep);
+        const QString file = path(name);
+        if (name.endsWith(QLatin1String(".jpg")))
+            return writeFile(file, jpeg({{0xFE, block(kOldText)}})) ? file : QString();
+        if (name.endsWith(QLatin1String(".avi")))
+            return writeFile(file, avi(chunk("JUNK", "Vscreen1" + previewJpeg()) + chunk("JUNK", block(kOldText))))
+                ? file
+                : QString();
+        const QString clip = mp4Copy(name);
+        return !clip.isEmpty() && setCoverArt(clip, {previewJpeg(), block(kOldText)}) ? clip : QString();
+    }
+};
+
+int MediaMetadataTest::s_failing = -1;
+
+QTEST_GUILESS_MAIN(MediaMetadataTest)
+#include "tst_mediametadata.moc"
