@@ -151,6 +151,26 @@ struct Fd {
     int fd;
 };
 
+// Opens a stored clip for its rewrite and reads its size; logs failText with
+// the path when it cannot.
+bool openClip(const QString &path, const char *failText, Fd &source, struct stat &info)
+{
+    source.fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (source.fd >= 0 && ::fstat(source.fd, &info) == 0)
+        return true;
+    CPF_LOG(ERROR, kSource) << failText + path;
+    return false;
+}
+
+// Puts the finished copy in the original's place.
+bool replaceByCopy(const QString &temporary, const QString &path)
+{
+    if (FileReplace::commit(temporary, path))
+        return true;
+    CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
+    return false;
+}
+
 // ---- JPEG ----
 
 // Plain C data: a libjpeg error longjmps into the function that set the
@@ -614,22 +634,16 @@ bool MediaMetadata::updateImageMetadata(const QString &path, const PatientQuery:
         FileReplace::discard(temporary);
         return false;
     }
-    if (!FileReplace::commit(temporary, path)) {
-        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
-        return false;
-    }
-    return true;
+    return replaceByCopy(temporary, path);
 }
 
 bool MediaMetadata::updateAviMetadata(const QString &path, const PatientQuery::Result &patient)
 {
-    Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    Fd source;
     struct stat info {
     };
-    if (source.fd < 0 || ::fstat(source.fd, &info) != 0) {
-        CPF_LOG(ERROR, kSource) << "Failed to open AVI for metadata update " + path;
+    if (!openClip(path, "Failed to open AVI for metadata update ", source, info))
         return false;
-    }
     AviArea area;
     if (!readRiffEnd(source.fd, info.st_size, area.riffEnd, path, "Failed to read AVI header "))
         return false;
@@ -677,22 +691,16 @@ bool MediaMetadata::updateAviMetadata(const QString &path, const PatientQuery::R
         FileReplace::discard(temporary);
         return false;
     }
-    if (!FileReplace::commit(temporary, path)) {
-        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
-        return false;
-    }
-    return true;
+    return replaceByCopy(temporary, path);
 }
 
 bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::Result &patient)
 {
-    Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    Fd source;
     struct stat info {
     };
-    if (source.fd < 0 || ::fstat(source.fd, &info) != 0) {
-        CPF_LOG(ERROR, kSource) << "Failed to open MP4 for metadata update " + path;
+    if (!openClip(path, "Failed to open MP4 for metadata update ", source, info))
         return false;
-    }
     // The tags are stored into a copy: TagLib writes in place, and a clip cut
     // while it moves the movie data would be lost.
     const QString temporary = FileReplace::temporaryPath(path);
@@ -775,11 +783,7 @@ bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::R
         FileReplace::discard(temporary);
         return false;
     }
-    if (!FileReplace::commit(temporary, path)) {
-        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
-        return false;
-    }
-    return true;
+    return replaceByCopy(temporary, path);
 }
 
 void MediaMetadata::applyPatientAttributes(Ilc_MetaData &record, const PatientQuery::Result &patient)
