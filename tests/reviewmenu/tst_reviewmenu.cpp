@@ -472,6 +472,26 @@ private Q_SLOTS:
         QCOMPARE(requests(), QStringList{"clip frozen false"});
     }
 
+    // The freeze key unfreezes a clip only when the clip reads as frozen:
+    // the unit's number and the text of the stepping menu's own write both
+    // count.
+    void clipFrozenReadsEitherSpelling_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("frozen");
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("0") << QByteArray("0") << false;
+        QTest::newRow("false") << QByteArray("false") << false;
+    }
+    void clipFrozenReadsEitherSpelling()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, frozen);
+        QVERIFY(m_unit.pushValue(S::VIDEO_FROZEN, value));
+        QCOMPARE(Settings::videoFrozen(), frozen);
+    }
+
     // Help mode finds a page for every key of the three menus.
     void everyKeyHasItsHelpPage()
     {
