@@ -49,7 +49,7 @@ class TestCineEndToEnd : public QObject
 
     std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_folder; // the patient's save folder, on the unit
-    QString m_clip;   // the clip the cine save stored (device path)
+    QString m_clip; // the clip the cine save stored (device path)
     QImage m_homeKeys;
     QImage m_browserKeys;
 
@@ -83,9 +83,13 @@ class TestCineEndToEnd : public QObject
         QStringList steps;
         for (const Ctl_Msg &m : cm().received()) {
             switch (m.type) {
-            case T::CTL_MSG_CINELOOP_PLAY: steps << QStringLiteral("play %1").arg(int(A::decode<A::Switch>(m).on)); break;
+            case T::CTL_MSG_CINELOOP_PLAY:
+                steps << QStringLiteral("play %1").arg(int(A::decode<A::Switch>(m).on));
+                break;
             case T::CTL_MSG_CINELOOP_SAVE: steps << QStringLiteral("save cine"); break;
-            case T::CTL_MSG_STEP_FRAME: steps << QStringLiteral("step %1").arg(A::decode<A::StepFrame>(m).frames); break;
+            case T::CTL_MSG_STEP_FRAME:
+                steps << QStringLiteral("step %1").arg(A::decode<A::StepFrame>(m).frames);
+                break;
             case T::CTL_MSG_VIDEO_SAVE: steps << QStringLiteral("save clip"); break;
             case T::CTL_MSG_SET_SOURCE: {
                 const A::Source show = A::decode<A::Source>(m);
@@ -165,8 +169,8 @@ private Q_SLOTS:
     void saveCineStoresARealClipAndBackUnfreezes()
     {
         QVERIFY(press(kPlayPause));
-        const QStringList before = filesUnder(onUnit(m_folder), QStringLiteral(".mp4"))
-            + filesUnder(onUnit(m_folder), QStringLiteral(".avi"));
+        const QStringList before =
+            filesUnder(onUnit(m_folder), QStringLiteral(".mp4")) + filesUnder(onUnit(m_folder), QStringLiteral(".avi"));
         cm().clearReceived();
         QVERIFY(press(kSaveCine));
         QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("play 1 | save cine"), 10000);
@@ -177,10 +181,9 @@ private Q_SLOTS:
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_save_video_zol3.png")));
         QVERIFY(press(kSave));
         QStringList after;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (after = filesUnder(onUnit(m_folder), QStringLiteral(".mp4"))
-                 + filesUnder(onUnit(m_folder), QStringLiteral(".avi")))
-                    .size()
+        QTRY_VERIFY_WITH_TIMEOUT((after = filesUnder(onUnit(m_folder), QStringLiteral(".mp4"))
+                                         + filesUnder(onUnit(m_folder), QStringLiteral(".avi")))
+                                     .size()
                 > before.size(),
             30000);
         for (const QString &file : std::as_const(after))

@@ -231,9 +231,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dual");
         QTest::addColumn<QString>("memoOf");
         QTest::addColumn<QStringList>("added");
-        QTest::newRow("image with a memo")
-            << false << kImage << false << kImage
-            << QStringList{"Annotate", "Caliper", "Move File", "Copy File", "Memo"};
+        QTest::newRow("image with a memo") << false << kImage << false << kImage
+                                           << QStringList{"Annotate", "Caliper", "Move File", "Copy File", "Memo"};
         QTest::newRow("clip") << true << kImage << false << QString() << QStringList{"Move File", "Copy File"};
         QTest::newRow("clip with a memo")
             << true << kImage << false << kImage << QStringList{"Move File", "Copy File", "Memo"};
@@ -258,8 +257,7 @@ private Q_SLOTS:
             settlePushes();
         }
         m_unit.clearReceived();
-        ReviewMenu *menu =
-            install(path.isEmpty() ? new ReviewMenu(noMeasuring) : new ReviewMenu(noMeasuring, path));
+        ReviewMenu *menu = install(path.isEmpty() ? new ReviewMenu(noMeasuring) : new ReviewMenu(noMeasuring, path));
         QVERIFY(menu);
         QCOMPARE(labelsOf(menu), layoutOf(added));
         QCOMPARE(requests(), QStringList{QStringLiteral("memo? %1").arg(int(pane()->focusLocation()))});
