@@ -133,7 +133,10 @@ int Settings::viewMode()
 }
 bool Settings::videoFrozen()
 {
-    return asInt(value(Cfg_Settings::VIDEO_FROZEN)) != 0;
+    // The unit reports a number, while setVideoFreeze writes a bool, whose
+    // text comes back as "true": either spelling of frozen counts.
+    const QVariant frozen = value(Cfg_Settings::VIDEO_FROZEN);
+    return asInt(frozen) != 0 || frozen.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 bool Settings::ultrasoundFrozen()
 {

@@ -1,5 +1,88 @@
 #include "CineMenu.h"
 
+#include "ButtonBar.h"
+#include "Ctl_MgrIf.h"
+#include "ProcessingDialog.h"
+#include "SaveCompletion.h"
+#include "SaveFileDialog.h"
+#include "Settings.h"
+
+#include <string>
+
 CineMenu::CineMenu() : SoftKeyBar(true)
 {
+    add(new CKey_PlayPause(*this));
+    add(new CKey_Save(*this));
+}
+
+CineMenu::~CineMenu()
+{
+    Settings::setScanningFreeze(0);
+}
+
+void CineMenu::playPause()
+{
+    m_playing = !m_playing;
+    // The request's flag means "stop": false starts playback.
+    Ctl_MgrIf::Instance()->cineloopPlay(!m_playing);
+    refresh();
+}
+
+void CineMenu::saveCine()
+{
+    m_playing = false;
+    Ctl_MgrIf::Instance()->cineloopPlay(true);
+    ButtonBar::Instance()->RefreshButtonNames();
+
+    int result = -1;
+    std::string fileName;
+    const int status = Ctl_MgrIf::Instance()->cineloopSave(result, fileName);
+    // No answer counts as a refusal as much as a refused save does; either
+    // is reported, and nothing follows it.
+    const QString name = fileName.empty() ? QStringLiteral("cineloop") : QString::fromStdString(fileName);
+    if (!SaveCompletion::start(status != CPF_OK ? status : result, name))
+        return;
+
+    auto *progress = new ProcessingDialog("Flushing cineloop to disk.", 10, &SaveCompletion::poll, false, QString());
+    if (!progress->Install(getIndex(), true)) {
+        progress->deleteLater();
+        return;
+    }
+    connect(progress, &QObject::destroyed, this, &CineMenu::processingDialogClosed);
+    // A cine menu closed while the loop is flushed takes the progress with
+    // it; no save dialog follows then.
+    connect(this, &QObject::destroyed, progress, &QObject::deleteLater);
+}
+
+void CineMenu::processingDialogClosed()
+{
+    // A failed or stalled flush was reported; there is no clip to save.
+    if (!SaveCompletion::completed())
+        return;
+    auto *dialog = new SaveFileDialog(SaveFileDialog::SAVE_VIDEO);
+    if (!dialog->Install(-1, true))
+        dialog->deleteLater();
+}
+
+CKey_PlayPause::CKey_PlayPause(CineMenu &menu) : SoftKey(QStringLiteral("Play/Pause"), SoftKey::PLAIN_KEY), m_menu(menu)
+{
+}
+
+QString CKey_PlayPause::getName() const
+{
+    return m_menu.playing() ? QStringLiteral("Pause Cine") : QStringLiteral("Play Cine");
+}
+
+void CKey_PlayPause::clicked()
+{
+    m_menu.playPause();
+}
+
+CKey_Save::CKey_Save(CineMenu &menu) : SoftKey(QStringLiteral("Save Cine"), SoftKey::PLAIN_KEY), m_menu(menu)
+{
+}
+
+void CKey_Save::clicked()
+{
+    m_menu.saveCine();
 }

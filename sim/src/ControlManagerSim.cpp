@@ -648,7 +648,7 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     // 100 once the file is in place or its write failed (the log says
     // which): the question is only whether a save is still running.
     case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{m_saveWriter.percent()}, reply); return reply;
-    case T::CTL_MSG_CINELOOP_SAVE: A::encode(A::CineloopSaved{0, "cineloop.mp4"}, reply); return reply;
+    case T::CTL_MSG_CINELOOP_SAVE: return saveCineloop(request);
     case T::CTL_MSG_POWER_MONITOR:
         // Plausible readings of a unit on battery.
         A::encode(A::PowerReadings{11800, 850, 76, 31, 5000, 3300}, reply);
@@ -668,7 +668,7 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_GET_ILC_CHAIN_ARGS: A::encode(A::Text{"gain=27 depth=10"}, reply); return reply;
     case T::CTL_MSG_GET_ILC_COMPONENTS: A::encode(A::Text{"scanconv,persist,speckle"}, reply); return reply;
     // Nothing tagged, no probe interrupt, not streaming.
-    case T::CTL_MSG_HAS_AUDIO_TAG:
+    case T::CTL_MSG_HAS_AUDIO_TAG: return audioTagAnswer(request);
     case T::CTL_MSG_HAS_PREVIEW_TAG: A::encode(A::Tag{false, 0}, reply); return reply;
     case T::CTL_MSG_CHECK_PROBE_REGISTER: A::encode(A::ProbeInterrupts{0, 0}, reply); return reply;
     case T::CTL_MSG_STREAMING_GET: A::encode(A::Switch{false}, reply); return reply;
@@ -723,12 +723,14 @@ int ControlManagerSim::showSource(const Ctl_Msg &request)
         if (replacesClip)
             setValue(video, QByteArray::number(kNowhere), push);
         setValue(ultrasound, QByteArray::number(source.location), push);
+        noteShown(source.location, QByteArray());
         return CPF_OK;
     }
     if (source.source != QDM_SOURCE_FILE) {
         // Live again: no clip plays, the scan fills the screen.
         setValue(video, QByteArray::number(kNowhere), push);
         setValue(ultrasound, QByteArray::number(QDM_SCREEN_LOCATION_WHOLE), push);
+        noteShown(QDM_SCREEN_LOCATION_WHOLE, QByteArray());
         return CPF_OK;
     }
     if (refusal != 0)
@@ -747,6 +749,7 @@ int ControlManagerSim::showSource(const Ctl_Msg &request)
         : source.location == QDM_SCREEN_LOCATION_LEFT             ? QDM_SCREEN_LOCATION_RIGHT
                                                                   : QDM_SCREEN_LOCATION_LEFT;
     setValue(ultrasound, QByteArray::number(live), push);
+    noteShown(source.location, source.path);
     return CPF_OK;
 }
 
@@ -857,6 +860,77 @@ std::optional<Ctl_Msg> ControlManagerSim::save(const Ctl_Msg &request)
     const SaveWriter::Request job{
         image ? SaveWriter::Kind::Image : SaveWriter::Kind::Clip, QString::fromUtf8(path), picture, record.block()};
     reply.status = m_saveWriter.start(job);
+    return reply;
+}
+
+void ControlManagerSim::setCineloopSaveFault(SaveFault fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_cineloopFault = fault;
+}
+
+void ControlManagerSim::setAudioTag(const QByteArray &devicePath, bool memo)
+{
+    std::lock_guard lock(m_mutex);
+    if (memo)
+        m_memoFiles.insert(devicePath);
+    else
+        m_memoFiles.remove(devicePath);
+}
+
+void ControlManagerSim::noteShown(int location, const QByteArray &devicePath)
+{
+    std::lock_guard lock(m_mutex);
+    // The whole area covers both halves, and either half ends a file shown
+    // over the whole area.
+    if (location == QDM_SCREEN_LOCATION_WHOLE)
+        m_shownFiles.clear();
+    else
+        m_shownFiles.remove(QDM_SCREEN_LOCATION_WHOLE);
+    if (devicePath.isEmpty())
+        m_shownFiles.remove(location);
+    else
+        m_shownFiles.insert(location, devicePath);
+}
+
+Ctl_Msg ControlManagerSim::audioTagAnswer(const Ctl_Msg &request) const
+{
+    const int location = A::decode<A::Tag>(request).location;
+    Ctl_Msg reply = request;
+    reply.status = CPF_OK;
+    std::lock_guard lock(m_mutex);
+    const QByteArray shown = m_shownFiles.value(location);
+    A::encode(A::Tag{!shown.isEmpty() && m_memoFiles.contains(shown), location}, reply);
+    return reply;
+}
+
+std::optional<Ctl_Msg> ControlManagerSim::saveCineloop(const Ctl_Msg &request)
+{
+    // The unit flushes the loop to its own file; the save dialog then stores
+    // it as the user's clip.
+    static const QByteArray kLoopPath = "/tmp/cineloop.mp4";
+    SaveFault fault;
+    {
+        std::lock_guard lock(m_mutex);
+        fault = m_cineloopFault;
+    }
+    Ctl_Msg reply = request;
+    reply.status = CPF_OK;
+    switch (fault) {
+    case SaveFault::Unanswered: return std::nullopt;
+    case SaveFault::Refuse: A::encode(A::CineloopSaved{CPF_INV_STATE, QByteArray()}, reply); return reply;
+    case SaveFault::Stall:
+        m_saveWriter.stall(kStalledPercent);
+        A::encode(A::CineloopSaved{0, kLoopPath}, reply);
+        return reply;
+    case SaveFault::None: break;
+    }
+    QDir().mkpath(QFileInfo(DeviceRoot::path(QString::fromUtf8(kLoopPath))).absolutePath());
+    Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+    fillRecord(record);
+    const SaveWriter::Request job{SaveWriter::Kind::Clip, QString::fromUtf8(kLoopPath), capture(), record.block()};
+    const Cpf_Status started = m_saveWriter.start(job);
+    A::encode(A::CineloopSaved{started, started == CPF_OK ? kLoopPath : QByteArray()}, reply);
     return reply;
 }
 

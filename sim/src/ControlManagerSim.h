@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 
 #include <array>
@@ -119,8 +120,25 @@ public:
     // place, else why it failed. The completion answer says 100 either way.
     Cpf_Status lastSaveResult() const;
 
+    // ---- The cine loop and voice memos ----
+
+    // How cine-loop save requests go wrong, for every one until set back to
+    // None: refused (answered with a non-zero result, nothing flushed),
+    // stalled (the percentage stays at kStalledPercent) or unanswered. A
+    // sound one flushes the loop to a real clip, the completion percentage
+    // rising to 100 as any save's does.
+    void setCineloopSaveFault(SaveFault fault);
+    // Whether the stored file at devicePath carries a voice memo (none does
+    // unless set); the audio-tag question about a screen location is answered
+    // for the file last shown there.
+    void setAudioTag(const QByteArray &devicePath, bool memo);
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
+    Ctl_Msg audioTagAnswer(const Ctl_Msg &request) const;
+    // Which stored file shows at a location (an empty path: live or none).
+    void noteShown(int location, const QByteArray &devicePath);
     Ctl_Msg valueMessage(int kind, int id) const;
     Ctl_Msg limitsMessage(int kind, int id) const;
     Ctl_Msg metadataMessage(int kind, int id, int location) const;
@@ -155,6 +173,9 @@ private:
     int m_faultySaves = 0;
     QList<QByteArray> m_savePaths;
     SaveWriter m_saveWriter;
+    SaveFault m_cineloopFault = SaveFault::None;
+    QSet<QByteArray> m_memoFiles;
+    QHash<int, QByteArray> m_shownFiles; // location -> device path
 };
 
 } // namespace sim

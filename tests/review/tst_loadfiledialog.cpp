@@ -385,6 +385,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("kind");
         QTest::newRow("image") << "SCAN 1.JPG" << QByteArray("J");
         QTest::newRow("avi clip") << "clip.avi" << QByteArray("M");
+        QTest::newRow("avi clip in capitals") << "CLIP.AVI" << QByteArray("M");
         QTest::newRow("mp4 clip") << "clip.mp4" << QByteArray("M");
         QTest::newRow("bmp without record") << "frame.bmp" << QByteArray();
     }
@@ -393,10 +394,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, kind);
         const QString path = kFolder + QLatin1Char('/') + name;
-        const QByteArray content = name.endsWith(QLatin1String(".avi")) ? m_avi
-            : name.endsWith(QLatin1String(".mp4"))                      ? m_mp4
-            : name.endsWith(QLatin1String(".bmp"))                      ? QByteArray("BM")
-                                                                        : jpegOf(recordBlock(thisModel().toLatin1()));
+        const bool avi = name.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive);
+        const QByteArray content = avi             ? m_avi
+            : name.endsWith(QLatin1String(".mp4")) ? m_mp4
+            : name.endsWith(QLatin1String(".bmp")) ? QByteArray("BM")
+                                                   : jpegOf(recordBlock(thisModel().toLatin1()));
         QVERIFY(writeFile(path, content));
         QPointer<LoadFileDialog> dialog(openAt(path));
         QVERIFY(dialog);
@@ -406,9 +408,11 @@ private Q_SLOTS:
         QVERIFY2(errors().isEmpty(), qPrintable(errors().join(QLatin1Char('|'))));
         QCOMPARE(received(T::CTL_MSG_EXTRACT_METADATA).size(), kind.isEmpty() ? 0 : 1);
         QCOMPARE(received(T::CTL_MSG_SET_SOURCE).size(), 1);
-        QVERIFY(qobject_cast<ReviewMenu *>(bar()->ActiveHandler()));
-        QCOMPARE(
-            static_cast<ReviewMenu *>(bar()->ActiveHandler())->noMeasuring(), name.endsWith(QLatin1String(".avi")));
+        auto *menu = qobject_cast<ReviewMenu *>(bar()->ActiveHandler());
+        QVERIFY(menu);
+        // A stored .avi clip, in any case, takes no measuring.
+        QCOMPARE(menu->noMeasuring(), avi);
+        QCOMPARE(menu->getButtonName(0) == QLatin1String("Annotate"), !avi);
         QVERIFY(dialog && dialog->dialogWindow()->isHidden());
         QCOMPARE(LoadFileDialog::s_lastFile, path);
         QCOMPARE(m_unit.writtenValues(S::SCANNING_FROZEN).last(), QByteArray("3"));

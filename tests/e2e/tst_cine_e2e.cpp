@@ -1,0 +1,259 @@
+// The cine and clip-stepping menus of the built QtFrontEnd on a one-row unit,
+// driven only by keys through the hardware monitor's port 5678: the freeze
+// key over live scanning opens the cine menu, whose keys play and pause the
+// loop and save it as a real clip through the save dialog; the freeze key
+// over that clip, recalled in the review browser, opens the stepping menu;
+// Back in the review menu brings live scanning and the browser back. The
+// control manager's stand-in records what it was asked, in order; what is on
+// top is read from the soft keys and the overlay of the screen the front end
+// mirrors.
+#include "FrontEndOnUnit.h"
+#include "HardwareMonitorSim.h"
+
+#include "Qdm_Types.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+using namespace e2e;
+using S = Cfg_Settings;
+namespace A = Ctl_Args;
+
+constexpr int kFreeze = Qt::Key_F17;
+constexpr int kSave = '[';
+constexpr int kReview = '+';
+constexpr int kSelect = Qt::Key_Return;
+constexpr int kHome = Qt::Key_Home;
+// One row of seven soft keys: the cine menu's "Play Cine", "Save Cine"; the
+// stepping menu's back, next and jump; Back last.
+constexpr int kPlayPause = Qt::Key_F1;
+constexpr int kSaveCine = Qt::Key_F2;
+constexpr int kStepBack = Qt::Key_F1;
+constexpr int kStepNext = Qt::Key_F2;
+constexpr int kStepJump = Qt::Key_F3;
+constexpr int kBack = Qt::Key_F7;
+// The soft-key bar of the ZOL3 model, under the image area.
+const QRect kSoftKeys(0, 572, kWidth, 28);
+const QString kData = QStringLiteral("/home/root/veltrin_data");
+const QString kBetween = QStringLiteral(" | ");
+} // namespace
+
+class TestCineEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FrontEndOnUnit> m_run;
+    QString m_folder; // the patient's save folder, on the unit
+    QString m_clip; // the clip the cine save stored (device path)
+    QImage m_homeKeys;
+    QImage m_browserKeys;
+
+    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
+    const sim::ControlManagerSim &cm() const { return m_run->unit.controlManager(); }
+    QString onUnit(const QString &devicePath) const { return m_run->unit.path(devicePath); }
+
+    bool press(int key)
+    {
+        sim::HardwareMonitorSim monitor;
+        return monitor.sendKey(key) && m_run->unit.waitQuiet();
+    }
+
+    QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
+
+    double coveredShare() const
+    {
+        const QByteArray alpha = m_run->unit.overlayAlpha();
+        if (alpha.isEmpty())
+            return -1;
+        int covered = 0;
+        for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
+            for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
+                covered += alpha.at(y * kWidth + x) != 0;
+        return double(covered) / (kImageArea.width() * kImageArea.height());
+    }
+
+    // The cine, stepping, source and freeze requests received, in order.
+    QStringList trace() const
+    {
+        QStringList steps;
+        for (const Ctl_Msg &m : cm().received()) {
+            switch (m.type) {
+            case T::CTL_MSG_CINELOOP_PLAY:
+                steps << QStringLiteral("play %1").arg(int(A::decode<A::Switch>(m).on));
+                break;
+            case T::CTL_MSG_CINELOOP_SAVE: steps << QStringLiteral("save cine"); break;
+            case T::CTL_MSG_STEP_FRAME:
+                steps << QStringLiteral("step %1").arg(A::decode<A::StepFrame>(m).frames);
+                break;
+            case T::CTL_MSG_VIDEO_SAVE: steps << QStringLiteral("save clip"); break;
+            case T::CTL_MSG_SET_SOURCE: {
+                const A::Source show = A::decode<A::Source>(m);
+                steps << QStringLiteral("show %1 %2").arg(show.location).arg(show.source);
+                break;
+            }
+            case T::CFG_MSG_SET: {
+                const A::SettingWrite write = A::decode<A::SettingWrite>(m);
+                const QString value = QString::fromUtf8(write.value.value_or(QByteArray()));
+                if (write.id == S::SCANNING_FROZEN)
+                    steps << QStringLiteral("frozen ") + value;
+                else if (write.id == S::VIDEO_FROZEN)
+                    steps << QStringLiteral("clip frozen ") + value;
+                break;
+            }
+            default: break;
+            }
+        }
+        return steps;
+    }
+
+    int polls() const
+    {
+        int count = 0;
+        for (const Ctl_Msg &m : cm().received())
+            count += m.type == T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE;
+        return count;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(QStringLiteral(RENDER_DIR));
+        qputenv("VELTRIN_SHM_PREFIX", "tst_cine_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+        m_run = std::make_unique<FrontEndOnUnit>();
+        QVERIFY(m_run->startUnit());
+        m_run->unit.seedImageArea();
+        QVERIFY2(m_run->start(), m_run->why());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().setValue(S::PATIENT_NAME, "Bella", true);
+        cm().setValue(S::PATIENT_DIRECTORY, "Bella", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        m_folder = kData + QStringLiteral("/Patients/Bella/") + QString::fromUtf8(cm().value(S::SYSTEM_START_TIME));
+        m_homeKeys = softKeys();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_run)
+            QCOMPARE(m_run->end(), 0);
+    }
+
+    // Freeze opens the cine menu; "Play Cine" starts the loop (the request
+    // says "not stopped") and the key reads otherwise; pressed again it
+    // stops it.
+    void freezeOpensTheCineMenuWhichPlaysAndPauses()
+    {
+        cm().clearReceived();
+        QVERIFY(press(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("frozen 2"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(softKeys() != m_homeKeys, 10000);
+        const QImage stopped = softKeys();
+        QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_menu_zol3.png")));
+
+        cm().clearReceived();
+        QVERIFY(press(kPlayPause));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("play 0"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(softKeys() != stopped, 10000);
+        QVERIFY(press(kPlayPause));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("play 0 | play 1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), stopped, 10000);
+    }
+
+    // "Save Cine" while playing: stop, flush with its progress polled, then
+    // the save dialog, whose Save stores a real clip; Back unfreezes.
+    void saveCineStoresARealClipAndBackUnfreezes()
+    {
+        QVERIFY(press(kPlayPause));
+        const QStringList before =
+            filesUnder(onUnit(m_folder), QStringLiteral(".mp4")) + filesUnder(onUnit(m_folder), QStringLiteral(".avi"));
+        cm().clearReceived();
+        QVERIFY(press(kSaveCine));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("play 1 | save cine"), 10000);
+        // The save dialog follows the flush: it covers part of the image.
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.05, 30000);
+        QVERIFY(polls() > 0);
+        QVERIFY(m_run->unit.waitQuiet());
+        QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_save_video_zol3.png")));
+        QVERIFY(press(kSave));
+        QStringList after;
+        QTRY_VERIFY_WITH_TIMEOUT((after = filesUnder(onUnit(m_folder), QStringLiteral(".mp4"))
+                                         + filesUnder(onUnit(m_folder), QStringLiteral(".avi")))
+                                     .size()
+                > before.size(),
+            30000);
+        for (const QString &file : std::as_const(after))
+            if (!before.contains(file))
+                m_clip = m_folder + QLatin1Char('/') + QFileInfo(file).fileName();
+        QVERIFY(QFileInfo(onUnit(m_clip)).size() > 0);
+        QCOMPARE(trace().filter(QStringLiteral("save clip")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() >= 0 && coveredShare() < 0.1, 10000);
+        QVERIFY(m_run->unit.waitQuiet());
+        const QImage cineKeys = softKeys();
+
+        cm().clearReceived();
+        QVERIFY(press(kBack));
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("frozen 0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(softKeys() != cineKeys, 10000);
+        QCOMPARE(cm().value(S::SCANNING_FROZEN), QByteArray("0"));
+        // The home key leaves the freeze key's state as it found it. A key of
+        // the bar may keep the focus the closed save dialog handed back,
+        // which shifts its label: later comparisons are made against the bar
+        // as it stands now.
+        QVERIFY(press(kHome));
+        QVERIFY(m_run->unit.waitQuiet());
+        m_homeKeys = softKeys();
+    }
+
+    // The clip recalled in the browser: freeze steps it frame by frame,
+    // freeze again lets it play; Back in the review menu brings live
+    // scanning and the browser back.
+    void aRecalledClipIsSteppedAndBackReturnsToTheBrowser()
+    {
+        QVERIFY(!m_clip.isEmpty());
+        QVERIFY(press(kReview));
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.9, 10000);
+        QVERIFY(m_run->unit.waitQuiet());
+        m_browserKeys = softKeys();
+        cm().clearReceived();
+        QVERIFY(press(kSelect));
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("show 2 1")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() < 0.1, 10000);
+        QVERIFY(m_run->unit.waitQuiet());
+        const QImage reviewKeys = softKeys();
+        QVERIFY(reviewKeys != m_browserKeys);
+        QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/review_menu_clip_zol3.png")));
+
+        cm().clearReceived();
+        QVERIFY(press(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("clip frozen true"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(softKeys() != reviewKeys, 10000);
+        QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/stepping_menu_zol3.png")));
+        cm().clearReceived();
+        QVERIFY(press(kStepBack));
+        QVERIFY(press(kStepNext));
+        QVERIFY(press(kStepJump));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("step -1 | step 1 | step 29"), 10000);
+
+        cm().clearReceived();
+        QVERIFY(press(kFreeze));
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("clip frozen false")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), reviewKeys, 10000);
+        QCOMPARE(cm().value(S::VIDEO_FROZEN), QByteArray("false"));
+
+        cm().clearReceived();
+        QVERIFY(press(kBack));
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("show 2 0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.9, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_browserKeys, 10000);
+        QVERIFY(press(kReview));
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCineEndToEnd)
+#include "tst_cine_e2e.moc"
