@@ -222,6 +222,11 @@ private Q_SLOTS:
         };
         ButtonBar *bar = ButtonBar::Instance();
         QVERIFY(!bar->AlreadyThere<SaveFileDialog>());
+        // A probe removed before leaves the "No Probe" banner's timer
+        // running, which rebuilds the menus once a probe is back: it would
+        // take the cine menu away in the middle of a hold (and with it the
+        // freeze). Without a probe the timer's rebuild does nothing.
+        push(S::PROBE_TYPE, "No Probe");
 
         push(S::PROBE_FREEZE_DISABLE, "Off");
         push(S::SCANNING_FROZEN, "0");
