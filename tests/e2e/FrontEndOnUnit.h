@@ -217,6 +217,20 @@ public:
 
     // The overlay's alpha plane in the video pipeline's buffer.
     QByteArray overlayAlpha() const { return readShm(m_pipeline.alphaName(), m_model.width * m_model.height); }
+    // The share of the image area that the overlay covers: all of it under a
+    // full-size dialog, next to nothing over a scan or a shown file; -1
+    // without an overlay.
+    double overlayCoveredShare() const
+    {
+        const QByteArray alpha = overlayAlpha();
+        if (alpha.isEmpty())
+            return -1;
+        int covered = 0;
+        for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
+            for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
+                covered += alpha.at(qsizetype(y) * m_model.width + x) != 0;
+        return double(covered) / (kImageArea.width() * kImageArea.height());
+    }
 
     // The overlay's alpha of a pixel in the video pipeline's buffer.
     int overlayAlpha(int x, int y) const

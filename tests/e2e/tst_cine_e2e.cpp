@@ -65,17 +65,7 @@ class TestCineEndToEnd : public QObject
 
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
 
-    double coveredShare() const
-    {
-        const QByteArray alpha = m_run->unit.overlayAlpha();
-        if (alpha.isEmpty())
-            return -1;
-        int covered = 0;
-        for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
-            for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
-                covered += alpha.at(y * kWidth + x) != 0;
-        return double(covered) / (kImageArea.width() * kImageArea.height());
-    }
+    double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
 
     // The cine, stepping, source and freeze requests received, in order.
     QStringList trace() const

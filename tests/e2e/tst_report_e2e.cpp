@@ -70,18 +70,7 @@ class TestReportEndToEnd : public QObject
         return writes;
     }
 
-    // The share of the image area that the overlay covers.
-    double coveredShare() const
-    {
-        const QByteArray alpha = m_run->unit.overlayAlpha();
-        if (alpha.isEmpty())
-            return -1;
-        int covered = 0;
-        for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
-            for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
-                covered += alpha.at(y * kWidth + x) != 0;
-        return double(covered) / (kImageArea.width() * kImageArea.height());
-    }
+    double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
 
 private Q_SLOTS:
     void initTestCase()

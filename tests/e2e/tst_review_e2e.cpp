@@ -63,19 +63,7 @@ class TestReviewEndToEnd : public QObject
 
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
 
-    // The share of the image area that the overlay covers: all of it under
-    // the full-size browser, next to nothing over a scan or a shown file.
-    double coveredShare() const
-    {
-        const QByteArray alpha = m_run->unit.overlayAlpha();
-        if (alpha.isEmpty())
-            return -1;
-        int covered = 0;
-        for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
-            for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
-                covered += alpha.at(y * kWidth + x) != 0;
-        return double(covered) / (kImageArea.width() * kImageArea.height());
-    }
+    double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
 
     // What a load asks of the control manager, in order: the extracts of
     // metadata records (kind letter, path), the sources shown (location,
