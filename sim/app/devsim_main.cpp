@@ -108,6 +108,11 @@ void prepareRoot(const QString &folder)
         boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"));
     // The charger's controller answers on the I2C bus.
     sim::StubTool::install(root, QStringLiteral("/usr/sbin/i2cget"), QByteArrayLiteral("0x0000\n"));
+    // The power-log dump finds nothing to keep; the uptime is this machine's.
+    sim::StubTool::install(root, QStringLiteral("/usr/local/bin/ltcLogDump"));
+    QDir().mkpath(root + QStringLiteral("/proc"));
+    if (!QFileInfo(root + QStringLiteral("/proc/uptime")).isSymLink())
+        QFile::link(QStringLiteral("/proc/uptime"), root + QStringLiteral("/proc/uptime"));
     // The help pages the help key opens.
     sim::HelpPages::install(root);
     // mv and cp, with which stored files move between patients.

@@ -12,6 +12,7 @@
 
 #include <QMetaEnum>
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
@@ -267,6 +268,8 @@ Ctl_Msg message(int kind)
 ControlManagerSim::ControlManagerSim(uint16_t port, uint32_t bindHost) : m_peer(port, bindHost)
 {
     seedScanningUnit();
+    m_delivered = m_values;
+    m_runtimeClock.start();
     m_peer.setResponder([this](const Ctl_Msg &request) { return answer(request); });
 }
 
@@ -403,6 +406,8 @@ void ControlManagerSim::setValue(int id, const QByteArray &text, bool push)
     {
         std::lock_guard lock(m_mutex);
         m_values.insert(id, text);
+        if (id == Cfg_Settings::TOTAL_RUNTIME)
+            m_runtimeClock.restart();
     }
     if (push)
         pushValue(id);
@@ -527,7 +532,10 @@ Ctl_Msg ControlManagerSim::valueMessage(int kind, int id) const
 {
     Ctl_Msg msg = message(kind);
     std::lock_guard lock(m_mutex);
-    A::encode(A::Setting{id, m_values.value(id)}, msg);
+    QByteArray text = m_values.value(id);
+    if (id == Cfg_Settings::TOTAL_RUNTIME && m_runtimeCounting)
+        text = QByteArray::number(text.toLongLong() + m_runtimeClock.elapsed() / 1000);
+    A::encode(A::Setting{id, text}, msg);
     return msg;
 }
 
@@ -673,6 +681,8 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_CHECK_PROBE_REGISTER: A::encode(A::ProbeInterrupts{0, 0}, reply); return reply;
     case T::CTL_MSG_STREAMING_GET: A::encode(A::Switch{false}, reply); return reply;
     case T::CTL_MSG_SET_SOURCE: reply.status = showSource(request); return reply;
+    case T::CTL_MSG_RESET_USER_SETTINGS:
+    case T::CTL_MSG_RESET_ALL_SETTINGS: return resetSettings(request);
     case T::CTL_MSG_EXTRACT_METADATA:
         reply.status = writeMetadataExtract(QString::fromUtf8(A::decode<A::Path>(request).path));
         return reply;
@@ -681,6 +691,57 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
             return std::nullopt;
         return reply; // every other awaited kind: done, status 0
     }
+}
+
+void ControlManagerSim::setResetsRefused(bool refused)
+{
+    std::lock_guard lock(m_mutex);
+    m_resetsRefused = refused;
+}
+
+void ControlManagerSim::setRuntimeCounting(bool counting)
+{
+    std::lock_guard lock(m_mutex);
+    if (counting && !m_runtimeCounting)
+        m_runtimeClock.restart();
+    m_runtimeCounting = counting;
+}
+
+std::optional<Ctl_Msg> ControlManagerSim::resetSettings(const Ctl_Msg &request)
+{
+    // Only the user reset is answered; the all-settings reset never is.
+    const bool all = request.type == Ctl_MsgTypes::CTL_MSG_RESET_ALL_SETTINGS;
+    Ctl_Msg reply = request;
+    QList<int> changed;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_resetsRefused) {
+            reply.status = CPF_UNKNOWN_ERROR;
+            return all ? std::nullopt : std::optional(reply);
+        }
+        for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
+            // Stored settings only: the user's own (and, resetting all, the
+            // unit's too), never the state of the moment. The unit's hours
+            // are counted, not set, and the user who is working stays chosen.
+            const auto type = Cfg_Settings::settingType(static_cast<Cfg_Settings::SettingId>(it.key()));
+            if (type == Cfg_Settings::MEMORY_ONLY || (type == Cfg_Settings::GLOBAL && !all)
+                || it.key() == Cfg_Settings::TOTAL_RUNTIME || it.key() == Cfg_Settings::CURRENT_USER)
+                continue;
+            if (m_values.value(it.key()) != it.value()) {
+                m_values.insert(it.key(), it.value());
+                changed << it.key();
+            }
+        }
+    }
+    // The answer first, then every value the reset changed, as the unit tells
+    // them: the requester is not kept waiting behind the pushes.
+    reply.status = CPF_OK;
+    if (!all)
+        m_peer.reply(reply);
+    std::sort(changed.begin(), changed.end());
+    for (const int id : std::as_const(changed))
+        pushValue(id);
+    return std::nullopt;
 }
 
 void ControlManagerSim::fillRecord(Ilc_MetaData &record) const

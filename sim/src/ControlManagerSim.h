@@ -7,6 +7,7 @@
 #include "SaveWriter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -133,9 +134,24 @@ public:
     // for the file last shown there.
     void setAudioTag(const QByteArray &devicePath, bool memo);
 
+    // ---- Resets and the run-time counter ----
+
+    // The user reset request puts the user's stored settings back to the
+    // values the unit was delivered with, the all-settings reset the unit's
+    // stored settings as well (the reply first, then a push of each value
+    // that changed, whatever setPushAfterSet says; only the user reset awaits
+    // an answer),
+    // unless refused, when they are answered with a failure and change
+    // nothing.
+    void setResetsRefused(bool refused);
+    // TOTAL_RUNTIME counts the seconds since it was last set (on unless
+    // stopped, so that a test can read a fixed figure).
+    void setRuntimeCounting(bool counting);
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> resetSettings(const Ctl_Msg &request);
     Ctl_Msg audioTagAnswer(const Ctl_Msg &request) const;
     // Which stored file shows at a location (an empty path: live or none).
     void noteShown(int location, const QByteArray &devicePath);
@@ -176,6 +192,10 @@ private:
     SaveFault m_cineloopFault = SaveFault::None;
     QSet<QByteArray> m_memoFiles;
     QHash<int, QByteArray> m_shownFiles; // location -> device path
+    QHash<int, QByteArray> m_delivered;  // the values a reset restores
+    bool m_resetsRefused = false;
+    QElapsedTimer m_runtimeClock;
+    bool m_runtimeCounting = true;
 };
 
 } // namespace sim
