@@ -16,6 +16,7 @@
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "Veltrin.h"
+#include "VideoOutputSim.h"
 #include "VideoPipelineSim.h"
 
 #include <QCommandLineParser>
@@ -117,6 +118,8 @@ void prepareRoot(const QString &folder)
     sim::HelpPages::install(root);
     // mv and cp, with which stored files move between patients.
     sim::ShellTools::installFileTools(root);
+    // The SD output format file and the shutdown stub a format change restarts with.
+    sim::VideoOutputSim(root).install();
 }
 
 QString kinds(const QList<int> &answers)
