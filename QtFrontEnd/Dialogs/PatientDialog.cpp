@@ -47,13 +47,23 @@ bool examInProgress()
 {
     return !Settings::value(S::PATIENT_NAME).toString().isEmpty();
 }
+
+// The outcome of installing dialog. The bar disposes of a dialog it refuses
+// as a duplicate, but not of one it refuses over a frozen full-screen image:
+// a refused dialog is deleted here (its destructor takes it off the bar and
+// drops a pending disposal).
+bool disposeIfRefused(SmartDialog *dialog, bool installed)
+{
+    if (!installed)
+        delete dialog;
+    return installed;
+}
 } // namespace
 
 PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Search"), true, false, true)
 {
     // These only show the highlighted patient: the search does not use them.
-    for (DialogField *field : {static_cast<DialogField *>(birthdateField()), static_cast<DialogField *>(ageField()),
-             static_cast<DialogField *>(rfidField()), static_cast<DialogField *>(weightField())}) {
+    for (DialogField *field : QList<DialogField *>{birthdateField(), ageField(), rfidField(), weightField()}) {
         if (field)
             field->setEnabled(false);
     }
@@ -89,11 +99,12 @@ PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Searc
             m_tree->tree()->clear();
             m_tree->tree()->setSelectionMode(QAbstractItemView::MultiSelection);
         }
-        dataChanged(QString());
     } else {
+        // The search then lists the patients like the current one, its row
+        // highlighted.
         DisplayPatient(currentKey.toInt());
-        dataChanged(QString());
     }
+    dataChanged(QString());
 
     add(new SignalSoftKey(QStringLiteral("Start Exam"), this, SLOT(SelectPatient())));
     m_endExamKey = add(new SignalSoftKey(QStringLiteral("End Exam"), this, SLOT(endExamClicked(int))));
@@ -223,7 +234,7 @@ bool PatientDialog::CreatePatient()
     auto *form = new CreatePatientDialog(
         patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), rfidText());
     connect(form, &CreatePatientDialog::patientSelected, this, &QObject::deleteLater);
-    form->Install(m_createIndex, true);
+    disposeIfRefused(form, form->Install(m_createIndex, true));
     return true;
 }
 
@@ -240,7 +251,7 @@ bool PatientDialog::EditPatient()
         return false;
     auto *form = new EditPatientDialog(key);
     connect(form, &EditPatientDialog::patientChanged, this, &PatientDialog::patientChanged);
-    return form->Install(m_editIndex, true);
+    return disposeIfRefused(form, form->Install(m_editIndex, true));
 }
 
 void PatientDialog::patientChanged(int)
@@ -341,11 +352,12 @@ void PatientDialog::moveDataToPatient()
     const QString folder =
         SaveFileDialog::rootDir() + QStringLiteral("/Patients/") + StoredFiles::patientFolderName(patient.name);
     MakeDir(QDir(folder));
-    (new AddToPatientDialog(folder, patient.name, patient))->install(-1, true);
+    auto *files = new AddToPatientDialog(folder, patient.name, patient);
+    disposeIfRefused(files, files->install(-1, true));
 }
 
 void PatientDialog::movePatientToPatient()
 {
-    // A refused install disposes of the dialog itself.
-    (new PatientToPatientDialog)->install(-1, true);
+    auto *transfer = new PatientToPatientDialog;
+    disposeIfRefused(transfer, transfer->install(-1, true));
 }

@@ -30,8 +30,10 @@
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SoftKey.h"
+#include "Qdm_Types.h"
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -207,6 +209,8 @@ private Q_SLOTS:
         QVERIFY(push(S::WEIGHT_UNITS, "kg"));
         QVERIFY(push(S::SPECIES_OPTIONS, ""));
         QVERIFY(push(S::NEW_RFID_TAG, ""));
+        QVERIFY(push(S::FULLSCREEN, "0"));
+        QVERIFY(push(S::SCANNING_FROZEN, "0"));
         PatientDialog::ClearPatient();
         m_unit.clearReceived();
     }
@@ -703,6 +707,36 @@ private Q_SLOTS:
             QVERIFY(QDir(DeviceRoot::path(folder)).exists());
             QVERIFY(!QDir(DeviceRoot::path(SaveFileDialog::rootDir() + QStringLiteral("/Patients/A"))).exists());
         }
+    }
+
+    // Over a frozen full-screen image the bar refuses the file dialogs with
+    // its error; the refused dialog does not linger as a hidden window.
+    void aRefusedFileDialogIsDisposedOf()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Ruby")));
+        QVERIFY(push(S::VIEW_MODE, QByteArray::number(QDM_VIEW_MODE_SINGLE)));
+        QVERIFY(push(S::ULTRASOUND_SCREEN_LOCATION, QByteArray::number(QDM_SCREEN_LOCATION_WHOLE)));
+        QVERIFY(push(S::SCANNING_FROZEN, "1"));
+        QVERIFY(push(S::FULLSCREEN, "1"));
+        auto windows = [] {
+            int count = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                count += qobject_cast<MyDialog *>(widget) != nullptr;
+            return count;
+        };
+        const int before = windows();
+        dialog->moveDataToPatient();
+        dialog->movePatientToPatient();
+        settle();
+        QVERIFY(!bar()->AlreadyThere<AddToPatientDialog>());
+        QVERIFY(!bar()->AlreadyThere<PatientToPatientDialog>());
+        // One error window for each refusal, and nothing else.
+        QCOMPARE(errors().size(), 2);
+        QVERIFY(errors().first().startsWith(QStringLiteral("Cannot perform this action in fullscreen")));
+        QCOMPARE(windows(), before + 2);
     }
 
     void movePatientToPatientOpensTheTransfer()
