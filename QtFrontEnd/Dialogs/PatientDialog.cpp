@@ -1,14 +1,363 @@
 #include "PatientDialog.h"
 
+#include "AddToPatientDialog.h"
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "CpfLog.h"
+#include "CreatePatientDialog.h"
 #include "CurrentPatient_p.h"
+#include "DateEditField.h"
+#include "EditPatientDialog.h"
+#include "KeyContainer.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "PatientDelete.h"
+#include "PatientQuery.h"
+#include "PatientToPatientDialog.h"
+#include "PatientTree.h"
+#include "SaveFileDialog.h"
 #include "Settings.h"
+#include "SignalSoftKey.h"
+#include "StoredFiles.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+
+namespace {
+using S = Cfg_Settings;
+
+const QString kError = QStringLiteral("ERROR!");
+const QString kExamInProgress = QStringLiteral("An exam is in progress. End current exam?");
+const QString kEndExamTitle = QStringLiteral("End Exam?");
+
+// The current patient's key; -1 when no patient is current.
+int currentPatientKey()
+{
+    bool valid = false;
+    const int key = Settings::value(S::PATIENT_KEY).toString().toInt(&valid);
+    return valid ? key : -1;
+}
+
+bool examInProgress()
+{
+    return !Settings::value(S::PATIENT_NAME).toString().isEmpty();
+}
+
+// The outcome of installing dialog. The bar disposes of a dialog it refuses
+// as a duplicate, but not of one it refuses over a frozen full-screen image:
+// a refused dialog is deleted here (its destructor takes it off the bar and
+// drops a pending disposal).
+bool disposeIfRefused(SmartDialog *dialog, bool installed)
+{
+    if (!installed)
+        delete dialog;
+    return installed;
+}
+} // namespace
 
 PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Search"), true, false, true)
 {
+    // These only show the highlighted patient: the search does not use them.
+    for (DialogField *field : QList<DialogField *>{birthdateField(), ageField(), rfidField(), weightField()}) {
+        if (field)
+            field->setEnabled(false);
+    }
+
+    // The list takes the whole width of the window on every screen size.
+    m_tree = AddField(new PatientTree, false, Qt::Alignment());
+    if (m_tree) {
+        connect(m_tree, &PatientTree::itemDoubleClicked, this, &PatientDialog::itemDoubleClicked);
+        connect(m_tree, &PatientTree::currentItemChanged, this, &PatientDialog::highlightedPatientChanged);
+    }
+    for (LineEditField *field : {patientField(), ownerField(), idField()}) {
+        if (field)
+            connect(field->lineEdit(), &QLineEdit::textEdited, this, &PatientDialog::dataChanged);
+    }
+    for (ComboBoxField *field : {genderField(), neuteredField()}) {
+        if (field)
+            connect(field->comboBox(), &QComboBox::textActivated, this, &PatientDialog::dataChanged);
+    }
+    if (ButtonField *button = clearAllButton())
+        connect(button->buttons().first(), &QPushButton::clicked, this, &PatientDialog::clearFields);
+    if (ButtonField *button = addFilesButton())
+        connect(button->buttons().first(), &QPushButton::clicked, this, &PatientDialog::moveDataToPatient);
+    if (ButtonField *button = movePatientButton())
+        connect(button->buttons().first(), &QPushButton::clicked, this, &PatientDialog::movePatientToPatient);
+
+    Settings::monitor(S::NEW_RFID_TAG, this, SLOT(newRfidTag(QString)), true);
+
+    const QString currentKey = Settings::value(S::PATIENT_KEY).toString();
+    if (currentKey.isEmpty()) {
+        if (ComboBoxField *species = speciesField())
+            species->comboBox()->setCurrentIndex(0);
+        if (m_tree) {
+            m_tree->tree()->clear();
+            m_tree->tree()->setSelectionMode(QAbstractItemView::MultiSelection);
+        }
+    } else {
+        // The search then lists the patients like the current one, its row
+        // highlighted.
+        DisplayPatient(currentKey.toInt());
+    }
+    dataChanged(QString());
+
+    add(new SignalSoftKey(QStringLiteral("Start Exam"), this, SLOT(SelectPatient())));
+    m_endExamKey = add(new SignalSoftKey(QStringLiteral("End Exam"), this, SLOT(endExamClicked(int))));
+    Settings::monitor(S::PATIENT_NAME, this, SLOT(patientNameChanged(QString)), true);
+    m_createIndex = add(new SignalSoftKey(QStringLiteral("Create"), this, SLOT(CreatePatient())))->getIndex();
+    m_editIndex = add(new SignalSoftKey(QStringLiteral("Edit"), this, SLOT(EditPatient())))->getIndex();
+    add(new SignalSoftKey(QStringLiteral("Delete"), this, SLOT(deleteClicked(int))));
+}
+
+bool PatientDialog::keyPress(int key, int step)
+{
+    if (key == KeyContainer::Key_Select && ButtonBar::Instance()->ActiveHandler() == this) {
+        // The keypad reaches "Clear All Fields" and the file-move buttons
+        // only by focusing them: Select presses the focused button.
+        MyDialog *window = dialogWindow();
+        if (auto *button = window ? qobject_cast<QPushButton *>(window->focusWidget()) : nullptr) {
+            button->click();
+            return true;
+        }
+        SelectPatient();
+        return true;
+    }
+    return BasePatientDialog::keyPress(key, step);
 }
 
 void PatientDialog::ClearPatient()
 {
     for (const Cfg_Settings::SettingId id : CurrentPatientSettings)
         Settings::setValue(id, QString(), Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+int PatientDialog::SelectedPatientIdKey()
+{
+    QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
+    const int key = row ? row->text(0).toInt() : -1;
+    if (key < 0)
+        MessageDialog::createError(QStringLiteral("Please select a patient"), kError);
+    return key;
+}
+
+void PatientDialog::speciesSelected(QString species)
+{
+    dataChanged(species);
+}
+
+void PatientDialog::dataChanged(QString)
+{
+    if (!m_tree)
+        return;
+    const int currentKey = currentPatientKey();
+    PatientQuery query(true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText());
+    if (query.hasError())
+        CPF_LOG(ERROR, "PatientDialog") << query.error();
+
+    NavigableTreeWidget *tree = m_tree->tree();
+    // One repaint for the whole refill instead of one per row.
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    while (query.next()) {
+        const PatientQuery::Result row = query.result();
+        QTreeWidgetItem *item = m_tree->addQueryResult(row);
+        if (currentKey >= 0 && row.idKey.toInt() == currentKey) {
+            m_settingCurrentRow = true;
+            tree->setCurrentItem(item);
+            m_settingCurrentRow = false;
+        }
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+void PatientDialog::highlightedPatientChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    const bool byUser = current && !m_settingCurrentRow;
+    if (byUser) {
+        DisplayPatient(current->text(0).toInt());
+        m_highlightedName = patientText();
+    }
+    refresh();
+    if (ButtonField *button = addFilesButton())
+        button->setEnabled(byUser);
+}
+
+bool PatientDialog::SelectPatient()
+{
+    const int key = SelectedPatientIdKey();
+    if (key < 0) {
+        if (ButtonField *button = addFilesButton())
+            button->setEnabled(false);
+        return false;
+    }
+    if (ButtonField *button = addFilesButton())
+        button->setEnabled(true);
+    return BasePatientDialog::SelectPatient(key);
+}
+
+void PatientDialog::itemDoubleClicked(QTreeWidgetItem *, int)
+{
+    SelectPatient();
+}
+
+void PatientDialog::patientNameChanged(QString name)
+{
+    // End Exam has something to end only while a patient is current.
+    if (m_endExamKey)
+        m_endExamKey->setEnabled(!name.isEmpty(), true);
+}
+
+void PatientDialog::endExamClicked(int index)
+{
+    MessageDialog *question = MessageDialog::createYesNo(kExamInProgress, index, kEndExamTitle);
+    connect(question, &MessageDialog::yes, this, &PatientDialog::EndExam);
+}
+
+void PatientDialog::EndExam()
+{
+    ClearPatient();
+    deleteLater();
+}
+
+bool PatientDialog::CreatePatient()
+{
+    if (examInProgress()) {
+        MessageDialog *question = MessageDialog::createYesNo(kExamInProgress, m_createIndex, kEndExamTitle);
+        connect(question, &MessageDialog::yes, this, &PatientDialog::EndExamCreatePatient);
+        return true;
+    }
+    auto *form = new CreatePatientDialog(
+        patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), rfidText());
+    connect(form, &CreatePatientDialog::patientSelected, this, &QObject::deleteLater);
+    disposeIfRefused(form, form->Install(m_createIndex, true));
+    return true;
+}
+
+void PatientDialog::EndExamCreatePatient()
+{
+    ClearPatient();
+    CreatePatient();
+}
+
+bool PatientDialog::EditPatient()
+{
+    const int key = SelectedPatientIdKey();
+    if (key < 0)
+        return false;
+    auto *form = new EditPatientDialog(key);
+    connect(form, &EditPatientDialog::patientChanged, this, &PatientDialog::patientChanged);
+    return disposeIfRefused(form, form->Install(m_editIndex, true));
+}
+
+void PatientDialog::patientChanged(int)
+{
+    dataChanged(QString());
+}
+
+void PatientDialog::deleteClicked(int)
+{
+    QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
+    if (!row)
+        return;
+    MessageDialog *question = MessageDialog::createYesNo(
+        QStringLiteral("Really Delete Patient '%1'?").arg(row->text(1)), -1, QStringLiteral("Are you sure!"));
+    connect(question, &MessageDialog::yes, this, &PatientDialog::deleteHighlightedPatient);
+}
+
+void PatientDialog::deleteHighlightedPatient()
+{
+    QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
+    if (!row)
+        return;
+    const int key = row->text(0).toInt();
+    PatientDelete remove(key);
+    if (remove.hasError()) {
+        CPF_LOG(ERROR, "PatientDialog") << remove.error();
+        // The patient is still there: its row stays, and so does its exam.
+        return;
+    }
+    delete row;
+    if (key == currentPatientKey()) {
+        ClearPatient();
+        clearFields();
+    }
+}
+
+void PatientDialog::clearFields()
+{
+    for (LineEditField *field : {patientField(), ownerField(), idField()}) {
+        if (field)
+            field->setValue(QString());
+    }
+    // The empty text is each choice's first item in a search form.
+    for (ComboBoxField *field : {speciesField(), genderField(), neuteredField()}) {
+        if (field)
+            field->comboBox()->setCurrentIndex(field->comboBox()->findText(QString()));
+    }
+    // January 1st 2000: the date field's way of showing no date.
+    if (DateEditField *birthdate = birthdateField())
+        birthdate->setValue(QStringLiteral("1/1/0"));
+    for (LineEditField *field : {ageField(), rfidField(), weightField()}) {
+        if (field)
+            field->setValue(QString());
+    }
+    dataChanged(QString());
+}
+
+void PatientDialog::newRfidTag(QString tag)
+{
+    LineEditField *patient = patientField();
+    LineEditField *rfid = rfidField();
+    if (!patient || !rfid)
+        return;
+    // A name the user typed stays; a name that was only the previous tag
+    // makes way for the new one.
+    const bool patientWasTag = patient->value() == rfid->value();
+    rfid->setValue(tag);
+    if (patient->value().isEmpty() || patientWasTag) {
+        patient->setValue(tag);
+        dataChanged(tag);
+    }
+}
+
+void PatientDialog::moveDataToPatient()
+{
+    const int key = SelectedPatientIdKey();
+    if (key < 0) {
+        MessageDialog::createError(QStringLiteral("Select a patient first."), kError);
+        return;
+    }
+    PatientQuery query(key);
+    if (query.hasError()) {
+        CPF_LOG(ERROR, "PatientDialog") << query.error();
+        MessageDialog::createError(QStringLiteral("Failed to load selected patient."), kError);
+        return;
+    }
+    if (!query.next()) {
+        MessageDialog::createError(QStringLiteral("Selected patient was not found."), kError);
+        return;
+    }
+    const PatientQuery::Result patient = query.result();
+    if (patient.idKey.isEmpty() || patient.name.isEmpty()) {
+        MessageDialog::createError(QStringLiteral("Selected patient has incomplete metadata."), kError);
+        return;
+    }
+    // The folder the save dialog uses for this patient: the same rule turns
+    // the name into a folder name, so a name with "/" stays one folder.
+    const QString folder =
+        SaveFileDialog::rootDir() + QStringLiteral("/Patients/") + StoredFiles::patientFolderName(patient.name);
+    MakeDir(QDir(folder));
+    auto *files = new AddToPatientDialog(folder, patient.name, patient);
+    disposeIfRefused(files, files->install(-1, true));
+}
+
+void PatientDialog::movePatientToPatient()
+{
+    auto *transfer = new PatientToPatientDialog;
+    disposeIfRefused(transfer, transfer->install(-1, true));
 }

@@ -2,7 +2,15 @@
 
 #include "BasePatientDialog.h"
 
-// The "Patient Search" dialog.
+class PatientTree;
+class QTreeWidgetItem;
+class SoftKey;
+
+// The "Patient Search" dialog: the search form over the list of patients.
+// Every keystroke in Patient, Owner or ID and every choice narrows the list;
+// highlighting a row shows that patient in the form. From here patients are
+// created, edited and deleted, an exam is started (the highlighted patient
+// becomes current) or ended, and stored files are moved to a patient.
 class PatientDialog : public BasePatientDialog
 {
     Q_OBJECT
@@ -10,6 +18,70 @@ class PatientDialog : public BasePatientDialog
 public:
     PatientDialog();
 
+    // Select starts the exam while this dialog is on top, unless a button
+    // has the focus, which it then presses; every other key goes to the
+    // dialog framework.
+    bool keyPress(int key, int step) override;
+
     // Ends the exam: no patient is current any more. Needs no dialog.
     static void ClearPatient();
+
+    // The key of the highlighted row. Without a row, or with a row whose key
+    // is negative, "Please select a patient" is shown and the result is
+    // negative (-1 without a row).
+    int SelectedPatientIdKey();
+
+    PatientTree *patientTree() const { return m_tree; }
+    SoftKey *endExamKey() const { return m_endExamKey; }
+    int createIndex() const { return m_createIndex; }
+    int editIndex() const { return m_editIndex; }
+    // The Patient field's text when a row was last highlighted by the user.
+    QString highlightedName() const { return m_highlightedName; }
+
+    using BasePatientDialog::SelectPatient;
+
+public Q_SLOTS:
+    // The search runs again with the species chosen or typed.
+    void speciesSelected(QString species) override;
+    // Deletes the highlighted patient's row (its stored files stay); the
+    // current patient's deletion ends the exam.
+    void deleteHighlightedPatient();
+    // Opens the edit form for the highlighted patient; false without one.
+    bool EditPatient();
+    // Opens the create form with the search form's texts, after asking to
+    // end a running exam.
+    bool CreatePatient();
+    // Makes the highlighted patient current and closes; false without one.
+    bool SelectPatient();
+    void EndExamCreatePatient();
+    // Clears the current patient and closes.
+    void EndExam();
+    void itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void highlightedPatientChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    // A tag that was read: shown in RFID and, unless the user typed a name,
+    // searched for as the name.
+    void newRfidTag(QString tag);
+    // Lists the patients that match the form; the text is not used.
+    void dataChanged(QString text);
+    // A patient's row was edited: the list is read again.
+    void patientChanged(int idKey);
+    // Empties the search fields and lists every patient.
+    void clearFields();
+    void patientNameChanged(QString name);
+    void endExamClicked(int index);
+    void deleteClicked(int index);
+    // "Add Files To Patient": the unassigned files into the highlighted
+    // patient's folder.
+    void moveDataToPatient();
+    void movePatientToPatient();
+
+private:
+    PatientTree *m_tree = nullptr;
+    // Set while this dialog itself moves the current row, so that the move
+    // is not taken as the user's highlight.
+    bool m_settingCurrentRow = false;
+    SoftKey *m_endExamKey = nullptr;
+    int m_createIndex = -1;
+    int m_editIndex = -1;
+    QString m_highlightedName;
 };

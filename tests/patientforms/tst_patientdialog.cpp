@@ -1,0 +1,753 @@
+// The patient search dialog: the list that follows every keystroke and
+// choice, the form that follows the highlighted row, starting and ending an
+// exam, creating, editing and deleting patients, tags read while it is open,
+// and "Add Files To Patient" with its refusals. Against the control-manager
+// stand-in, which holds the current patient's settings, with a real patient
+// database in the device root.
+
+#include "FrontEndTest.h"
+
+#include "AddToPatientDialog.h"
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "CreatePatientDialog.h"
+#include "CurrentPatient_p.h"
+#include "DateEditField.h"
+#include "DeviceRoot.h"
+#include "EditPatientDialog.h"
+#include "HelpPages.h"
+#include "KeyContainer.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "PatientDatabase.h"
+#include "PatientDialog.h"
+#include "PatientInsert.h"
+#include "PatientToPatientDialog.h"
+#include "PatientTree.h"
+#include "SaveFileDialog.h"
+#include "Settings.h"
+#include "SoftKey.h"
+#include "Qdm_Types.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+namespace {
+using S = Cfg_Settings;
+
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int slotOf(SoftKeyBar *handler, const QString &name)
+{
+    for (int i = 0; i < handler->count(); ++i)
+        if (handler->getButtonName(i) == name)
+            return i;
+    return -1;
+}
+
+// The Patient column of the list, top to bottom.
+QStringList listedNames(PatientDialog *dialog)
+{
+    QStringList names;
+    QTreeWidget *tree = dialog->patientTree()->tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        names << tree->topLevelItem(i)->text(1);
+    return names;
+}
+
+QTreeWidgetItem *rowOf(PatientDialog *dialog, const QString &name)
+{
+    QTreeWidget *tree = dialog->patientTree()->tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(1) == name)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+QString currentName(PatientDialog *dialog)
+{
+    QTreeWidgetItem *row = dialog->patientTree()->tree()->currentItem();
+    return row ? row->text(1) : QString();
+}
+
+// The form's texts: Patient, Owner, ID, Species, Gender, Neutered,
+// Birthdate, Age, RFID, Weight.
+QStringList formTexts(BasePatientDialog *form)
+{
+    return {form->patientText(), form->ownerText(), form->idText(), form->speciesText(), form->genderText(),
+        form->neuteredText(), form->birthdateText(), form->ageField()->value(), form->rfidText(), form->weightText()};
+}
+
+QStringList currentPatient()
+{
+    QStringList values;
+    for (const S::SettingId id : CurrentPatientSettings)
+        values << Settings::value(id).toString();
+    return values;
+}
+
+QStringList errors()
+{
+    return messageTexts(QStringLiteral("ERROR!"));
+}
+
+// Answers the one question on the stack with the button named answer.
+bool answer(const QString &text)
+{
+    MessageDialog *question = bar()->Find<MessageDialog>();
+    if (!question || question->messageType() != MessageDialog::MSG_QUESTION)
+        return false;
+    for (QPushButton *button : question->buttonField()->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            settle();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isEnabled(ButtonField *button)
+{
+    return button->buttons().first()->isEnabled();
+}
+} // namespace
+
+class TestPatientDialog : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    // The stored patients by name.
+    QHash<QString, int> m_keys;
+
+    int insert(const QString &name, const QString &owner = QStringLiteral("Ann"),
+        const QString &species = QStringLiteral("Canine"), const QString &gender = QStringLiteral("F"))
+    {
+        PatientInsert insert(name, owner, QStringLiteral("ID-") + name, species, QStringLiteral("01/15/21"),
+            QStringLiteral("TAG") + name, gender, QStringLiteral("N"), QStringLiteral("12.5"));
+        const int key = insert.hasError() ? -1 : insert.idKey();
+        m_keys.insert(name, key);
+        return key;
+    }
+
+    // Rex, Fred, Ares, Bella, Oreo and Ruby, in this order; Fred and Ruby
+    // are males of Bob's.
+    void insertSix()
+    {
+        insert(QStringLiteral("Rex"));
+        insert(QStringLiteral("Fred"), QStringLiteral("Bob"), QStringLiteral("Equine"), QStringLiteral("M"));
+        insert(QStringLiteral("Ares"));
+        insert(QStringLiteral("Bella"), QStringLiteral("Ann"), QStringLiteral("Feline"));
+        insert(QStringLiteral("Oreo"));
+        insert(QStringLiteral("Ruby"), QStringLiteral("Bob"), QStringLiteral("Canine"), QStringLiteral("M"));
+    }
+
+    bool push(S::SettingId id, const QByteArray &value)
+    {
+        return m_unit.pushValue(id, value + "-") && m_unit.pushValue(id, value);
+    }
+
+    PatientDialog *open()
+    {
+        auto *dialog = new PatientDialog;
+        if (!dialog->Install(-1, true))
+            return nullptr;
+        settle();
+        return dialog;
+    }
+
+    void makeCurrent(const QString &name)
+    {
+        QVERIFY(BasePatientDialog::setPatientAttributes(m_keys.value(name)));
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), name);
+    }
+
+    bool picture(const QString &name)
+    {
+        settle();
+        return savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
+        QVERIFY(QDir().mkpath(DeviceRoot::path(SaveFileDialog::rootDir() + QStringLiteral("/Unassigned"))));
+        PatientDatabase::Instance();
+        MainWindow *window = MainWindow::Instance();
+        QVERIFY(window->start());
+        placeOnModelScreen(window);
+        QVERIFY(showActive(window));
+    }
+
+    void init()
+    {
+        PatientDatabase::Recreate();
+        m_keys.clear();
+        QVERIFY(push(S::WEIGHT_UNITS, "kg"));
+        QVERIFY(push(S::SPECIES_OPTIONS, ""));
+        QVERIFY(push(S::NEW_RFID_TAG, ""));
+        QVERIFY(push(S::FULLSCREEN, "0"));
+        QVERIFY(push(S::SCANNING_FROZEN, "0"));
+        PatientDialog::ClearPatient();
+        m_unit.clearReceived();
+    }
+
+    void cleanup()
+    {
+        bar()->DeleteHandlers<MessageDialog>();
+        bar()->DeleteHandlers<SmartDialog>();
+        settle();
+        QSqlQuery(QStringLiteral("alter table moved_away rename to patients"));
+    }
+
+    // Each keystroke and each choice searches again, by part of a text in
+    // any letter case, with every other field of the form.
+    void theListFollowsEveryKeystrokeAndChoice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("gender");
+        // The list after each key typed, then after the gender choice.
+        QTest::addColumn<QStringList>("lists");
+        QTest::newRow("re") << "re" << QString()
+                            << QStringList{"Rex,Fred,Ares,Oreo,Ruby", "Rex,Fred,Ares,Oreo", "Rex,Fred,Ares,Oreo"};
+        QTest::newRow("RE, then males") << "RE"
+                                        << "M"
+                                        << QStringList{"Rex,Fred,Ares,Oreo,Ruby", "Rex,Fred,Ares,Oreo", "Fred"};
+        QTest::newRow("a letter no patient has") << "q" << QString() << QStringList{"", ""};
+    }
+    void theListFollowsEveryKeystrokeAndChoice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, gender);
+        QFETCH(QStringList, lists);
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(listedNames(dialog).join(','), QStringLiteral("Rex,Fred,Ares,Bella,Oreo,Ruby"));
+        QLineEdit *patient = dialog->patientField()->lineEdit();
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(patient, typed.at(i).toLatin1());
+            QCOMPARE(listedNames(dialog).join(','), lists.at(i));
+        }
+        LeftRightComboBox *genders = dialog->genderField()->comboBox();
+        genders->setCurrentIndex(genders->findText(gender));
+        Q_EMIT genders->textActivated(gender);
+        QCOMPARE(listedNames(dialog).join(','), lists.last());
+        QVERIFY(errors().isEmpty());
+    }
+
+    // A typed species searches too (it is not a choice), as does one chosen.
+    void theSpeciesSearches()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        LeftRightComboBox *species = dialog->speciesField()->comboBox();
+        species->setEditText(QStringLiteral("quin"));
+        Q_EMIT species->textActivated(species->currentText());
+        QCOMPARE(listedNames(dialog), QStringList{"Fred"});
+        species->setCurrentIndex(species->findText(QStringLiteral("Feline")));
+        Q_EMIT species->textActivated(QStringLiteral("Feline"));
+        QCOMPARE(listedNames(dialog), QStringList{"Bella"});
+    }
+
+    // With a current patient the form shows it and its row is highlighted,
+    // not as the user's highlight, and End Exam is offered; without one
+    // every patient is listed and End Exam is off.
+    void openingShowsTheCurrentPatient_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("formName");
+        QTest::newRow("none") << QString() << QStringList{"Rex", "Fred", "Ares", "Bella", "Oreo", "Ruby"} << QString();
+        // The form holds Rex's values, and the search uses them all.
+        QTest::newRow("Rex") << "Rex" << QStringList{"Rex"} << "Rex";
+    }
+    void openingShowsTheCurrentPatient()
+    {
+        QFETCH(QString, current);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, formName);
+        insertSix();
+        if (!current.isEmpty())
+            makeCurrent(current);
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Patient Search"));
+        QCOMPARE(listedNames(dialog), listed);
+        QCOMPARE(currentName(dialog), current);
+        QCOMPARE(dialog->patientText(), formName);
+        QCOMPARE(dialog->endExamKey()->isEnabled(), !current.isEmpty());
+        QVERIFY(!isEnabled(dialog->addFilesButton()));
+        QVERIFY(dialog->highlightedName().isEmpty());
+
+        QStringList keys;
+        for (int i = 0; i < dialog->count(); ++i)
+            keys << dialog->getButtonName(i);
+        keys.removeAll(QString());
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"Back", "Create", "Delete", "Edit", "End Exam", "Start Exam"}));
+        // Added in this order, so on either layout Start Exam comes first.
+        QCOMPARE(slotOf(dialog, QStringLiteral("Start Exam")), 0);
+        QCOMPARE(dialog->createIndex(), slotOf(dialog, QStringLiteral("Create")));
+        QCOMPARE(dialog->editIndex(), slotOf(dialog, QStringLiteral("Edit")));
+        for (QWidget *editor : QList<QWidget *>{dialog->birthdateField()->dateEdit(), dialog->ageField()->lineEdit(),
+                 dialog->rfidField()->lineEdit(), dialog->weightField()->lineEdit()})
+            QVERIFY(!editor->isEnabled());
+        QVERIFY(dialog->patientField()->lineEdit()->isEnabled());
+
+        // Ending or starting an exam elsewhere switches End Exam.
+        if (current.isEmpty()) {
+            makeCurrent(QStringLiteral("Ares"));
+            QVERIFY(dialog->endExamKey()->isEnabled());
+        } else {
+            PatientDialog::ClearPatient();
+            QVERIFY(!dialog->endExamKey()->isEnabled());
+        }
+
+        QString topic, anchor;
+        QVERIFY(dialog->helpPage(topic, anchor));
+        QCOMPARE(topic, QStringLiteral("PatientDialog"));
+        QVERIFY(sim::HelpPages::files().contains(QStringLiteral("PatientDialog.html")));
+        if (current.isEmpty())
+            QVERIFY(picture(QStringLiteral("patient-search")));
+    }
+
+    // Highlighting a row shows that patient and allows adding files to it;
+    // the next keystroke searches with what the form then shows.
+    void highlightingARowShowsThePatient()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Fred")));
+        QCOMPARE(formTexts(dialog),
+            (QStringList{"Fred", "Bob", "ID-Fred", "Equine", "M", "N", "01/15/21", PatientQuery::age("01/15/21"),
+                "TAGFred", "12.5"}));
+        QCOMPARE(dialog->highlightedName(), QStringLiteral("Fred"));
+        QVERIFY(isEnabled(dialog->addFilesButton()));
+        // The shown values are the search now: Fred's alone, until a key
+        // makes them match nobody.
+        dialog->dataChanged(QString());
+        QCOMPARE(listedNames(dialog), QStringList{"Fred"});
+        QTest::keyClick(dialog->ownerField()->lineEdit(), 'x');
+        QCOMPARE(dialog->ownerText(), QStringLiteral("Bobx"));
+        QCOMPARE(listedNames(dialog), QStringList{});
+        QVERIFY(!isEnabled(dialog->addFilesButton()));
+    }
+
+    // Start Exam, the Select key and a double click make the highlighted
+    // patient current and close the dialog.
+    void startExamChoosesTheHighlightedPatient_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("soft key") << "soft key";
+        QTest::newRow("Select") << "Select";
+        QTest::newRow("double click") << "double click";
+    }
+    void startExamChoosesTheHighlightedPatient()
+    {
+        QFETCH(QString, how);
+        insertSix();
+        makeCurrent(QStringLiteral("Rex"));
+        QPointer<PatientDialog> dialog(open());
+        QVERIFY(dialog);
+        QTreeWidgetItem *oreo = rowOf(dialog, QStringLiteral("Oreo"));
+        QVERIFY(!oreo); // only Rex matches the form at first
+        dialog->clearFields();
+        oreo = rowOf(dialog, QStringLiteral("Oreo"));
+        dialog->patientTree()->tree()->setCurrentItem(oreo);
+        if (how == QLatin1String("soft key")) {
+            dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Start Exam")));
+        } else if (how == QLatin1String("Select")) {
+            QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
+        } else {
+            Q_EMIT dialog->patientTree()->itemDoubleClicked(oreo, 1);
+        }
+        settle();
+        QVERIFY(dialog.isNull());
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(m_keys.value("Oreo")));
+        QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), QStringLiteral("Oreo"));
+        QVERIFY(errors().isEmpty());
+    }
+
+    // The keypad reaches the form's buttons by focusing them: Select then
+    // presses the focused button instead of starting an exam.
+    void selectPressesAFocusedButton()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Ruby")));
+        QPushButton *addFiles = dialog->addFilesButton()->buttons().first();
+        addFiles->setFocus();
+        QCOMPARE(dialog->dialogWindow()->focusWidget(), addFiles);
+        QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
+        settle();
+        AddToPatientDialog *files = bar()->Find<AddToPatientDialog>();
+        QVERIFY(files);
+        QCOMPARE(files->patientFolder(), SaveFileDialog::rootDir() + QStringLiteral("/Patients/Ruby"));
+        QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
+        QVERIFY(errors().isEmpty());
+    }
+
+    // Select without a highlighted row asks for one and changes nothing;
+    // under another dialog the key is not this dialog's.
+    void selectWithoutARowAsksForOne()
+    {
+        insertSix();
+        QPointer<PatientDialog> dialog(open());
+        QVERIFY(dialog);
+        QVERIFY(!dialog->patientTree()->tree()->currentItem());
+        QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
+        settle();
+        QVERIFY(dialog);
+        QCOMPARE(errors(), QStringList{"Please select a patient"});
+        QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
+        QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
+        QVERIFY(!dialog->SelectPatient());
+        QCOMPARE(dialog->SelectedPatientIdKey(), -1);
+        QVERIFY(!isEnabled(dialog->addFilesButton()));
+    }
+
+    // End Exam asks first; Yes clears the current patient and closes.
+    void endExamAsksFirst_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+    }
+    void endExamAsksFirst()
+    {
+        QFETCH(QString, reply);
+        insertSix();
+        makeCurrent(QStringLiteral("Rex"));
+        const QStringList rex = currentPatient();
+        QPointer<PatientDialog> dialog(open());
+        QVERIFY(dialog);
+        dialog->ButtonClicked(slotOf(dialog, QStringLiteral("End Exam")));
+        QCOMPARE(messageTexts(QStringLiteral("End Exam?")),
+            QStringList{"An exam is in progress. End current exam?"});
+        QVERIFY(answer(reply));
+        const bool yes = reply == QLatin1String("Yes");
+        QCOMPARE(dialog.isNull(), yes);
+        QCOMPARE(currentPatient(), yes ? QStringList(CurrentPatientSettings.size(), QString()) : rex);
+    }
+
+    // Create during an exam asks to end it first: No changes nothing, Yes
+    // ends the exam and opens the create form with the search form's texts.
+    void createDuringAnExamAsksFirst_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("No") << "No";
+        QTest::newRow("Yes") << "Yes";
+    }
+    void createDuringAnExamAsksFirst()
+    {
+        QFETCH(QString, reply);
+        insertSix();
+        makeCurrent(QStringLiteral("Rex"));
+        const QStringList rex = currentPatient();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->clearFields();
+        QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("Max"));
+        QVERIFY(dialog->CreatePatient());
+        QCOMPARE(messageTexts(QStringLiteral("End Exam?")),
+            QStringList{"An exam is in progress. End current exam?"});
+        QVERIFY(answer(reply));
+        CreatePatientDialog *form = bar()->Find<CreatePatientDialog>();
+        if (reply == QLatin1String("No")) {
+            QVERIFY(!form);
+            QCOMPARE(currentPatient(), rex);
+            return;
+        }
+        QVERIFY(form);
+        QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
+        QCOMPARE(form->patientText(), QStringLiteral("Max"));
+    }
+
+    // Without an exam Create opens the form at once; a patient chosen there
+    // closes the search too.
+    void aCreatedPatientClosesTheSearch()
+    {
+        insertSix();
+        QPointer<PatientDialog> dialog(open());
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("Max"));
+        QTest::keyClicks(dialog->ownerField()->lineEdit(), QStringLiteral("Zed"));
+        dialog->ButtonClicked(dialog->createIndex());
+        QVERIFY(messageTexts(QStringLiteral("End Exam?")).isEmpty());
+        QPointer<CreatePatientDialog> form(bar()->Find<CreatePatientDialog>());
+        QVERIFY(form);
+        QCOMPARE(form->ownerText(), QStringLiteral("Zed"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
+        settle();
+        QVERIFY(form.isNull());
+        QVERIFY(dialog.isNull());
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("Max"));
+    }
+
+    // Edit opens the highlighted patient; its Save lists the patients again.
+    void editRefreshesTheList()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->EditPatient());
+        QCOMPARE(errors(), QStringList{"Please select a patient"});
+        bar()->DeleteHandlers<MessageDialog>();
+        settle();
+        dialog->clearFields();
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Bella")));
+        QVERIFY(dialog->EditPatient());
+        EditPatientDialog *form = bar()->Find<EditPatientDialog>();
+        QVERIFY(form);
+        QCOMPARE(form->idKey(), m_keys.value("Bella"));
+        form->patientField()->setValue(QStringLiteral("Belle"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        settle();
+        // The form still holds Bella's values: the search finds none by that
+        // name any more.
+        QCOMPARE(listedNames(dialog), QStringList{});
+        dialog->clearFields();
+        QVERIFY(listedNames(dialog).contains(QStringLiteral("Belle")));
+    }
+
+    // Delete asks; Yes removes the row (the files stay). The current
+    // patient's deletion ends the exam and empties the form; another's
+    // leaves the exam.
+    void deleteAsksAndRemovesTheRow_data()
+    {
+        QTest::addColumn<QString>("victim");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("the current patient") << "Rex"
+                                             << "Yes";
+        QTest::newRow("another patient") << "Fred"
+                                         << "Yes";
+        QTest::newRow("No") << "Rex"
+                            << "No";
+    }
+    void deleteAsksAndRemovesTheRow()
+    {
+        QFETCH(QString, victim);
+        QFETCH(QString, reply);
+        insertSix();
+        makeCurrent(QStringLiteral("Rex"));
+        const QStringList rex = currentPatient();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete"))); // Rex's row is highlighted
+        if (victim != QLatin1String("Rex")) {
+            bar()->DeleteHandlers<MessageDialog>();
+            settle();
+            dialog->clearFields();
+            dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, victim));
+            dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete")));
+        }
+        QCOMPARE(messageTexts(QStringLiteral("Are you sure!")),
+            QStringList{QStringLiteral("Really Delete Patient '%1'?").arg(victim)});
+        QVERIFY(answer(reply));
+
+        const bool deleted = reply == QLatin1String("Yes");
+        QCOMPARE(PatientQuery(m_keys.value(victim)).next(), !deleted);
+        QCOMPARE(bool(rowOf(dialog, victim)), !deleted);
+        const bool endsExam = deleted && victim == QLatin1String("Rex");
+        QCOMPARE(currentPatient(), endsExam ? QStringList(CurrentPatientSettings.size(), QString()) : rex);
+        if (endsExam) {
+            QCOMPARE(formTexts(dialog), (QStringList{"", "", "", "", "", "", "01/01/00", "", "", ""}));
+            QCOMPARE(listedNames(dialog), (QStringList{"Fred", "Ares", "Bella", "Oreo", "Ruby"}));
+            QVERIFY(!dialog->endExamKey()->isEnabled());
+        }
+    }
+
+    // A delete the database refuses keeps the row and the exam.
+    void aRefusedDeleteKeepsTheRowAndTheExam()
+    {
+        insertSix();
+        makeCurrent(QStringLiteral("Rex"));
+        const QStringList rex = currentPatient();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QSqlQuery trigger;
+        QVERIFY(trigger.exec(QStringLiteral(
+            "create trigger refuse before delete on patients begin select raise(abort, 'refused'); end")));
+        dialog->deleteHighlightedPatient();
+        QSqlQuery(QStringLiteral("drop trigger refuse"));
+        QVERIFY(rowOf(dialog, QStringLiteral("Rex")));
+        QCOMPARE(currentPatient(), rex);
+        QVERIFY(errors().isEmpty());
+    }
+
+    // Clear All Fields empties the form, shows the date field's empty
+    // date and lists every patient.
+    void clearAllFieldsEmptiesTheForm()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Fred")));
+        QTest::keyClick(dialog->patientField()->lineEdit(), 'x');
+        QCOMPARE(dialog->patientText(), QStringLiteral("Fredx"));
+        QCOMPARE(listedNames(dialog), QStringList{});
+        dialog->clearAllButton()->buttons().first()->click();
+        QCOMPARE(formTexts(dialog), (QStringList{"", "", "", "", "", "", "01/01/00", "", "", ""}));
+        QCOMPARE(dialog->birthdateField()->dateEdit()->date(), QDate(2000, 1, 1));
+        QCOMPARE(listedNames(dialog).size(), 6);
+    }
+
+    // A tag read while the dialog is open fills RFID and, unless the user
+    // typed a name, becomes the searched name.
+    void aTagFillsThePatientFieldUnlessANameWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("patient");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("empty Patient") << QString() << "TAGOreo" << QStringList{};
+        QTest::newRow("a typed name") << "Bel"
+                                      << "Bel" << QStringList{"Bella"};
+        QTest::newRow("the previous tag") << "OLD"
+                                          << "TAGOreo" << QStringList{};
+    }
+    void aTagFillsThePatientFieldUnlessANameWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, patient);
+        QFETCH(QStringList, listed);
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        if (QTest::currentDataTag() == QByteArray("the previous tag"))
+            QVERIFY(push(S::NEW_RFID_TAG, typed.toUtf8()));
+        else
+            QTest::keyClicks(dialog->patientField()->lineEdit(), typed);
+        QCOMPARE(dialog->patientText(), typed);
+        QVERIFY(push(S::NEW_RFID_TAG, "TAGOreo"));
+        QCOMPARE(dialog->rfidText(), QStringLiteral("TAGOreo"));
+        QCOMPARE(dialog->patientText(), patient);
+        QCOMPARE(listedNames(dialog), listed);
+    }
+
+    // A tag that arrived just before the dialog opened is shown at once.
+    void aTagWrittenBeforeOpeningIsShown()
+    {
+        insertSix();
+        QVERIFY(push(S::NEW_RFID_TAG, "rex"));
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->rfidText(), QStringLiteral("rex"));
+        QCOMPARE(dialog->patientText(), QStringLiteral("rex"));
+        QCOMPARE(listedNames(dialog), QStringList{"Rex"});
+    }
+
+    // "Add Files To Patient" needs a highlighted patient with a name; the
+    // patient's folder is named as the save dialog names it.
+    void addFilesNeedsACompletePatient_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("no row") << "no row" << QStringList{"Please select a patient", "Select a patient first."};
+        QTest::newRow("deleted meanwhile") << "deleted" << QStringList{"Selected patient was not found."};
+        QTest::newRow("no name") << "no name" << QStringList{"Selected patient has incomplete metadata."};
+        QTest::newRow("query fails") << "query fails" << QStringList{"Failed to load selected patient."};
+        QTest::newRow("none") << "none" << QStringList{};
+    }
+    void addFilesNeedsACompletePatient()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, shown);
+        insertSix();
+        QSqlQuery nameless;
+        QVERIFY(nameless.exec(QStringLiteral("insert into patients (name, owner) values ('', 'Nobody')")));
+        const int unnamed = nameless.lastInsertId().toInt();
+        const int slashed = insert(QStringLiteral("A/B"));
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        const int key = fault == QLatin1String("no name") ? unnamed : slashed;
+        for (int i = 0; i < dialog->patientTree()->tree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = dialog->patientTree()->tree()->topLevelItem(i);
+            if (fault != QLatin1String("no row") && row->text(0).toInt() == key)
+                dialog->patientTree()->tree()->setCurrentItem(row);
+        }
+        if (fault == QLatin1String("deleted"))
+            QVERIFY(QSqlQuery().exec(QStringLiteral("delete from patients where idKey = %1").arg(key)));
+        if (fault == QLatin1String("query fails"))
+            QVERIFY(QSqlQuery().exec(QStringLiteral("alter table patients rename to moved_away")));
+        dialog->moveDataToPatient();
+        settle();
+        QCOMPARE(errors(), shown);
+        AddToPatientDialog *files = bar()->Find<AddToPatientDialog>();
+        QCOMPARE(bool(files), shown.isEmpty());
+        if (files) {
+            const QString folder = SaveFileDialog::rootDir() + QStringLiteral("/Patients/A_B");
+            QCOMPARE(files->patientFolder(), folder);
+            QVERIFY(QDir(DeviceRoot::path(folder)).exists());
+            QVERIFY(!QDir(DeviceRoot::path(SaveFileDialog::rootDir() + QStringLiteral("/Patients/A"))).exists());
+        }
+    }
+
+    // Over a frozen full-screen image the bar refuses the file dialogs with
+    // its error; the refused dialog does not linger as a hidden window.
+    void aRefusedFileDialogIsDisposedOf()
+    {
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Ruby")));
+        QVERIFY(push(S::VIEW_MODE, QByteArray::number(QDM_VIEW_MODE_SINGLE)));
+        QVERIFY(push(S::ULTRASOUND_SCREEN_LOCATION, QByteArray::number(QDM_SCREEN_LOCATION_WHOLE)));
+        QVERIFY(push(S::SCANNING_FROZEN, "1"));
+        QVERIFY(push(S::FULLSCREEN, "1"));
+        auto windows = [] {
+            int count = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                count += qobject_cast<MyDialog *>(widget) != nullptr;
+            return count;
+        };
+        const int before = windows();
+        dialog->moveDataToPatient();
+        dialog->movePatientToPatient();
+        settle();
+        QVERIFY(!bar()->AlreadyThere<AddToPatientDialog>());
+        QVERIFY(!bar()->AlreadyThere<PatientToPatientDialog>());
+        // One error window for each refusal, and nothing else.
+        QCOMPARE(errors().size(), 2);
+        QVERIFY(errors().first().startsWith(QStringLiteral("Cannot perform this action in fullscreen")));
+        QCOMPARE(windows(), before + 2);
+    }
+
+    void movePatientToPatientOpensTheTransfer()
+    {
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->movePatientButton()->buttons().first()->click();
+        settle();
+        QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+    }
+};
+
+QTEST_MAIN(TestPatientDialog)
+#include "tst_patientdialog.moc"
