@@ -48,21 +48,22 @@ PatientToPatientDialog::PatientToPatientDialog()
         if (!owners.contains(owner))
             owners << owner;
     }
+    // Up and Down walk the fields in the order they are made: down the left
+    // side, the buttons, then down the right side.
+    MakeDir(QDir(m_patientsRoot));
     m_leftOwner = makeChooser(QStringLiteral("Owner"), owners, 0, 0);
-    m_rightOwner = makeChooser(QStringLiteral("Owner"), owners, 0, 2);
     m_leftPatient = makeChooser(QStringLiteral("Patient"), {QString()}, 1, 0);
+    m_leftTree = makeTree(m_leftRoot, 0);
+    auto *buttons = new ButtonField({kMoveRight, kMoveLeft}, true);
+    m_moveButtons = PlaceField(buttons, [buttons](QGridLayout *grid) { buttons->AddToLayout(grid, 2, 1, 1, 1); });
+    m_rightOwner = makeChooser(QStringLiteral("Owner"), owners, 0, 2);
     m_rightPatient = makeChooser(QStringLiteral("Patient"), {QString()}, 1, 2);
+    m_rightTree = makeTree(m_rightRoot, 2);
     for (ComboBoxField *owner : {m_leftOwner, m_rightOwner}) {
         if (owner)
             connect(owner, qOverload<QString>(&ComboBoxField::valueChanged), this,
                 &PatientToPatientDialog::handleOwnerChanged);
     }
-
-    MakeDir(QDir(m_patientsRoot));
-    m_leftTree = makeTree(m_leftRoot, 0);
-    auto *buttons = new ButtonField({kMoveRight, kMoveLeft}, true);
-    m_moveButtons = PlaceField(buttons, [buttons](QGridLayout *grid) { buttons->AddToLayout(grid, 2, 1, 1, 1); });
-    m_rightTree = makeTree(m_rightRoot, 2);
 
     for (ComboBoxField *patient : {m_leftPatient, m_rightPatient}) {
         if (patient)

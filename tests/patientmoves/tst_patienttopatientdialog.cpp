@@ -307,8 +307,6 @@ private Q_SLOTS:
         choose(dialog->patientChooser(1), 1);
         QCOMPARE(dialog->rootPath(PatientToPatientDialog::Right), kPatients + QStringLiteral("/Bella"));
         QCOMPARE(shown(dialog->tree(1)), kPatients + QStringLiteral("/Bella"));
-        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
-            QStringLiteral("patient-to-patient")));
 
         // Back to the blank: Ann Tern's patients, not Kim's.
         chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral(" "));
@@ -348,6 +346,9 @@ private Q_SLOTS:
         TreeViewSystemField *left = dialog->tree(PatientToPatientDialog::Left);
         check(left, kRex + '/' + kStart + QStringLiteral("/a.jpg"));
         check(left, kRex + '/' + kStart + QStringLiteral("/b.jpg"));
+        left->treeView()->expand(left->model()->index(host(kRex + '/' + kStart)));
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-to-patient")));
         // The soft key "Move →", as the keypad presses it.
         QVERIFY(bar()->ActiveHandler() == dialog);
         bar()->functionKeyPressed(Qt::Key_F1);
@@ -377,6 +378,39 @@ private Q_SLOTS:
         // Two files, then the two merged back file by file.
         QCOMPARE(mvCalls().size(), 4);
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+    }
+
+    // Up and Down walk down the left side, the buttons and the right side;
+    // a tree passes them on past its first and last rows. Select checks in
+    // the tree and presses the focused button.
+    void theKeypadWalksBothSides()
+    {
+        PatientToPatientDialog *dialog = openWithRexAndMaxMo();
+        QVERIFY(dialog);
+        const auto focused = [dialog] { return dialog->currentField(); };
+        QTRY_VERIFY(focused() == dialog->ownerChooser(PatientToPatientDialog::Left));
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->patientChooser(PatientToPatientDialog::Left));
+        pressKey(Qt::Key_Down);
+        TreeViewSystemField *left = dialog->tree(PatientToPatientDialog::Left);
+        QVERIFY(focused() == left);
+        // The tree comes with its start folder highlighted; Select checks it.
+        pressKey(Qt::Key_Return);
+        const QString start = kRex + '/' + kStart;
+        QCOMPARE(checked(left), (QStringList{start, start + "/a.jpg", start + "/b.jpg"}));
+        // Nothing below it: on to the buttons.
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->moveButtons());
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->ownerChooser(PatientToPatientDialog::Right));
+        pressKey(Qt::Key_Up);
+        pressKey(Qt::Key_Up);
+        QVERIFY(focused() == left);
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->moveButtons());
+        pressKey(Qt::Key_Return);
+        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex to Ann Tern/Max/Mo."});
+        QCOMPARE(filesBelow(kMaxMo), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
     }
 
     // Every refusal is an error under "ERROR!" that leaves the files and the
