@@ -36,6 +36,7 @@ constexpr int kMoveFile = kSoftKey0 + 2;
 constexpr int kCopyFile = kSoftKey0 + 3;
 constexpr int kOk = kSoftKey0; // an error's only answer
 const QRect kSoftKeys(0, 572, kWidth, 28);
+const QRect kMiddle(200, 150, 400, 300);
 const QString kData = QStringLiteral("/home/root/veltrin_data");
 const QString kRex = kData + QStringLiteral("/Patients/Rex");
 } // namespace
@@ -54,6 +55,9 @@ class TestQuickSelectEndToEnd : public QObject
     QString onUnit(const QString &devicePath) const { return m_run->unit.path(devicePath); }
     QString root() const { return m_run->unit.path(QString()); }
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
+    // The middle of the image area, where the chooser and its messages
+    // stand; the chooser keeps the review menu's soft keys.
+    QImage middle() const { return m_run->unit.screen().copy(kMiddle); }
     double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
     QList<QStringList> calls(const char *tool) const { return sim::StubTool::calls(root(), QLatin1String(tool)); }
 
@@ -95,17 +99,15 @@ class TestQuickSelectEndToEnd : public QObject
         return QString();
     }
 
-    // Loads path (the newest file of Bella's folder, the browser's last
-    // entry) from the review browser and waits for the review menu.
+    // Loads path from the review browser with Select and waits for the
+    // review menu.
     bool showInReview(const QString &path)
     {
-        if (!press(kReview) || !QTest::qWaitFor([this] { return coveredShare() > 0.9; }, 10000)
-            || !m_run->unit.waitQuiet())
+        // The browser opens on the file loaded last: this one.
+        cm().setValue(S::LAST_LOAD_DIR, path.toUtf8(), true);
+        if (!m_run->unit.waitQuiet() || !press(kReview)
+            || !QTest::qWaitFor([this] { return coveredShare() > 0.9; }, 10000) || !m_run->unit.waitQuiet())
             return false;
-        // To the last entry, then Select.
-        for (int i = 0; i < 4; ++i)
-            if (!press(Qt::Key_Down))
-                return false;
         cm().clearReceived();
         if (!press(kSelect))
             return false;
@@ -121,8 +123,8 @@ class TestQuickSelectEndToEnd : public QObject
     // action button, Select.
     bool giveToRex(int key, const QString &picture)
     {
-        const QImage reviewKeys = softKeys();
-        if (!press(key) || !QTest::qWaitFor([&] { return softKeys() != reviewKeys; }, 10000) || !press(Qt::Key_Down)
+        const QImage review = middle();
+        if (!press(key) || !QTest::qWaitFor([&] { return middle() != review; }, 10000) || !press(Qt::Key_Down)
             || !press(Qt::Key_Right) || !press(Qt::Key_Down))
             return false;
         if (!picture.isEmpty() && !m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/") + picture))
@@ -185,7 +187,7 @@ private Q_SLOTS:
         m_homeKeys = softKeys();
         QVERIFY(sim::SavedMedia::readMetadataBlock(onUnit(saved)).contains("PATIENT_NAME=Bella`"));
         QVERIFY2(showInReview(saved), m_run->frontEnd.output().right(3000).constData());
-        const QImage reviewKeys = softKeys();
+        const QImage review = middle();
 
         QVERIFY(giveToRex(kMoveFile, QStringLiteral("quick_select_move_zol3.png")));
         const QString moved = kRex + QLatin1Char('/') + QFileInfo(saved).fileName();
@@ -198,9 +200,9 @@ private Q_SLOTS:
         QVERIFY(record.contains("PATIENT_ID=DK7`"));
         QVERIFY(!record.contains("PATIENT_NAME=Bella`"));
         QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
-        // The chooser closed itself: the review menu's keys are back once
-        // the notice has gone.
-        QTRY_VERIFY_WITH_TIMEOUT(softKeys() == reviewKeys, 10000);
+        // The chooser closed itself: the image shows as before once the
+        // notice has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(middle() == review, 10000);
         backHome();
     }
 
@@ -210,12 +212,12 @@ private Q_SLOTS:
         QVERIFY(!saved.isEmpty());
         const QByteArray original = readFile(saved);
         QVERIFY(showInReview(saved));
-        const QImage reviewKeys = softKeys();
+        const QImage review = middle();
 
         QVERIFY(giveToRex(kCopyFile, QStringLiteral("quick_select_copy_zol3.png")));
         const QString copy = kRex + QLatin1Char('/') + QFileInfo(saved).fileName();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(onUnit(copy)), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(softKeys() == reviewKeys, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(middle() == review, 10000);
         QCOMPARE(readFile(saved), original);
         const QByteArray record = sim::SavedMedia::readMetadataBlock(onUnit(copy));
         QVERIFY2(record.contains("PATIENT_NAME=Rex`"), record.constData());
@@ -236,7 +238,7 @@ private Q_SLOTS:
         }
         const QByteArray original = readFile(saved);
         QVERIFY(showInReview(saved));
-        const QImage reviewKeys = softKeys();
+        const QImage review = middle();
         const int moves = int(calls(sim::ShellTools::kMv).size());
 
         QVERIFY(giveToRex(kMoveFile, QString()));
@@ -246,11 +248,14 @@ private Q_SLOTS:
         QCOMPARE(readFile(rexOwn), QByteArray("Rex's own"));
         QCOMPARE(readFile(saved), original);
         QCOMPARE(int(calls(sim::ShellTools::kMv).size()), moves);
-        QVERIFY(softKeys() != reviewKeys);
-        // OK, then Back of the chooser: the review menu again.
+        const QImage refused = middle();
+        QVERIFY(refused != review);
+        // OK: the chooser is still there; its Back: the image as before.
         QVERIFY(press(kOk));
+        QTRY_VERIFY_WITH_TIMEOUT(middle() != refused, 10000);
+        QVERIFY(middle() != review);
         QVERIFY(press(kSoftKey0 + 6));
-        QTRY_VERIFY_WITH_TIMEOUT(softKeys() == reviewKeys, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(middle() == review, 10000);
         QCOMPARE(readFile(saved), original);
         backHome();
     }
