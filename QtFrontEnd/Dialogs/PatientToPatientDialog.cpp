@@ -55,7 +55,8 @@ PatientToPatientDialog::PatientToPatientDialog()
     m_leftPatient = makeChooser(QStringLiteral("Patient"), {QString()}, 1, 0);
     m_leftTree = makeTree(m_leftRoot, 0);
     auto *buttons = new ButtonField({kMoveRight, kMoveLeft}, true);
-    m_moveButtons = PlaceField(buttons, [buttons](QGridLayout *grid) { buttons->AddToLayout(grid, 2, 1, 1, 1); });
+    m_moveButtons = static_cast<ButtonField *>(
+        PlaceField(buttons, [buttons](QGridLayout *grid) { buttons->AddToLayout(grid, 2, 1, 1, 1); }));
     m_rightOwner = makeChooser(QStringLiteral("Owner"), owners, 0, 2);
     m_rightPatient = makeChooser(QStringLiteral("Patient"), {QString()}, 1, 2);
     m_rightTree = makeTree(m_rightRoot, 2);
@@ -83,7 +84,8 @@ PatientToPatientDialog::PatientToPatientDialog()
 ComboBoxField *PatientToPatientDialog::makeChooser(const QString &label, const QStringList &items, int row, int column)
 {
     auto *chooser = new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, label, items, true);
-    return PlaceField(chooser, [=](QGridLayout *grid) { chooser->AddToLayout(grid, row, column, 1, 1); });
+    return static_cast<ComboBoxField *>(
+        PlaceField(chooser, [=](QGridLayout *grid) { chooser->AddToLayout(grid, row, column, 1, 1); }));
 }
 
 TreeViewSystemField *PatientToPatientDialog::makeTree(const QString &root, int column)
@@ -96,10 +98,10 @@ TreeViewSystemField *PatientToPatientDialog::makeTree(const QString &root, int c
     const int width = Veltrin::getScreenWidth() / 2 - 62;
     tree->setScaledWidth(width);
     tree->setViewWidth(width);
-    return PlaceField(tree, [=](QGridLayout *grid) {
+    return static_cast<TreeViewSystemField *>(PlaceField(tree, [=](QGridLayout *grid) {
         tree->positionView(grid, 2, column, 1, 1);
         tree->positionPreview(grid, 3, column);
-    });
+    }));
 }
 
 bool PatientToPatientDialog::Install(int index, bool leaveFullscreen)
@@ -277,8 +279,8 @@ void PatientToPatientDialog::removeEmptyPatientDirs()
     while (it.hasNext())
         folders << it.next();
     // The deepest first, so that a folder emptied of empty folders goes too.
-    std::stable_sort(folders.begin(), folders.end(),
-        [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    std::stable_sort(
+        folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : std::as_const(folders)) {
         // A folder holding only hidden entries counts as empty, but rmdir
         // removes no folder that holds anything.

@@ -50,7 +50,8 @@ QuickSelectPatientDialog::QuickSelectPatientDialog(const QString &action, const 
 
     // Each name keeps its patient's key: two patients of one name are two
     // entries, and the chosen one is fetched by its key.
-    auto *patients = new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Patients"), {}, true);
+    auto *patients =
+        new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Patients"), {}, true);
     PatientQuery all(true, QString(), QString(), QString(), QString(), QString(), QString());
     while (all.next()) {
         const PatientQuery::Result row = all.result();
@@ -86,7 +87,8 @@ void QuickSelectPatientDialog::moveCopyFile()
     const QString filePath = m_filePath;
     const QString failed = move ? QStringLiteral("Failed to move file.") : QStringLiteral("Failed to copy file.");
     if (!occupied(filePath)) {
-        MessageDialog::createNotify(QStringLiteral("File doesn't exist for copy/move. Close and reopen it."), kError, 2000);
+        MessageDialog::createNotify(
+            QStringLiteral("File doesn't exist for copy/move. Close and reopen it."), kError, 2000);
         return;
     }
 

@@ -258,8 +258,8 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
 
 bool PatientMoveHelper::runMoveProcess(const QString &source, const QString &destinationFolder)
 {
-    return runFileProcess(QStringLiteral("mv"), {QStringLiteral("-n"), QStringLiteral("-T")}, source,
-        destinationFolder, false);
+    return runFileProcess(
+        QStringLiteral("mv"), {QStringLiteral("-n"), QStringLiteral("-T")}, source, destinationFolder, false);
 }
 
 bool PatientMoveHelper::runCopyProcess(const QString &source, const QString &destinationFolder)
@@ -295,8 +295,8 @@ bool PatientMoveHelper::runFileProcess(const QString &program, const QStringList
     const bool arrived = occupied(to) && occupied(from) == keepsSource;
     if (succeeded && arrived)
         return true;
-    CPF_LOG(ERROR, kLogFile) << program << " of " << source << " into " << destinationFolder
-                             << " failed (exit code " << process.exitCode() << (arrived ? "" : ", not at its target")
+    CPF_LOG(ERROR, kLogFile) << program << " of " << source << " into " << destinationFolder << " failed (exit code "
+                             << process.exitCode() << (arrived ? "" : ", not at its target")
                              << "): " << QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     return false;
 }

@@ -158,8 +158,8 @@ private Q_SLOTS:
             QStringLiteral("N"), QStringLiteral("450"));
         QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
         PatientInsert rex(QStringLiteral("Rex"), QStringLiteral("Kim Lo"), QStringLiteral("DK7"),
-            QStringLiteral("Canine"), QStringLiteral("05/02/2020"), QString(), QStringLiteral("M"),
-            QStringLiteral("Y"), QStringLiteral("31"));
+            QStringLiteral("Canine"), QStringLiteral("05/02/2020"), QString(), QStringLiteral("M"), QStringLiteral("Y"),
+            QStringLiteral("31"));
         QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
         m_rexKey = rex.idKey();
         QVERIFY2(m_run->start(), m_run->why());

@@ -365,7 +365,7 @@ private Q_SLOTS:
         if (fault == QLatin1String("taken"))
             QVERIFY(makeFile(QStringLiteral("Patients/Bella/loose.dat"), "Bella's own"));
         else if (fault == QLatin1String("fails"))
-            QVERIFY(sim::StubTool::failFrom(m_root.path(), cp, 0));
+            QVERIFY(sim::StubTool::failFrom(m_root.path(), cp, 1));
         else if (fault == QLatin1String("does nothing"))
             QVERIFY(sim::StubTool::install(m_root.path(), cp));
 

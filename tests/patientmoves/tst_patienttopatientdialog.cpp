@@ -347,8 +347,8 @@ private Q_SLOTS:
         check(left, kRex + '/' + kStart + QStringLiteral("/a.jpg"));
         check(left, kRex + '/' + kStart + QStringLiteral("/b.jpg"));
         left->treeView()->expand(left->model()->index(host(kRex + '/' + kStart)));
-        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
-            QStringLiteral("patient-to-patient")));
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("patient-to-patient")));
         // The soft key "Move →", as the keypad presses it.
         QVERIFY(bar()->ActiveHandler() == dialog);
         bar()->functionKeyPressed(Qt::Key_F1);
@@ -420,15 +420,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("mvRuns");
-        QTest::newRow("nothing checked") << "nothing checked" << "No files or folders selected." << 0;
-        QTest::newRow("checked file gone") << "gone" << "No movable files found for the selected items." << 0;
+        QTest::newRow("nothing checked") << "nothing checked"
+                                         << "No files or folders selected." << 0;
+        QTest::newRow("checked file gone") << "gone"
+                                           << "No movable files found for the selected items." << 0;
         QTest::newRow("destination patient deleted meanwhile")
-            << "no patient" << "Failed to move files. Select a valid destination patient and owner." << 0;
-        QTest::newRow("same patient on both sides")
-            << "same patient" << "No movable files found for the selected items." << 0;
-        QTest::newRow("a file that cannot take the patient")
-            << "broken" << "Failed to move files. Unable to update metadata." << 0;
-        QTest::newRow("mv fails") << "mv fails" << "Failed to move files." << 1;
+            << "no patient"
+            << "Failed to move files. Select a valid destination patient and owner." << 0;
+        QTest::newRow("same patient on both sides") << "same patient"
+                                                    << "No movable files found for the selected items." << 0;
+        QTest::newRow("a file that cannot take the patient") << "broken"
+                                                             << "Failed to move files. Unable to update metadata." << 0;
+        QTest::newRow("mv fails") << "mv fails"
+                                  << "Failed to move files." << 1;
     }
     void refusesWhatItCannotMove()
     {

@@ -283,24 +283,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("toolRuns");
-        QTest::newRow("move of a deleted file")
-            << "Move File" << "deleted" << "File doesn't exist for copy/move. Close and reopen it." << 0;
-        QTest::newRow("copy of a deleted file")
-            << "Copy File" << "deleted" << "File doesn't exist for copy/move. Close and reopen it." << 0;
+        QTest::newRow("move of a deleted file") << "Move File"
+                                                << "deleted"
+                                                << "File doesn't exist for copy/move. Close and reopen it." << 0;
+        QTest::newRow("copy of a deleted file") << "Copy File"
+                                                << "deleted"
+                                                << "File doesn't exist for copy/move. Close and reopen it." << 0;
         QTest::newRow("move onto a file of the same name")
-            << "Move File" << "taken" << "Failed to move file. A file named scan.jpg is already in the patient's folder."
-            << 0;
+            << "Move File"
+            << "taken"
+            << "Failed to move file. A file named scan.jpg is already in the patient's folder." << 0;
         QTest::newRow("copy onto a file of the same name")
-            << "Copy File" << "taken" << "Failed to copy file. A file named scan.jpg is already in the patient's folder."
-            << 0;
-        QTest::newRow("mv fails") << "Move File" << "tool fails" << "Failed to move file." << 1;
-        QTest::newRow("cp fails") << "Copy File" << "tool fails" << "Failed to copy file." << 1;
+            << "Copy File"
+            << "taken"
+            << "Failed to copy file. A file named scan.jpg is already in the patient's folder." << 0;
+        QTest::newRow("mv fails") << "Move File"
+                                  << "tool fails"
+                                  << "Failed to move file." << 1;
+        QTest::newRow("cp fails") << "Copy File"
+                                  << "tool fails"
+                                  << "Failed to copy file." << 1;
         QTest::newRow("move of a file that cannot take the patient")
-            << "Move File" << "broken" << "Failed to move file. Unable to update metadata." << 2;
+            << "Move File"
+            << "broken"
+            << "Failed to move file. Unable to update metadata." << 2;
         QTest::newRow("copy of a file that cannot take the patient")
-            << "Copy File" << "broken" << "Failed to copy file. Unable to update metadata." << 1;
-        QTest::newRow("move to a patient deleted meanwhile")
-            << "Move File" << "patient gone" << "Failed to move file. The patient was not found." << 0;
+            << "Copy File"
+            << "broken"
+            << "Failed to copy file. Unable to update metadata." << 1;
+        QTest::newRow("move to a patient deleted meanwhile") << "Move File"
+                                                             << "patient gone"
+                                                             << "Failed to move file. The patient was not found." << 0;
     }
     void refusesWithoutLosingAFile()
     {

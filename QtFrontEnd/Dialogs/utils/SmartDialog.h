@@ -102,11 +102,6 @@ protected:
     // and keeps it as AddField does. A field that must not be shown is
     // deleted: the result is null, else field.
     DialogField *PlaceField(DialogField *field, const std::function<void(QGridLayout *)> &place);
-    template <class Field>
-    Field *PlaceField(Field *field, const std::function<void(QGridLayout *)> &place)
-    {
-        return static_cast<Field *>(PlaceField(static_cast<DialogField *>(field), place));
-    }
 
     void setCloseOnReturn(bool close) { m_closeOnReturn = close; }
     void setRepaintOnDelete(bool repaint) { m_repaintOnDelete = repaint; }
