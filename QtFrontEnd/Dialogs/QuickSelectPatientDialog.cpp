@@ -1,8 +1,159 @@
 #include "QuickSelectPatientDialog.h"
 
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "LeftRightComboBox.h"
+#include "MessageDialog.h"
+#include "PatientDialog.h"
+#include "PatientMoveHelper.h"
+#include "PatientQuery.h"
+#include "ReviewMenu.h"
+#include "SaveFileDialog.h"
+#include "StaticTextField.h"
+#include "StoredFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+const QString kMoveFile = QStringLiteral("Move File");
+const QString kError = QStringLiteral("ERROR!");
+const QString kCompleted = QStringLiteral("Completed!");
+const char *const kLogFile = "QuickSelectPatientDialog";
+
+// Something stands at the device path; a link that leads nowhere counts.
+bool occupied(const QString &devicePath)
+{
+    const QFileInfo info(DeviceRoot::path(devicePath));
+    return info.exists() || info.isSymLink();
+}
+
+void fail(const QString &text)
+{
+    MessageDialog::createError(text, kError);
+}
+} // namespace
+
 QuickSelectPatientDialog::QuickSelectPatientDialog(const QString &action, const QString &filePath)
     : SmartDialog(QStringLiteral("Select Patient"), DialogField::OPAQUE, false, false),
-      m_action(action),
-      m_filePath(filePath)
+      m_filePath(filePath),
+      m_action(action)
 {
+    m_createButton = AddField(new ButtonField({QStringLiteral("Create Patient")}, false), false, Qt::AlignCenter);
+    AddField(new StaticTextField(QStringLiteral("OR"), QString()), false, Qt::AlignCenter);
+
+    // Each name keeps its patient's key: two patients of one name are two
+    // entries, and the chosen one is fetched by its key.
+    auto *patients =
+        new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Patients"), {}, true);
+    PatientQuery all(true, QString(), QString(), QString(), QString(), QString(), QString());
+    while (all.next()) {
+        const PatientQuery::Result row = all.result();
+        patients->comboBox()->addItem(row.name, row.idKey.toInt());
+    }
+    m_patients = AddField(patients, false, Qt::AlignCenter);
+    m_actionButton = AddField(new ButtonField({action}, false), false, Qt::AlignCenter);
+
+    if (m_actionButton)
+        connect(m_actionButton->buttons().constFirst(), &QPushButton::clicked, this,
+            &QuickSelectPatientDialog::moveCopyFile);
+    if (m_createButton)
+        connect(m_createButton->buttons().constFirst(), &QPushButton::clicked, this,
+            &QuickSelectPatientDialog::createPatient);
+}
+
+bool QuickSelectPatientDialog::isMove() const
+{
+    return m_action == kMoveFile;
+}
+
+QString QuickSelectPatientDialog::getPatientPath()
+{
+    const QString name = m_patients ? m_patients->value() : QString();
+    m_patientPath = SaveFileDialog::rootDir() + QStringLiteral("/Patients/") + StoredFiles::patientFolderName(name);
+    return m_patientPath;
+}
+
+void QuickSelectPatientDialog::moveCopyFile()
+{
+    const bool move = isMove();
+    // Kept here: the dialog may be gone once a tool has run.
+    const QString filePath = m_filePath;
+    const QString failed = move ? QStringLiteral("Failed to move file.") : QStringLiteral("Failed to copy file.");
+    if (!occupied(filePath)) {
+        MessageDialog::createNotify(
+            QStringLiteral("File doesn't exist for copy/move. Close and reopen it."), kError, 2000);
+        return;
+    }
+
+    // The chosen patient's record, by the key kept beside the name. With no
+    // patient to choose the file goes to the patients' folder as it is: there
+    // is no record to give it.
+    const QString destination = QDir::cleanPath(getPatientPath());
+    const bool chosen = m_patients && m_patients->comboBox()->currentIndex() >= 0;
+    PatientQuery::Result patient;
+    if (chosen) {
+        PatientQuery query(m_patients->comboBox()->currentData().toInt());
+        if (query.hasError() || !query.next()) {
+            fail(failed + QStringLiteral(" The patient was not found."));
+            return;
+        }
+        patient = query.result();
+    }
+
+    MakeDir(QDir(destination));
+    const QString name = QFileInfo(filePath).fileName();
+    const QString target = destination + QLatin1Char('/') + name;
+    // The patient's own file of that name (or the file itself, when it is
+    // already there) is never replaced.
+    if (occupied(target)) {
+        fail(failed + QStringLiteral(" A file named ") + name + QStringLiteral(" is already in the patient's folder."));
+        return;
+    }
+
+    // The tools turn the event loop (without user input) while they run, so
+    // this dialog may be gone when they come back.
+    const QPointer<QuickSelectPatientDialog> alive(this);
+    const PatientMoveHelper helper;
+    // The file (or its copy) goes first and takes the patient's details
+    // where it lands: a failed move then leaves the file as it was, never
+    // relabelled in its old place. When the details cannot be written, a
+    // moved file goes back and a copy is removed.
+    const QString sourceFolder = QFileInfo(filePath).path();
+    const bool arrived = move ? PatientMoveHelper::runMoveProcess(filePath, destination)
+                              : PatientMoveHelper::runCopyProcess(filePath, destination);
+    if (!arrived) {
+        fail(failed);
+        return;
+    }
+    if (chosen && !helper.updateMetadata({target}, patient)) {
+        if (move) {
+            if (!PatientMoveHelper::runMoveProcess(target, sourceFolder))
+                CPF_LOG(ERROR, kLogFile) << filePath << " stays at " << target << ": it could not be moved back";
+        } else {
+            QFile::remove(DeviceRoot::path(target));
+        }
+        fail(failed + QStringLiteral(" Unable to update metadata."));
+        return;
+    }
+    MessageDialog::createNotify(
+        move ? QStringLiteral("Move was completed!") : QStringLiteral("Copy was completed!"), kCompleted, 2000);
+    if (alive)
+        alive->close(true);
+}
+
+void QuickSelectPatientDialog::createPatient()
+{
+    close(true);
+    if (ButtonBar *bar = ButtonBar::Instance(); bar && bar->Find<ReviewMenu>())
+        bar->DeleteHandlers<ReviewMenu>();
+    auto *patients = new PatientDialog;
+    if (!patients->Install(-1, true))
+        patients->deleteLater();
 }

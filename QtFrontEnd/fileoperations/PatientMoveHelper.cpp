@@ -258,31 +258,44 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
 
 bool PatientMoveHelper::runMoveProcess(const QString &source, const QString &destinationFolder)
 {
+    return runFileProcess(
+        QStringLiteral("mv"), {QStringLiteral("-n"), QStringLiteral("-T")}, source, destinationFolder, false);
+}
+
+bool PatientMoveHelper::runCopyProcess(const QString &source, const QString &destinationFolder)
+{
+    return runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
+        source, destinationFolder, true);
+}
+
+bool PatientMoveHelper::runFileProcess(const QString &program, const QStringList &options, const QString &source,
+    const QString &destinationFolder, bool keepsSource)
+{
     const QString from = host(source);
     const QString name = nameOf(source);
     const QString to = host(destinationFolder) + QLatin1Char('/') + name;
     if (name.isEmpty() || !occupied(from) || !isFolder(QFileInfo(host(destinationFolder))) || occupied(to)) {
-        CPF_LOG(ERROR, kLogFile) << "not moving " << source << " into " << destinationFolder
+        CPF_LOG(ERROR, kLogFile) << "not running " << program << " on " << source << " into " << destinationFolder
                                  << ": the source is missing, the folder is not there or the name is taken";
         return false;
     }
 
-    // The target is named in full and "mv" told never to replace anything,
-    // so an entry that appears there meanwhile is neither overwritten nor
-    // entered; the check afterwards tells whether the item really moved.
+    // The target is named in full and the tool told never to replace
+    // anything, so an entry that appears there meanwhile is neither
+    // overwritten nor entered; the check afterwards tells whether the item
+    // really arrived (and, for a move, really left).
     QProcess process;
-    if (!CommandRunner::start(process, QStringLiteral("mv"),
-            {QStringLiteral("-n"), QStringLiteral("-T"), QStringLiteral("--"), from, to}))
+    if (!CommandRunner::start(process, program, options + QStringList{QStringLiteral("--"), from, to}))
         return false;
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(100))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    const bool arrived = occupied(to) && !occupied(from);
+    const bool arrived = occupied(to) && occupied(from) == keepsSource;
     if (succeeded && arrived)
         return true;
-    CPF_LOG(ERROR, kLogFile) << "moving " << source << " into " << destinationFolder << " failed (exit code "
+    CPF_LOG(ERROR, kLogFile) << program << " of " << source << " into " << destinationFolder << " failed (exit code "
                              << process.exitCode() << (arrived ? "" : ", not at its target")
                              << "): " << QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     return false;

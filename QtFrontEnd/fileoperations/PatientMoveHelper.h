@@ -10,7 +10,7 @@
 
 // Decides what to carry where when checked stored files and folders go to
 // another patient, has the patient data inside them rewritten, and moves them
-// with "mv". Paths in and out are device paths; the files are found under the
+// with "mv" (or copies one with "cp"). Paths in and out are device paths; the files are found under the
 // device root. Nothing that already stands at a destination is ever replaced:
 // a file that collides stays where it is, a folder that collides is merged
 // file by file.
@@ -57,4 +57,13 @@ public:
     // when nothing stood at the target before, "mv" succeeded, and the item
     // is at the target and gone from the source afterwards.
     static bool runMoveProcess(const QString &source, const QString &destinationFolder);
+    // Copies source (a folder with everything in it) into destinationFolder
+    // under its own name with "cp", the same way: true only when nothing
+    // stood at the target before, "cp" succeeded, and the copy is at the
+    // target with the source still in place afterwards.
+    static bool runCopyProcess(const QString &source, const QString &destinationFolder);
+
+private:
+    static bool runFileProcess(const QString &program, const QStringList &options, const QString &source,
+        const QString &destinationFolder, bool keepsSource);
 };

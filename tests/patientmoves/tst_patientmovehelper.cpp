@@ -1,8 +1,8 @@
 // Moving stored files between patient folders without any widget: what is
 // carried where, which files get their patient data rewritten, the moves
 // themselves through the "mv" wrapper under a device root, the progress they
-// report, and every road on which a move fails without losing or replacing a
-// file.
+// report, every road on which a move fails without losing or replacing a
+// file, and a single copy through the "cp" wrapper.
 
 #include "DeviceRoot.h"
 #include "PatientMoveHelper.h"
@@ -340,6 +340,50 @@ private Q_SLOTS:
         QVERIFY(PatientMoveHelper::runMoveProcess(kUnassigned + "/loose.dat", kBella));
         QVERIFY(fired);
         QCOMPARE(readFile(kBella + "/loose.dat"), QByteArray("Unassigned/loose.dat"));
+    }
+
+    // "cp" copies under the file's own name and is told never to replace;
+    // a taken name is refused before it runs, and a "cp" that fails or
+    // answers success without copying is a failure.
+    void aCopyArrivesBesideItsOriginalOrFails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<int>("cpRuns");
+        QTest::newRow("copies") << "" << true << 1;
+        QTest::newRow("name taken") << "taken" << false << 0;
+        QTest::newRow("cp fails") << "fails" << false << 1;
+        QTest::newRow("cp does nothing") << "does nothing" << false << 1;
+    }
+    void aCopyArrivesBesideItsOriginalOrFails()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, copied);
+        QFETCH(int, cpRuns);
+        const QString cp = QLatin1String(sim::ShellTools::kCp);
+        QVERIFY(QDir().mkpath(host(kBella)));
+        if (fault == QLatin1String("taken"))
+            QVERIFY(makeFile(QStringLiteral("Patients/Bella/loose.dat"), "Bella's own"));
+        else if (fault == QLatin1String("fails"))
+            QVERIFY(sim::StubTool::failFrom(m_root.path(), cp, 1));
+        else if (fault == QLatin1String("does nothing"))
+            QVERIFY(sim::StubTool::install(m_root.path(), cp));
+
+        QCOMPARE(PatientMoveHelper::runCopyProcess(kUnassigned + "/loose.dat", kBella), copied);
+        const QList<QStringList> calls = sim::StubTool::calls(m_root.path(), cp);
+        QCOMPARE(calls.size(), cpRuns);
+        if (cpRuns)
+            QCOMPARE(calls.first(),
+                (QStringList{"-n", "-r", "-T", "--", host(kUnassigned + "/loose.dat"), host(kBella + "/loose.dat")}));
+        // The original stays whatever happened; nothing is replaced.
+        QCOMPARE(readFile(kUnassigned + "/loose.dat"), QByteArray("Unassigned/loose.dat"));
+        if (copied)
+            QCOMPARE(readFile(kBella + "/loose.dat"), QByteArray("Unassigned/loose.dat"));
+        else if (fault == QLatin1String("taken"))
+            QCOMPARE(readFile(kBella + "/loose.dat"), QByteArray("Bella's own"));
+        else
+            QVERIFY(!QFileInfo::exists(host(kBella + "/loose.dat")));
+        QVERIFY(mvCalls().isEmpty());
     }
 
     void filesTheRewriteDoesNotHandleAreSkipped()

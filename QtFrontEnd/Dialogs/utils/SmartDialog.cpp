@@ -99,11 +99,23 @@ DialogField *SmartDialog::AddField(DialogField *field, bool sameRow, Qt::Alignme
         row = rows - 1;
     }
     grid->setAlignment(alignment);
-    field->AddToLayout(grid, row, m_column);
+    const int column = m_column;
+    ++m_column;
+    return PlaceField(field, [field, row, column](QGridLayout *layout) { field->AddToLayout(layout, row, column); });
+}
+
+DialogField *SmartDialog::PlaceField(DialogField *field, const std::function<void(QGridLayout *)> &place)
+{
+    if (!field)
+        return nullptr;
+    if (!field->visible() || !m_window) {
+        delete field;
+        return nullptr;
+    }
+    place(m_window->gridLayout());
     field->RetrieveValue();
     field->setParent(m_window);
     m_fields.append(field);
-    ++m_column;
     return field;
 }
 

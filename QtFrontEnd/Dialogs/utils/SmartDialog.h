@@ -6,7 +6,10 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class DialogBackKey;
+class QGridLayout;
 class MyDialog;
 
 // A dialog: a soft-key set on the handler stack like a menu, with a window
@@ -94,6 +97,12 @@ public Q_SLOTS:
     void updatePosition();
 
 protected:
+    // Lays field out where place puts it in the window's grid (a cell of the
+    // dialog's own choosing, outside the row scheme of AddField), then loads
+    // and keeps it as AddField does. A field that must not be shown is
+    // deleted: the result is null, else field.
+    DialogField *PlaceField(DialogField *field, const std::function<void(QGridLayout *)> &place);
+
     void setCloseOnReturn(bool close) { m_closeOnReturn = close; }
     void setRepaintOnDelete(bool repaint) { m_repaintOnDelete = repaint; }
 

@@ -237,16 +237,21 @@ bool TreeViewSystemField::handleKey(int key)
             m_tree->setCurrentIndex(name.parent());
         }
         return true;
+    // Past the first or the last row the key goes on to the dialog, which
+    // moves to its field above or below: in a dialog of several fields the
+    // tree is no dead end.
     case Qt::Key_Up: {
         const QModelIndex above = m_tree->indexAbove(name);
-        if (above.isValid())
-            m_tree->setCurrentIndex(above);
+        if (!above.isValid())
+            return false;
+        m_tree->setCurrentIndex(above);
         return true;
     }
     case Qt::Key_Down: {
         const QModelIndex below = m_tree->indexBelow(name);
-        if (below.isValid())
-            m_tree->setCurrentIndex(below);
+        if (!below.isValid())
+            return false;
+        m_tree->setCurrentIndex(below);
         return true;
     }
     default: return false;

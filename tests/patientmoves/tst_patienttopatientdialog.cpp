@@ -1,0 +1,478 @@
+// The patient-to-patient transfer dialog on real folder trees under the
+// device root: its two sides on the grid, choosing owners and patients (each
+// patient by its key, each folder by the folder rule), moves both ways
+// through the "mv" wrapper with the receiving patient's record written into
+// the moved files, every refusal with the dialog left as it was, and the
+// empty patient folders removed on closing.
+
+#include "FrontEndTest.h"
+
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "CheckableFileSystemModel.h"
+#include "ComboBoxField.h"
+#include "DeviceRoot.h"
+#include "HelpPages.h"
+#include "LeftRightComboBox.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "PatientDatabase.h"
+#include "PatientDelete.h"
+#include "PatientInsert.h"
+#include "PatientToPatientDialog.h"
+#include "ProcessingDialog.h"
+#include "SavedMedia.h"
+#include "ShellTools.h"
+#include "StubTool.h"
+#include "TreeViewSystemField.h"
+#include "Veltrin.h"
+#include "mainwindow.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+const QString kData = QStringLiteral("/home/root/veltrin_data");
+const QString kPatients = kData + QStringLiteral("/Patients");
+const QString kRex = kPatients + QStringLiteral("/Rex");
+const QString kMaxMo = kPatients + QStringLiteral("/Max_Mo");
+const QString kStart = QStringLiteral("2026Dec12_09.30");
+const QString kError = QStringLiteral("ERROR!");
+const QString kCompleted = QStringLiteral("Completed!");
+
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString host(const QString &devicePath)
+{
+    return DeviceRoot::path(devicePath);
+}
+
+bool writeFile(const QString &devicePath, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(host(devicePath)).path()))
+        return false;
+    QFile file(host(devicePath));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &devicePath)
+{
+    QFile file(host(devicePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below a device folder, relative to it, sorted.
+QStringList filesBelow(const QString &devicePath)
+{
+    QStringList files;
+    const QString root = host(devicePath);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Every folder below a device folder, relative to it, sorted.
+QStringList foldersBelow(const QString &devicePath)
+{
+    QStringList folders;
+    const QString root = host(devicePath);
+    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << QDir(root).relativeFilePath(it.next());
+    folders.sort();
+    return folders;
+}
+
+QByteArray savedJpeg()
+{
+    return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(64, 48)),
+        "Metadat1SCAN_MODE=B`PATIENT_KEY=99`PATIENT_NAME=Tess`PATIENT_OWNER=Lee`PATIENT_ID=T9`");
+}
+
+QStringList itemsOf(const ComboBoxField *chooser)
+{
+    QStringList items;
+    for (int i = 0; i < chooser->comboBox()->count(); ++i)
+        items << chooser->comboBox()->itemText(i);
+    return items;
+}
+} // namespace
+
+class TestPatientToPatientDialog : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    // Keys in insertion order: Rex (Kim, R1), Rex (Kim, R2), Max/Mo (Ann
+    // Tern, M1), Bella (Ann Tern, B1).
+    QList<int> m_keys;
+
+    QString root() const { return DeviceRoot::root(); }
+    QList<QStringList> mvCalls() const { return sim::StubTool::calls(root(), QLatin1String(sim::ShellTools::kMv)); }
+
+    void addPatient(const QString &name, const QString &owner, const QString &id)
+    {
+        PatientInsert insert(name, owner, id, QStringLiteral("Canine"), QStringLiteral("03/01/2022"), QString(),
+            QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+        QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
+        m_keys << insert.idKey();
+    }
+
+    PatientToPatientDialog *open()
+    {
+        auto *dialog = new PatientToPatientDialog;
+        if (!dialog->install(-1, true) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+            return nullptr;
+        return dialog;
+    }
+
+    // The user steps a chooser to the entry at index, as Left and Right do.
+    static void choose(ComboBoxField *chooser, int index) { chooser->comboBox()->setCurrentIndex(index); }
+    static void chooseOwner(PatientToPatientDialog *dialog, int side, const QString &owner)
+    {
+        const int index = dialog->ownerChooser(side)->comboBox()->findText(owner);
+        QVERIFY(index >= 0);
+        choose(dialog->ownerChooser(side), index);
+    }
+
+    // Waits until the side's tree holds rows entries of folder.
+    static bool loaded(TreeViewSystemField *tree, const QString &folder, int rows)
+    {
+        const QModelIndex index = tree->model()->index(host(folder));
+        if (tree->model()->canFetchMore(index))
+            tree->model()->fetchMore(index);
+        return QTest::qWaitFor([&] { return tree->model()->rowCount(tree->model()->index(host(folder))) == rows; });
+    }
+
+    static void check(TreeViewSystemField *tree, const QString &devicePath)
+    {
+        QVERIFY(tree->model()->setData(tree->model()->index(host(devicePath)), Qt::Checked, Qt::CheckStateRole));
+    }
+
+    // The folder the tree shows as its top, as a device path.
+    static QString shown(TreeViewSystemField *tree)
+    {
+        return DeviceRoot::devicePath(tree->model()->filePath(tree->treeView()->rootIndex()));
+    }
+
+    static QStringList checked(TreeViewSystemField *tree)
+    {
+        QStringList items;
+        tree->getSelectedItems(items);
+        return items;
+    }
+
+    // Left: Kim's first Rex with a start folder of two pictures; right: Ann
+    // Tern's Max/Mo.
+    PatientToPatientDialog *openWithRexAndMaxMo()
+    {
+        for (const char *name : {"a.jpg", "b.jpg"}) {
+            if (!writeFile(kRex + QLatin1Char('/') + kStart + QLatin1Char('/') + QLatin1String(name), savedJpeg()))
+                return nullptr;
+        }
+        PatientToPatientDialog *dialog = open();
+        if (!dialog)
+            return nullptr;
+        chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral("Kim"));
+        chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Ann Tern"));
+        if (!loaded(dialog->tree(0), kRex, 1) || !loaded(dialog->tree(0), kRex + '/' + kStart, 2))
+            return nullptr;
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        QVERIFY(QDir().mkpath(host(QStringLiteral("/home/root"))));
+        PatientDatabase::setWeightUnitsSource([] { return QStringLiteral("kg"); });
+        PatientDatabase::Instance();
+        QVERIFY(sim::HelpPages::install(root()));
+        MainWindow *window = MainWindow::Instance();
+        QVERIFY(window->start());
+        placeOnModelScreen(window);
+        QVERIFY(showActive(window));
+    }
+
+    void init()
+    {
+        PatientDatabase::Recreate();
+        m_keys.clear();
+        addPatient(QStringLiteral("Rex"), QStringLiteral("Kim"), QStringLiteral("R1"));
+        addPatient(QStringLiteral("Rex"), QStringLiteral("Kim"), QStringLiteral("R2"));
+        addPatient(QStringLiteral("Max/Mo"), QStringLiteral("Ann Tern"), QStringLiteral("M1"));
+        addPatient(QStringLiteral("Bella"), QStringLiteral("Ann Tern"), QStringLiteral("B1"));
+        QVERIFY(QDir(host(kData)).removeRecursively());
+        QVERIFY(sim::ShellTools::installFileTools(root()));
+        QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(sim::ShellTools::kMv), 0));
+        QFile::remove(root() + QStringLiteral("/.stub-calls/_bin_mv.log"));
+    }
+
+    void cleanup()
+    {
+        bar()->DeleteHandlers<MessageDialog>();
+        bar()->DeleteHandlers<ProcessingDialog>();
+        bar()->DeleteHandlers<PatientToPatientDialog>();
+        settle();
+    }
+
+    void opensWithOwnersAndTwoEmptySides()
+    {
+        PatientToPatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Patient to Patient Data Transfer"));
+        for (int side : {0, 1}) {
+            QCOMPARE(dialog->ownerChooser(side)->label(), QStringLiteral("Owner"));
+            QCOMPARE(itemsOf(dialog->ownerChooser(side)), (QStringList{" ", "Kim", "Ann Tern"}));
+            QCOMPARE(dialog->patientChooser(side)->label(), QStringLiteral("Patient"));
+            QCOMPARE(itemsOf(dialog->patientChooser(side)), QStringList{QString()});
+            QCOMPARE(dialog->rootPath(side), kPatients);
+            QCOMPARE(shown(dialog->tree(side)), kPatients);
+            QVERIFY(!dialog->tree(side)->previewEnabled() && !dialog->tree(side)->mp4PreviewEnabled());
+            QCOMPARE(dialog->tree(side)->treeView()->maximumWidth(), Veltrin::getScreenWidth() / 2 - 62);
+            QCOMPARE(dialog->tree(side)->scaledWidth(), Veltrin::getScreenWidth() / 2 - 62);
+        }
+        QVERIFY(QFileInfo(host(kPatients)).isDir());
+        // Left tree, the buttons, right tree in row 2 of the grid.
+        QGridLayout *grid = dialog->dialogWindow()->gridLayout();
+        const auto cellOf = [grid](QWidget *widget) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            const int index = grid->indexOf(widget);
+            if (index >= 0)
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+            return QPoint(column, row);
+        };
+        QCOMPARE(cellOf(dialog->tree(0)->treeView()), QPoint(0, 2));
+        QCOMPARE(cellOf(dialog->tree(1)->treeView()), QPoint(2, 2));
+        const QList<QPushButton *> buttons = dialog->moveButtons()->buttons();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0)->text(), QStringLiteral("Move \u2192"));
+        QCOMPARE(buttons.at(1)->text(), QStringLiteral("Move \u2190"));
+        QVERIFY(buttons.at(0)->geometry().bottom() < buttons.at(1)->geometry().top());
+        // The two soft keys first (on two rows the second heads row 1), Back
+        // in the last slot.
+        QStringList keys;
+        for (int slot = 0; slot < dialog->count(); ++slot) {
+            if (dialog->getKey(slot) && !dialog->getKey(slot)->getName().isEmpty())
+                keys << dialog->getKey(slot)->getName();
+        }
+        QCOMPARE(keys, (QStringList{"Move \u2192", "Move \u2190", "Back"}));
+        QCOMPARE(dialog->getKey(0)->getName(), QStringLiteral("Move \u2192"));
+        QCOMPARE(dialog->getKey(dialog->count() - 1)->getName(), QStringLiteral("Back"));
+        QString topic;
+        QString anchor;
+        QVERIFY(dialog->helpPage(topic, anchor));
+        QVERIFY(sim::HelpPages::files().contains(topic + QStringLiteral(".html")));
+    }
+
+    // An owner lists its patients with their keys, makes each one's folder
+    // by the folder rule and shows the first at once; the blank entry lists
+    // the patients of owners whose name holds a blank.
+    void choosingAnOwnerListsItsPatients()
+    {
+        PatientToPatientDialog *dialog = open();
+        QVERIFY(dialog);
+        chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral("Kim"));
+        ComboBoxField *left = dialog->patientChooser(PatientToPatientDialog::Left);
+        QCOMPARE(itemsOf(left), (QStringList{"Rex", "Rex"}));
+        QCOMPARE(left->comboBox()->itemData(0).toInt(), m_keys.at(0));
+        QCOMPARE(left->comboBox()->itemData(1).toInt(), m_keys.at(1));
+        QCOMPARE(left->value(), QStringLiteral("Rex"));
+        QCOMPARE(dialog->rootPath(PatientToPatientDialog::Left), kRex);
+        QCOMPARE(shown(dialog->tree(PatientToPatientDialog::Left)), kRex);
+        QCOMPARE(foldersBelow(kPatients), QStringList{"Rex"});
+
+        chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Ann Tern"));
+        QCOMPARE(itemsOf(dialog->patientChooser(1)), (QStringList{"Max/Mo", "Bella"}));
+        QCOMPARE(dialog->rootPath(PatientToPatientDialog::Right), kMaxMo);
+        QCOMPARE(foldersBelow(kPatients), (QStringList{"Bella", "Max_Mo", "Rex"}));
+        // Another patient of the side.
+        choose(dialog->patientChooser(1), 1);
+        QCOMPARE(dialog->rootPath(PatientToPatientDialog::Right), kPatients + QStringLiteral("/Bella"));
+        QCOMPARE(shown(dialog->tree(1)), kPatients + QStringLiteral("/Bella"));
+
+        // Back to the blank: Ann Tern's patients, not Kim's.
+        chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral(" "));
+        QCOMPARE(itemsOf(left), (QStringList{"Max/Mo", "Bella"}));
+        QCOMPARE(dialog->rootPath(PatientToPatientDialog::Left), kMaxMo);
+        QCOMPARE(shown(dialog->tree(PatientToPatientDialog::Left)), kMaxMo);
+    }
+
+    // Closing removes every empty folder below the patients' folder, the
+    // deepest first, and nothing that holds a file.
+    void closingRemovesEmptyPatientFolders()
+    {
+        QVERIFY(writeFile(kPatients + QStringLiteral("/Bella/") + kStart + QStringLiteral("/a.jpg"), "Bella's"));
+        QVERIFY(QDir().mkpath(host(kPatients + QStringLiteral("/Old/2025Jan01_10.00/empty"))));
+        QVERIFY(writeFile(kPatients + QStringLiteral("/Hidden/.keep"), "kept"));
+        PatientToPatientDialog *dialog = open();
+        QVERIFY(dialog);
+        chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral("Kim"));
+        chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Ann Tern"));
+        QCOMPARE(foldersBelow(kPatients),
+            (QStringList{"Bella", "Bella/" + kStart, "Hidden", "Max_Mo", "Old", "Old/2025Jan01_10.00",
+                "Old/2025Jan01_10.00/empty", "Rex"}));
+        QVERIFY(dialog->close(true));
+        settle();
+        QVERIFY(!bar()->AlreadyThere<PatientToPatientDialog>());
+        QCOMPARE(foldersBelow(kPatients), (QStringList{"Bella", "Bella/" + kStart, "Hidden"}));
+        QCOMPARE(readFile(kPatients + QStringLiteral("/Hidden/.keep")), QByteArray("kept"));
+        QVERIFY(QFileInfo(host(kPatients)).isDir());
+    }
+
+    // Moves both ways, by key and key again: the files arrive with the
+    // receiving patient's record, the second Rex is not the first.
+    void movesCheckedFilesBothWays()
+    {
+        PatientToPatientDialog *dialog = openWithRexAndMaxMo();
+        QVERIFY(dialog);
+        TreeViewSystemField *left = dialog->tree(PatientToPatientDialog::Left);
+        check(left, kRex + '/' + kStart + QStringLiteral("/a.jpg"));
+        check(left, kRex + '/' + kStart + QStringLiteral("/b.jpg"));
+        left->treeView()->expand(left->model()->index(host(kRex + '/' + kStart)));
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("patient-to-patient")));
+        // The soft key "Move →", as the keypad presses it.
+        QVERIFY(bar()->ActiveHandler() == dialog);
+        bar()->functionKeyPressed(Qt::Key_F1);
+        QVERIFY(messageTexts(kError).isEmpty());
+        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex to Ann Tern/Max/Mo."});
+        QCOMPARE(filesBelow(kMaxMo), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
+        QVERIFY(filesBelow(kRex).isEmpty());
+        const QByteArray moved = sim::SavedMedia::readMetadataBlock(host(kMaxMo + '/' + kStart + "/a.jpg"));
+        QVERIFY2(moved.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(2)) + '`'), moved.constData());
+        QVERIFY(moved.contains("PATIENT_NAME=Max/Mo`") && moved.contains("PATIENT_OWNER=Ann Tern`"));
+        QVERIFY(moved.contains("SCAN_MODE=B`"));
+        QVERIFY(checked(left).isEmpty());
+        bar()->DeleteHandlers<MessageDialog>();
+        settle();
+
+        // Back with the "Move ←" button, to the second Rex.
+        choose(dialog->patientChooser(PatientToPatientDialog::Left), 1);
+        TreeViewSystemField *right = dialog->tree(PatientToPatientDialog::Right);
+        QVERIFY(loaded(right, kMaxMo, 1));
+        check(right, kMaxMo + '/' + kStart);
+        dialog->moveButtons()->buttons().at(1)->click();
+        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Ann Tern/Max/Mo to Kim/Rex."});
+        QCOMPARE(filesBelow(kRex), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
+        const QByteArray back = sim::SavedMedia::readMetadataBlock(host(kRex + '/' + kStart + "/b.jpg"));
+        QVERIFY2(back.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(1)) + '`'), back.constData());
+        QVERIFY(back.contains("PATIENT_ID=R2`"));
+        // Two files, then the two merged back file by file.
+        QCOMPARE(mvCalls().size(), 4);
+        QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+    }
+
+    // Up and Down walk down the left side, the buttons and the right side;
+    // a tree passes them on past its first and last rows. Select checks in
+    // the tree and presses the focused button.
+    void theKeypadWalksBothSides()
+    {
+        PatientToPatientDialog *dialog = openWithRexAndMaxMo();
+        QVERIFY(dialog);
+        const auto focused = [dialog] { return dialog->currentField(); };
+        QTRY_VERIFY(focused() == dialog->ownerChooser(PatientToPatientDialog::Left));
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->patientChooser(PatientToPatientDialog::Left));
+        pressKey(Qt::Key_Down);
+        TreeViewSystemField *left = dialog->tree(PatientToPatientDialog::Left);
+        QVERIFY(focused() == left);
+        // The tree comes with its start folder highlighted; Select checks it.
+        pressKey(Qt::Key_Return);
+        const QString start = kRex + '/' + kStart;
+        QCOMPARE(checked(left), (QStringList{start, start + "/a.jpg", start + "/b.jpg"}));
+        // Nothing below it: on to the buttons.
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->moveButtons());
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->ownerChooser(PatientToPatientDialog::Right));
+        pressKey(Qt::Key_Up);
+        pressKey(Qt::Key_Up);
+        QVERIFY(focused() == left);
+        pressKey(Qt::Key_Down);
+        QVERIFY(focused() == dialog->moveButtons());
+        pressKey(Qt::Key_Return);
+        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex to Ann Tern/Max/Mo."});
+        QCOMPARE(filesBelow(kMaxMo), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
+    }
+
+    // Every refusal is an error under "ERROR!" that leaves the files and the
+    // check marks as they were.
+    void refusesWhatItCannotMove_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("mvRuns");
+        QTest::newRow("nothing checked") << "nothing checked"
+                                         << "No files or folders selected." << 0;
+        QTest::newRow("checked file gone") << "gone"
+                                           << "No movable files found for the selected items." << 0;
+        QTest::newRow("destination patient deleted meanwhile")
+            << "no patient"
+            << "Failed to move files. Select a valid destination patient and owner." << 0;
+        QTest::newRow("same patient on both sides") << "same patient"
+                                                    << "No movable files found for the selected items." << 0;
+        QTest::newRow("a file that cannot take the patient") << "broken"
+                                                             << "Failed to move files. Unable to update metadata." << 0;
+        QTest::newRow("mv fails") << "mv fails"
+                                  << "Failed to move files." << 1;
+    }
+    void refusesWhatItCannotMove()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        QFETCH(int, mvRuns);
+        PatientToPatientDialog *dialog = openWithRexAndMaxMo();
+        QVERIFY(dialog);
+        TreeViewSystemField *left = dialog->tree(PatientToPatientDialog::Left);
+        const QString picture = kRex + '/' + kStart + QStringLiteral("/a.jpg");
+        if (fault != QLatin1String("nothing checked"))
+            check(left, picture);
+        if (fault == QLatin1String("gone"))
+            QVERIFY(QFile::remove(host(picture)));
+        else if (fault == QLatin1String("no patient"))
+            QVERIFY(!PatientDelete(m_keys.at(2)).hasError());
+        else if (fault == QLatin1String("same patient"))
+            chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Kim"));
+        else if (fault == QLatin1String("broken"))
+            QVERIFY(writeFile(picture, "not a JPEG"));
+        else if (fault == QLatin1String("mv fails"))
+            QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(sim::ShellTools::kMv), 1));
+        const QStringList marks = checked(left);
+        const QStringList before = filesBelow(kPatients);
+        const QByteArray content = readFile(picture);
+
+        dialog->moveButtons()->buttons().at(0)->click();
+        QCOMPARE(messageTexts(kError), QStringList{error});
+        QVERIFY(messageTexts(kCompleted).isEmpty());
+        QCOMPARE(mvCalls().size(), mvRuns);
+        settle();
+        QVERIFY(!bar()->Find<ProcessingDialog>());
+        QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+        QCOMPARE(filesBelow(kPatients), before);
+        if (fault != QLatin1String("mv fails"))
+            QCOMPARE(readFile(picture), content);
+        if (fault != QLatin1String("mv fails"))
+            QCOMPARE(checked(left), marks);
+    }
+};
+
+QTEST_MAIN(TestPatientToPatientDialog)
+#include "tst_patienttopatientdialog.moc"

@@ -1,0 +1,375 @@
+// The quick patient chooser of the review menu on real stored files under the
+// device root: every patient listed by name with its key, the shown file
+// moved or copied into the chosen patient's folder through the "mv" and "cp"
+// wrappers with the patient's record written into it (or into the copy
+// only), and every road on which it refuses without losing, replacing or
+// mislabelling a file; "Create Patient" leaves the review for the patient
+// search.
+
+#include "FrontEndTest.h"
+
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "DeviceRoot.h"
+#include "HelpPages.h"
+#include "LeftRightComboBox.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "PatientDatabase.h"
+#include "PatientDelete.h"
+#include "PatientDialog.h"
+#include "PatientInsert.h"
+#include "QuickSelectPatientDialog.h"
+#include "ReviewMenu.h"
+#include "SavedMedia.h"
+#include "ShellTools.h"
+#include "StaticTextField.h"
+#include "StubTool.h"
+#include "mainwindow.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QString kData = QStringLiteral("/home/root/veltrin_data");
+const QString kPatients = kData + QStringLiteral("/Patients");
+const QString kShown = kData + QStringLiteral("/Unassigned/2026Dec12_09.30/scan.jpg");
+const QString kError = QStringLiteral("ERROR!");
+const QString kCompleted = QStringLiteral("Completed!");
+
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString host(const QString &devicePath)
+{
+    return DeviceRoot::path(devicePath);
+}
+
+bool writeFile(const QString &devicePath, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(host(devicePath)).path()))
+        return false;
+    QFile file(host(devicePath));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &devicePath)
+{
+    QFile file(host(devicePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below the data folder, relative to it, sorted.
+QStringList storedFiles()
+{
+    QStringList files;
+    const QString root = host(kData);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A JPEG as the control manager saves it for Tess, with her record.
+QByteArray savedJpeg()
+{
+    return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(64, 48)),
+        "Metadat1SCAN_MODE=B`PATIENT_KEY=99`PATIENT_NAME=Tess`PATIENT_OWNER=Lee`PATIENT_ID=T9`");
+}
+
+QByteArray recordOf(const QString &devicePath)
+{
+    return sim::SavedMedia::readMetadataBlock(host(devicePath));
+}
+} // namespace
+
+class TestQuickSelectDialog : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    // The keys of the patients the database holds, in the order inserted:
+    // two called Rex of one owner, and one whose name holds a "/".
+    QList<int> m_keys;
+
+    QString root() const { return DeviceRoot::root(); }
+    QList<QStringList> calls(const char *tool) const { return sim::StubTool::calls(root(), QLatin1String(tool)); }
+
+    QuickSelectPatientDialog *open(const QString &action)
+    {
+        auto *dialog = new QuickSelectPatientDialog(action, kShown);
+        if (!dialog->install(-1, true) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+            return nullptr;
+        return dialog;
+    }
+
+    void addPatient(const QString &name, const QString &owner, const QString &id)
+    {
+        PatientInsert insert(name, owner, id, QStringLiteral("Canine"), QStringLiteral("03/01/2022"), QString(),
+            QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("20"));
+        QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
+        m_keys << insert.idKey();
+    }
+
+    // Runs the action button as Select does on it.
+    static void runAction(QuickSelectPatientDialog *dialog) { dialog->actionButton()->buttons().constFirst()->click(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        QVERIFY(QDir().mkpath(host(QStringLiteral("/home/root"))));
+        PatientDatabase::setWeightUnitsSource([] { return QStringLiteral("kg"); });
+        PatientDatabase::Instance();
+        QVERIFY(sim::HelpPages::install(root()));
+        MainWindow *window = MainWindow::Instance();
+        QVERIFY(window->start());
+        placeOnModelScreen(window);
+        QVERIFY(showActive(window));
+    }
+
+    void init()
+    {
+        PatientDatabase::Recreate();
+        m_keys.clear();
+        addPatient(QStringLiteral("Rex"), QStringLiteral("Kim"), QStringLiteral("R1"));
+        addPatient(QStringLiteral("Rex"), QStringLiteral("Kim"), QStringLiteral("R2"));
+        addPatient(QStringLiteral("Max/Mo"), QStringLiteral("Ann Tern"), QStringLiteral("M1"));
+        QVERIFY(QDir(host(kData)).removeRecursively());
+        QVERIFY(sim::ShellTools::installFileTools(root()));
+        for (const char *tool : {sim::ShellTools::kMv, sim::ShellTools::kCp}) {
+            QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(tool), 0));
+            QFile::remove(root() + QStringLiteral("/.stub-calls/") + QString::fromLatin1(tool).replace('/', '_')
+                + QStringLiteral(".log"));
+        }
+        QVERIFY(writeFile(kShown, savedJpeg()));
+    }
+
+    void cleanup()
+    {
+        bar()->DeleteHandlers<MessageDialog>();
+        bar()->DeleteHandlers<QuickSelectPatientDialog>();
+        bar()->DeleteHandlers<PatientDialog>();
+        bar()->DeleteHandlers<ReviewMenu>();
+        settle();
+    }
+
+    void opensWithEveryPatientAndTheAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("move") << "Move File";
+        QTest::newRow("copy") << "Copy File";
+    }
+    void opensWithEveryPatientAndTheAction()
+    {
+        QFETCH(QString, action);
+        QuickSelectPatientDialog *dialog = open(action);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Select Patient"));
+        QCOMPARE(dialog->fieldCount(), 4);
+        QCOMPARE(dialog->createButton()->buttons().constFirst()->text(), QStringLiteral("Create Patient"));
+        QVERIFY(dynamic_cast<StaticTextField *>(dialog->field(1)));
+        QCOMPARE(dialog->field(1)->label(), QStringLiteral("OR"));
+        QCOMPARE(dialog->actionButton()->buttons().constFirst()->text(), action);
+        // Both of the same name are there, each with its own key.
+        LeftRightComboBox *chooser = dialog->patientChooser()->comboBox();
+        QCOMPARE(dialog->patientChooser()->label(), QStringLiteral("Patients"));
+        QStringList names;
+        QList<int> keys;
+        for (int i = 0; i < chooser->count(); ++i) {
+            names << chooser->itemText(i);
+            keys << chooser->itemData(i).toInt();
+        }
+        QCOMPARE(names, (QStringList{"Rex", "Rex", "Max/Mo"}));
+        QCOMPARE(keys, m_keys);
+        QString topic;
+        QString anchor;
+        QVERIFY(dialog->helpPage(topic, anchor));
+        QVERIFY(sim::HelpPages::files().contains(topic + QStringLiteral(".html")));
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("quick-select-") + (action.startsWith(QLatin1String("Move")) ? "move" : "copy")));
+    }
+
+    // The file (or the copy) lands directly in the chosen patient's folder,
+    // named by the folder rule, and names that patient, found by key: the
+    // second Rex is not the first.
+    void givesTheFileToTheChosenPatient_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("move to the second Rex") << "Move File" << 1 << "Rex"
+                                                << "R2";
+        QTest::newRow("copy to the first Rex") << "Copy File" << 0 << "Rex"
+                                               << "R1";
+        QTest::newRow("move to a name with a slash") << "Move File" << 2 << "Max_Mo"
+                                                     << "M1";
+        QTest::newRow("copy to a name with a slash") << "Copy File" << 2 << "Max_Mo"
+                                                     << "M1";
+    }
+    void givesTheFileToTheChosenPatient()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, patient);
+        QFETCH(QString, folder);
+        QFETCH(QString, id);
+        const bool move = action == QLatin1String("Move File");
+        const QByteArray original = readFile(kShown);
+        QuickSelectPatientDialog *dialog = open(action);
+        QVERIFY(dialog);
+        QPointer<QuickSelectPatientDialog> alive(dialog);
+        dialog->patientChooser()->comboBox()->setCurrentIndex(patient);
+        runAction(dialog);
+
+        const QString target = kPatients + QLatin1Char('/') + folder + QStringLiteral("/scan.jpg");
+        QCOMPARE(dialog->patientPath(), kPatients + QLatin1Char('/') + folder);
+        QVERIFY(messageTexts(kError).isEmpty());
+        QCOMPARE(messageTexts(kCompleted),
+            QStringList{move ? QStringLiteral("Move was completed!") : QStringLiteral("Copy was completed!")});
+        settle();
+        QVERIFY(!alive);
+        const QByteArray record = recordOf(target);
+        QVERIFY2(record.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(patient)) + '`'), record.constData());
+        QVERIFY(record.contains("PATIENT_ID=" + id.toUtf8() + '`'));
+        QVERIFY(record.contains("SCAN_MODE=B`"));
+        if (move) {
+            QVERIFY(!QFileInfo::exists(host(kShown)));
+            QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
+            QVERIFY(calls(sim::ShellTools::kCp).isEmpty());
+        } else {
+            // The original keeps its bytes, and so its own patient.
+            QCOMPARE(readFile(kShown), original);
+            QCOMPARE(calls(sim::ShellTools::kCp).size(), 1);
+            QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
+        }
+    }
+
+    // Without any patient the file goes into the patients' folder itself
+    // and keeps its record: there is none to give it.
+    void withoutPatientsTheFileGoesToThePatientsFolder()
+    {
+        PatientDatabase::Recreate();
+        const QByteArray original = readFile(kShown);
+        QuickSelectPatientDialog *dialog = open(QStringLiteral("Move File"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->patientChooser()->comboBox()->count(), 0);
+        runAction(dialog);
+        QCOMPARE(dialog->patientPath(), kPatients + QLatin1Char('/'));
+        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed!"});
+        QCOMPARE(readFile(kPatients + QStringLiteral("/scan.jpg")), original);
+        QVERIFY(!QFileInfo::exists(host(kShown)));
+    }
+
+    // Every refusal leaves the dialog open, tells why under "ERROR!", and
+    // leaves every file as it was: nothing lost, replaced or half-labelled.
+    void refusesWithoutLosingAFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("toolRuns");
+        QTest::newRow("move of a deleted file") << "Move File"
+                                                << "deleted"
+                                                << "File doesn't exist for copy/move. Close and reopen it." << 0;
+        QTest::newRow("copy of a deleted file") << "Copy File"
+                                                << "deleted"
+                                                << "File doesn't exist for copy/move. Close and reopen it." << 0;
+        QTest::newRow("move onto a file of the same name")
+            << "Move File"
+            << "taken"
+            << "Failed to move file. A file named scan.jpg is already in the patient's folder." << 0;
+        QTest::newRow("copy onto a file of the same name")
+            << "Copy File"
+            << "taken"
+            << "Failed to copy file. A file named scan.jpg is already in the patient's folder." << 0;
+        QTest::newRow("mv fails") << "Move File"
+                                  << "tool fails"
+                                  << "Failed to move file." << 1;
+        QTest::newRow("cp fails") << "Copy File"
+                                  << "tool fails"
+                                  << "Failed to copy file." << 1;
+        QTest::newRow("move of a file that cannot take the patient")
+            << "Move File"
+            << "broken"
+            << "Failed to move file. Unable to update metadata." << 2;
+        QTest::newRow("copy of a file that cannot take the patient")
+            << "Copy File"
+            << "broken"
+            << "Failed to copy file. Unable to update metadata." << 1;
+        QTest::newRow("move to a patient deleted meanwhile") << "Move File"
+                                                             << "patient gone"
+                                                             << "Failed to move file. The patient was not found." << 0;
+    }
+    void refusesWithoutLosingAFile()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        QFETCH(int, toolRuns);
+        const char *tool = action == QLatin1String("Move File") ? sim::ShellTools::kMv : sim::ShellTools::kCp;
+        const QString target = kPatients + QStringLiteral("/Rex/scan.jpg");
+        if (fault == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(host(kShown)));
+        else if (fault == QLatin1String("taken"))
+            QVERIFY(writeFile(target, "Rex's own"));
+        else if (fault == QLatin1String("tool fails"))
+            QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(tool), 1));
+        else if (fault == QLatin1String("broken"))
+            QVERIFY(writeFile(kShown, "not a JPEG"));
+        QuickSelectPatientDialog *dialog = open(action);
+        QVERIFY(dialog);
+        if (fault == QLatin1String("patient gone")) {
+            for (const int key : std::as_const(m_keys))
+                QVERIFY(!PatientDelete(key).hasError());
+        }
+        const QStringList before = storedFiles();
+        const QByteArray shown = readFile(kShown);
+        runAction(dialog);
+
+        QCOMPARE(messageTexts(kError), QStringList{error});
+        QVERIFY(messageTexts(kCompleted).isEmpty());
+        QCOMPARE(calls(tool).size(), toolRuns);
+        settle();
+        QVERIFY(bar()->AlreadyThere<QuickSelectPatientDialog>());
+        // The folder made for the patient may stay; no file came or went.
+        QCOMPARE(storedFiles(), before);
+        QCOMPARE(readFile(kShown), shown);
+        if (fault == QLatin1String("taken"))
+            QCOMPARE(readFile(target), QByteArray("Rex's own"));
+    }
+
+    // "Create Patient" leaves the review: this dialog and the review menu
+    // go, and the patient search opens on top.
+    void createPatientOpensThePatientSearch()
+    {
+        auto *review = new ReviewMenu(true, kShown);
+        QVERIFY(review->Install(-1, true));
+        QuickSelectPatientDialog *dialog = open(QStringLiteral("Copy File"));
+        QVERIFY(dialog);
+        QPointer<QuickSelectPatientDialog> alive(dialog);
+        dialog->createButton()->buttons().constFirst()->click();
+        settle();
+        QVERIFY(!alive);
+        QVERIFY(!bar()->AlreadyThere<ReviewMenu>());
+        QVERIFY(dynamic_cast<PatientDialog *>(bar()->ActiveHandler()));
+        QVERIFY(calls(sim::ShellTools::kCp).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestQuickSelectDialog)
+#include "tst_quickselectdialog.moc"
