@@ -5,6 +5,7 @@
 // stand-in, which holds the current patient's settings, with a real patient
 // database in the device root.
 
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 
 #include "AddToPatientDialog.h"
@@ -27,10 +28,10 @@
 #include "PatientInsert.h"
 #include "PatientToPatientDialog.h"
 #include "PatientTree.h"
+#include "Qdm_Types.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SoftKey.h"
-#include "Qdm_Types.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -45,25 +46,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-int slotOf(SoftKeyBar *handler, const QString &name)
-{
-    for (int i = 0; i < handler->count(); ++i)
-        if (handler->getButtonName(i) == name)
-            return i;
-    return -1;
-}
 
 // The Patient column of the list, top to bottom.
 QStringList listedNames(PatientDialog *dialog)
@@ -234,8 +216,7 @@ private Q_SLOTS:
         QTest::newRow("re") << "re" << QString()
                             << QStringList{"Rex,Fred,Ares,Oreo,Ruby", "Rex,Fred,Ares,Oreo", "Rex,Fred,Ares,Oreo"};
         QTest::newRow("RE, then males") << "RE"
-                                        << "M"
-                                        << QStringList{"Rex,Fred,Ares,Oreo,Ruby", "Rex,Fred,Ares,Oreo", "Fred"};
+                                        << "M" << QStringList{"Rex,Fred,Ares,Oreo,Ruby", "Rex,Fred,Ares,Oreo", "Fred"};
         QTest::newRow("a letter no patient has") << "q" << QString() << QStringList{"", ""};
     }
     void theListFollowsEveryKeystrokeAndChoice()
@@ -449,8 +430,7 @@ private Q_SLOTS:
         QPointer<PatientDialog> dialog(open());
         QVERIFY(dialog);
         dialog->ButtonClicked(slotOf(dialog, QStringLiteral("End Exam")));
-        QCOMPARE(messageTexts(QStringLiteral("End Exam?")),
-            QStringList{"An exam is in progress. End current exam?"});
+        QCOMPARE(messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
         QVERIFY(answer(reply));
         const bool yes = reply == QLatin1String("Yes");
         QCOMPARE(dialog.isNull(), yes);
@@ -476,8 +456,7 @@ private Q_SLOTS:
         dialog->clearFields();
         QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("Max"));
         QVERIFY(dialog->CreatePatient());
-        QCOMPARE(messageTexts(QStringLiteral("End Exam?")),
-            QStringList{"An exam is in progress. End current exam?"});
+        QCOMPARE(messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
         QVERIFY(answer(reply));
         CreatePatientDialog *form = bar()->Find<CreatePatientDialog>();
         if (reply == QLatin1String("No")) {

@@ -4,6 +4,7 @@
 // with their notice and progress, a failing "mv" and a collision (nothing
 // overwritten), and the dialog taken away while "mv" still runs.
 
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 
 #include "AddToPatientDialog.h"
@@ -40,45 +41,10 @@ const QString kUnassigned = kData + QStringLiteral("/Unassigned");
 const QString kBella = kData + QStringLiteral("/Patients/Bella");
 const QString kError = QStringLiteral("ERROR!");
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString host(const QString &devicePath)
-{
-    return DeviceRoot::path(devicePath);
-}
-
+// A file whose content is its own path unless given.
 bool makeFile(const QString &devicePath, const QByteArray &content = QByteArray())
 {
-    if (!QDir().mkpath(QFileInfo(host(devicePath)).path()))
-        return false;
-    QFile file(host(devicePath));
-    const QByteArray bytes = content.isNull() ? devicePath.toUtf8() : content;
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &devicePath)
-{
-    QFile file(host(devicePath));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList filesBelow(const QString &devicePath)
-{
-    QStringList files;
-    const QString root = host(devicePath);
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
+    return writeDeviceFile(devicePath, content.isNull() ? devicePath.toUtf8() : content);
 }
 
 QStringList unassigned(const QStringList &names)
@@ -420,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(kBella),
             (QStringList{"2026Dec12_09.30/scan1.dat", "2026Dec12_09.30/scan2.dat", "2026Dec12_09.30/scan3.dat",
                 "2026Dec12_09.30/scan4.dat", "2026Dec13_08.00/clip.dat"}));
-        QCOMPARE(readFile(kBella + QStringLiteral("/2026Dec12_09.30/scan1.dat")), QByteArray("Bella's own"));
+        QCOMPARE(readDeviceFile(kBella + QStringLiteral("/2026Dec12_09.30/scan1.dat")), QByteArray("Bella's own"));
         QCOMPARE(filesBelow(kUnassigned), (QStringList{"2026Dec12_09.30/scan1.dat", "loose.dat"}));
     }
 
@@ -443,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(mvCalls().size(), 2);
         QCOMPARE(filesBelow(kBella), (QStringList{"2026Dec12_09.30/scan1.dat", "loose.dat"}));
         QCOMPARE(filesBelow(start), (QStringList{"scan2.dat", "scan3.dat", "scan4.dat"}));
-        QCOMPARE(readFile(kBella + QStringLiteral("/loose.dat")), QByteArray("Bella's own"));
+        QCOMPARE(readDeviceFile(kBella + QStringLiteral("/loose.dat")), QByteArray("Bella's own"));
         QVERIFY(bar()->AlreadyThere<AddToPatientDialog>());
     }
 
@@ -456,10 +422,11 @@ private Q_SLOTS:
         check(dialog->tree(), kUnassigned + QStringLiteral("/loose.dat"));
         check(dialog->tree(), kUnassigned + QStringLiteral("/loose2.dat"));
         pressAddFiles(dialog);
-        QCOMPARE(readFile(kBella + QStringLiteral("/loose.dat")), QByteArray("Bella's own"));
-        QCOMPARE(
-            readFile(kUnassigned + QStringLiteral("/loose.dat")), QByteArray(qPrintable(kUnassigned + "/loose.dat")));
-        QCOMPARE(readFile(kBella + QStringLiteral("/loose2.dat")), QByteArray(qPrintable(kUnassigned + "/loose2.dat")));
+        QCOMPARE(readDeviceFile(kBella + QStringLiteral("/loose.dat")), QByteArray("Bella's own"));
+        QCOMPARE(readDeviceFile(kUnassigned + QStringLiteral("/loose.dat")),
+            QByteArray(qPrintable(kUnassigned + "/loose.dat")));
+        QCOMPARE(readDeviceFile(kBella + QStringLiteral("/loose2.dat")),
+            QByteArray(qPrintable(kUnassigned + "/loose2.dat")));
         QCOMPARE(mvCalls().size(), 1);
     }
 

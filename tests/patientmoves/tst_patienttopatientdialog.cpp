@@ -5,6 +5,7 @@
 // the moved files, every refusal with the dialog left as it was, and the
 // empty patient folders removed on closing.
 
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -46,59 +47,6 @@ const QString kMaxMo = kPatients + QStringLiteral("/Max_Mo");
 const QString kStart = QStringLiteral("2026Dec12_09.30");
 const QString kError = QStringLiteral("ERROR!");
 const QString kCompleted = QStringLiteral("Completed!");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString host(const QString &devicePath)
-{
-    return DeviceRoot::path(devicePath);
-}
-
-bool writeFile(const QString &devicePath, const QByteArray &content)
-{
-    if (!QDir().mkpath(QFileInfo(host(devicePath)).path()))
-        return false;
-    QFile file(host(devicePath));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &devicePath)
-{
-    QFile file(host(devicePath));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file below a device folder, relative to it, sorted.
-QStringList filesBelow(const QString &devicePath)
-{
-    QStringList files;
-    const QString root = host(devicePath);
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-// Every folder below a device folder, relative to it, sorted.
-QStringList foldersBelow(const QString &devicePath)
-{
-    QStringList folders;
-    const QString root = host(devicePath);
-    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        folders << QDir(root).relativeFilePath(it.next());
-    folders.sort();
-    return folders;
-}
 
 QByteArray savedJpeg()
 {
@@ -184,7 +132,8 @@ class TestPatientToPatientDialog : public QObject
     PatientToPatientDialog *openWithRexAndMaxMo()
     {
         for (const char *name : {"a.jpg", "b.jpg"}) {
-            if (!writeFile(kRex + QLatin1Char('/') + kStart + QLatin1Char('/') + QLatin1String(name), savedJpeg()))
+            if (!writeDeviceFile(
+                    kRex + QLatin1Char('/') + kStart + QLatin1Char('/') + QLatin1String(name), savedJpeg()))
                 return nullptr;
         }
         PatientToPatientDialog *dialog = open();
@@ -319,9 +268,9 @@ private Q_SLOTS:
     // deepest first, and nothing that holds a file.
     void closingRemovesEmptyPatientFolders()
     {
-        QVERIFY(writeFile(kPatients + QStringLiteral("/Bella/") + kStart + QStringLiteral("/a.jpg"), "Bella's"));
+        QVERIFY(writeDeviceFile(kPatients + QStringLiteral("/Bella/") + kStart + QStringLiteral("/a.jpg"), "Bella's"));
         QVERIFY(QDir().mkpath(host(kPatients + QStringLiteral("/Old/2025Jan01_10.00/empty"))));
-        QVERIFY(writeFile(kPatients + QStringLiteral("/Hidden/.keep"), "kept"));
+        QVERIFY(writeDeviceFile(kPatients + QStringLiteral("/Hidden/.keep"), "kept"));
         PatientToPatientDialog *dialog = open();
         QVERIFY(dialog);
         chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral("Kim"));
@@ -333,7 +282,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(!bar()->AlreadyThere<PatientToPatientDialog>());
         QCOMPARE(foldersBelow(kPatients), (QStringList{"Bella", "Bella/" + kStart, "Hidden"}));
-        QCOMPARE(readFile(kPatients + QStringLiteral("/Hidden/.keep")), QByteArray("kept"));
+        QCOMPARE(readDeviceFile(kPatients + QStringLiteral("/Hidden/.keep")), QByteArray("kept"));
         QVERIFY(QFileInfo(host(kPatients)).isDir());
     }
 
@@ -452,12 +401,12 @@ private Q_SLOTS:
         else if (fault == QLatin1String("same patient"))
             chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Kim"));
         else if (fault == QLatin1String("broken"))
-            QVERIFY(writeFile(picture, "not a JPEG"));
+            QVERIFY(writeDeviceFile(picture, "not a JPEG"));
         else if (fault == QLatin1String("mv fails"))
             QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(sim::ShellTools::kMv), 1));
         const QStringList marks = checked(left);
         const QStringList before = filesBelow(kPatients);
-        const QByteArray content = readFile(picture);
+        const QByteArray content = readDeviceFile(picture);
 
         dialog->moveButtons()->buttons().at(0)->click();
         QCOMPARE(messageTexts(kError), QStringList{error});
@@ -468,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
         QCOMPARE(filesBelow(kPatients), before);
         if (fault != QLatin1String("mv fails"))
-            QCOMPARE(readFile(picture), content);
+            QCOMPARE(readDeviceFile(picture), content);
         if (fault != QLatin1String("mv fails"))
             QCOMPARE(checked(left), marks);
     }

@@ -6,6 +6,7 @@
 // mislabelling a file; "Create Patient" leaves the review for the patient
 // search.
 
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -42,47 +43,6 @@ const QString kPatients = kData + QStringLiteral("/Patients");
 const QString kShown = kData + QStringLiteral("/Unassigned/2026Dec12_09.30/scan.jpg");
 const QString kError = QStringLiteral("ERROR!");
 const QString kCompleted = QStringLiteral("Completed!");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString host(const QString &devicePath)
-{
-    return DeviceRoot::path(devicePath);
-}
-
-bool writeFile(const QString &devicePath, const QByteArray &content)
-{
-    if (!QDir().mkpath(QFileInfo(host(devicePath)).path()))
-        return false;
-    QFile file(host(devicePath));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &devicePath)
-{
-    QFile file(host(devicePath));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file below the data folder, relative to it, sorted.
-QStringList storedFiles()
-{
-    QStringList files;
-    const QString root = host(kData);
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 // A JPEG as the control manager saves it for Tess, with her record.
 QByteArray savedJpeg()
@@ -156,7 +116,7 @@ private Q_SLOTS:
             QFile::remove(root() + QStringLiteral("/.stub-calls/") + QString::fromLatin1(tool).replace('/', '_')
                 + QStringLiteral(".log"));
         }
-        QVERIFY(writeFile(kShown, savedJpeg()));
+        QVERIFY(writeDeviceFile(kShown, savedJpeg()));
     }
 
     void cleanup()
@@ -229,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, id);
         const bool move = action == QLatin1String("Move File");
-        const QByteArray original = readFile(kShown);
+        const QByteArray original = readDeviceFile(kShown);
         QuickSelectPatientDialog *dialog = open(action);
         QVERIFY(dialog);
         QPointer<QuickSelectPatientDialog> alive(dialog);
@@ -253,7 +213,7 @@ private Q_SLOTS:
             QVERIFY(calls(sim::ShellTools::kCp).isEmpty());
         } else {
             // The original keeps its bytes, and so its own patient.
-            QCOMPARE(readFile(kShown), original);
+            QCOMPARE(readDeviceFile(kShown), original);
             QCOMPARE(calls(sim::ShellTools::kCp).size(), 1);
             QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
         }
@@ -264,14 +224,14 @@ private Q_SLOTS:
     void withoutPatientsTheFileGoesToThePatientsFolder()
     {
         PatientDatabase::Recreate();
-        const QByteArray original = readFile(kShown);
+        const QByteArray original = readDeviceFile(kShown);
         QuickSelectPatientDialog *dialog = open(QStringLiteral("Move File"));
         QVERIFY(dialog);
         QCOMPARE(dialog->patientChooser()->comboBox()->count(), 0);
         runAction(dialog);
         QCOMPARE(dialog->patientPath(), kPatients + QLatin1Char('/'));
         QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed!"});
-        QCOMPARE(readFile(kPatients + QStringLiteral("/scan.jpg")), original);
+        QCOMPARE(readDeviceFile(kPatients + QStringLiteral("/scan.jpg")), original);
         QVERIFY(!QFileInfo::exists(host(kShown)));
     }
 
@@ -326,19 +286,19 @@ private Q_SLOTS:
         if (fault == QLatin1String("deleted"))
             QVERIFY(QFile::remove(host(kShown)));
         else if (fault == QLatin1String("taken"))
-            QVERIFY(writeFile(target, "Rex's own"));
+            QVERIFY(writeDeviceFile(target, "Rex's own"));
         else if (fault == QLatin1String("tool fails"))
             QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(tool), 1));
         else if (fault == QLatin1String("broken"))
-            QVERIFY(writeFile(kShown, "not a JPEG"));
+            QVERIFY(writeDeviceFile(kShown, "not a JPEG"));
         QuickSelectPatientDialog *dialog = open(action);
         QVERIFY(dialog);
         if (fault == QLatin1String("patient gone")) {
             for (const int key : std::as_const(m_keys))
                 QVERIFY(!PatientDelete(key).hasError());
         }
-        const QStringList before = storedFiles();
-        const QByteArray shown = readFile(kShown);
+        const QStringList before = filesBelow(kData);
+        const QByteArray shown = readDeviceFile(kShown);
         runAction(dialog);
 
         QCOMPARE(messageTexts(kError), QStringList{error});
@@ -347,10 +307,10 @@ private Q_SLOTS:
         settle();
         QVERIFY(bar()->AlreadyThere<QuickSelectPatientDialog>());
         // The folder made for the patient may stay; no file came or went.
-        QCOMPARE(storedFiles(), before);
-        QCOMPARE(readFile(kShown), shown);
+        QCOMPARE(filesBelow(kData), before);
+        QCOMPARE(readDeviceFile(kShown), shown);
         if (fault == QLatin1String("taken"))
-            QCOMPARE(readFile(target), QByteArray("Rex's own"));
+            QCOMPARE(readDeviceFile(target), QByteArray("Rex's own"));
     }
 
     // "Create Patient" leaves the review: this dialog and the review menu

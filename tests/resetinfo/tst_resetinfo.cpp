@@ -3,6 +3,7 @@
 // roads with their questions, refusals and the backup offered before a
 // factory reset (last: a reset changes the unit's state).
 
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 
 #include "BackupRestoreDialog.h"
@@ -34,28 +35,6 @@ using T = Ctl_MsgTypes;
 const QString kSystemFolder = QStringLiteral("/home/root/veltrin_data/.local_system");
 const QString kDumpTool = QStringLiteral("/usr/local/bin/ltcLogDump");
 const QString kWarning = QStringLiteral("WARNING!");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString host(const QString &devicePath)
-{
-    return DeviceRoot::path(devicePath);
-}
-
-bool writeFile(const QString &devicePath, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(host(devicePath)).path());
-    QFile file(host(devicePath));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QStringList powerLogs()
 {
@@ -89,14 +68,6 @@ bool answer(const QString &title, const QString &answer)
     message->buttonField()->buttons().at(index)->click();
     settle();
     return true;
-}
-
-int slotOf(SoftKeyBar *handler, const QString &name)
-{
-    for (int i = 0; i < handler->count(); ++i)
-        if (handler->getButtonName(i) == name)
-            return i;
-    return -1;
 }
 
 int requestsOf(FrontEndTest &unit, int kind)
@@ -145,7 +116,7 @@ private Q_SLOTS:
         QDir(host(kSystemFolder)).removeRecursively();
         QFile::remove(host(kDumpTool));
         QFile::remove(root() + QStringLiteral("/.stub-calls/_usr_local_bin_ltcLogDump.log"));
-        QVERIFY(writeFile(QStringLiteral("/proc/uptime"), "59.99 120.50\n"));
+        QVERIFY(writeDeviceFile(QStringLiteral("/proc/uptime"), "59.99 120.50\n"));
         m_unit.controlManager().setResetsRefused(false);
         m_unit.controlManager().setRuntimeCounting(false);
         m_unit.controlManager().setValue(S::TOTAL_RUNTIME, "3725");
@@ -199,7 +170,7 @@ private Q_SLOTS:
 
         // The count runs on at the control manager; the next tick shows it.
         m_unit.controlManager().setValue(S::TOTAL_RUNTIME, "360000");
-        QVERIFY(writeFile(QStringLiteral("/proc/uptime"), "7384.20 1.00\n"));
+        QVERIFY(writeDeviceFile(QStringLiteral("/proc/uptime"), "7384.20 1.00\n"));
         const int asked = requestsOf(m_unit, T::CFG_MSG_GET);
         QVERIFY(
             QTest::qWaitFor([&] { return dialog->totalRuntimeField()->value() == QLatin1String("100:00:00"); }, 3000));
@@ -244,7 +215,7 @@ private Q_SLOTS:
         if (tool)
             QVERIFY(sim::StubTool::install(root(), kDumpTool, "cell 1: 3.61 V\ncell 2: 0.02 V\n", exitCode));
         for (int i = 0; i < logsBefore; ++i)
-            QVERIFY(writeFile(
+            QVERIFY(writeDeviceFile(
                 kSystemFolder + (i == 2 ? QStringLiteral("/old/LTC_%1.LOG") : QStringLiteral("/ltc_%1.log")).arg(i),
                 "x"));
 
@@ -271,7 +242,7 @@ private Q_SLOTS:
     void aFailedDumpThatCannotBeKeptShowsF()
     {
         QVERIFY(sim::StubTool::install(root(), kDumpTool, "out\n", 2));
-        QVERIFY(writeFile(kSystemFolder, "a file where the folder belongs"));
+        QVERIFY(writeDeviceFile(kSystemFolder, "a file where the folder belongs"));
         InfoDialog *dialog = open<InfoDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->ltcField()->value(), QStringLiteral("F"));
