@@ -15,10 +15,3 @@ OptionMenu::OptionMenu() : SoftKeyBar(true)
     add(new DialogSoftKey<ImageVideoOptionsDialog>(QStringLiteral("Image/Vid")));
     add(new DialogSoftKey<MiscOptionsDialog>(QStringLiteral("Misc")));
 }
-
-bool OptionMenu::helpPage(QString &topic, QString &anchor) const
-{
-    topic = QStringLiteral("OptionMenu");
-    anchor.clear();
-    return true;
-}

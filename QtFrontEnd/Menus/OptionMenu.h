@@ -11,5 +11,4 @@ class OptionMenu : public SoftKeyBar
 public:
     OptionMenu();
 
-    bool helpPage(QString &topic, QString &anchor) const override;
 };

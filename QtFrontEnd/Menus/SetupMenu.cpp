@@ -18,10 +18,3 @@ SetupMenu::SetupMenu() : SoftKeyBar(true)
     add(new DialogSoftKey<PresetsDialog>(QStringLiteral("User")));
     add(new DialogSoftKey<AnnotationsDialog>(QStringLiteral("Annotations")));
 }
-
-bool SetupMenu::helpPage(QString &topic, QString &anchor) const
-{
-    topic = QStringLiteral("SetupMenu");
-    anchor.clear();
-    return true;
-}

@@ -13,5 +13,4 @@ public:
     SetupMenu();
 
     bool doNotDelete() const override { return true; }
-    bool helpPage(QString &topic, QString &anchor) const override;
 };

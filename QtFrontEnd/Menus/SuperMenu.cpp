@@ -25,10 +25,3 @@ SuperMenu::SuperMenu() : SoftKeyBar(true)
             add(training);
     }
 }
-
-bool SuperMenu::helpPage(QString &topic, QString &anchor) const
-{
-    topic = QStringLiteral("SuperMenu");
-    anchor.clear();
-    return true;
-}

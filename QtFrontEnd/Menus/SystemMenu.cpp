@@ -37,13 +37,6 @@ SystemMenu::SystemMenu() : SoftKeyBar(true)
     add(new SignalSoftKey(QStringLiteral("Export Logs"), this, SLOT(exportLogs())));
 }
 
-bool SystemMenu::helpPage(QString &topic, QString &anchor) const
-{
-    topic = QStringLiteral("SystemMenu");
-    anchor.clear();
-    return true;
-}
-
 QString SystemMenu::logFolderName(const QDate &date)
 {
     const QChar zero(QLatin1Char('0'));

@@ -16,8 +16,6 @@ class SystemMenu : public SoftKeyBar
 public:
     SystemMenu();
 
-    bool helpPage(QString &topic, QString &anchor) const override;
-
     // The folder on the stick that an export on date goes to:
     // "system_logs_YYYY_MM_DD".
     static QString logFolderName(const QDate &date);

@@ -7,9 +7,12 @@
 #include "BootEnvironment.h"
 #include "ButtonBar.h"
 #include "DeviceRoot.h"
+#include "HelpDialog.h"
+#include "HelpPages.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
+#include "OemConfig.h"
 #include "OptionMenu.h"
 #include "ProcessingDialog.h"
 #include "SetupMenu.h"
@@ -23,7 +26,9 @@
 #include "UsbStatus.h"
 #include "UsbStickSim.h"
 #include "Veltrin.h"
+#include "VeltrinApplication.h"
 #include "VideoOptionsDialog.h"
+#include "WelcomeDialog.h"
 #include "mainwindow.h"
 
 #include <QDate>
@@ -177,6 +182,7 @@ private Q_SLOTS:
         QVERIFY(window->start());
         placeOnModelScreen(window);
         QVERIFY(showActive(window));
+        QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
     }
 
     void init()
@@ -326,6 +332,32 @@ private Q_SLOTS:
         picture(menu + QStringLiteral("-menu"));
     }
 
+    void everyKeyHasAHelpPage()
+    {
+        setUpgrade(true);
+        setTrainingData(true);
+        QStringList pages;
+        const auto collect = [&pages](MenuButtonHandler *menu) {
+            QString topic;
+            QString anchor;
+            // No page of its own: the help key waits for the key to explain.
+            QVERIFY(!menu->helpPage(topic, anchor));
+            for (int slot = 0; slot < Veltrin::SoftKeyCount(); ++slot) {
+                const QString label = menu->getButtonName(slot);
+                // A file name cannot hold the slash of "Image/Vid".
+                if (!label.isEmpty() && label != QLatin1String("Back") && !label.contains(QLatin1Char('/')))
+                    pages << menu->className() + QLatin1Char('_') + label;
+            }
+        };
+        collect(open<SuperMenu>());
+        collect(open<SetupMenu>());
+        collect(open<OptionMenu>());
+        collect(open<SystemMenu>());
+        QCOMPARE(pages.size(), 5 + 6 + 4 + 5);
+        for (const QString &page : std::as_const(pages))
+            QVERIFY2(HelpDialog::FileExists(page), qPrintable(page));
+    }
+
     void backWalksFromSystemToHome()
     {
         QVERIFY(onTop<HomeMenu>());
@@ -372,6 +404,7 @@ private Q_SLOTS:
         // The first-run form asks for the date; the later one does not.
         auto *dialog = dynamic_cast<WelcomeDialog *>(top());
         QVERIFY(dialog);
+        QCOMPARE(dialog->title(), OemConfig::Instance()->getSetupTitle());
         bar()->DeleteHandlers<WelcomeDialog>();
         settle();
     }
@@ -380,8 +413,8 @@ private Q_SLOTS:
     {
         setUpgrade(true);
         QVERIFY(open<SuperMenu>());
-        m_unit.clearReceived();
         QVERIFY(pressNamed(QStringLiteral("Upgrade")));
+        QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
         QVERIFY(onTop<SuperMenu>());
         QVERIFY(!bar()->AlreadyThere<SystemUpgradeDialog>());
     }
