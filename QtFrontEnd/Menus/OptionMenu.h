@@ -10,5 +10,4 @@ class OptionMenu : public SoftKeyBar
 
 public:
     OptionMenu();
-
 };

@@ -68,15 +68,14 @@ void SystemMenu::exportLogs()
     // The paths travel as arguments, never through a shell: a mount folder
     // is outside input.
     ::sync();
-    const CommandResult copy = CommandRunner::run(
-        QStringLiteral("/bin/cp"), {QStringLiteral("-R"), DeviceRoot::path(source), DeviceRoot::path(target)},
-        kCopyTimeoutMs);
+    const CommandResult copy = CommandRunner::run(QStringLiteral("/bin/cp"),
+        {QStringLiteral("-R"), DeviceRoot::path(source), DeviceRoot::path(target)}, kCopyTimeoutMs);
     ::sync();
     if (copy.ok())
         return;
 
-    CPF_LOG(ERROR, kLogSource) << "exporting " << source << " to " << target << " failed (exit code "
-                               << copy.exitCode << "): " << QString::fromLocal8Bit(copy.standardError).trimmed();
+    CPF_LOG(ERROR, kLogSource) << "exporting " << source << " to " << target << " failed (exit code " << copy.exitCode
+                               << "): " << QString::fromLocal8Bit(copy.standardError).trimmed();
     // After the progress dialog, which swallows every key while it is up.
     const auto report = [] {
         MessageDialog::createError(

@@ -302,20 +302,14 @@ private Q_SLOTS:
                                << layout(K{{"USB", 0}, {"Bluetooth", 6}, {"Wifi", 1}, {"System", 7}, {"User", 2},
                                              {"Annotations", 8}, {"Back", 11}},
                                       12);
-        QTest::newRow("option") << "option"
-                                << layout(K{{"Display", 0}, {"Audio", 1}, {"Measure", 2}, {"Image/Vid", 3},
-                                              {"Misc", 4}, {"Back", 6}},
-                                       7)
-                                << layout(K{{"Display", 0}, {"Audio", 6}, {"Measure", 1}, {"Image/Vid", 7},
-                                              {"Misc", 2}, {"Back", 11}},
-                                       12);
-        QTest::newRow("system") << "system"
-                                << layout(K{{"Clock", 0}, {"Reset", 1}, {"Info", 2}, {"Setup", 3},
-                                              {"Export Logs", 4}, {"Back", 6}},
-                                       7)
-                                << layout(K{{"Clock", 0}, {"Reset", 6}, {"Info", 1}, {"Setup", 7},
-                                              {"Export Logs", 2}, {"Back", 11}},
-                                       12);
+        QTest::newRow("option")
+            << "option"
+            << layout(K{{"Display", 0}, {"Audio", 1}, {"Measure", 2}, {"Image/Vid", 3}, {"Misc", 4}, {"Back", 6}}, 7)
+            << layout(K{{"Display", 0}, {"Audio", 6}, {"Measure", 1}, {"Image/Vid", 7}, {"Misc", 2}, {"Back", 11}}, 12);
+        QTest::newRow("system")
+            << "system"
+            << layout(K{{"Clock", 0}, {"Reset", 1}, {"Info", 2}, {"Setup", 3}, {"Export Logs", 4}, {"Back", 6}}, 7)
+            << layout(K{{"Clock", 0}, {"Reset", 6}, {"Info", 1}, {"Setup", 7}, {"Export Logs", 2}, {"Back", 11}}, 12);
     }
     void setupAndOptionMenusLayOutTheirKeys()
     {
