@@ -12,6 +12,7 @@
 #include "SignalSoftKey.h"
 #include "UsbStatus.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <unistd.h>
@@ -76,13 +77,15 @@ void SystemMenu::exportLogs()
 
     CPF_LOG(ERROR, kLogSource) << "exporting " << source << " to " << target << " failed (exit code " << copy.exitCode
                                << "): " << QString::fromLocal8Bit(copy.standardError).trimmed();
-    // After the progress dialog, which swallows every key while it is up.
+    // After the progress dialog, which swallows every key while it is up;
+    // queued, so that a stack being cleared (the home key) is not changed
+    // while it is cleared.
     const auto report = [] {
         MessageDialog::createError(
             QStringLiteral("Log export failed. Not all files were exported."), QLatin1String(kErrorTitle));
     };
     if (progress)
-        connect(progress.data(), &QObject::destroyed, report);
+        connect(progress.data(), &QObject::destroyed, qApp, report, Qt::QueuedConnection);
     else
         report();
 }

@@ -489,6 +489,21 @@ private Q_SLOTS:
         QTRY_COMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
         QVERIFY(onTop<MessageDialog>());
     }
+
+    void aFailureIsStillReportedWhenHomeEndsTheProgress()
+    {
+        QVERIFY(plugStick());
+        QVERIFY(sim::StubTool::failFrom(DeviceRoot::root(), sim::ShellTools::kCp, int(copies().size()) + 1));
+        QVERIFY(open<SystemMenu>());
+        QVERIFY(pressNamed(QStringLiteral("Export Logs")));
+        QVERIFY(onTop<ProcessingDialog>());
+        // What the home key does, the only key the progress dialog lets by.
+        MainWindow::Instance()->resetView();
+        settle();
+        QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
+        QTRY_COMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
+        QVERIFY(onTop<MessageDialog>());
+    }
 };
 
 QTEST_MAIN(TestSystemMenus)
