@@ -2,11 +2,15 @@
 
 #include "SoftKeyBar.h"
 
-// The settings root menu over the home menu (options, setup, guide, upgrade, training).
+// The settings root menu over the home menu: options, setup, needle guide,
+// and, where the unit offers them, system upgrade and training clips. It
+// stays on the stack under the menus opened from it.
 class SuperMenu : public SoftKeyBar
 {
     Q_OBJECT
 
 public:
     SuperMenu();
+
+    bool doNotDelete() const override { return true; }
 };

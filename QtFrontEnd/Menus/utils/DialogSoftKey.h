@@ -4,6 +4,8 @@
 #include "SoftKeyBar.h"
 #include "VeltrinApplication.h"
 
+#include <type_traits>
+
 // A key that opens a new dialog T (a SmartDialog) from its menu on every
 // press. A dialog that came out without fields is not opened: the key beeps.
 template <class T>
@@ -13,8 +15,14 @@ public:
     explicit DialogSoftKey(const QString &name) : SoftKey(name, SoftKey::DIALOG_KEY) { }
 
     // The dialog to open; a key that builds its dialog another way overrides
-    // it.
-    virtual T *createDialog() { return new T; }
+    // it (a dialog without a default constructor must be built that way).
+    virtual T *createDialog()
+    {
+        if constexpr (std::is_default_constructible_v<T>)
+            return new T;
+        else
+            return nullptr;
+    }
 
     void clicked() override
     {

@@ -1,0 +1,100 @@
+#include "SystemMenu.h"
+
+#include "ClockDialog.h"
+#include "CommandRunner.h"
+#include "CpfLog.h"
+#include "Cpf_Trace.h"
+#include "DeviceRoot.h"
+#include "InfoDialog.h"
+#include "MessageDialog.h"
+#include "ProcessingDialog.h"
+#include "ResetDialog.h"
+#include "SignalSoftKey.h"
+#include "UsbStatus.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <unistd.h>
+
+namespace {
+const char *const kLogSource = "SystemMenu";
+// The hidden folder of internal storage that holds the system files (crash
+// records among them).
+const char *const kSystemFolder = "/.local_system";
+constexpr unsigned int kProgressMs = 2000;
+// The copy blocks the interface; a stick that stops answering must not hang
+// the unit for ever.
+constexpr int kCopyTimeoutMs = 10 * 60 * 1000;
+const char *const kErrorTitle = "ERROR!";
+} // namespace
+
+SystemMenu::SystemMenu() : SoftKeyBar(true)
+{
+    add(new DialogSoftKey<ClockDialog>(QStringLiteral("Clock")));
+    add(new DialogSoftKey<ResetDialog>(QStringLiteral("Reset")));
+    add(new DialogSoftKey<InfoDialog>(QStringLiteral("Info")));
+    add(new SKey_WelcomDialog(QStringLiteral("Setup")));
+    add(new SignalSoftKey(QStringLiteral("Export Logs"), this, SLOT(exportLogs())));
+}
+
+QString SystemMenu::logFolderName(const QDate &date)
+{
+    const QChar zero(QLatin1Char('0'));
+    return QStringLiteral("system_logs_%1_%2_%3")
+        .arg(date.year(), 4, 10, zero)
+        .arg(date.month(), 2, 10, zero)
+        .arg(date.day(), 2, 10, zero);
+}
+
+void SystemMenu::exportLogs()
+{
+    const QString stick = UsbStatus::usbDir(QString());
+    if (stick.isEmpty()) {
+        MessageDialog::createError(
+            QStringLiteral("No usb drive detected. No files being exported."), QLatin1String(kErrorTitle));
+        return;
+    }
+
+    QPointer<ProcessingDialog> progress = new ProcessingDialog(kProgressMs, true);
+    if (!progress->Install(-1, true)) {
+        progress->deleteLater();
+        progress = nullptr;
+    }
+
+    const QString source = UsbStatus::internalDir() + QLatin1String(kSystemFolder);
+    const QString target = stick + QLatin1Char('/') + logFolderName(QDate::currentDate());
+    cpf_trace(0, "TRACE: Executing %s\n\n", qPrintable(QStringLiteral("cp -R %1 %2").arg(source, target)));
+
+    // The paths travel as arguments, never through a shell: a mount folder
+    // is outside input.
+    ::sync();
+    const CommandResult copy = CommandRunner::run(QStringLiteral("/bin/cp"),
+        {QStringLiteral("-R"), DeviceRoot::path(source), DeviceRoot::path(target)}, kCopyTimeoutMs);
+    ::sync();
+    if (copy.ok())
+        return;
+
+    CPF_LOG(ERROR, kLogSource) << "exporting " << source << " to " << target << " failed (exit code " << copy.exitCode
+                               << "): " << QString::fromLocal8Bit(copy.standardError).trimmed();
+    // After the progress dialog, which swallows every key while it is up;
+    // queued, so that a stack being cleared (the home key) is not changed
+    // while it is cleared.
+    const auto report = [] {
+        MessageDialog::createError(
+            QStringLiteral("Log export failed. Not all files were exported."), QLatin1String(kErrorTitle));
+    };
+    if (progress)
+        connect(progress.data(), &QObject::destroyed, qApp, report, Qt::QueuedConnection);
+    else
+        report();
+}
+
+SKey_WelcomDialog::SKey_WelcomDialog(QString name) : DialogSoftKey<WelcomeDialog>(name)
+{
+}
+
+WelcomeDialog *SKey_WelcomDialog::createDialog()
+{
+    return new WelcomeDialog(false);
+}
