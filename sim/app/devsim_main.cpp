@@ -16,6 +16,7 @@
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "Veltrin.h"
+#include "TrainingTree.h"
 #include "VideoOutputSim.h"
 #include "VideoPipelineSim.h"
 
@@ -120,6 +121,10 @@ void prepareRoot(const QString &folder)
     sim::ShellTools::installFileTools(root);
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
+    // Two training clips for the super menu's Training key.
+    QString trainingError;
+    if (!sim::installTrainingTree(root, &trainingError))
+        qWarning("no training clips: %s", qPrintable(trainingError));
 }
 
 QString kinds(const QList<int> &answers)
