@@ -12,14 +12,12 @@
 #include "ScreenFrame.h"
 #include "SliderField.h"
 #include "Veltrin.h"
+#include "WholeFile.h"
 
-#include <QTemporaryFile>
 #include <QThread>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -31,30 +29,6 @@ constexpr unsigned long kPauseBeforeRestartUs = 50000;
 
 const QString kErrorTitle = QStringLiteral("ERROR!");
 
-// Writes text as the whole of the file at path: beside it, synced, and
-// renamed over it once complete, so that the boot never finds half a
-// format, and a failed write leaves the previous format whole. The reason
-// of a failure goes to reason.
-bool replaceFile(const QString &path, const QByteArray &text, QString &reason)
-{
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        reason = file.errorString();
-    else if (file.write(text) != text.size() || !file.flush())
-        reason = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!file.setPermissions(
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        reason = file.errorString();
-    else if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    if (!reason.isEmpty())
-        return false;
-    // Renamed away: nothing left for the temporary file to remove.
-    file.setAutoRemove(false);
-    return true;
-}
 } // namespace
 
 const char *const VideoOptionsDialog::kFormatFile = "/etc/sd_format.conf";
@@ -112,7 +86,7 @@ void VideoOptionsDialog::saveFormatAndRestart()
         return;
     const QString path = DeviceRoot::path(QString::fromLatin1(kFormatFile));
     QString reason;
-    if (!replaceFile(path, formatFileText(m_format->value()), reason)) {
+    if (!writeWholeFile(path, formatFileText(m_format->value()), &reason)) {
         CPF_LOG(ERROR, "VideoOptionsDialog") << "cannot write the SD output format into " << path << ": " << reason;
         MessageDialog::createError(
             QStringLiteral("The SD output format could not be saved. The unit will not restart."), kErrorTitle);

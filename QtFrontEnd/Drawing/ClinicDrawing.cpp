@@ -4,16 +4,14 @@
 #include "DeviceRoot.h"
 #include "OemConfig.h"
 #include "Veltrin.h"
+#include "WholeFile.h"
 
 #include <QDate>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryFile>
 #include <QtEndian>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -68,31 +66,14 @@ bool ClinicDrawing::flushToFile(const QString &)
         for (int x = 0; x < image.width(); ++x, out += 4)
             qToLittleEndian<quint32>(pixels[x], out);
     }
-    // Written beside the banner, synced and renamed over it once complete:
-    // the control manager never reads half a banner, a link planted at the
-    // name is replaced rather than followed (rename works on the name, where
-    // QSaveFile would write through the link), and a failed write leaves the
-    // previous banner whole.
+    // Written whole, so that the control manager never reads half a banner
+    // (QSaveFile would write through a link planted at the name).
     const QString path = DeviceRoot::path(QStringLiteral("/tmp/clinicname.jpg"));
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     QString reason;
-    if (!file.open())
-        reason = file.errorString();
-    else if (file.write(bytes) != bytes.size() || !file.flush())
-        reason = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        reason = QString::fromLocal8Bit(strerror(errno));
-    else if (!file.setPermissions(
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        reason = file.errorString();
-    else if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        reason = QString::fromLocal8Bit(strerror(errno));
-    if (!reason.isEmpty()) {
+    if (!writeWholeFile(path, bytes, &reason)) {
         CPF_LOG(ERROR, "ClinicDrawing") << "cannot write the clinic banner " << path << ": " << reason;
         return false;
     }
-    // Renamed away: nothing left for the temporary file to remove.
-    file.setAutoRemove(false);
     return true;
 }
 
