@@ -12,6 +12,7 @@
 #include "FileSystemField.h"
 #include "SavedMedia.h"
 #include "Settings.h"
+#include "WidgetBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,20 +160,12 @@ BENCHMARK(BM_HighlightStepToFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 int main(int argc, char **argv)
 {
     QTemporaryDir root;
-    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const sim::BootEnvironment env(root.path());
-    if (!root.isValid() || !env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"))) {
-        std::fprintf(stderr, "bench_browser: the device root cannot be set up\n");
+    if (!prepareWidgetBench(root, "bench_browser"))
         return 1;
-    }
     QApplication app(argc, argv);
     sim::ControlManagerSim cm;
-    if (cm.start() != CPF_OK) {
-        std::fprintf(stderr, "bench_browser: port %u is taken\n", unsigned(sim::ControlManagerSim::PORT));
+    if (!startBenchControlManager(cm, "bench_browser"))
         return 1;
-    }
-    cm.setPushAfterSet(false);
     Settings::setHost(CPF_LOOPBACK_HOST);
 
     QElapsedTimer setUp;

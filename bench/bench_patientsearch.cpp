@@ -5,7 +5,6 @@
 // its last row, in the same run. Offscreen platform; the control-manager
 // stand-in on its fixed port (the dialog reads the current patient): run it
 // alone.
-#include "BootEnvironment.h"
 #include "ControlManagerSim.h"
 #include "LineEditField.h"
 #include "MyDialog.h"
@@ -14,6 +13,7 @@
 #include "PatientQuery.h"
 #include "PatientTree.h"
 #include "Settings.h"
+#include "WidgetBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,20 +159,12 @@ BENCHMARK(BM_LetterToRefilledList)->Arg(100000)->Unit(benchmark::kMillisecond)->
 int main(int argc, char **argv)
 {
     QTemporaryDir root;
-    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const sim::BootEnvironment env(root.path());
-    if (!root.isValid() || !env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"))) {
-        std::fprintf(stderr, "bench_patientsearch: the device root cannot be set up\n");
+    if (!prepareWidgetBench(root, "bench_patientsearch"))
         return 1;
-    }
     QApplication app(argc, argv);
     sim::ControlManagerSim cm;
-    if (cm.start() != CPF_OK) {
-        std::fprintf(stderr, "bench_patientsearch: port %u is taken\n", unsigned(sim::ControlManagerSim::PORT));
+    if (!startBenchControlManager(cm, "bench_patientsearch"))
         return 1;
-    }
-    cm.setPushAfterSet(false);
     Settings::setHost(CPF_LOOPBACK_HOST);
     QDir().mkpath(root.path() + QStringLiteral("/home/root"));
     PatientDatabase::setWeightUnitsSource([] { return QStringLiteral("kg"); });

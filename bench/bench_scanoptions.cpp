@@ -5,13 +5,13 @@
 // while it ran. Offscreen platform; the control-manager stand-in on its fixed
 // port: run it alone.
 #include "BScanDialog.h"
-#include "BootEnvironment.h"
 #include "ClickableSlider.h"
 #include "ControlManagerSim.h"
 #include "Ctl_MgrIf.h"
 #include "EnumField.h"
 #include "Settings.h"
 #include "SliderField.h"
+#include "WidgetBench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -120,20 +120,12 @@ BENCHMARK(BM_SameRowsUnboundDressed)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QTemporaryDir root;
-    qputenv("VELTRIN_ROOT", QFile::encodeName(root.path()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const sim::BootEnvironment env(root.path());
-    if (!root.isValid() || !env.install() || !env.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"))) {
-        std::fprintf(stderr, "bench_scanoptions: the device root cannot be set up\n");
+    if (!prepareWidgetBench(root, "bench_scanoptions"))
         return 1;
-    }
     QApplication app(argc, argv);
     sim::ControlManagerSim cm;
-    if (cm.start() != CPF_OK) {
-        std::fprintf(stderr, "bench_scanoptions: port %u is taken\n", unsigned(sim::ControlManagerSim::PORT));
+    if (!startBenchControlManager(cm, "bench_scanoptions"))
         return 1;
-    }
-    cm.setPushAfterSet(false);
     // The advanced block with the sigma row; the line density already a text.
     cm.setValue(S::ADVANCED_SCAN_OPTIONS, "On");
     cm.setValue(S::RX_DYN_AP_WIN_INDEX, "3");
