@@ -1,5 +1,60 @@
 #include "IpcServer.h"
 
-IpcServer::IpcServer(const QHostAddress &, const unsigned short &, QObject *parent) : QObject(parent)
+#include "CpfLog.h"
+#include "Cpf_Trace.h"
+#include "IpcClient.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+IpcServer::IpcServer(const QHostAddress &address, const quint16 &port, QObject *parent)
+    : QObject(parent), m_server(new QTcpServer(this))
 {
+    if (!address.isLoopback()) {
+        CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << address.toString()
+                                    << " is no loopback address";
+    } else if (!m_server->listen(address, port)) {
+        CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << m_server->errorString();
+    }
+    cpf_trace(0, "TRACE: IPC server is listening to %s:%d\n", qPrintable(m_server->serverAddress().toString()),
+        int(m_server->serverPort()));
+    connect(m_server, &QTcpServer::newConnection, this, &IpcServer::handleNewConnection);
+}
+
+IpcServer::~IpcServer()
+{
+    cpf_trace(0, "TRACE: IPC server destroyed!\n");
+    // Deleting a client removes it from the list through its destroyed()
+    // signal, so the list is taken first.
+    const QList<IpcClient *> clients = std::exchange(m_clients, {});
+    for (IpcClient *client : clients) {
+        disconnect(client, nullptr, this, nullptr);
+        delete client;
+    }
+}
+
+bool IpcServer::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 IpcServer::serverPort() const
+{
+    return m_server->serverPort();
+}
+
+void IpcServer::handleNewConnection()
+{
+    // Every connection waiting is taken: several can queue up between two
+    // turns of the event loop.
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        auto *client = new IpcClient(socket);
+        m_clients.append(client);
+        connect(client, &QObject::destroyed, this, &IpcServer::removeClient);
+    }
+}
+
+void IpcServer::removeClient(QObject *client)
+{
+    m_clients.removeAll(static_cast<IpcClient *>(client));
 }

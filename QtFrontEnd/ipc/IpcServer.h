@@ -1,16 +1,33 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 
-// The local command server of the command-line tool. It does not listen yet,
-// so the main window runs without it.
+class IpcClient;
+class QTcpServer;
+
+// The local command server: accepts the connections of the command-line tool
+// and gives each its own IpcClient. It listens only on a loopback address,
+// since its commands change any setting and can start a system upgrade.
 class IpcServer : public QObject
 {
     Q_OBJECT
 
 public:
-    IpcServer(const QHostAddress &address, const unsigned short &port, QObject *parent);
+    IpcServer(const QHostAddress &address, const quint16 &port, QObject *parent);
+    ~IpcServer() override;
 
-    bool isListening() const { return false; }
+    bool isListening() const;
+    // The port listened on (the one asked for, or the one chosen for port 0).
+    quint16 serverPort() const;
+    int clientCount() const { return int(m_clients.size()); }
+
+public Q_SLOTS:
+    void handleNewConnection();
+    void removeClient(QObject *client);
+
+private:
+    QTcpServer *m_server;
+    QList<IpcClient *> m_clients;
 };

@@ -121,6 +121,9 @@ void prepareRoot(const QString &folder)
     sim::ShellTools::installFileTools(root);
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
+    // The reboot of a system upgrade (dialog or command server) is recorded,
+    // never run.
+    sim::StubTool::install(root, QStringLiteral("/sbin/telinit"));
     // Two training clips for the super menu's Training key.
     QString trainingError;
     if (!sim::installTrainingTree(root, &trainingError))

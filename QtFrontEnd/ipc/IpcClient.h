@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Cfg_Settings.h"
+#include "IpcFrames.h"
+
+#include <QAbstractSocket>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+class QTcpSocket;
+
+// One connection of the command-line tool: reads framed requests, runs one
+// command per request and answers each with one framed reply. Each
+// connection keeps its own receive state and reply chunk length.
+class IpcClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = bool (IpcClient::*)(const QStringList &arguments, QString &result);
+
+    struct CmdDef {
+        int number = 0;
+        QString name;
+        QStringList help;
+        QStringList arguments;
+        // The request's first field is the tool's program name; most
+        // handlers do not want it.
+        bool dropProgram = false;
+        Handler handler = nullptr;
+    };
+
+    static constexpr int kDefaultChunkLength = 8192;
+
+    explicit IpcClient(QTcpSocket *socket);
+    ~IpcClient() override;
+
+    void sendMsg(QString text);
+    int chunkLength() const { return m_chunkLength; }
+
+    static bool sortCommandList(const CmdDef &a, const CmdDef &b) { return a.number < b.number; }
+
+    // The answer to one request text, as sent back ("OK: ...", "ERROR: ...").
+    QString handleRequest(const QString &request);
+
+    // The help text; with arguments its first line names the first one as
+    // the program.
+    bool help(const QStringList &arguments, QString &result);
+    bool setSetting(const QStringList &arguments, QString &result);
+    bool getSetting(const QStringList &arguments, QString &result);
+    bool listSettings(const QStringList &arguments, QString &result);
+    bool postKeyEvent(const QStringList &arguments, QString &result);
+    bool setTxMsgLength(const QStringList &arguments, QString &result);
+    bool upgrade(const QStringList &arguments, QString &result);
+
+    bool listSetting(const QString &name, QString &result);
+    QString listAllSettings();
+    QString getSettingAsJson(const Cfg_Settings::SettingId &id);
+
+public Q_SLOTS:
+    void readClientData();
+    void handleDisconnected();
+    void handleError(QAbstractSocket::SocketError error);
+
+private:
+    void addCommand(const QString &name, const QStringList &arguments, const QStringList &help, Handler handler,
+        bool dropProgram);
+    void addCommand(
+        const QString &name, const QStringList &arguments, const QString &help, Handler handler, bool dropProgram);
+    QString helpText(const QStringList &arguments) const;
+
+    int m_nextNumber = 0;
+    QMap<QString, CmdDef> m_commands;
+    QTcpSocket *m_socket;
+    IpcFrames::RequestReader m_reader;
+    int m_chunkLength = kDefaultChunkLength;
+};

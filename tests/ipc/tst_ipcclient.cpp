@@ -1,0 +1,522 @@
+// The command server in this process, on a free loopback port, against the
+// control-manager stand-in: every command's replies, the help text, the
+// chunking of replies per connection, several requests and many clients at
+// once, connections that break the framing, and the upgrade command over a
+// device root with sticks, boot environment and a recording telinit.
+
+#include "FrontEndTest.h"
+#include "IpcTestClient.h"
+
+#include "BootEnvironment.h"
+#include "DeviceFiles.h"
+#include "DeviceRoot.h"
+#include "IpcServer.h"
+#include "KeyContainer.h"
+#include "Settings.h"
+#include "StubTool.h"
+#include "UsbStickSim.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMetaEnum>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+using S = Cfg_Settings;
+using Message = IpcFrames::ReplyReader::Message;
+
+const char *const kTelinit = "/sbin/telinit";
+const char *const kScript = "/tmp/run-upgrade.sh";
+
+// The help text as the tool prints it: the signatures padded to the widest,
+// "set <name>, <value>".
+const QString kCommands = QStringLiteral(
+    "Controls Veltrin through the settings.\n"
+    "\n"
+    "Commands:\n"
+    "  help                 get this help\n"
+    "  set <name>, <value>  set the setting 'name' to 'value'\n"
+    "  get <name>           gets the value of the setting 'name'\n"
+    "  list [option]        Display the settings:\n"
+    "                       Options:\n"
+    "                       --names-only Display the name of all available settings\n"
+    "                                    If no option is given, all available options are displayed \n"
+    "                       <name>       Display the attributes of the setting <name> in json formatin json format\n"
+    "  keyPress <key>       posts a key press event\n"
+    "  TxMsgLen <len>       sets the maximum TX message length in bytes\n"
+    "  upgrade <filename>   upgrades the system");
+
+QString usage(const QString &program)
+{
+    return QStringLiteral("Usage: %1 <commands> [arg1,[arg2],...]\n").arg(program) + kCommands;
+}
+
+QByteArray word(quint32 value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << value;
+    return bytes;
+}
+
+// Records the key presses that reach it.
+class KeyTarget : public QWidget
+{
+public:
+    QList<QPair<int, QString>> presses;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { presses.append({event->key(), event->text()}); }
+};
+} // namespace
+
+class TestIpcClient : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    std::unique_ptr<IpcServer> m_server;
+    std::unique_ptr<sim::BootEnvironment> m_boot;
+    std::unique_ptr<sim::UsbStickSim> m_sticks;
+
+    quint16 port() const { return m_server->serverPort(); }
+
+    // A connected client; null (and a failure) when it could not connect.
+    std::unique_ptr<IpcTestClient> client()
+    {
+        auto c = std::make_unique<IpcTestClient>();
+        if (!c->connectTo(port()))
+            return nullptr;
+        return c;
+    }
+
+    QString ask(const QString &request)
+    {
+        auto c = client();
+        return c ? c->ask(request) : QStringLiteral("<not connected>");
+    }
+
+    void putPackage(const QString &stick, const QString &name)
+    {
+        QVERIFY(writeDeviceFile(QStringLiteral("/media/%1/%2").arg(stick, name), "tar"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        m_boot = std::make_unique<sim::BootEnvironment>(DeviceRoot::root());
+        m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
+        QVERIFY(m_sticks->install());
+        QVERIFY(QDir().mkpath(host(QStringLiteral("/tmp"))));
+        m_server = std::make_unique<IpcServer>(QHostAddress(QHostAddress::LocalHost), 0, nullptr);
+        QVERIFY(m_server->isListening());
+    }
+
+    void init()
+    {
+        QVERIFY(m_boot->set(QStringLiteral("canUpgrade"), QStringLiteral("yes")));
+        QVERIFY(m_boot->clear(QStringLiteral("upgrade")));
+        QVERIFY(sim::StubTool::install(DeviceRoot::root(), QString::fromLatin1(kTelinit)));
+        QDir(host(QStringLiteral("/media"))).removeRecursively();
+        QFile::remove(host(QString::fromLatin1(kScript)));
+    }
+
+    void listensOnLoopbackOnly()
+    {
+        IpcServer outside(QHostAddress(QHostAddress::AnyIPv4), 0, nullptr);
+        QVERIFY(!outside.isListening());
+        IpcServer loopback(QHostAddress(QHostAddress::LocalHost), 0, nullptr);
+        QVERIFY(loopback.isListening());
+    }
+
+    void requestsAreAnswered_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("only the program") << "tool" << "ERROR: empty message received\n\n" + usage("tool");
+        QTest::newRow("no fields") << "" << "ERROR: empty message received\n\n" + kCommands;
+        QTest::newRow("null request") << QString() << "ERROR: empty message received\n\n" + kCommands;
+        QTest::newRow("only separators") << ";;;" << "ERROR: empty message received\n\n" + kCommands;
+        QTest::newRow("help") << "tool;help" << "OK: " + usage("tool");
+        QTest::newRow("command in another case") << "tool;Help"
+                                                 << "ERROR: Invalid command 'Help'\n\n" + usage("tool");
+        QTest::newRow("unknown command keeps its arguments out of help")
+            << "tool;frobnicate;x" << "ERROR: Invalid command 'frobnicate'\n\n" + usage("tool");
+        QTest::newRow("get without name") << "tool;get"
+                                          << "ERROR: Invalid number of arguments 0 for get command, required 1: get "
+                                             "<name>";
+        QTest::newRow("get unknown") << "tool;get;NO_SUCH" << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("get lower case") << "tool;get;gain" << "ERROR: Setting 'gain' not found";
+        QTest::newRow("get has no option road") << "tool;get;FREQUENCY" << "ERROR: Setting 'FREQUENCY' not found";
+        QTest::newRow("get null value") << "tool;get;INVALID" << "ERROR: Failed to get value for 'INVALID'";
+        QTest::newRow("set one argument")
+            << "tool;set;GAIN" << "ERROR: Invalid number of arguments 1 for set command, required 2: set <name> <value>";
+        QTest::newRow("set unknown") << "tool;set;NO_SUCH;1" << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("set option not offered")
+            << "tool;set;FREQUENCY;4000" << "ERROR: Invalid option '4000' supported are: '2500; 3500; 5000'";
+        QTest::newRow("list too many")
+            << "tool;list;GAIN;DEPTH"
+            << "ERROR: Invalid number of arguments 2 for list command, required 0 or 1: list [name]";
+        QTest::newRow("list unknown") << "tool;list;NO_SUCH" << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("list null value")
+            << "tool;list;INVALID" << "OK: {\"error\":\"Failed to get value for 'INVALID'\"}";
+        QTest::newRow("keyPress without prefix")
+            << "tool;keyPress;Key_Freeze" << "ERROR: Invalid argument for keyPress 'Key_Freeze'";
+        QTest::newRow("keyPress Qt name of a device key")
+            << "tool;keyPress;Qt::Key_Freeze" << "ERROR: Invalid argument for keyPress 'Qt::Key_Freeze'";
+        QTest::newRow("keyPress two keys")
+            << "tool;keyPress;Qt::Key_A;Qt::Key_B" << "ERROR: Invalid number of arguments 2, required 1!";
+        QTest::newRow("TxMsgLen not a number") << "tool;TxMsgLen;ten" << "ERROR: Invalid TX message length ten!";
+        QTest::newRow("TxMsgLen zero") << "tool;TxMsgLen;0" << "ERROR: Invalid TX message length 0!";
+        QTest::newRow("TxMsgLen negative") << "tool;TxMsgLen;-5" << "ERROR: Invalid TX message length -5!";
+        QTest::newRow("TxMsgLen missing") << "tool;TxMsgLen" << "ERROR: Invalid number of arguments 0, required 1!";
+        QTest::newRow("upgrade missing") << "tool;upgrade" << "ERROR: Invalid number of arguments 0, required 1!";
+    }
+    void requestsAreAnswered()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, reply);
+        QCOMPARE(ask(request), reply);
+    }
+
+    void emptyFieldsAreDropped()
+    {
+        QVERIFY(m_unit.pushValue(S::DEPTH, "80"));
+        QCOMPARE(ask(QStringLiteral("tool;;get;;DEPTH;")), QStringLiteral("OK: 80"));
+        QCOMPARE(ask(QStringLiteral(";tool;get;DEPTH")), QStringLiteral("OK: 80"));
+    }
+
+    void setReachesTheControlManager()
+    {
+        m_unit.clearReceived();
+        QCOMPARE(ask(QStringLiteral("tool;set;GAIN;33")), QStringLiteral("OK: GAIN = 33"));
+        QCOMPARE(m_unit.settingWrites(), QStringList{"GAIN=33/2"});
+        // The value it already holds is no failure.
+        QCOMPARE(ask(QStringLiteral("tool;set;GAIN;33")), QStringLiteral("OK: GAIN = 33"));
+        QCOMPARE(ask(QStringLiteral("tool;get;GAIN")), QStringLiteral("OK: 33"));
+    }
+
+    void setSelectsAnOptionByItsText()
+    {
+        QVERIFY(m_unit.pushValue(S::FREQUENCY_INDEX, "0"));
+        m_unit.clearReceived();
+        QCOMPARE(ask(QStringLiteral("tool;set;FREQUENCY;5000")), QStringLiteral("OK: FREQUENCY_INDEX = 2"));
+        QCOMPARE(m_unit.settingWrites(), QStringList{"FREQUENCY_INDEX=2/2"});
+        QCOMPARE(ask(QStringLiteral("tool;set;FREQUENCY;5000")), QStringLiteral("OK: FREQUENCY_INDEX = 2"));
+        QCOMPARE(ask(QStringLiteral("tool;set;FREQUENCY;2500")), QStringLiteral("OK: FREQUENCY_INDEX = 0"));
+    }
+
+    void listGivesJson()
+    {
+        QVERIFY(m_unit.pushValue(S::GAIN, "20"));
+        QVERIFY(m_unit.pushLimits(S::GAIN, 0, 54, 2, true));
+        QString reply = ask(QStringLiteral("tool;list;GAIN"));
+        QVERIFY2(reply.startsWith(QLatin1String("OK: ")), qPrintable(reply));
+        const QString json = reply.mid(4);
+        // The members in their order, without blanks.
+        QVERIFY2(QRegularExpression(QStringLiteral(
+                     R"(^\{"current":[^,]+,"default":[^,]+,"enabled":true,"min":0,"max":54,"step":2\}$)"))
+                     .match(json)
+                     .hasMatch(),
+            qPrintable(json));
+        QJsonParseError error;
+        const QJsonDocument one = QJsonDocument::fromJson(json.toUtf8(), &error);
+        QVERIFY2(one.isObject(), qPrintable(error.errorString()));
+
+        // Text with quotes, backslashes and control characters stays one
+        // JSON string.
+        const QString awkward = QStringLiteral("Bessie \"the 2nd\" \\ barn\t7");
+        QCOMPARE(ask(QStringLiteral("tool;set;PATIENT_ID;") + awkward), QStringLiteral("OK: PATIENT_ID = ") + awkward);
+        reply = ask(QStringLiteral("tool;list;PATIENT_ID"));
+        const QJsonDocument text = QJsonDocument::fromJson(reply.mid(4).toUtf8(), &error);
+        QVERIFY2(text.isObject(), qPrintable(reply + " " + error.errorString()));
+        QCOMPARE(text.object().value("current").toString(), awkward);
+
+        // The whole list: one member per key of the enumeration, in order.
+        auto c = client();
+        QVERIFY(c);
+        c->send(QStringLiteral("tool;list"));
+        Message message;
+        QVERIFY(c->reply(message, 60000));
+        const QString all = message.text();
+        QVERIFY(all.startsWith(QLatin1String("OK: {\"INVALID\":{\"error\":")));
+        const QJsonDocument whole = QJsonDocument::fromJson(all.mid(4).toUtf8(), &error);
+        QVERIFY2(whole.isObject(), qPrintable(error.errorString()));
+        const QMetaEnum ids = QMetaEnum::fromType<S::SettingId>();
+        QCOMPARE(whole.object().size(), ids.keyCount());
+        QVERIFY(whole.object().contains("LAST_SETTING"));
+        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toInt(), 20);
+
+        reply = ask(QStringLiteral("tool;list;--names-only"));
+        const QStringList names = reply.mid(4).split(QLatin1Char('\n'));
+        QCOMPARE(names.size(), ids.keyCount());
+        QCOMPARE(names.first(), QStringLiteral("INVALID"));
+        QCOMPARE(names.last(), QStringLiteral("LAST_SETTING"));
+    }
+
+    void repliesAreChunkedPerConnection_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QList<int>>("chunks");
+        // "OK: max TX message length 14": 28 characters.
+        QTest::newRow("two whole chunks") << 14 << QList<int>{14, 14};
+        QTest::newRow("a remainder is one more chunk") << 13 << QList<int>{13, 13, 2};
+        QTest::newRow("one character each") << 1 << QList<int>(27, 1);
+    }
+    void repliesAreChunkedPerConnection()
+    {
+        QFETCH(int, length);
+        QFETCH(QList<int>, chunks);
+        auto c = client();
+        auto other = client();
+        QVERIFY(c && other);
+        c->send(QStringLiteral("tool;TxMsgLen;%1").arg(length));
+        Message message;
+        QVERIFY(c->reply(message));
+        // The new length already applies to its own reply.
+        QCOMPARE(message.text(), QStringLiteral("OK: max TX message length %1").arg(length));
+        QList<int> sizes;
+        for (const QString &chunk : std::as_const(message.chunks))
+            sizes << int(chunk.size());
+        QCOMPARE(sizes, chunks);
+        QCOMPARE(message.lengthWord, quint32(message.text().size() + 4));
+
+        // Another connection keeps its own length.
+        other->send(QStringLiteral("tool;get;INVALID"));
+        QVERIFY(other->reply(message));
+        QCOMPARE(message.chunks.size(), 1);
+    }
+
+    void everyRequestOfOneWriteIsAnswered()
+    {
+        auto c = client();
+        QVERIFY(c);
+        c->sendRaw(IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_A"))
+            + IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_B"))
+            + IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_C")).left(10));
+        Message first, second, third;
+        QVERIFY(c->reply(first));
+        QVERIFY(c->reply(second));
+        QCOMPARE(first.text(), QStringLiteral("ERROR: Setting 'NO_A' not found"));
+        QCOMPARE(second.text(), QStringLiteral("ERROR: Setting 'NO_B' not found"));
+        // The rest of the third comes later, byte by byte.
+        QVERIFY(!c->reply(third, 200));
+        const QByteArray rest = IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_C")).mid(10);
+        for (char byte : rest) {
+            c->sendRaw(QByteArray(1, byte));
+            QTest::qWait(1);
+        }
+        QVERIFY(c->reply(third));
+        QCOMPARE(third.text(), QStringLiteral("ERROR: Setting 'NO_C' not found"));
+    }
+
+    void manyClientsAtOnceAreAllAnswered()
+    {
+        constexpr int kClients = 50;
+        std::vector<std::unique_ptr<IpcTestClient>> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.push_back(client());
+            QVERIFY(clients.back());
+        }
+        for (int i = 0; i < kClients; ++i)
+            clients[i]->send(QStringLiteral("tool%1;get;NO_%1").arg(i));
+        for (int i = 0; i < kClients; ++i) {
+            Message message;
+            QVERIFY(clients[i]->reply(message));
+            QCOMPARE(message.text(), QStringLiteral("ERROR: Setting 'NO_%1' not found").arg(i));
+        }
+        QCOMPARE(m_server->clientCount(), kClients);
+        clients.clear();
+        QTRY_COMPARE(m_server->clientCount(), 0);
+    }
+
+    void brokenFramingClosesOnlyItsConnection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("4 GB announced") << word(0xffffffffu) + word(0xfffffffbu) + QByteArray(64, 'x');
+        QTest::newRow("size below 4") << word(2) + word(0);
+        QTest::newRow("above 64 KiB") << word(64 * 1024 + 2);
+        QTest::newRow("count not size minus 4") << word(10) + word(2) + QByteArray(6, 'x');
+        QTest::newRow("odd count") << word(7) + word(3) + QByteArray(3, 'x');
+    }
+    void brokenFramingClosesOnlyItsConnection()
+    {
+        QFETCH(QByteArray, bytes);
+        auto bystander = client();
+        auto broken = client();
+        QVERIFY(bystander && broken);
+        QCOMPARE(bystander->ask(QStringLiteral("tool;TxMsgLen;100")), QStringLiteral("OK: max TX message length 100"));
+        broken->sendRaw(bytes);
+        QVERIFY(broken->closedByServer());
+        QCOMPARE(bystander->ask(QStringLiteral("tool;get;NO_X")), QStringLiteral("ERROR: Setting 'NO_X' not found"));
+    }
+
+    void nullRequestWithItsSizeIsValid()
+    {
+        auto c = client();
+        QVERIFY(c);
+        c->sendRaw(word(4) + word(0xffffffffu));
+        Message message;
+        QVERIFY(c->reply(message));
+        QCOMPARE(message.text(), QStringLiteral("ERROR: empty message received\n\n") + kCommands);
+    }
+
+    void keyPressIsPostedToTheFocusWidget_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("freeze") << "KeyContainer::Key_Freeze" << int(Qt::Key_F17) << "F17";
+        QTest::newRow("device key without text") << "KeyContainer::Key_Select" << int(Qt::Key_Return) << "";
+        QTest::newRow("Qt name after the device prefix") << "KeyContainer::Key_F2" << int(Qt::Key_F2) << "F2";
+        // Letters as the keypad sends them: upper-case code, lower-case text.
+        QTest::newRow("letter") << "Qt::Key_Q" << int(Qt::Key_Q) << "q";
+        QTest::newRow("digit") << "Qt::Key_7" << int(Qt::Key_7) << "7";
+        QTest::newRow("F35") << "Qt::Key_F35" << int(Qt::Key_F35) << "F35";
+        QTest::newRow("other key") << "Qt::Key_Escape" << int(Qt::Key_Escape) << "";
+    }
+    void keyPressIsPostedToTheFocusWidget()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        KeyTarget target;
+        target.setFocusPolicy(Qt::StrongFocus);
+        QVERIFY(showActive(&target));
+        target.setFocus();
+        QTRY_VERIFY(target.hasFocus());
+        QCOMPARE(ask(QStringLiteral("tool;keyPress;") + argument),
+            QStringLiteral("OK: post key press event for ") + argument);
+        QTRY_COMPARE(target.presses.size(), 1);
+        QCOMPARE(target.presses.first().first, code);
+        QCOMPARE(target.presses.first().second, text);
+    }
+
+    void upgradeStartsTheReboot()
+    {
+        putPackage(QStringLiteral("sdb1"), QStringLiteral("ZOL3-2.1.tar"));
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
+        QCOMPARE(ask(QStringLiteral("tool;upgrade;ZOL3-2.1.tar")),
+            QStringLiteral("OK: reboot system to upgrade to ZOL3-2.1.tar"));
+        QCOMPARE(m_boot->value(QStringLiteral("upgrade")), std::optional<QString>(QStringLiteral("2.1")));
+        const QString script = host(QString::fromLatin1(kScript));
+        QCOMPARE(readDeviceFile(QString::fromLatin1(kScript)),
+            "#!/bin/sh\nsleep 2\n" + QFile::encodeName(host(QString::fromLatin1(kTelinit))) + " 6\n");
+        QVERIFY(QFileInfo(script).permissions() & QFileDevice::ExeOwner);
+        // After the script's pause, not before the reply.
+        QVERIFY(sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)), QList<QStringList>{{"6"}}, 10000);
+        m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
+    }
+
+    void upgradeRefusals_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("canUpgrade");
+        QTest::addColumn<QString>("reply");
+        const QString notFound = QStringLiteral("ERROR: Could not find upgrade file %1 on /media/sda1 or /media/sdb1");
+        QTest::newRow("not supported") << "ZOL3-2.1.tar" << "no"
+                                       << "ERROR: Upgrading from veltrin is not supported!";
+        QTest::newRow("supported only as yes") << "ZOL3-2.1.tar" << "Yes"
+                                               << "ERROR: Upgrading from veltrin is not supported!";
+        QTest::newRow("missing") << "ZOL3-9.9.tar" << "yes" << notFound.arg("ZOL3-9.9.tar");
+        QTest::newRow("wrong model") << "ABC-2.1.tar" << "yes"
+                                     << "ERROR: Invalid upgrade file ABC-2.1.tar for model ZOL3";
+        QTest::newRow("model in another case") << "zol3-2.1.tar" << "yes"
+                                               << "ERROR: Invalid upgrade file zol3-2.1.tar for model ZOL3";
+        // Names that would leave the stick's folder, or carry shell text into
+        // the boot variable, are not even looked for.
+        QTest::newRow("path") << "../sda1/ZOL3-2.1.tar" << "yes" << notFound.arg("../sda1/ZOL3-2.1.tar");
+        QTest::newRow("hidden") << ".ZOL3-2.1.tar" << "yes" << notFound.arg(".ZOL3-2.1.tar");
+        QTest::newRow("shell text") << "ZOL3-2.1$(reboot).tar" << "yes" << notFound.arg("ZOL3-2.1$(reboot).tar");
+        QTest::newRow("blank") << "ZOL3-2 1.tar" << "yes" << notFound.arg("ZOL3-2 1.tar");
+    }
+    void upgradeRefusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, canUpgrade);
+        QFETCH(QString, reply);
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
+        QVERIFY(m_boot->set(QStringLiteral("canUpgrade"), canUpgrade));
+        for (const QString &name : {"ZOL3-2.1.tar", "ABC-2.1.tar", "zol3-2.1.tar", ".ZOL3-2.1.tar",
+                 "ZOL3-2.1$(reboot).tar", "ZOL3-2 1.tar"})
+            putPackage(QStringLiteral("sda1"), name);
+        QCOMPARE(ask(QStringLiteral("tool;upgrade;") + file), reply);
+        QVERIFY(!m_boot->value(QStringLiteral("upgrade")));
+        QVERIFY(!QFileInfo::exists(host(QString::fromLatin1(kScript))));
+        m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
+    }
+
+    void upgradeWithoutModelId()
+    {
+        QVERIFY(m_boot->clear(QStringLiteral("modelId")));
+        putPackage(QStringLiteral("sda1"), QStringLiteral("ZOL3-2.1.tar"));
+        QCOMPARE(ask(QStringLiteral("tool;upgrade;ZOL3-2.1.tar")), QStringLiteral("ERROR: Model ID is not set in u-boot!"));
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
+    }
+
+    void failingSetenvLeavesNoScript()
+    {
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
+        putPackage(QStringLiteral("sda1"), QStringLiteral("ZOL3-2.1.tar"));
+        const QString setenv = host(QStringLiteral("/sbin/fw_setenv"));
+        QVERIFY(QFileInfo::exists(setenv) || QFileInfo::exists(host(QStringLiteral("/usr/sbin/fw_setenv")))
+            || QFileInfo::exists(host(QStringLiteral("/usr/bin/fw_setenv"))));
+        QStringList moved;
+        for (const QString &dir : {"/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+            const QString path = host(dir + QStringLiteral("/fw_setenv"));
+            if (QFile::rename(path, path + ".away"))
+                moved << path;
+        }
+        QCOMPARE(ask(QStringLiteral("tool;upgrade;ZOL3-2.1.tar")),
+            QStringLiteral("ERROR: Failed to set u-boot variable 'upgrade' to '2.1'"));
+        QVERIFY(!QFileInfo::exists(host(QString::fromLatin1(kScript))));
+        for (const QString &path : std::as_const(moved))
+            QVERIFY(QFile::rename(path + ".away", path));
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
+        QTest::qWait(2500);
+        QVERIFY(sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).isEmpty());
+    }
+
+    // A link another process left at the script's path is replaced, not
+    // written through.
+    void upgradeScriptDoesNotFollowALink()
+    {
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
+        putPackage(QStringLiteral("sda1"), QStringLiteral("ZOL3-3.0.tar"));
+        QVERIFY(writeDeviceFile(QStringLiteral("/home/root/precious"), "keep me"));
+        const QString script = host(QString::fromLatin1(kScript));
+        QVERIFY(QFile::link(host(QStringLiteral("/home/root/precious")), script));
+        QCOMPARE(ask(QStringLiteral("tool;upgrade;ZOL3-3.0.tar")),
+            QStringLiteral("OK: reboot system to upgrade to ZOL3-3.0.tar"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/home/root/precious")), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(script).isSymLink());
+        QVERIFY(readDeviceFile(QString::fromLatin1(kScript)).startsWith("#!/bin/sh\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).size(), 1, 10000);
+        m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
+    }
+
+    // Last: the server goes with its clients still connected.
+    void serverDeletesItsClients()
+    {
+        auto c = client();
+        QVERIFY(c);
+        QCOMPARE(c->ask(QStringLiteral("tool;TxMsgLen;5")), QStringLiteral("OK: max TX message length 5"));
+        QCOMPARE(m_server->clientCount(), 1);
+        m_server.reset();
+        QVERIFY(c->closedByServer());
+    }
+};
+
+QTEST_MAIN(TestIpcClient)
+#include "tst_ipcclient.moc"
