@@ -221,8 +221,9 @@ IpcClient::IpcClient(QTcpSocket *socket) : QObject(nullptr), m_socket(socket)
 
 IpcClient::~IpcClient()
 {
-    m_socket->abort();
+    // Signals first: an abort of a connected socket emits disconnected().
     m_socket->disconnect();
+    m_socket->abort();
     delete m_socket;
 }
 

@@ -86,7 +86,15 @@ class TestIpcClient : public QObject
     std::unique_ptr<sim::BootEnvironment> m_boot;
     std::unique_ptr<sim::UsbStickSim> m_sticks;
 
+    qsizetype m_telinitSeen = 0;
+
     quint16 port() const { return m_server->serverPort(); }
+
+    // The calls of the telinit stub since this test function began.
+    QList<QStringList> telinitCalls() const
+    {
+        return sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).mid(m_telinitSeen);
+    }
 
     // A connected client; null (and a failure) when it could not connect.
     std::unique_ptr<IpcTestClient> client()
@@ -125,6 +133,7 @@ private Q_SLOTS:
         QVERIFY(m_boot->set(QStringLiteral("canUpgrade"), QStringLiteral("yes")));
         QVERIFY(m_boot->clear(QStringLiteral("upgrade")));
         QVERIFY(sim::StubTool::install(DeviceRoot::root(), QString::fromLatin1(kTelinit)));
+        m_telinitSeen = sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).size();
         QDir(host(QStringLiteral("/media"))).removeRecursively();
         QFile::remove(host(QString::fromLatin1(kScript)));
     }
@@ -253,7 +262,7 @@ private Q_SLOTS:
         const QMetaEnum ids = QMetaEnum::fromType<S::SettingId>();
         QCOMPARE(whole.object().size(), ids.keyCount());
         QVERIFY(whole.object().contains("LAST_SETTING"));
-        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toInt(), 20);
+        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toVariant().toString(), QStringLiteral("20"));
 
         reply = ask(QStringLiteral("tool;list;--names-only"));
         const QStringList names = reply.mid(4).split(QLatin1Char('\n'));
@@ -321,6 +330,7 @@ private Q_SLOTS:
     void manyClientsAtOnceAreAllAnswered()
     {
         constexpr int kClients = 50;
+        QTRY_COMPARE(m_server->clientCount(), 0);
         std::vector<std::unique_ptr<IpcTestClient>> clients;
         for (int i = 0; i < kClients; ++i) {
             clients.push_back(client());
@@ -412,9 +422,9 @@ private Q_SLOTS:
             "#!/bin/sh\nsleep 2\n" + QFile::encodeName(host(QString::fromLatin1(kTelinit))) + " 6\n");
         QVERIFY(QFileInfo(script).permissions() & QFileDevice::ExeOwner);
         // After the script's pause, not before the reply.
-        QVERIFY(sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).isEmpty());
+        QVERIFY(telinitCalls().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(
-            sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)), QList<QStringList>{{"6"}}, 10000);
+            telinitCalls(), QList<QStringList>{{"6"}}, 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
     }
 
@@ -484,7 +494,7 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(path + ".away", path));
         QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
         QTest::qWait(2500);
-        QVERIFY(sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).isEmpty());
+        QVERIFY(telinitCalls().isEmpty());
     }
 
     // A link another process left at the script's path is replaced, not
@@ -502,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(script).isSymLink());
         QVERIFY(readDeviceFile(QString::fromLatin1(kScript)).startsWith("#!/bin/sh\n"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).size(), 1, 10000);
+            telinitCalls().size(), 1, 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
     }
 

@@ -75,9 +75,12 @@ class TestUpgrade : public QObject
     FrontEndTest m_unit;
     std::unique_ptr<sim::BootEnvironment> m_boot;
 
+    qsizetype m_telinitSeen = 0;
+
+    // The calls of the telinit stub since this test function began.
     QList<QStringList> telinitCalls() const
     {
-        return sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit));
+        return sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).mid(m_telinitSeen);
     }
 
     void put(const QList<Package> &packages)
@@ -138,6 +141,7 @@ private Q_SLOTS:
         QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ABC")));
         QVERIFY(m_boot->clear(QStringLiteral("upgrade")));
         QVERIFY(sim::StubTool::install(DeviceRoot::root(), QString::fromLatin1(kTelinit)));
+        m_telinitSeen = sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).size();
         QDir(host(QStringLiteral("/media"))).removeRecursively();
         VeltrinApplication::setAudio(AUDIO_NONE);
     }
