@@ -253,10 +253,13 @@ void IpcClient::readClientData()
     m_reader.append(m_socket->readAll());
     // Every complete request is answered now: a tool that writes two at once
     // gets two replies, and no request waits for bytes that never come.
-    for (;;) {
+    for (int handled = 0;; ++handled) {
         QString request;
         switch (m_reader.next(request)) {
         case IpcFrames::RequestReader::NeedMore:
+            // Nothing left after the requests of this read is no shortage.
+            if (handled > 0 && m_reader.buffered() == 0)
+                return;
             if (m_reader.expectedSize() == 0)
                 cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp",
                     __LINE__, int(m_reader.buffered()));
@@ -525,9 +528,18 @@ bool IpcClient::postKeyEvent(const QStringList &arguments, QString &result)
     }
     // Posted, not sent: the press then passes the application's own key
     // handling (key map, key click) like one from the keypad.
+    // Before the window system has activated a window there is no focus
+    // widget; the keypad's keys then go to the main window, and so does this.
     QWidget *target = QApplication::focusWidget();
     if (!target)
         target = QApplication::activeWindow();
+    if (!target) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto shown = std::find_if(windows.cbegin(), windows.cend(),
+            [](QWidget *w) { return w->isVisible() && w->inherits("QMainWindow"); });
+        if (shown != windows.cend())
+            target = *shown;
+    }
     if (!target) {
         result = QStringLiteral("Failed to post key press event for %1").arg(argument);
         return false;

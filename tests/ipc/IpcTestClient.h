@@ -30,7 +30,7 @@ public:
     bool reply(IpcFrames::ReplyReader::Message &message, int timeoutMs = 10000)
     {
         IpcFrames::ReplyReader::Status status = IpcFrames::ReplyReader::NeedMore;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 m_reader.append(m_socket.readAll());
                 status = m_reader.next(message);

@@ -198,9 +198,9 @@ private Q_SLOTS:
 
     void emptyFieldsAreDropped()
     {
-        QVERIFY(m_unit.pushValue(S::DEPTH, "80"));
-        QCOMPARE(ask(QStringLiteral("tool;;get;;DEPTH;")), QStringLiteral("OK: 80"));
-        QCOMPARE(ask(QStringLiteral(";tool;get;DEPTH")), QStringLiteral("OK: 80"));
+        QVERIFY(m_unit.pushChange(S::DEPTH_INDEX, "3"));
+        QCOMPARE(ask(QStringLiteral("tool;;get;;DEPTH_INDEX;")), QStringLiteral("OK: 3"));
+        QCOMPARE(ask(QStringLiteral(";tool;get;DEPTH_INDEX")), QStringLiteral("OK: 3"));
     }
 
     void setReachesTheControlManager()
@@ -457,9 +457,9 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
         QVERIFY(m_boot->set(QStringLiteral("canUpgrade"), canUpgrade));
-        for (const QString &name : {"ZOL3-2.1.tar", "ABC-2.1.tar", "zol3-2.1.tar", ".ZOL3-2.1.tar",
+        for (const char *name : {"ZOL3-2.1.tar", "ABC-2.1.tar", "zol3-2.1.tar", ".ZOL3-2.1.tar",
                  "ZOL3-2.1$(reboot).tar", "ZOL3-2 1.tar"})
-            putPackage(QStringLiteral("sda1"), name);
+            putPackage(QStringLiteral("sda1"), QString::fromUtf8(name));
         QCOMPARE(ask(QStringLiteral("tool;upgrade;") + file), reply);
         QVERIFY(!m_boot->value(QStringLiteral("upgrade")));
         QVERIFY(!QFileInfo::exists(host(QString::fromLatin1(kScript))));
@@ -482,8 +482,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(setenv) || QFileInfo::exists(host(QStringLiteral("/usr/sbin/fw_setenv")))
             || QFileInfo::exists(host(QStringLiteral("/usr/bin/fw_setenv"))));
         QStringList moved;
-        for (const QString &dir : {"/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
-            const QString path = host(dir + QStringLiteral("/fw_setenv"));
+        for (const char *dir : {"/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+            const QString path = host(QString::fromLatin1(dir) + QStringLiteral("/fw_setenv"));
             if (QFile::rename(path, path + ".away"))
                 moved << path;
         }

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::newRow("size 3") << word(3) + QByteArray(3, 'x');
         QTest::newRow("4 GB announced") << word(0xffffffffu) + word(10);
         QTest::newRow("above the cap") << word(IpcFrames::kMaxRequestSize + 1);
-        QTest::newRow("count short of the size") << word(12) + word(6) + QByteArray(6, 'a');
+        QTest::newRow("count short of the size") << word(12) + word(6) + QByteArray(8, 'a');
         QTest::newRow("count beyond the size") << word(8) + word(100) + QByteArray(4, 'a');
         QTest::newRow("odd count") << word(9) + word(5) + QByteArray(5, 'a');
     }

@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(sim::StubTool::install(DeviceRoot::root(), QString::fromLatin1(kTelinit)));
         m_telinitSeen = sim::StubTool::calls(DeviceRoot::root(), QString::fromLatin1(kTelinit)).size();
         QDir(host(QStringLiteral("/media"))).removeRecursively();
-        VeltrinApplication::setAudio(AUDIO_NONE);
+        VeltrinApplication::clearAudio(AUDIO_INVALID);
     }
 
     void cleanup()
