@@ -403,13 +403,18 @@ private Q_SLOTS:
         settle();
     }
 
+    // Without a model id the dialog has no rows: it says why, and the key
+    // beeps instead of opening it.
     void upgradeKeyBeepsWhileItsDialogIsEmpty()
     {
         setUpgrade(true);
         QVERIFY(open<SuperMenu>());
-        QVERIFY(pressNamed(QStringLiteral("Upgrade")));
+        QVERIFY(m_boot->clear(QStringLiteral("modelId")));
+        const bool pressed = pressNamed(QStringLiteral("Upgrade"));
+        QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
+        QVERIFY(pressed);
         QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
-        QVERIFY(onTop<SuperMenu>());
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{"Model ID is not set!\n"});
         QVERIFY(!bar()->AlreadyThere<SystemUpgradeDialog>());
     }
 
