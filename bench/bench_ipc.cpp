@@ -103,7 +103,8 @@ double run(quint16 port, int clients, int requestsEach)
             socket.disconnectFromHost();
             ++finished;
             // Wakes the GUI thread's wait.
-            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] {}, Qt::QueuedConnection);
         });
     }
     while (connected < clients)

@@ -16,8 +16,8 @@ QString SystemUpgradeButtonField::versionOf(const QString &modelId, const QStrin
 {
     QString version = fileName;
     if (!modelId.isEmpty())
-        version.remove(QRegularExpression(
-            QStringLiteral("^%1-").arg(modelId), QRegularExpression::CaseInsensitiveOption));
+        version.remove(
+            QRegularExpression(QStringLiteral("^%1-").arg(modelId), QRegularExpression::CaseInsensitiveOption));
     version.remove(QRegularExpression(QStringLiteral(".tar$")));
     return version;
 }

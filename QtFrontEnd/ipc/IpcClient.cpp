@@ -82,10 +82,8 @@ bool isSigned(const QMetaType &type)
     case QMetaType::Long:
     case QMetaType::Short:
     case QMetaType::SChar:
-    case QMetaType::Char:
-        return true;
-    default:
-        return false;
+    case QMetaType::Char: return true;
+    default: return false;
     }
 }
 
@@ -96,10 +94,8 @@ bool isUnsigned(const QMetaType &type)
     case QMetaType::ULongLong:
     case QMetaType::ULong:
     case QMetaType::UShort:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
@@ -261,8 +257,8 @@ void IpcClient::readClientData()
             if (handled > 0 && m_reader.buffered() == 0)
                 return;
             if (m_reader.expectedSize() == 0)
-                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp",
-                    __LINE__, int(m_reader.buffered()));
+                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp", __LINE__,
+                    int(m_reader.buffered()));
             else
                 cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", __func__,
                     "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
@@ -270,14 +266,12 @@ void IpcClient::readClientData()
         case IpcFrames::RequestReader::Broken:
             // The bytes no longer line up with frames: this connection ends,
             // the others go on.
-            CPF_LOG(ERROR, "IpcClient") << "closing connection from " << m_socket->peerAddress().toString()
-                                        << ": " << m_reader.error();
+            CPF_LOG(ERROR, "IpcClient") << "closing connection from " << m_socket->peerAddress().toString() << ": "
+                                        << m_reader.error();
             m_socket->abort();
             deleteLater();
             return;
-        case IpcFrames::RequestReader::Request:
-            sendMsg(handleRequest(request));
-            break;
+        case IpcFrames::RequestReader::Request: sendMsg(handleRequest(request)); break;
         }
     }
 }
@@ -404,7 +398,8 @@ bool IpcClient::setSetting(const QStringList &arguments, QString &result)
     }
     const qsizetype position = options.indexOf(value);
     if (position < 0) {
-        result = QStringLiteral("Invalid option '%1' supported are: '%2'").arg(value, options.join(QLatin1String("; ")));
+        result =
+            QStringLiteral("Invalid option '%1' supported are: '%2'").arg(value, options.join(QLatin1String("; ")));
         return false;
     }
     if (!writeSetting(indexId, int(position))) {
@@ -483,8 +478,8 @@ QString IpcClient::getSettingAsJson(const Cfg_Settings::SettingId &id)
 {
     const QVariant current = Settings::value(id);
     if (current.isNull()) {
-        const QString message = QStringLiteral("Failed to get value for '%1'")
-                                    .arg(QString::fromLatin1(Cfg_Settings::settingName(id)));
+        const QString message =
+            QStringLiteral("Failed to get value for '%1'").arg(QString::fromLatin1(Cfg_Settings::settingName(id)));
         return QStringLiteral("{\"error\":%1}").arg(jsonString(message));
     }
     const Cfg_Settings::SettingLimits limits = Settings::limits(id);
@@ -535,8 +530,8 @@ bool IpcClient::postKeyEvent(const QStringList &arguments, QString &result)
         target = QApplication::activeWindow();
     if (!target) {
         const QWidgetList windows = QApplication::topLevelWidgets();
-        const auto shown = std::find_if(windows.cbegin(), windows.cend(),
-            [](QWidget *w) { return w->isVisible() && w->inherits("QMainWindow"); });
+        const auto shown = std::find_if(
+            windows.cbegin(), windows.cend(), [](QWidget *w) { return w->isVisible() && w->inherits("QMainWindow"); });
         if (shown != windows.cend())
             target = *shown;
     }
@@ -544,8 +539,7 @@ bool IpcClient::postKeyEvent(const QStringList &arguments, QString &result)
         result = QStringLiteral("Failed to post key press event for %1").arg(argument);
         return false;
     }
-    QCoreApplication::postEvent(
-        target, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, keyText(code), false, 1));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, keyText(code), false, 1));
     result = QStringLiteral("post key press event for %1").arg(argument);
     return true;
 }
@@ -611,17 +605,14 @@ bool IpcClient::upgrade(const QStringList &arguments, QString &result)
     // machine is never rebooted.
     const QString scriptPath = QString::fromLatin1(kUpgradeScript);
     const QString script = DeviceRoot::path(scriptPath);
-    const QByteArray content = "#!/bin/sh\nsleep 2\n"
-        + QFile::encodeName(shellWord(DeviceRoot::path(QString::fromLatin1(kTelinit)))) + " 6\n";
+    const QByteArray content =
+        "#!/bin/sh\nsleep 2\n" + QFile::encodeName(shellWord(DeviceRoot::path(QString::fromLatin1(kTelinit)))) + " 6\n";
     switch (writeUpgradeScript(script, content)) {
-    case ScriptWrite::NotCreated:
-        result = QStringLiteral("Failed to create %1").arg(scriptPath);
-        return false;
+    case ScriptWrite::NotCreated: result = QStringLiteral("Failed to create %1").arg(scriptPath); return false;
     case ScriptWrite::NotExecutable:
         result = QStringLiteral("Failed to set %1 executable").arg(scriptPath);
         return false;
-    case ScriptWrite::Written:
-        break;
+    case ScriptWrite::Written: break;
     }
     if (!Veltrin::setUBootEnv(QStringLiteral("upgrade"), version)) {
         QFile::remove(script);

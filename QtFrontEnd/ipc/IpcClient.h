@@ -64,8 +64,8 @@ public Q_SLOTS:
     void handleError(QAbstractSocket::SocketError error);
 
 private:
-    void addCommand(const QString &name, const QStringList &arguments, const QStringList &help, Handler handler,
-        bool dropProgram);
+    void addCommand(
+        const QString &name, const QStringList &arguments, const QStringList &help, Handler handler, bool dropProgram);
     void addCommand(
         const QString &name, const QStringList &arguments, const QString &help, Handler handler, bool dropProgram);
     QString helpText(const QStringList &arguments) const;

@@ -11,8 +11,7 @@ IpcServer::IpcServer(const QHostAddress &address, const quint16 &port, QObject *
     : QObject(parent), m_server(new QTcpServer(this))
 {
     if (!address.isLoopback()) {
-        CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << address.toString()
-                                    << " is no loopback address";
+        CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << address.toString() << " is no loopback address";
     } else if (!m_server->listen(address, port)) {
         CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << m_server->errorString();
     }

@@ -93,15 +93,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("start");
-        QTest::newRow("only a program name") << "tool" << "ERROR: empty message received\n\nUsage: tool <commands>";
-        QTest::newRow("no fields") << "" << "ERROR: empty message received\n\nControls Veltrin through the settings.\n";
-        QTest::newRow("Help is no command") << "tool;Help" << "ERROR: Invalid command 'Help'\n\nUsage: tool ";
-        QTest::newRow("an empty field dropped") << "tool;;list;;;NO_SUCH" << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("only a program name") << "tool"
+                                             << "ERROR: empty message received\n\nUsage: tool <commands>";
+        QTest::newRow("no fields") << ""
+                                   << "ERROR: empty message received\n\nControls Veltrin through the settings.\n";
+        QTest::newRow("Help is no command") << "tool;Help"
+                                            << "ERROR: Invalid command 'Help'\n\nUsage: tool ";
+        QTest::newRow("an empty field dropped") << "tool;;list;;;NO_SUCH"
+                                                << "ERROR: Setting 'NO_SUCH' not found";
         QTest::newRow("list of a null value") << "tool;list;INVALID"
                                               << "OK: {\"error\":\"Failed to get value for 'INVALID'\"}";
-        QTest::newRow("keyPress without prefix")
-            << "tool;keyPress;Key_Freeze" << "ERROR: Invalid argument for keyPress 'Key_Freeze'";
-        QTest::newRow("TxMsgLen 0") << "tool;TxMsgLen;0" << "ERROR: Invalid TX message length 0!";
+        QTest::newRow("keyPress without prefix") << "tool;keyPress;Key_Freeze"
+                                                 << "ERROR: Invalid argument for keyPress 'Key_Freeze'";
+        QTest::newRow("TxMsgLen 0") << "tool;TxMsgLen;0"
+                                    << "ERROR: Invalid TX message length 0!";
     }
     void repliesOfTheEdgeCases()
     {
@@ -130,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(c->ask(QStringLiteral("tool;TxMsgLen;10")), QStringLiteral("OK: max TX message length 10"));
         // "OK: " and 16 characters, then 17.
         for (const QString &value : {QStringLiteral("0123456789abcdef"), QStringLiteral("0123456789abcdefg")}) {
-            QCOMPARE(c->ask(QStringLiteral("tool;set;PATIENT_ID;") + value), QStringLiteral("OK: PATIENT_ID = ") + value);
+            QCOMPARE(
+                c->ask(QStringLiteral("tool;set;PATIENT_ID;") + value), QStringLiteral("OK: PATIENT_ID = ") + value);
             c->send(QStringLiteral("tool;get;PATIENT_ID"));
             Message message;
             QVERIFY(c->reply(message));
@@ -211,15 +217,16 @@ private Q_SLOTS:
         QVERIFY(bystander && greedy);
         greedy->sendRaw(word(0xffffffffu) + word(0xfffffffbu) + QByteArray(1024, 'x'));
         QVERIFY(greedy->closedByServer());
-        QCOMPARE(bystander->ask(QStringLiteral("tool;get;GAIN")), QStringLiteral("OK: ") + QString::fromUtf8(cm().value(S::GAIN)));
+        QCOMPARE(bystander->ask(QStringLiteral("tool;get;GAIN")),
+            QStringLiteral("OK: ") + QString::fromUtf8(cm().value(S::GAIN)));
         QVERIFY(m_run->frontEnd.running());
     }
 
     void theCommandLineToolAsks()
     {
         QProcess tool;
-        tool.start(QStringLiteral(VELTRIN_CMD_PATH), {QStringLiteral("--port"), QString::number(kPort),
-                                                        QStringLiteral("get"), QStringLiteral("GAIN")});
+        tool.start(QStringLiteral(VELTRIN_CMD_PATH),
+            {QStringLiteral("--port"), QString::number(kPort), QStringLiteral("get"), QStringLiteral("GAIN")});
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), 0);
         QCOMPARE(tool.readAllStandardOutput(), "OK: " + cm().value(S::GAIN) + "\n");
@@ -237,11 +244,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reply");
         QTest::newRow("not supported") << QString() << "ZOL3-2.1.tar" << false
                                        << "ERROR: Upgrading from veltrin is not supported!";
-        QTest::newRow("wrong model") << "yes" << "ABC-2.1.tar" << false
+        QTest::newRow("wrong model") << "yes"
+                                     << "ABC-2.1.tar" << false
                                      << "ERROR: Invalid upgrade file ABC-2.1.tar for model ZOL3";
-        QTest::newRow("missing file") << "yes" << "ZOL3-9.9.tar" << false
-                                      << "ERROR: Could not find upgrade file ZOL3-9.9.tar on /media/sda1 or /media/sdb1";
-        QTest::newRow("fw_setenv fails") << "yes" << "ZOL3-2.1.tar" << true
+        QTest::newRow("missing file")
+            << "yes"
+            << "ZOL3-9.9.tar" << false
+            << "ERROR: Could not find upgrade file ZOL3-9.9.tar on /media/sda1 or /media/sdb1";
+        QTest::newRow("fw_setenv fails") << "yes"
+                                         << "ZOL3-2.1.tar" << true
                                          << "ERROR: Failed to set u-boot variable 'upgrade' to '2.1'";
     }
     void upgradeRefusals()
@@ -262,7 +273,8 @@ private Q_SLOTS:
             QVERIFY(m_boot->set(QStringLiteral("canUpgrade"), canUpgrade));
         QStringList moved;
         if (setenvMissing) {
-            for (const char *dir : {"/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+            for (const char *dir :
+                {"/usr/local/veltrin/bin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
                 const QString path = fileOf(QLatin1String(dir) + QStringLiteral("/fw_setenv"));
                 if (QFile::rename(path, path + QStringLiteral(".away")))
                     moved << path;

@@ -150,44 +150,61 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("only the program") << "tool" << "ERROR: empty message received\n\n" + usage("tool");
-        QTest::newRow("no fields") << "" << "ERROR: empty message received\n\n" + kCommands;
+        QTest::newRow("only the program") << "tool"
+                                          << "ERROR: empty message received\n\n" + usage("tool");
+        QTest::newRow("no fields") << ""
+                                   << "ERROR: empty message received\n\n" + kCommands;
         QTest::newRow("null request") << QString() << "ERROR: empty message received\n\n" + kCommands;
-        QTest::newRow("only separators") << ";;;" << "ERROR: empty message received\n\n" + kCommands;
-        QTest::newRow("help") << "tool;help" << "OK: " + usage("tool");
+        QTest::newRow("only separators") << ";;;"
+                                         << "ERROR: empty message received\n\n" + kCommands;
+        QTest::newRow("help") << "tool;help"
+                              << "OK: " + usage("tool");
         QTest::newRow("command in another case") << "tool;Help"
                                                  << "ERROR: Invalid command 'Help'\n\n" + usage("tool");
         QTest::newRow("unknown command keeps its arguments out of help")
-            << "tool;frobnicate;x" << "ERROR: Invalid command 'frobnicate'\n\n" + usage("tool");
+            << "tool;frobnicate;x"
+            << "ERROR: Invalid command 'frobnicate'\n\n" + usage("tool");
         QTest::newRow("get without name") << "tool;get"
                                           << "ERROR: Invalid number of arguments 0 for get command, required 1: get "
                                              "<name>";
-        QTest::newRow("get unknown") << "tool;get;NO_SUCH" << "ERROR: Setting 'NO_SUCH' not found";
-        QTest::newRow("get lower case") << "tool;get;gain" << "ERROR: Setting 'gain' not found";
-        QTest::newRow("get has no option road") << "tool;get;FREQUENCY" << "ERROR: Setting 'FREQUENCY' not found";
-        QTest::newRow("get null value") << "tool;get;INVALID" << "ERROR: Failed to get value for 'INVALID'";
+        QTest::newRow("get unknown") << "tool;get;NO_SUCH"
+                                     << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("get lower case") << "tool;get;gain"
+                                        << "ERROR: Setting 'gain' not found";
+        QTest::newRow("get has no option road") << "tool;get;FREQUENCY"
+                                                << "ERROR: Setting 'FREQUENCY' not found";
+        QTest::newRow("get null value") << "tool;get;INVALID"
+                                        << "ERROR: Failed to get value for 'INVALID'";
         QTest::newRow("set one argument")
-            << "tool;set;GAIN" << "ERROR: Invalid number of arguments 1 for set command, required 2: set <name> <value>";
-        QTest::newRow("set unknown") << "tool;set;NO_SUCH;1" << "ERROR: Setting 'NO_SUCH' not found";
-        QTest::newRow("set option not offered")
-            << "tool;set;FREQUENCY;4000" << "ERROR: Invalid option '4000' supported are: '2500; 3500; 5000'";
+            << "tool;set;GAIN"
+            << "ERROR: Invalid number of arguments 1 for set command, required 2: set <name> <value>";
+        QTest::newRow("set unknown") << "tool;set;NO_SUCH;1"
+                                     << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("set option not offered") << "tool;set;FREQUENCY;4000"
+                                                << "ERROR: Invalid option '4000' supported are: '2500; 3500; 5000'";
         QTest::newRow("list too many")
             << "tool;list;GAIN;DEPTH"
             << "ERROR: Invalid number of arguments 2 for list command, required 0 or 1: list [name]";
-        QTest::newRow("list unknown") << "tool;list;NO_SUCH" << "ERROR: Setting 'NO_SUCH' not found";
-        QTest::newRow("list null value")
-            << "tool;list;INVALID" << "OK: {\"error\":\"Failed to get value for 'INVALID'\"}";
-        QTest::newRow("keyPress without prefix")
-            << "tool;keyPress;Key_Freeze" << "ERROR: Invalid argument for keyPress 'Key_Freeze'";
-        QTest::newRow("keyPress Qt name of a device key")
-            << "tool;keyPress;Qt::Key_Freeze" << "ERROR: Invalid argument for keyPress 'Qt::Key_Freeze'";
-        QTest::newRow("keyPress two keys")
-            << "tool;keyPress;Qt::Key_A;Qt::Key_B" << "ERROR: Invalid number of arguments 2, required 1!";
-        QTest::newRow("TxMsgLen not a number") << "tool;TxMsgLen;ten" << "ERROR: Invalid TX message length ten!";
-        QTest::newRow("TxMsgLen zero") << "tool;TxMsgLen;0" << "ERROR: Invalid TX message length 0!";
-        QTest::newRow("TxMsgLen negative") << "tool;TxMsgLen;-5" << "ERROR: Invalid TX message length -5!";
-        QTest::newRow("TxMsgLen missing") << "tool;TxMsgLen" << "ERROR: Invalid number of arguments 0, required 1!";
-        QTest::newRow("upgrade missing") << "tool;upgrade" << "ERROR: Invalid number of arguments 0, required 1!";
+        QTest::newRow("list unknown") << "tool;list;NO_SUCH"
+                                      << "ERROR: Setting 'NO_SUCH' not found";
+        QTest::newRow("list null value") << "tool;list;INVALID"
+                                         << "OK: {\"error\":\"Failed to get value for 'INVALID'\"}";
+        QTest::newRow("keyPress without prefix") << "tool;keyPress;Key_Freeze"
+                                                 << "ERROR: Invalid argument for keyPress 'Key_Freeze'";
+        QTest::newRow("keyPress Qt name of a device key") << "tool;keyPress;Qt::Key_Freeze"
+                                                          << "ERROR: Invalid argument for keyPress 'Qt::Key_Freeze'";
+        QTest::newRow("keyPress two keys") << "tool;keyPress;Qt::Key_A;Qt::Key_B"
+                                           << "ERROR: Invalid number of arguments 2, required 1!";
+        QTest::newRow("TxMsgLen not a number") << "tool;TxMsgLen;ten"
+                                               << "ERROR: Invalid TX message length ten!";
+        QTest::newRow("TxMsgLen zero") << "tool;TxMsgLen;0"
+                                       << "ERROR: Invalid TX message length 0!";
+        QTest::newRow("TxMsgLen negative") << "tool;TxMsgLen;-5"
+                                           << "ERROR: Invalid TX message length -5!";
+        QTest::newRow("TxMsgLen missing") << "tool;TxMsgLen"
+                                          << "ERROR: Invalid number of arguments 0, required 1!";
+        QTest::newRow("upgrade missing") << "tool;upgrade"
+                                         << "ERROR: Invalid number of arguments 0, required 1!";
     }
     void requestsAreAnswered()
     {
@@ -231,10 +248,11 @@ private Q_SLOTS:
         QVERIFY2(reply.startsWith(QLatin1String("OK: ")), qPrintable(reply));
         const QString json = reply.mid(4);
         // The members in their order, without blanks.
-        QVERIFY2(QRegularExpression(QStringLiteral(
-                     R"(^\{"current":[^,]+,"default":[^,]+,"enabled":true,"min":0,"max":54,"step":2\}$)"))
-                     .match(json)
-                     .hasMatch(),
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(R"(^\{"current":[^,]+,"default":[^,]+,"enabled":true,"min":0,"max":54,"step":2\}$)"))
+                .match(json)
+                .hasMatch(),
             qPrintable(json));
         QJsonParseError error;
         const QJsonDocument one = QJsonDocument::fromJson(json.toUtf8(), &error);
@@ -423,8 +441,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(script).permissions() & QFileDevice::ExeOwner);
         // After the script's pause, not before the reply.
         QVERIFY(telinitCalls().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            telinitCalls(), QList<QStringList>{{"6"}}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(telinitCalls(), QList<QStringList>{{"6"}}, 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
     }
 
@@ -434,21 +451,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("canUpgrade");
         QTest::addColumn<QString>("reply");
         const QString notFound = QStringLiteral("ERROR: Could not find upgrade file %1 on /media/sda1 or /media/sdb1");
-        QTest::newRow("not supported") << "ZOL3-2.1.tar" << "no"
+        QTest::newRow("not supported") << "ZOL3-2.1.tar"
+                                       << "no"
                                        << "ERROR: Upgrading from veltrin is not supported!";
-        QTest::newRow("supported only as yes") << "ZOL3-2.1.tar" << "Yes"
+        QTest::newRow("supported only as yes") << "ZOL3-2.1.tar"
+                                               << "Yes"
                                                << "ERROR: Upgrading from veltrin is not supported!";
-        QTest::newRow("missing") << "ZOL3-9.9.tar" << "yes" << notFound.arg("ZOL3-9.9.tar");
-        QTest::newRow("wrong model") << "ABC-2.1.tar" << "yes"
+        QTest::newRow("missing") << "ZOL3-9.9.tar"
+                                 << "yes" << notFound.arg("ZOL3-9.9.tar");
+        QTest::newRow("wrong model") << "ABC-2.1.tar"
+                                     << "yes"
                                      << "ERROR: Invalid upgrade file ABC-2.1.tar for model ZOL3";
-        QTest::newRow("model in another case") << "zol3-2.1.tar" << "yes"
+        QTest::newRow("model in another case") << "zol3-2.1.tar"
+                                               << "yes"
                                                << "ERROR: Invalid upgrade file zol3-2.1.tar for model ZOL3";
         // Names that would leave the stick's folder, or carry shell text into
         // the boot variable, are not even looked for.
-        QTest::newRow("path") << "../sda1/ZOL3-2.1.tar" << "yes" << notFound.arg("../sda1/ZOL3-2.1.tar");
-        QTest::newRow("hidden") << ".ZOL3-2.1.tar" << "yes" << notFound.arg(".ZOL3-2.1.tar");
-        QTest::newRow("shell text") << "ZOL3-2.1$(reboot).tar" << "yes" << notFound.arg("ZOL3-2.1$(reboot).tar");
-        QTest::newRow("blank") << "ZOL3-2 1.tar" << "yes" << notFound.arg("ZOL3-2 1.tar");
+        QTest::newRow("path") << "../sda1/ZOL3-2.1.tar"
+                              << "yes" << notFound.arg("../sda1/ZOL3-2.1.tar");
+        QTest::newRow("hidden") << ".ZOL3-2.1.tar"
+                                << "yes" << notFound.arg(".ZOL3-2.1.tar");
+        QTest::newRow("shell text") << "ZOL3-2.1$(reboot).tar"
+                                    << "yes" << notFound.arg("ZOL3-2.1$(reboot).tar");
+        QTest::newRow("blank") << "ZOL3-2 1.tar"
+                               << "yes" << notFound.arg("ZOL3-2 1.tar");
     }
     void upgradeRefusals()
     {
@@ -457,8 +483,8 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
         QVERIFY(m_boot->set(QStringLiteral("canUpgrade"), canUpgrade));
-        for (const char *name : {"ZOL3-2.1.tar", "ABC-2.1.tar", "zol3-2.1.tar", ".ZOL3-2.1.tar",
-                 "ZOL3-2.1$(reboot).tar", "ZOL3-2 1.tar"})
+        for (const char *name :
+            {"ZOL3-2.1.tar", "ABC-2.1.tar", "zol3-2.1.tar", ".ZOL3-2.1.tar", "ZOL3-2.1$(reboot).tar", "ZOL3-2 1.tar"})
             putPackage(QStringLiteral("sda1"), QString::fromUtf8(name));
         QCOMPARE(ask(QStringLiteral("tool;upgrade;") + file), reply);
         QVERIFY(!m_boot->value(QStringLiteral("upgrade")));
@@ -470,7 +496,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_boot->clear(QStringLiteral("modelId")));
         putPackage(QStringLiteral("sda1"), QStringLiteral("ZOL3-2.1.tar"));
-        QCOMPARE(ask(QStringLiteral("tool;upgrade;ZOL3-2.1.tar")), QStringLiteral("ERROR: Model ID is not set in u-boot!"));
+        QCOMPARE(
+            ask(QStringLiteral("tool;upgrade;ZOL3-2.1.tar")), QStringLiteral("ERROR: Model ID is not set in u-boot!"));
         QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
     }
 
@@ -511,8 +538,7 @@ private Q_SLOTS:
         QCOMPARE(readDeviceFile(QStringLiteral("/home/root/precious")), QByteArray("keep me"));
         QVERIFY(!QFileInfo(script).isSymLink());
         QVERIFY(readDeviceFile(QString::fromLatin1(kScript)).startsWith("#!/bin/sh\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            telinitCalls().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(telinitCalls().size(), 1, 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
     }
 

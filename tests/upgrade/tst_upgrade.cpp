@@ -185,10 +185,9 @@ private Q_SLOTS:
             << QList<Package>{{"sdb1", "ABC-3.0.tar", 1}, {"sda1", "ABC-1.0.tar", 50}} << QStringList{"1.0", "3.0"};
         QTest::newRow("same package on both sticks")
             << QList<Package>{{"sda1", "ABC-2.0.tar", 5}, {"sdb1", "ABC-2.0.tar", 5}} << QStringList{"2.0", "2.0"};
-        QTest::newRow("other models and files left out")
-            << QList<Package>{{"sda1", "XYZ-9.0.tar", 1}, {"sda1", "ABC-9.0.zip", 1}, {"sda1", "ABCD-9.0.tar", 1},
-                   {"sda1", "ABC-1.5.tar", 9}}
-            << QStringList{"1.5"};
+        QTest::newRow("other models and files left out") << QList<Package>{{"sda1", "XYZ-9.0.tar", 1},
+            {"sda1", "ABC-9.0.zip", 1}, {"sda1", "ABCD-9.0.tar", 1}, {"sda1", "ABC-1.5.tar", 9}}
+                                                         << QStringList{"1.5"};
         // A version ends in the boot environment: only plain names count.
         QTest::newRow("names with blanks or shell text left out")
             << QList<Package>{{"sda1", "ABC-1 2.tar", 1}, {"sda1", "ABC-$(reboot).tar", 1}, {"sda1", "ABC-4.0.tar", 3}}
@@ -213,8 +212,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->title(), QStringLiteral("Choose Upgrade"));
         QCOMPARE(dialog->backKey()->getName(), QStringLiteral("Cancel"));
         if (QTest::currentDataTag() == QLatin1String("newer package in another case above"))
-            QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
-                QStringLiteral("upgrade-list")));
+            QVERIFY(savePicture(
+                screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("upgrade-list")));
     }
 
     void withoutPackagesOnlyCloseIsOffered()
