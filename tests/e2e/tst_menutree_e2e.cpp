@@ -207,6 +207,7 @@ private Q_SLOTS:
         QVERIFY(shown().isEmpty());
         QVERIFY(press(kF1));
         QCOMPARE(shown(), QStringList{kTrainingRoot + QStringLiteral("/F1/Kidney.avi")});
+        QVERIFY(QDir().mkpath(QStringLiteral(RENDER_DIR)));
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/training_kidney_zol3.png")));
         cm().clearReceived();
         QVERIFY(press(kBack));
