@@ -65,8 +65,9 @@ public:
     // earlier one.
     static QMap<QString, QString> parseRecordText(const QByteArray &text);
     // The picture size, frame count and rate of the first video stream in
-    // the probe tool's INI output; the frame count is derived from duration
-    // and rate when the stream gives none. Width or height below 1: missing.
+    // the probe tool's INI output that is no attached picture; the frame
+    // count is derived from duration and rate when the stream gives none.
+    // Width or height below 1: missing.
     static VideoProbeResult parseProbeOutput(const QByteArray &output);
 
 private:

@@ -61,15 +61,20 @@ QMap<QString, QString> FileMetadataExtractor::parseRecordText(const QByteArray &
 
 FileMetadataExtractor::VideoProbeResult FileMetadataExtractor::parseProbeOutput(const QByteArray &output)
 {
-    VideoProbeResult result;
+    // Each stream's values are gathered first: whether a stream is the
+    // clip itself or a still picture attached to it (an MP4's cover art,
+    // which carries the preview and the record) is told by its disposition,
+    // a section that follows its values.
+    struct Stream {
+        bool video = false;
+        bool attachedPicture = false;
+        VideoProbeResult values;
+    };
+    QMap<int, Stream> streams;
     double duration = 0.0;
     bool inStream = false;
-    bool videoStream = false;
     bool inFormat = false;
-    // A clip may carry further video streams (an MP4's cover art shows as
-    // one, with the preview's size): the first video stream is the clip.
-    bool videoSeen = false;
-    bool takingVideo = false;
+    int current = -1;
 
     const QList<QByteArray> lines = output.split('\n');
     for (const QByteArray &bytes : lines) {
@@ -78,57 +83,62 @@ FileMetadataExtractor::VideoProbeResult FileMetadataExtractor::parseProbeOutput(
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).toLower();
-            const bool streamName = name.contains(QLatin1String("streams.stream."));
-            if (name.startsWith(QLatin1String("streams.stream.")) && !name.contains(QLatin1String(".tags"))) {
+            static const QLatin1String streamPrefix("streams.stream.");
+            if (name.startsWith(streamPrefix) && !name.contains(QLatin1String(".tags"))) {
                 inStream = true;
-                videoStream = false;
+                bool ok = false;
+                current = name.mid(streamPrefix.size()).section(QLatin1Char('.'), 0, 0).toInt(&ok);
+                if (!ok)
+                    current = -1;
             } else if (name == QLatin1String("format")) {
                 inFormat = true;
                 inStream = false;
-                videoStream = false;
-            } else if (streamName) {
+            } else if (name.contains(streamPrefix)) {
                 inStream = false;
-                videoStream = false;
             } else if (!name.startsWith(QLatin1String("format"))) {
                 inFormat = false;
             }
-            if (!videoStream)
-                takingVideo = false;
             continue;
         }
         QString key;
         QString value;
         if (!splitKeyValue(line, &key, &value))
             continue;
-        if (inStream) {
+        if (inStream && current >= 0) {
+            Stream &stream = streams[current];
             if (key == QLatin1String("codec_type")) {
-                videoStream = value == QLatin1String("video");
-                takingVideo = videoStream && !videoSeen;
-                if (videoStream)
-                    videoSeen = true;
-            } else if (videoStream && takingVideo) {
-                if (key == QLatin1String("width")) {
-                    result.width = toInt(value);
-                } else if (key == QLatin1String("height")) {
-                    result.height = toInt(value);
-                } else if (key == QLatin1String("nb_frames")) {
-                    result.frameCount = toInt(value);
-                } else if (key == QLatin1String("avg_frame_rate")) {
-                    if (value.contains(QLatin1Char('/'))) {
-                        const QStringList parts = value.split(QLatin1Char('/'));
-                        if (parts.size() == 2) {
-                            const double a = toFiniteDouble(parts.at(0));
-                            const double b = toFiniteDouble(parts.at(1));
-                            if (b > 0)
-                                result.frameRate = a / b;
-                        }
-                    } else {
-                        result.frameRate = toFiniteDouble(value);
+                stream.video = value == QLatin1String("video");
+            } else if (key == QLatin1String("attached_pic") || key == QLatin1String("disposition:attached_pic")) {
+                stream.attachedPicture = toInt(value) != 0;
+            } else if (key == QLatin1String("width")) {
+                stream.values.width = toInt(value);
+            } else if (key == QLatin1String("height")) {
+                stream.values.height = toInt(value);
+            } else if (key == QLatin1String("nb_frames")) {
+                stream.values.frameCount = toInt(value);
+            } else if (key == QLatin1String("avg_frame_rate")) {
+                if (value.contains(QLatin1Char('/'))) {
+                    const QStringList parts = value.split(QLatin1Char('/'));
+                    if (parts.size() == 2) {
+                        const double a = toFiniteDouble(parts.at(0));
+                        const double b = toFiniteDouble(parts.at(1));
+                        if (b > 0)
+                            stream.values.frameRate = a / b;
                     }
+                } else {
+                    stream.values.frameRate = toFiniteDouble(value);
                 }
             }
         } else if (inFormat && key == QLatin1String("duration")) {
             duration = toFiniteDouble(value);
+        }
+    }
+
+    VideoProbeResult result;
+    for (const Stream &stream : std::as_const(streams)) {
+        if (stream.video && !stream.attachedPicture) {
+            result = stream.values;
+            break;
         }
     }
     if (result.frameCount < 1 && result.frameRate > 0 && duration > 0) {

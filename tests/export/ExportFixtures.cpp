@@ -79,16 +79,14 @@ bool truncateJpegHeader(const QString &path)
 
 bool dropMp4Index(const QString &path)
 {
+    // The clip's one track box renamed to free space: the moov box with its
+    // record stays, the frames and their tables are lost to every reader.
     QByteArray bytes = readFile(path);
-    int renamed = 0;
-    for (const char *box : {"stsz", "stco", "stsc", "stts"}) {
-        const qsizetype at = bytes.indexOf(box);
-        if (at > 0) {
-            bytes.replace(at, 4, "free");
-            ++renamed;
-        }
-    }
-    return renamed == 4 && writeFile(path, bytes);
+    const qsizetype at = bytes.indexOf("trak");
+    if (at < 4 || bytes.indexOf("trak", at + 4) >= 0)
+        return false;
+    bytes.replace(at, 4, "free");
+    return writeFile(path, bytes);
 }
 
 bool cutAviChunk(const QString &path)

@@ -32,8 +32,8 @@ bool makeClip(const QString &path, const QByteArray &container, const QByteArray
 // The JPEG cut right before its frame header: the record is there, the size
 // is not.
 bool truncateJpegHeader(const QString &path);
-// The MP4's sample tables renamed away: the record stays, no tool can read
-// the frames.
+// The MP4's track (frame index included) renamed away: the record stays,
+// no tool finds the video.
 bool dropMp4Index(const QString &path);
 // The AVI's frame list cut in half (the RIFF size following), the record
 // chunks kept behind it.

@@ -161,13 +161,21 @@ private Q_SLOTS:
                           "codec_type=video\nwidth=320\nheight=240\nnb_frames=50\n[streams.stream.1.tags]\n"
                           "width=2\nnb_frames=3\n[format]\nduration=2.0\n[format.tags]\nduration=9\n")
             << 320 << 240 << 50 << 0.0;
-        // An MP4's cover art shows as a second video stream with the
-        // preview's size.
-        QTest::newRow("cover art does not replace the clip")
-            << QByteArray("[streams.stream.0]\ncodec_type=video\nwidth=320\nheight=240\nnb_frames=50\n"
-                          "avg_frame_rate=25/1\n[streams.stream.1]\ncodec_type=video\nwidth=160\nheight=120\n"
-                          "nb_frames=1\navg_frame_rate=0/0\n")
+        // An MP4's cover art shows as a video stream of the preview's size,
+        // marked as an attached picture in its disposition.
+        QTest::newRow("cover art is not the clip")
+            << QByteArray("[streams.stream.0]\ncodec_type=video\nwidth=160\nheight=120\nnb_frames=1\n"
+                          "avg_frame_rate=0/0\n[streams.stream.0.disposition]\nattached_pic=1\n"
+                          "[streams.stream.1]\ncodec_type=video\nwidth=320\nheight=240\nnb_frames=50\n"
+                          "avg_frame_rate=25/1\n[streams.stream.1.disposition]\nattached_pic=0\n")
             << 320 << 240 << 50 << 25.0;
+        QTest::newRow("only cover art") << QByteArray("[streams.stream.0]\ncodec_type=video\nwidth=160\nheight=120\n"
+                                                      "[streams.stream.0.disposition]\nattached_pic=1\n")
+                                        << 0 << 0 << 0 << 0.0;
+        QTest::newRow("two video streams: the first")
+            << QByteArray("[streams.stream.0]\ncodec_type=video\nwidth=320\nheight=240\n[streams.stream.1]\n"
+                          "codec_type=video\nwidth=8\nheight=6\n")
+            << 320 << 240 << 0 << 0.0;
         QTest::newRow("duration outside the format section")
             << probeStream("width=8\nheight=6\navg_frame_rate=25/1\nduration=3\n") << 8 << 6 << 0 << 25.0;
         QTest::newRow("nothing") << QByteArray("garbage\n[\n=\n") << 0 << 0 << 0 << 0.0;
