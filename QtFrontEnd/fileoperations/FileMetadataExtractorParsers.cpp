@@ -122,7 +122,8 @@ FileMetadataExtractor::VideoProbeResult FileMetadataExtractor::parseProbeOutput(
                     if (parts.size() == 2) {
                         const double a = toFiniteDouble(parts.at(0));
                         const double b = toFiniteDouble(parts.at(1));
-                        if (b > 0)
+                        // A rate that overflows is no rate.
+                        if (b > 0 && std::isfinite(a / b))
                             stream.values.frameRate = a / b;
                     }
                 } else {
