@@ -49,11 +49,11 @@ QMap<QString, QString> FileMetadataExtractor::parseRecordText(const QByteArray &
         text = QString::fromLatin1(raw);
 
     QMap<QString, QString> map;
-    const QStringList pieces = text.split(QLatin1Char('`'), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
+    const QStringList entries = text.split(QLatin1Char('`'), Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
         QString key;
         QString value;
-        if (splitKeyValue(piece.trimmed(), &key, &value))
+        if (splitKeyValue(entry.trimmed(), &key, &value))
             map.insert(key, value);
     }
     return map;
