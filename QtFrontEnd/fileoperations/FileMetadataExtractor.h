@@ -59,9 +59,9 @@ public:
 
     // ---- The parsers, over bytes only ----
 
-    // The entries of a record text (KEY=value pieces closed by backticks,
+    // The entries of a record text (KEY=value entries closed by backticks,
     // up to the first NUL): UTF-8, or Latin-1 when the bytes are no valid
-    // UTF-8. Pieces without a key are skipped; a later key replaces an
+    // UTF-8. Entries without a key are skipped; a later key replaces an
     // earlier one.
     static QMap<QString, QString> parseRecordText(const QByteArray &text);
     // The picture size, frame count and rate of the first video stream in
