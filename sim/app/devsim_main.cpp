@@ -12,6 +12,7 @@
 #include "InternalStoreSim.h"
 #include "PowerButtonDriverSim.h"
 #include "ScreenViewer.h"
+#include "ExportTools.h"
 #include "ShellTools.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
@@ -119,6 +120,9 @@ void prepareRoot(const QString &folder)
     sim::HelpPages::install(root);
     // mv and cp, with which stored files move between patients.
     sim::ShellTools::installFileTools(root);
+    // avprobe, avconv and xml2dcm for the DICOM export.
+    if (!sim::ExportTools::install(root))
+        qWarning("no DICOM export tools: ffprobe, ffmpeg or xml2dcm missing");
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
     // The reboot of a system upgrade (dialog or command server) is recorded,

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+
+class DicomMetadata;
+
+// Turns one stored JPEG image or AVI/MP4 clip into a DICOM file without
+// decoding a pixel: it describes the object in the XML of the "xml2dcm" tool,
+// with the pixel data naming the compressed picture or MPEG stream, and has
+// the tool build the file. An AVI clip is first repackaged into MP4 (stream
+// copy). The description and the temporary MP4 have fixed names, so one
+// conversion runs at a time in the whole process.
+//
+// Paths given are device paths; files are opened, and handed to the tools,
+// under the device root.
+class DicomWrapper : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Kind { Image = 1, Clip = 2 };
+
+    static QString descriptionPath(); // "<internal storage>/export.xml"
+    static QString temporaryMp4Path(); // "<internal storage>/temp.mp4"
+    static const char *const RepackTool;
+    static const char *const BuildTool;
+
+    DicomWrapper();
+    ~DicomWrapper() override;
+
+    // Converts source into a DICOM file. On entry output is the desired path
+    // with the source's extension; that extension is replaced by "dcm". True
+    // only when the builder succeeded and the output file exists; a failed
+    // run leaves no output of its own.
+    bool convertToDicom(const QString &source, QString &output, const DicomMetadata &metadata);
+
+    // Writes the description (kind Image or Clip) at xmlPath, naming
+    // pixelFile in the pixel data; source is passed along, not written.
+    // Both paths are taken as they stand (not resolved again).
+    bool createXmlFile(int kind, const char *xmlPath, const char *pixelFile, const char *source,
+        const DicomMetadata &metadata);
+
+    // One element line; length 0 asks for the value's own length (made
+    // even). Always true.
+    template<typename T>
+    bool writeXmlElement(const char *tag, const char *vr, const char *name, const T &value, int length);
+
+    // The length in characters (bytes for a literal) and the escaped
+    // writing of a value.
+    static int valueLength(const QString &value);
+    static int valueLength(const QString *value);
+    static int valueLength(const char *value);
+    void writeValue(const QString &value);
+    void writeValue(const QString *value);
+    void writeValue(const char *value);
+
+    // The value a VR can hold: cut to the VR's maximum length (each of the
+    // values of a multi-valued text on its own).
+    static QString fitToVr(const QString &value, const char *vr);
+    // A recorded birth date ("MM/dd/yyyy", "MM/dd/yy") as "yyyyMMdd"; empty
+    // when it does not parse.
+    static QString birthDateToDicom(const QString &recorded);
+
+Q_SIGNALS:
+    void updateFileProgress(int percent);
+
+private:
+    bool convertLocked(const QString &source, QString &output, const DicomMetadata &metadata);
+    // Runs the builder with progress; true when it ended well.
+    bool runBuilder(const QString &sourceFile, const QString &outputFile, const QString &output, qint64 divisor);
+    bool repackAvi(const QString &source);
+
+    QTextStream m_stream;
+};

@@ -1,0 +1,275 @@
+#include "ExportFixtures.h"
+#include "ExportTools.h"
+#include "FileMetadataExtractor.h"
+#include "StdoutCapture.h"
+#include "StubTool.h"
+#include "TestDeviceRoot.h"
+#include "Veltrin.h"
+
+#include <QTest>
+
+namespace {
+const char kProbe[] = "/usr/local/veltrin/bin/avprobe";
+
+// The record of the fixtures with key replaced (value empty: key left out).
+QByteArray recordWith(const QByteArray &key, const QByteArray &value)
+{
+    QByteArray record;
+    for (const QByteArray &entry : ExportFixtures::bellaRecord().split('`')) {
+        if (entry.isEmpty() || entry.startsWith(key + '='))
+            continue;
+        record += entry + '`';
+    }
+    if (!value.isEmpty())
+        record += key + '=' + value + '`';
+    return record;
+}
+
+QStringList allValues(const DicomMetadata &set)
+{
+    QStringList values;
+#define VELTRIN_TEST_VALUE(name) values << set.get##name();
+    VELTRIN_DICOM_METADATA_FIELDS(VELTRIN_TEST_VALUE)
+#undef VELTRIN_TEST_VALUE
+    return values;
+}
+} // namespace
+
+class TestDicomMetadata : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ExportFixtures::Environment> m_env;
+
+    QString jpeg(const QString &name, const QByteArray &record)
+    {
+        const QString path = m_env->dataPath(name);
+        if (!ExportFixtures::makeJpeg(m_env->hostPath(path), record, QSize(320, 240)))
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<ExportFixtures::Environment>();
+        QVERIFY(m_env->ready());
+    }
+    void cleanupTestCase() { m_env.reset(); }
+    void init() { QVERIFY(sim::ExportTools::install(m_env->root().path())); }
+
+    void newSetIsEmpty()
+    {
+        const FileMetadataExtractor set;
+        const QStringList values = allValues(set);
+        QCOMPARE(values.size(), 52);
+        for (const QString &value : values)
+            QVERIFY(value.isEmpty());
+    }
+
+    // Every value of the set, image and clip, from the Bella fixtures.
+    void valuesOfEachKind_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected"); // the 52 fields, "<uid:root>" for a fresh UID
+        const QString study = QStringLiteral("<uid:1.2.276.0.7230010.3.1.2>");
+        const QString series = QStringLiteral("<uid:1.2.276.0.7230010.3.1.3>");
+        const QString instance = QStringLiteral("<uid:1.2.276.0.7230010.3.1.4>");
+        const QStringList shared{QStringLiteral("^Bella^^^"), "B-17", "03/14/2019", "F", "2.1.0", "Town Vets", "ZOL3",
+            "SN0042", "C5-2", "800", "600", "3/7/2024-9:05:30", "7", "250000", "20240307", "090530"};
+        QTest::newRow("image") << "kinds/scan.jpg"
+                               << (QStringList{study, series, "1.2.840.10008.5.1.4.1.1.7", instance,
+                                       "1.2.840.10008.1.2.4.50", "YBR_FULL_422", "ISO_IR 100", "", "", "", "US", "WSD",
+                                       "Quendal", "", "", instance, study, series, "1", "", "", "3", "0",
+                                       "0.250000\\0.250000", "", "", "768", "1024", "8", "8", "7", "0", "01",
+                                       "ISO_10918_1", "20240307090530"}
+                                      + shared + QStringList{"JPEG Baseline"});
+        QTest::newRow("clip") << "kinds/loop.mp4"
+                              << (QStringList{study, series, "1.2.840.10008.5.1.4.1.1.77.1.4.1", instance,
+                                      "1.2.840.10008.1.2.4.100", "YBR_PARTIAL_420", "ISO_IR 100", "DERIVED\\PRIMARY",
+                                      "", "", "HC", "", "Quendal", "25", "40.00", instance, study, series, "1", "", "",
+                                      "3", "0", "0.250000\\0.250000", "50", "(0018,1063)", "240", "320", "8", "8", "7",
+                                      "0", "01", "ISO_13818_2", "20240307090530"}
+                                     + shared + QStringList{"MPEG2 Main Profile at Main Level"});
+    }
+    void valuesOfEachKind()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        const QString path = m_env->dataPath(file);
+        if (file.endsWith(QLatin1String(".jpg")))
+            QVERIFY(ExportFixtures::makeJpeg(m_env->hostPath(path), ExportFixtures::bellaRecord()));
+        else
+            QVERIFY(ExportFixtures::makeClip(m_env->hostPath(path), "mp4", ExportFixtures::bellaRecord()));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        const QStringList values = allValues(extractor.getMetadata());
+        QCOMPARE(values.size(), expected.size());
+        for (int i = 0; i < values.size(); ++i) {
+            const QString &want = expected.at(i);
+            if (want.startsWith(QLatin1String("<uid:"))) {
+                const QString root = want.mid(5, want.size() - 6) + QLatin1Char('.');
+                QVERIFY2(values.at(i).startsWith(root), qPrintable(QString::number(i + 1) + ": " + values.at(i)));
+            } else {
+                QVERIFY2(values.at(i) == want,
+                    qPrintable(QStringLiteral("field %1: %2 != %3").arg(i + 1).arg(values.at(i), want)));
+            }
+        }
+        // Fresh ones are fresh: the instance and device UIDs, the two series UIDs.
+        QVERIFY(extractor.getSOPInstanceUID() != extractor.getDeviceUID());
+        QVERIFY(extractor.getSeriesUID() != extractor.getSeriesUidBuffer());
+    }
+
+    void pixelSpacingFromScale_data()
+    {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<QString>("spacing");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("250000 nm") << QByteArray("250000") << "0.250000\\0.250000" << false;
+        QTest::newRow("fraction") << QByteArray("1234567.8") << "1.234568\\1.234568" << false;
+        QTest::newRow("missing") << QByteArray() << "" << true;
+        QTest::newRow("zero") << QByteArray("0") << "" << false;
+        QTest::newRow("negative") << QByteArray("-5") << "" << false;
+        QTest::newRow("no number") << QByteArray("wide") << "" << false;
+    }
+    void pixelSpacingFromScale()
+    {
+        QFETCH(QByteArray, scale);
+        QFETCH(QString, spacing);
+        QFETCH(bool, warned);
+        const QString path = jpeg(QStringLiteral("spacing/scan.jpg"), recordWith("ULTRASOUND_SCALE", scale));
+        QVERIFY(!path.isEmpty());
+        FileMetadataExtractor extractor;
+        StdoutCapture capture;
+        QVERIFY(extractor.extract(path));
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("FileMetadataExtractor"), false);
+        QCOMPARE(extractor.getPixelSpacingValue(), spacing);
+        QCOMPARE(lines.contains(QStringLiteral("WARN: Can't extract spacing!")), warned);
+    }
+
+    void withoutCurrentTimeTheDatesStayEmpty()
+    {
+        const QString path = jpeg(QStringLiteral("time/scan.jpg"), recordWith("CURRENT_TIME", QByteArray()));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QVERIFY(extractor.getStudyDate().isEmpty());
+        QVERIFY(extractor.getStudyTime().isEmpty());
+        QVERIFY(extractor.getAcquisitionDateTimeValue().isEmpty());
+    }
+
+    void studyUidPerFolderAndRun()
+    {
+        const QString a = jpeg(QStringLiteral("study/one/a.jpg"), ExportFixtures::bellaRecord());
+        const QString b = jpeg(QStringLiteral("study/one/b.jpg"), ExportFixtures::bellaRecord());
+        const QString c = jpeg(QStringLiteral("study/two/c.jpg"), ExportFixtures::bellaRecord());
+        FileMetadataExtractor run;
+        QVERIFY(run.extract(a));
+        const QString studyA = run.getStudyUidBuffer();
+        const QString seriesA = run.getSeriesUidBuffer();
+        const QString instanceA = run.getSOPInstanceUID();
+        const QString rowOneA = run.getStudyUID();
+        QVERIFY(run.extract(b));
+        QCOMPARE(run.getStudyUidBuffer(), studyA);
+        QCOMPARE(run.getStudyUID(), rowOneA);
+        QVERIFY(run.getSeriesUidBuffer() != seriesA);
+        QVERIFY(run.getSOPInstanceUID() != instanceA);
+        QVERIFY(run.extract(c));
+        QVERIFY(run.getStudyUidBuffer() != studyA);
+        // A failed file in between does not forget the folder.
+        QVERIFY(!run.extract(m_env->dataPath(QStringLiteral("study/one/missing.jpg"))));
+        QVERIFY(run.extract(a));
+        QCOMPARE(run.getStudyUidBuffer(), studyA);
+
+        FileMetadataExtractor secondRun;
+        QVERIFY(secondRun.extract(a));
+        QVERIFY(secondRun.getStudyUidBuffer() != studyA);
+    }
+
+    // What cannot be measured takes the screen's size, with the warnings.
+    void unmeasurablePicturesTakeTheScreenSize_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("JPEG without frame header") << "broken/cut.jpg" << "Failed to read image metadata for ";
+        QTest::newRow("MP4 without index") << "broken/noindex.mp4" << "Failed to probe MP4 metadata for ";
+    }
+    void unmeasurablePicturesTakeTheScreenSize()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, failure);
+        const QString path = m_env->dataPath(file);
+        const QString host = m_env->hostPath(path);
+        if (file.endsWith(QLatin1String(".jpg"))) {
+            QVERIFY(ExportFixtures::makeJpeg(host, ExportFixtures::bellaRecord()));
+            QVERIFY(ExportFixtures::truncateJpegHeader(host));
+        } else {
+            QVERIFY(ExportFixtures::makeClip(host, "mp4", ExportFixtures::bellaRecord()));
+            QVERIFY(ExportFixtures::dropMp4Index(host));
+        }
+        FileMetadataExtractor extractor;
+        StdoutCapture capture;
+        QVERIFY(extractor.extract(path));
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("FileMetadataExtractor"), false);
+        QVERIFY2(lines.contains(QStringLiteral("ERROR: ") + failure + path), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(lines.contains(QStringLiteral("WARN: Can't extract image width")));
+        QVERIFY(lines.contains(QStringLiteral("WARN: Can't extract image height")));
+        QCOMPARE(extractor.getColumnsValue(), QString::number(Veltrin::getScreenWidth()));
+        QCOMPARE(extractor.getRowsValue(), QString::number(Veltrin::getScreenHeight()));
+        const bool wide = qEnvironmentVariable("VELTRIN_TEST_MODEL_ID") == QLatin1String("DEVEVADE2");
+        QCOMPARE(extractor.getColumnsValue(), wide ? QStringLiteral("1024") : QStringLiteral("800"));
+        QCOMPARE(extractor.getPatientName(), QStringLiteral("^Bella^^^"));
+        QVERIFY(extractor.getNumberOfFrames().isEmpty());
+    }
+
+    void clipWithoutFrameRateHasNoCineValues()
+    {
+        QVERIFY(sim::StubTool::install(m_env->root().path(), QString::fromLatin1(kProbe),
+            "[streams.stream.0]\ncodec_type=video\nwidth=320\nheight=240\nnb_frames=50\navg_frame_rate=0/0\n"));
+        const QString path = m_env->dataPath(QStringLiteral("norate/loop.avi"));
+        QVERIFY(ExportFixtures::makeClip(m_env->hostPath(path), "avi", ExportFixtures::bellaRecord()));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QCOMPARE(extractor.getColumnsValue(), QStringLiteral("320"));
+        QVERIFY(extractor.getCineRateValue().isEmpty());
+        QVERIFY(extractor.getFrameTimeValue().isEmpty());
+        QVERIFY(extractor.getNumberOfFrames().isEmpty());
+        QVERIFY(extractor.getFrameIncrementPointer().isEmpty());
+    }
+
+    // A file without a record ends the extraction and leaves nothing of the
+    // file before.
+    void fileWithoutRecordFailsEmpty_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("JPEG without record") << "norecord/bare.jpg" << true;
+        QTest::newRow("unsupported") << "norecord/scan.png" << false;
+    }
+    void fileWithoutRecordFailsEmpty()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, logged);
+        const QString good = jpeg(QStringLiteral("norecord/good.jpg"), ExportFixtures::bellaRecord());
+        const QString path = m_env->dataPath(file);
+        QVERIFY(ExportFixtures::makeJpeg(m_env->hostPath(path), QByteArray()));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(good));
+        StdoutCapture capture;
+        QVERIFY(!extractor.extract(path));
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("FileMetadataExtractor"), false);
+        QCOMPARE(lines.contains(QStringLiteral("ERROR: Failed to extract metadata")), logged);
+        for (const QString &value : allValues(extractor))
+            QVERIFY(value.isEmpty());
+    }
+
+    void unicodeNameSurvives()
+    {
+        const QString path = jpeg(QStringLiteral("name/scan.jpg"), recordWith("PATIENT_NAME", "Zo\xc3\xab"));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QCOMPARE(extractor.getPatientName(), QStringLiteral("^Zoë^^^"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDicomMetadata)
+#include "tst_dicommetadata.moc"
