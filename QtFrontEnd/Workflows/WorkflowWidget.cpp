@@ -60,7 +60,6 @@ void WorkflowWidget::addLabel(const QString &caption, WorkflowStatusLabel *label
     captionLabel->setStyleSheet(kWhite);
     m_form->addRow(captionLabel, label);
     m_captions.insert(label, captionLabel);
-    connect(label, &QObject::destroyed, this, [this, label] { m_captions.remove(label); });
     label->installEventFilter(this);
     if (hidden) {
         label->hide();
