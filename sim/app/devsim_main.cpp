@@ -21,6 +21,7 @@
 #include "VideoPipelineSim.h"
 
 #include <QCommandLineParser>
+#include <QMetaEnum>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -341,7 +342,12 @@ int main(int argc, char **argv)
     parser.addOption(rootOption);
     parser.addOption(frontEndOption);
     parser.addOption(showOption);
+    QCommandLineOption setOption(QStringLiteral("set"),
+        QStringLiteral("Seed a setting of the control manager by its name, e.g. "
+                       "ACTIVE_WORKFLOW=Sheep (repeatable)."),
+        QStringLiteral("NAME=VALUE"));
     parser.addOption(pictureOption);
+    parser.addOption(setOption);
     parser.process(*app);
     const QString pictureFile =
         parser.isSet(pictureOption) ? QFileInfo(parser.value(pictureOption)).absoluteFilePath() : QString();
@@ -357,6 +363,17 @@ int main(int argc, char **argv)
     std::signal(SIGUSR2, pictureFile.isEmpty() ? SIG_IGN : onSignal);
 
     sim::ControlManagerSim controlManager;
+    const QMetaEnum settingIds = QMetaEnum::fromType<Cfg_Settings::SettingId>();
+    for (const QString &assignment : parser.values(setOption)) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        bool known = false;
+        const int id = equals > 0 ? settingIds.keyToValue(assignment.left(equals).toLatin1().constData(), &known) : -1;
+        if (!known) {
+            std::fprintf(stderr, "veltrin-devsim: --set %s: no such setting\n", qPrintable(assignment));
+            return 2;
+        }
+        controlManager.setValue(id, assignment.mid(equals + 1).toUtf8());
+    }
     Cpf_Status status = controlManager.start();
     if (status != CPF_OK) {
         CPF_LOG(ERROR, "devsim") << "cannot open the control manager's mailbox on port "
