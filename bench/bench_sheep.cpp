@@ -76,7 +76,8 @@ void BM_SessionFileList(benchmark::State &state)
 {
     for (auto _ : state) {
         const QStringList files = SheepWorkflowDialog::getFiles();
-        if (files.size() != 1000)
+        // 1,000 stored sessions and the one the counting benchmark writes.
+        if (files.size() < 1000)
             state.SkipWithError("not every session file was found");
     }
 }

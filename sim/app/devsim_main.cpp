@@ -22,6 +22,7 @@
 
 #include <QCommandLineParser>
 #include <QMetaEnum>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -405,6 +406,14 @@ int main(int argc, char **argv)
     // The scan shows in the front end's image area, beside the bars.
     videoPipeline.setImageArea(
         QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight()));
+    // The circles the control manager was asked to draw (the sheep
+    // workflow's aging circles) show in the scan.
+    videoPipeline.setScanDecoration([&controlManager](QImage &scan) {
+        QPainter painter(&scan);
+        painter.setPen(QPen(Qt::white, 2));
+        for (const Ctl_Args::Circle &circle : controlManager.drawnCircles())
+            painter.drawEllipse(QPoint(circle.a, circle.b), circle.c, circle.c);
+    });
     bool pipelineRuns = false;
     if (DeviceRoot::isSet()) {
         pipelineRuns = videoPipeline.createBuffers() && createFramebufferFile(framebuffer, screen);
