@@ -3,14 +3,15 @@
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
 #include "WorkflowStatusLabel.h"
+#include "WorkflowWidget.h"
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 class QKeyEvent;
-class WorkflowWidget;
 
 // A livestock workflow: its name (the value the control manager's workflow
 // settings use), its id in the registry (its panel's place in the side bar),
@@ -47,7 +48,7 @@ public:
     void setId(const int &id) { m_id = id; }
     int getId() const { return m_id; }
     QString getName() const { return m_name; }
-    WorkflowWidget *getSideBarWidget() const { return m_sideBarWidget; }
+    WorkflowWidget *getSideBarWidget() const { return m_sideBarWidget.data(); }
     // The key event being handled; null outside a key callback.
     QKeyEvent *getCurrentKeyEvent() const { return m_currentKeyEvent; }
 
@@ -118,6 +119,7 @@ private:
     bool m_enabled = false;
     int m_id = -1;
     QMap<int, KeyCallback *> m_keyCallbacks;
-    WorkflowWidget *m_sideBarWidget;
+    // The side bar's page stack holds the panel and may delete it first.
+    QPointer<WorkflowWidget> m_sideBarWidget;
     QKeyEvent *m_currentKeyEvent = nullptr;
 };

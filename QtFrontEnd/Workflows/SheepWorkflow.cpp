@@ -108,7 +108,8 @@ bool SheepWorkflow::resetAll()
     m_lambs = 0;
     Q_EMIT updateLambs(0);
     m_lastCounter = -1;
-    getSideBarWidget()->resetFontSize();
+    if (WorkflowWidget *panel = getSideBarWidget())
+        panel->resetFontSize();
     return true;
 }
 

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 using S = Cfg_Settings;
@@ -378,6 +379,19 @@ private Q_SLOTS:
         QCOMPARE(registry.getSideBarWidgets().size(), 2);
     }
 
+    // The side bar's page stack owns the panels once they are placed, and
+    // the main window may delete it before the registry.
+    void panelsDeletedWithTheSideBarFirst()
+    {
+        Workflows registry;
+        {
+            QStackedWidget stack;
+            for (QWidget *panel : registry.getSideBarWidgets())
+                stack.addWidget(panel);
+        }
+        QVERIFY(registry.getSideBarWidgets().contains(nullptr));
+    }
+
     void filePathsInTheSaveFolder_data()
     {
         QTest::addColumn<QString>("animal");
@@ -510,6 +524,26 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(DeviceRoot::path(file)).path()));
         press(Qt::Key_1, "1");
         QVERIFY(readDevice(file).endsWith("0,4,0,0,0,0,0,0,0,0,0,4,4\n"));
+    }
+
+    // A typed session name is kept as typed, but is one folder on the disk.
+    void aTypedSessionStaysOneFolder_data()
+    {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("climbing") << QByteArray("..") << "_";
+        QTest::newRow("a path") << QByteArray("../../etc") << ".._.._etc";
+    }
+    void aTypedSessionStaysOneFolder()
+    {
+        QFETCH(QByteArray, session);
+        QFETCH(QString, folder);
+        switchSheep(true);
+        QVERIFY(m_unit.pushChange(S::CARCASS_SCAN_SESSION, session));
+        QVERIFY(m_unit.pushChange(S::PATIENT_DIRECTORY, session));
+        press(Qt::Key_1, "1");
+        QCOMPARE(m_sheep->sessionFile(), sessionFile(folder));
+        QVERIFY(readDevice(sessionFile(folder)).contains("," + session + "\n"));
     }
 
     void loadedCountsGiveTotalAndLambs()
