@@ -2,13 +2,16 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class BaseWorkflow;
 class QWidget;
 
-// The registry of the livestock workflows. Only what the side bar uses of it
-// so far: the workflows' side panels, the active workflow and the signal of a
-// change; no workflow is registered yet.
+// The registry of the livestock workflows: gives each its id (its place in
+// the list), keeps at most one of them on (the current one), and follows the
+// control manager's choice of the workflows an exam type allows
+// (SUPPORTED_WORKFLOWS) and of the one it starts (ACTIVE_WORKFLOW). Names
+// are compared exactly, letter case included.
 class Workflows : public QObject
 {
     Q_OBJECT
@@ -16,12 +19,27 @@ class Workflows : public QObject
 public:
     explicit Workflows(QObject *parent = nullptr);
 
-    // The side panels in workflow-id order; the caller takes them over.
+    // Gives workflow the next id and follows its on/off signals; one that
+    // switched itself on before it had an id becomes current at once.
+    BaseWorkflow *addWorkflow(BaseWorkflow *workflow);
+    // The side panels in workflow-id order; the caller places them.
     QList<QWidget *> getSideBarWidgets();
-    // The active workflow, or null.
+    // The current workflow, or null.
     BaseWorkflow *getCurrentWorkflow() const;
 
 Q_SIGNALS:
-    // The id of the workflow that became active; negative for none.
+    // The id of the workflow that became current; -1 for none.
     void workflowActivated(int id);
+
+private Q_SLOTS:
+    void handleWorkflowEnabled(int id);
+    void handleWorkflowDisabled(int id);
+    void handleSupportedWorkflowChanged(QString value);
+    void handleActiveWorkflowChanged(QString value);
+
+private:
+    int m_current = -1;
+    QList<int> m_replaced;
+    QList<BaseWorkflow *> m_workflows;
+    QStringList m_supported;
 };

@@ -22,6 +22,8 @@
 #include "VideoPipelineSim.h"
 
 #include <QCommandLineParser>
+#include <QMetaEnum>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -348,7 +350,12 @@ int main(int argc, char **argv)
     parser.addOption(rootOption);
     parser.addOption(frontEndOption);
     parser.addOption(showOption);
+    QCommandLineOption setOption(QStringLiteral("set"),
+        QStringLiteral("Seed a setting of the control manager by its name, e.g. "
+                       "ACTIVE_WORKFLOW=Sheep (repeatable)."),
+        QStringLiteral("NAME=VALUE"));
     parser.addOption(pictureOption);
+    parser.addOption(setOption);
     parser.process(*app);
     const QString pictureFile =
         parser.isSet(pictureOption) ? QFileInfo(parser.value(pictureOption)).absoluteFilePath() : QString();
@@ -364,6 +371,17 @@ int main(int argc, char **argv)
     std::signal(SIGUSR2, pictureFile.isEmpty() ? SIG_IGN : onSignal);
 
     sim::ControlManagerSim controlManager;
+    const QMetaEnum settingIds = QMetaEnum::fromType<Cfg_Settings::SettingId>();
+    for (const QString &assignment : parser.values(setOption)) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        bool known = false;
+        const int id = equals > 0 ? settingIds.keyToValue(assignment.left(equals).toLatin1().constData(), &known) : -1;
+        if (!known) {
+            std::fprintf(stderr, "veltrin-devsim: --set %s: no such setting\n", qPrintable(assignment));
+            return 2;
+        }
+        controlManager.setValue(id, assignment.mid(equals + 1).toUtf8());
+    }
     Cpf_Status status = controlManager.start();
     if (status != CPF_OK) {
         CPF_LOG(ERROR, "devsim") << "cannot open the control manager's mailbox on port "
@@ -395,6 +413,14 @@ int main(int argc, char **argv)
     // The scan shows in the front end's image area, beside the bars.
     videoPipeline.setImageArea(
         QRect(Veltrin::UltraSoundX(), Veltrin::UltraSoundY(), Veltrin::UltraSoundWidth(), Veltrin::UltraSoundHeight()));
+    // The circles the control manager was asked to draw (the sheep
+    // workflow's aging circles) show in the scan.
+    videoPipeline.setScanDecoration([&controlManager](QImage &scan) {
+        QPainter painter(&scan);
+        painter.setPen(QPen(Qt::white, 2));
+        for (const Ctl_Args::Circle &circle : controlManager.drawnCircles())
+            painter.drawEllipse(QPoint(circle.a, circle.b), circle.c, circle.c);
+    });
     bool pipelineRuns = false;
     if (DeviceRoot::isSet()) {
         pipelineRuns = videoPipeline.createBuffers() && createFramebufferFile(framebuffer, screen);

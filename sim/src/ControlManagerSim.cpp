@@ -683,6 +683,7 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_SET_SOURCE: reply.status = showSource(request); return reply;
     case T::CTL_MSG_RESET_USER_SETTINGS:
     case T::CTL_MSG_RESET_ALL_SETTINGS: return resetSettings(request);
+    case T::CTL_MSG_DSP_DRAW_CIRCLE: return drawCircle(request);
     case T::CTL_MSG_EXTRACT_METADATA:
         reply.status = writeMetadataExtract(QString::fromUtf8(A::decode<A::Path>(request).path));
         return reply;
@@ -993,6 +994,35 @@ std::optional<Ctl_Msg> ControlManagerSim::saveCineloop(const Ctl_Msg &request)
     const Cpf_Status started = m_saveWriter.start(job);
     A::encode(A::CineloopSaved{started, started == CPF_OK ? kLoopPath : QByteArray()}, reply);
     return reply;
+}
+
+Ctl_Msg ControlManagerSim::drawCircle(const Ctl_Msg &request)
+{
+    const A::Circle circle = A::decode<A::Circle>(request);
+    Ctl_Msg reply = request;
+    std::lock_guard lock(m_mutex);
+    reply.status = m_circleStatus;
+    if (m_circleStatus != 0)
+        return reply;
+    const auto samePlace = [&circle](const A::Circle &drawn) {
+        return drawn.a == circle.a && drawn.b == circle.b && drawn.c == circle.c;
+    };
+    m_circles.removeIf(samePlace);
+    if (circle.d != 0)
+        m_circles << circle;
+    return reply;
+}
+
+QList<Ctl_Args::Circle> ControlManagerSim::drawnCircles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_circles;
+}
+
+void ControlManagerSim::setCircleStatus(int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_circleStatus = status;
 }
 
 } // namespace sim

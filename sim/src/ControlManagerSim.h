@@ -148,9 +148,19 @@ public:
     // stopped, so that a test can read a fixed figure).
     void setRuntimeCounting(bool counting);
 
+    // ---- Circles drawn into the image ----
+
+    // The circles the image shows: a request of level 128 draws one (again
+    // at the same place and radius: once), level 0 removes the one at that
+    // place and radius. Answered with status (0 unless set); a refused
+    // request changes nothing.
+    QList<Ctl_Args::Circle> drawnCircles() const;
+    void setCircleStatus(int status);
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
+    Ctl_Msg drawCircle(const Ctl_Msg &request);
     std::optional<Ctl_Msg> resetSettings(const Ctl_Msg &request);
     Ctl_Msg audioTagAnswer(const Ctl_Msg &request) const;
     // Which stored file shows at a location (an empty path: live or none).
@@ -196,6 +206,8 @@ private:
     bool m_resetsRefused = false;
     QElapsedTimer m_runtimeClock;
     bool m_runtimeCounting = true;
+    QList<Ctl_Args::Circle> m_circles;
+    int m_circleStatus = 0;
 };
 
 } // namespace sim

@@ -49,10 +49,13 @@ DeskKeypad::Action DeskKeypad::translate(int key, Qt::KeyboardModifiers modifier
         if (m.key == key && m.shift == shift)
             return m.action;
     }
-    // The keypad types letters as lower-case codes ('a'), capitals as Qt's
-    // upper-case ones; digits and punctuation are their own codes.
-    if (text.size() == 1 && text.at(0).unicode() > 0x20 && text.at(0).unicode() < 0x7F)
-        return {KEY, text.at(0).unicode(), 0};
+    // The keypad sends every letter as Qt's upper-case code ('A'), the front
+    // end gives it lower-case text, and the workflows bind those codes;
+    // digits and punctuation are their own codes.
+    if (text.size() == 1 && text.at(0).unicode() > 0x20 && text.at(0).unicode() < 0x7F) {
+        const QChar c = text.at(0);
+        return {KEY, c >= u'a' && c <= u'z' ? c.toUpper().unicode() : c.unicode(), 0};
+    }
     return {KEY, key, 0};
 }
 

@@ -19,7 +19,7 @@ namespace sim {
 //   Ctrl, Alt          Help, Patient     Insert, Shift+Ins  Near gain + / -
 //   Delete             Annotate          Escape             Power key
 //   Scroll Lock, Pause Doppler, Auto     [ \ ] + = - ; '    Save, Record,
-//   letters, digits    as typed                             Caliper, Review,
+//   letters, digits    A-Z codes, digits                    Caliper, Review,
 //                                                           Depth + / -, B/B+M, Zoom
 //   Shift+F1 / F2      lid closed / open (record 0)
 //   Shift+F3           power button (record 5)

@@ -207,6 +207,8 @@ QImage VideoPipelineSim::compose() const
     if (!yuv.data() || !alpha.data())
         return QImage();
     QImage image = ultrasoundImage();
+    if (m_decoration)
+        m_decoration(image);
     for (int y = 0; y < m_height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         const uchar *yuvRow = yuv.data() + size_t(y) * 2 * m_width;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace sim {
@@ -52,6 +53,9 @@ public:
     // its alpha byte, 0 showing the scan and 255 the overlay. A null image
     // when the buffers cannot be read.
     QImage compose() const;
+    // Drawn into the scan before the overlay is blended over it, as the
+    // control manager draws into the image it sends (null: nothing).
+    void setScanDecoration(std::function<void(QImage &)> decoration) { m_decoration = std::move(decoration); }
     bool writePng(const QString &file) const;
 
 private:
@@ -59,6 +63,7 @@ private:
     int m_height;
     QRect m_imageArea;
     mutable QImage m_scan;
+    std::function<void(QImage &)> m_decoration;
     std::thread m_writer;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_released{false};

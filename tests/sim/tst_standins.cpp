@@ -222,7 +222,7 @@ private Q_SLOTS:
         using D = sim::DeskKeypad;
         QTest::newRow("soft key") << int(Qt::Key_F1) << false << QString() << int(D::KEY) << int(Qt::Key_F1) << 0;
         QTest::newRow("save is [") << int(Qt::Key_BracketLeft) << false << "[" << int(D::KEY) << int('[') << 0;
-        QTest::newRow("letter lower case") << int(Qt::Key_A) << false << "a" << int(D::KEY) << int('a') << 0;
+        QTest::newRow("letter lower case") << int(Qt::Key_A) << false << "a" << int(D::KEY) << int('A') << 0;
         QTest::newRow("letter capital") << int(Qt::Key_A) << true << "A" << int(D::KEY) << int('A') << 0;
         QTest::newRow("space freezes") << int(Qt::Key_Space) << false << " " << int(D::KEY) << int(Qt::Key_F17) << 0;
         QTest::newRow("far gain +") << int(Qt::Key_PageUp) << true << QString() << int(D::KEY) << int(Qt::Key_F16) << 0;

@@ -363,8 +363,10 @@ private Q_SLOTS:
         Workflows workflows;
         m_side->addWorkflows(&workflows);
         auto *stack = m_side->findChild<QStackedWidget *>();
-        QCOMPARE(stack->count(), 1);
-        Q_EMIT workflows.workflowActivated(0);
+        const int pages = int(workflows.getSideBarWidgets().size()) + 1;
+        QCOMPARE(stack->count(), pages);
+        // The id after the last workflow has no page.
+        Q_EMIT workflows.workflowActivated(pages - 1);
         QCOMPARE(stack->currentIndex(), 0);
         Q_EMIT workflows.workflowActivated(-1);
         QCOMPARE(stack->currentIndex(), 0);

@@ -1,0 +1,149 @@
+#include "SheepSessionFile.h"
+
+#include "Cpf_Trace.h"
+#include "WholeFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+namespace SheepSessionFile {
+
+const QStringList &columnNames()
+{
+    static const QStringList names{QStringLiteral("Empty"), QStringLiteral("One"), QStringLiteral("Two"),
+        QStringLiteral("Three"), QStringLiteral("Four"), QStringLiteral("Five"), QStringLiteral("Six"),
+        QStringLiteral("Seven"), QStringLiteral("Eight"), QStringLiteral("Nine"), QStringLiteral("Unclear"),
+        QStringLiteral("Lambs"), QStringLiteral("Total")};
+    return names;
+}
+
+const QStringList &hiddenWhileZero()
+{
+    static const QStringList names = columnNames().mid(4, 7);
+    return names;
+}
+
+QByteArray compose(const QString &clinic, const QString &startTime, const QString &session, const Counts &counts)
+{
+    QStringList numbers;
+    for (int count : counts.counters)
+        numbers << QString::number(count);
+    numbers << QString::number(counts.lambs) << QString::number(counts.total);
+    const QStringList lines{QStringLiteral("ZOL Sheep Workflow Results"),
+        QStringList{clinic, startTime, session}.join(QLatin1Char(',')), QString(),
+        columnNames().join(QLatin1Char(',')), numbers.join(QLatin1Char(','))};
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+bool write(const QString &hostPath, const QByteArray &bytes, QString *reason)
+{
+    return writeWholeFile(hostPath, bytes, reason);
+}
+
+QString displayDate(const QString &startTime)
+{
+    // The start-time folder names use English month names on every unit.
+    const QDateTime moment = QLocale::c().toDateTime(startTime, QStringLiteral("yyyyMMMdd_hh.mm"));
+    if (!moment.isValid())
+        return startTime;
+    return moment.toString(QStringLiteral("MM/dd/yyyy hh:mm"));
+}
+
+namespace {
+QString withoutLineEnd(QString line)
+{
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+} // namespace
+
+Preview readPreview(const QByteArray &content)
+{
+    Preview preview;
+    QStringList lines;
+    for (const QByteArray &line : content.split('\n'))
+        lines << withoutLineEnd(QString::fromUtf8(line));
+    // A final line feed ends the last line; it starts no line of its own.
+    if (!lines.isEmpty() && lines.constLast().isEmpty() && content.endsWith('\n'))
+        lines.removeLast();
+    if (content.isEmpty())
+        lines.clear();
+
+    int found = 0;
+    bool haveValues = false;
+    for (qsizetype i = lines.size() - 1; i >= 0 && found < 2; --i) {
+        if (lines.at(i).isEmpty())
+            continue;
+        if (found++ == 0) {
+            preview.values = lines.at(i).split(QLatin1Char(','));
+            haveValues = true;
+        } else {
+            preview.captions = lines.at(i).split(QLatin1Char(','));
+        }
+    }
+    preview.valid = lines.size() >= 4 && haveValues && preview.values.size() == preview.captions.size();
+    if (!preview.valid)
+        return preview;
+
+    QStringList header = lines.at(1).split(QLatin1Char(','));
+    if (header.size() >= 3)
+        header[1] = displayDate(header.at(1));
+    while (header.size() < 3)
+        header << QString();
+    preview.header = header.mid(0, 3);
+    return preview;
+}
+
+Preview readPreviewFile(const QString &hostPath)
+{
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return readPreview(QByteArray());
+    return readPreview(file.readAll());
+}
+
+QList<Row> previewRows(const Preview &preview)
+{
+    QList<Row> rows(kColumnCount);
+    if (!preview.valid)
+        return rows;
+    const qsizetype fields = std::min<qsizetype>(preview.values.size(), kColumnCount);
+    for (qsizetype i = 0; i < fields; ++i) {
+        bool isNumber = false;
+        const int value = preview.values.at(i).toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        if (value < 1 && hiddenWhileZero().contains(preview.captions.value(i)))
+            continue;
+        rows[i] = Row{QString::number(value), true};
+    }
+    return rows;
+}
+
+QMap<QString, int> countsOf(const QList<Row> &rows)
+{
+    QMap<QString, int> counts;
+    for (qsizetype i = 0; i < rows.size() && i < kColumnCount; ++i) {
+        if (!rows.at(i).shown)
+            continue;
+        bool isNumber = false;
+        const int value = rows.at(i).text.toInt(&isNumber);
+        if (!isNumber) {
+            cpf_log("%s(%d): Invalid counter for %s: %s", __FILE__, __LINE__, qPrintable(columnNames().at(i)),
+                qPrintable(rows.at(i).text));
+            continue;
+        }
+        counts.insert(columnNames().at(i), value);
+    }
+    return counts;
+}
+
+QString sessionOfPath(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
+}
+
+} // namespace SheepSessionFile
