@@ -437,6 +437,16 @@ private Q_SLOTS:
         menu->ButtonClicked(Veltrin::SoftKeyCount() - 1);
         settle();
         QCOMPARE(bar()->ActiveHandler(), menu);
+        // Once the distance is committed the arrows are the tab row's again.
+        pressKey(KeyContainer::Key_Select);
+        pressKey(Qt::Key_Right);
+        pressKey(KeyContainer::Key_Select);
+        settle();
+        QCOMPARE(bar()->ActiveHandler(), m_menu.data());
+        QCOMPARE(QApplication::focusWidget(), m_menu->tabBar());
+        const int tab = m_menu->tabBar()->currentIndex();
+        pressKey(Qt::Key_Right);
+        QCOMPARE(m_menu->tabBar()->currentIndex(), tab + 1);
     }
 
     // Left and Up move the pointer by the step, Right and Down one further;
