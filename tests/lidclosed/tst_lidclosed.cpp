@@ -72,6 +72,11 @@ int settingIdOf(const QByteArray &name)
 
 const QString kSep = QStringLiteral(" | ");
 
+// How long a save may stand still, and the shorter limit of the tests that
+// wait for a stalled save to be given up.
+const QByteArray kStallMs = "20000";
+const QByteArray kShortStallMs = "1500";
+
 // A corner of the pane the pointer starts from, well inside the image.
 const QPoint kStart(200, 200);
 } // namespace
@@ -199,8 +204,9 @@ class TestLidClosed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // A save standing still for this long is given up.
-        qputenv("VELTRIN_SAVE_STALL_MS", "1500");
+        // Long enough for a real clip on a busy machine; the tests of a
+        // stalled save shorten it.
+        qputenv("VELTRIN_SAVE_STALL_MS", kStallMs);
         QVERIFY(m_unit.start());
         m_window = MainWindow::Instance();
         QVERIFY(m_window->start());
@@ -238,6 +244,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        qputenv("VELTRIN_SAVE_STALL_MS", kStallMs);
         cm().setHandler(T::CTL_MSG_CINELOOP_SAVE, nullptr);
         cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, nullptr);
         cm().setCineloopSaveFault(Fault::None);
@@ -697,6 +704,7 @@ private Q_SLOTS:
                 return std::optional<Ctl_Msg>(reply);
             });
         } else {
+            qputenv("VELTRIN_SAVE_STALL_MS", kShortStallMs);
             cm().setCineloopSaveFault(Fault::Stall);
         }
         QPointer<SmallUiCineDialog> dialog = openCine();
@@ -727,6 +735,7 @@ private Q_SLOTS:
     void interruptedCineSaveOpensNothing()
     {
         QFETCH(bool, homeKey);
+        qputenv("VELTRIN_SAVE_STALL_MS", kShortStallMs);
         cm().setCineloopSaveFault(Fault::Stall);
         QPointer<SmallUiCineDialog> dialog = openCine();
         QVERIFY(dialog);
