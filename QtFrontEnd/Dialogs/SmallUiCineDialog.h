@@ -2,7 +2,10 @@
 
 #include "SmartDialog.h"
 
-// The "Cineloop" dialog of the lid-closed interface, over a frozen image.
+// The "Cineloop" dialog of the lid-closed interface, over a frozen image: it
+// measures on the image, opens the caliper table, clears the measurements,
+// saves the cine loop (its progress, then the save dialog for the clip) and
+// goes back to live scanning.
 class SmallUiCineDialog : public SmartDialog
 {
     Q_OBJECT
@@ -16,4 +19,16 @@ public:
 
     // Deletes every user drawing of the video pane.
     static void clearAll();
+
+public Q_SLOTS:
+    // Has the control manager flush the loop to disk; once that is complete,
+    // the save dialog for the clip opens.
+    void saveCine();
+    // Freezes and opens the cursor-key distance caliper above the dialog.
+    void measure();
+    // Replaces the dialog with the caliper table.
+    void table();
+    // Live scanning again, unfrozen; closes the dialog.
+    void back();
+    void processingDialogClosed();
 };

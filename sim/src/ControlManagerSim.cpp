@@ -655,7 +655,7 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_VIDEO_SAVE: return save(request);
     // 100 once the file is in place or its write failed (the log says
     // which): the question is only whether a save is still running.
-    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{m_saveWriter.percent()}, reply); return reply;
+    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{m_saveWriter.nextAnswer()}, reply); return reply;
     case T::CTL_MSG_CINELOOP_SAVE: return saveCineloop(request);
     case T::CTL_MSG_POWER_MONITOR:
         // Plausible readings of a unit on battery.

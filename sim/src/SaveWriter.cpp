@@ -126,6 +126,7 @@ Cpf_Status SaveWriter::start(const Request &request)
         return CPF_FILE_ERROR;
     }
     m_percent = 0;
+    m_answered = 0;
     m_result = CPF_OK;
     m_worker = std::thread(&SaveWriter::run, this, writer, request, target);
     return CPF_OK;
@@ -137,7 +138,16 @@ void SaveWriter::stall(int percent)
     if (m_worker.joinable())
         m_worker.join();
     m_percent = percent;
+    m_answered = 0;
     m_result = CPF_OK;
+}
+
+int SaveWriter::nextAnswer()
+{
+    // One thread answers the questions; the writer only raises m_percent.
+    const int next = qMin(m_percent.load(), m_answered.load() + kClimbStep);
+    m_answered = next;
+    return next;
 }
 
 void SaveWriter::wait()

@@ -44,6 +44,11 @@ public:
     // The percentage of the save pending (100: none) and the outcome of the
     // last finished save (CPF_OK unless it failed).
     int percent() const { return m_percent.load(); }
+    // The percentage as the completion question is answered: like a unit's,
+    // it climbs over several questions, by at most kClimbStep each, and never
+    // passes the writer's own; a new or stalled save starts it from 0.
+    int nextAnswer();
+    static constexpr int kClimbStep = 20;
     Cpf_Status lastResult() const { return Cpf_Status(m_result.load()); }
     // Waits for the running save, if any, to finish.
     void wait();
@@ -57,6 +62,7 @@ private:
     std::thread m_worker;
     std::atomic<int> m_percent{100};
     std::atomic<int> m_result{CPF_OK};
+    std::atomic<int> m_answered{100};
 };
 
 } // namespace sim

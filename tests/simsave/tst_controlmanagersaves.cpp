@@ -366,16 +366,33 @@ private Q_SLOTS:
                 (kFolder + QStringLiteral("/k.jpg")).toUtf8(), (kFolder + QStringLiteral("/k.mp4")).toUtf8()}));
     }
 
+    // As a unit's, the completion climbs over several questions, however
+    // fast the file is written.
+    void completionClimbsOverSeveralPolls()
+    {
+        QCOMPARE(client()->saveScreenShot((kFolder + QStringLiteral("/c.jpg")).toUtf8().constData()), 0);
+        m_cm->waitForSave();
+        const QList<int> answers = pollCompletion();
+        QCOMPARE(answers.size(), 100 / sim::SaveWriter::kClimbStep);
+        for (int i = 0; i < answers.size(); ++i)
+            QCOMPARE(answers.at(i), (i + 1) * sim::SaveWriter::kClimbStep);
+        QCOMPARE(folderEntries(*m_root), QStringList{QStringLiteral("c.jpg")});
+    }
+
     void stalledSaveNeverCompletes()
     {
         m_cm->setSaveFault(sim::ControlManagerSim::SaveFault::Stall, 1);
         QCOMPARE(client()->saveScreenShot((kFolder + QStringLiteral("/l.jpg")).toUtf8().constData()), 0);
+        // The answer climbs to where the save stands and stays there.
+        QList<int> answers;
         for (int i = 0; i < 20; ++i) {
             int percent = -1;
             QCOMPARE(client()->saveComplete(percent), 0);
-            QCOMPARE(percent, sim::ControlManagerSim::kStalledPercent);
+            answers << percent;
             QThread::msleep(10);
         }
+        QCOMPARE(answers.mid(0, 2), (QList<int>{sim::SaveWriter::kClimbStep, sim::ControlManagerSim::kStalledPercent}));
+        QCOMPARE(answers.mid(2), QList<int>(18, sim::ControlManagerSim::kStalledPercent));
         QVERIFY(folderEntries(*m_root).isEmpty());
         // The next save replaces it and completes.
         QCOMPARE(saveAndWait(QStringLiteral("l.jpg")), 0);
