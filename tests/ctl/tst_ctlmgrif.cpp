@@ -401,7 +401,10 @@ private Q_SLOTS:
         QVERIFY(
             capture.text().contains("receive msg response failed for CTL_MSG_SAVE_COMPLETION_PERCENTAGE, status:13"));
         m_cm->setSilent(false);
-        QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_OK));
+        // The answer climbs to 100 over a few questions after an earlier
+        // test's save, as a unit's does.
+        for (int question = 0; question < 5 && percent != 100; ++question)
+            QCOMPARE(Ctl_MgrIf::Instance()->saveComplete(percent), int(CPF_OK));
         QCOMPARE(percent, 100);
     }
 };
