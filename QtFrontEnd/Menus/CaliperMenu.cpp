@@ -203,6 +203,11 @@ bool CaliperMenu::keyPress(int key, int step)
 
     if (!m_host.drawingInProgress())
         return false;
+    return moveCursorByArrow(key, step);
+}
+
+bool CaliperMenu::moveCursorByArrow(int key, int step)
+{
     // Right and Down go one pixel further than Left and Up.
     QPoint by;
     switch (key) {
@@ -212,6 +217,8 @@ bool CaliperMenu::keyPress(int key, int step)
     case Qt::Key_Down: by = QPoint(0, step + 1); break;
     default: return false;
     }
+    // The pointer delivers the move to the pane under it, whose drawing host
+    // hands it to the drawing in progress.
     QCursor::setPos(QCursor::pos() + by);
     return true;
 }

@@ -27,6 +27,10 @@ public:
     // Select starts, advances and commits drawings; the arrows move the
     // pointer while one is in progress.
     bool keyPress(int key, int step) override;
+
+    // Moves the pointer for an arrow key: Left and Up by step, Right and
+    // Down by step + 1. False (nothing moved) for any other key.
+    static bool moveCursorByArrow(int key, int step);
     bool helpPage(QString &topic, QString &anchor) const override;
 
     // Switching away from the kind of drawing the calculation overlay

@@ -1,9 +1,10 @@
 #include "ExportTools.h"
 
+#include "StubTool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace sim {
@@ -30,12 +31,7 @@ bool writeWrapper(const QString &root, const char *devicePath, const char *progr
         return false;
     const QByteArray script
         = "#!/bin/sh\nexec " + shellQuote(QFile::encodeName(host)) + fixedArguments + " \"$@\"\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
-        return false;
-    return QFile::setPermissions(path,
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::ExeOther);
+    return StubTool::writeScript(path, script);
 }
 } // namespace
 

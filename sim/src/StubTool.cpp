@@ -40,7 +40,9 @@ QByteArray recordingLines(const QString &log)
           "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n";
 }
 
-bool writeScript(const QString &path, const QByteArray &script)
+} // namespace
+
+bool StubTool::writeScript(const QString &path, const QByteArray &script)
 {
     // Replaced as a whole (written aside, then renamed), so that a copy of
     // the stub that is running right now reads its old script to the end.
@@ -51,7 +53,6 @@ bool writeScript(const QString &path, const QByteArray &script)
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::ExeOther);
 }
-} // namespace
 
 bool StubTool::install(const QString &root, const QString &devicePath, const QByteArray &stdoutText, int exitCode)
 {

@@ -25,6 +25,10 @@ public:
     // status. A wrapper told to fail (failFrom) exits with failureCode
     // instead, without running the program.
     static bool installWrapper(const QString &root, const QString &devicePath, const QString &program);
+    // Writes an executable script at path (host path) as a whole: written
+    // aside and renamed, so that a copy running right now reads its old
+    // script to the end.
+    static bool writeScript(const QString &path, const QByteArray &script);
     // From the call numbered fromCall (1 for the first, counting every call
     // recorded so far) on, the wrapper fails with exitCode; fromCall 0 lets
     // it run the program again.
