@@ -18,6 +18,7 @@
 #include "Veltrin.h"
 #include "TrainingTree.h"
 #include "VideoOutputSim.h"
+#include "WirelessSim.h"
 #include "VideoPipelineSim.h"
 
 #include <QCommandLineParser>
@@ -119,6 +120,14 @@ void prepareRoot(const QString &folder)
     sim::HelpPages::install(root);
     // mv and cp, with which stored files move between patients.
     sim::ShellTools::installFileTools(root);
+    // The radio: two networks in range, the wireless tools' stubs and the
+    // file-sharing tools.
+    const sim::WirelessSim radio(root);
+    radio.install();
+    if (!QFileInfo::exists(root + QStringLiteral("/var/lib/wireless-standin/networks"))) {
+        radio.addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1"));
+        radio.addNetwork(QStringLiteral("Yard"), false, 40, QString());
+    }
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
     // Two training clips for the super menu's Training key.
