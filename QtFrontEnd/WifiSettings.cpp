@@ -538,7 +538,7 @@ void WifiSettings::activateDirectNetwork(QString ssid, QString passphrase, QStri
 {
     if (text(S::WIFI_CONNECTED).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0 && ip == lastDirectIp
         && ssid == lastDirectSsid && passphrase == lastDirectPassphrase) {
-        CPF_LOG(DEBUG, "WifiSettings") << "Preventing restart of active direct network!\n";
+        CPF_LOG(WARN, "WifiSettings") << "Preventing restart of active direct network!\n";
         return;
     }
     // These texts end up in configuration files and a command line.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessingDialog.h"
 #include "SmartDialog.h"
 
 #include "WifiSettings.h"
@@ -11,7 +12,6 @@ class ButtonField;
 class ComboBoxField;
 class EnumField;
 class LineEditField;
-class ProcessingDialog;
 class StackedDialogField;
 class StaticTextField;
 class QComboBox;
