@@ -256,7 +256,7 @@ void WifiDialog::changeWifiEnabled()
     } else {
         for (StackedDialogField *row : std::as_const(stackedRows))
             row->display(0);
-        statusField->setValue(QStringLiteral("Disabled"));
+        statusField->textLabel()->setText(QStringLiteral("Disabled"));
         statusField->textLabel()->setStyleSheet(QLatin1String(kNotConnected));
         fileSharingField->setValue(QStringLiteral("Off"));
         streamingField->setValue(QStringLiteral("Off"));
@@ -406,10 +406,10 @@ void WifiDialog::startDirectNetwork()
 void WifiDialog::setConnected(QString value)
 {
     if (value.toLower().contains(QLatin1String("on"))) {
-        statusField->setValue(QStringLiteral("Connected"));
+        statusField->textLabel()->setText(QStringLiteral("Connected"));
         statusField->textLabel()->setStyleSheet(QLatin1String(kConnected));
     } else {
-        statusField->setValue(QStringLiteral("Not Connected"));
+        statusField->textLabel()->setText(QStringLiteral("Not Connected"));
         statusField->textLabel()->setStyleSheet(QLatin1String(kNotConnected));
         ipAddress(QStringLiteral(" "));
     }
@@ -417,13 +417,13 @@ void WifiDialog::setConnected(QString value)
 
 void WifiDialog::ipAddress(QString address)
 {
-    ipAddressField->setValue(address);
+    ipAddressField->textLabel()->setText(address);
     if (address.trimmed().isEmpty()) {
-        pcPathField->setValue(QString());
-        macPathField->setValue(QString());
+        pcPathField->textLabel()->setText(QString());
+        macPathField->textLabel()->setText(QString());
     } else {
-        pcPathField->setValue(QStringLiteral("\\\\%1\\data").arg(address));
-        macPathField->setValue(QStringLiteral("smb://%1/data").arg(address));
+        pcPathField->textLabel()->setText(QStringLiteral("\\\\%1\\data").arg(address));
+        macPathField->textLabel()->setText(QStringLiteral("smb://%1/data").arg(address));
     }
 }
 

@@ -210,7 +210,10 @@ private Q_SLOTS:
         QVERIFY(reaches(WIFI_STANDARD));
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Off")));
         QVERIFY(reaches(WIFI_OFF));
-        QTRY_COMPARE(dialog->status()->value(), QStringLiteral("Disabled"));
+        // "Disabled", until the manager's "Off" shows as not connected: red either way.
+        QTRY_VERIFY(dialog->status()->value() == QLatin1String("Disabled")
+            || dialog->status()->value() == QLatin1String("Not Connected"));
+        QVERIFY(dialog->status()->textLabel()->styleSheet().contains(QLatin1String("red")));
         QCOMPARE(Settings::value(S::SAMBA_ENABLED).toString(), QStringLiteral("Off"));
         QVERIFY(!dialog->networks()->comboBox()->isEnabled());
         QVERIFY(!dialog->connectRow()->buttons().first()->isEnabled());
