@@ -217,6 +217,7 @@ void WifiSettings::initialize()
 
 void WifiSettings::startupReconnect()
 {
+    CPF_LOG(DEBUG, "WifiSettings") << "start-up reconnect armed";
     // The timer belongs to the manager's thread: arm it there.
     QMetaObject::invokeMethod(this, &WifiSettings::armStartupReconnect, Qt::QueuedConnection);
 }
