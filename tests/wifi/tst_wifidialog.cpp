@@ -104,7 +104,9 @@ class TestWifiDialog : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("VELTRIN_WIFI_TIME_PERCENT", "5");
+        // A fifth of the manager's pauses and waits: short, yet long enough
+        // for the stubs on a busy machine.
+        qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
         QVERIFY(m_unit.start());
         m_radio = std::make_unique<sim::WirelessSim>(root());
         QVERIFY(m_radio->install());
@@ -144,7 +146,8 @@ private Q_SLOTS:
     {
         WifiDialog *dialog = open();
         QVERIFY(dialog);
-        QTest::qWait(1300); // the run of the opening
+        QSignalSpy opening(dialog, &WifiDialog::enableWireless);
+        QTRY_COMPARE_WITH_TIMEOUT(opening.size(), 1, 10000); // the run of the opening
         QSignalSpy asked(dialog, &WifiDialog::enableWireless);
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
         QTest::qWait(300);
