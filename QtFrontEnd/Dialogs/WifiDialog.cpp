@@ -1,5 +1,543 @@
 #include "WifiDialog.h"
 
-WifiDialog::WifiDialog() : SmartDialog(QStringLiteral("Wifi"), DialogField::OPAQUE, false, true)
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "Cpf_Trace.h"
+#include "CpfLog.h"
+#include "EnumField.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "OemConfig.h"
+#include "ProcessingDialog.h"
+#include "Samba.h"
+#include "Settings.h"
+#include "StackedDialogField.h"
+#include "StaticTextField.h"
+
+#include <QIcon>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using S = Cfg_Settings;
+
+// Two dialog columns: (minimum width, stretch) each, ended by a zero width.
+int kColumns[] = {110, 0, 250, 1, 0};
+
+const char kConnected[] = "QLabel { background-color : green; color : black; }";
+const char kNotConnected[] = "QLabel { background-color : red; color : black; }";
+
+QString text(S::SettingId id)
 {
+    return Settings::value(id).toString();
+}
+
+void set(S::SettingId id, const QString &value)
+{
+    Settings::setValue(id, value, Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+bool wifiOn()
+{
+    return text(S::WIFI_ENABLED).toUpper() != QLatin1String("OFF");
+}
+
+QIcon lockIcon(bool encrypted)
+{
+    const QPixmap picture(encrypted ? QStringLiteral(":/icons/closedlock.png") : QStringLiteral(":/icons/openlock.png"));
+    return QIcon(picture.isNull() ? picture : picture.scaledToWidth(16, Qt::SmoothTransformation));
+}
+
+// Secrets show as dots, and in the clear only while they are being edited.
+void mask(LineEditField *field)
+{
+    field->lineEdit()->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+}
+
+} // namespace
+
+SsidValidator::SsidValidator(QComboBox *combo, QObject *parent) : QValidator(parent), m_combo(combo)
+{
+}
+
+QValidator::State SsidValidator::validate(QString &input, int &) const
+{
+    if (m_combo->currentIndex() <= 0)
+        return Acceptable;
+    return input == m_combo->itemText(m_combo->currentIndex()) ? Acceptable : Invalid;
+}
+
+WifiDialog::WifiDialog()
+    : SmartDialog(QStringLiteral("Wifi"), DialogField::OPAQUE, false, true), wifiSettings(WifiSettings::Instance())
+{
+    hostnameAtOpen = text(S::SAMBA_HOSTNAME);
+    passwordAtOpen = text(S::SAMBA_PASSWORD);
+    modeChangeTimer = new QTimer(this);
+    modeChangeTimer->setSingleShot(true);
+    connect(modeChangeTimer, &QTimer::timeout, this, &WifiDialog::changeWifiEnabled);
+
+    static const bool registered = [] {
+        qRegisterMetaType<QList<QPair<QString, bool>>>("QList<QPair<QString, bool> >");
+        qRegisterMetaType<WIFI_MODES>("WIFI_MODES");
+        return true;
+    }();
+    Q_UNUSED(registered);
+
+    connect(wifiSettings, &WifiSettings::scanFinished, this, &WifiDialog::ssidScanComplete, Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::passphrase, this, &WifiDialog::updatePassphrase, Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::ipAddress, this, &WifiDialog::ipAddress, Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::newProcessingDialog, this, &WifiDialog::newProcessingDialog,
+        Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::progressComplete, this, &WifiDialog::progressComplete, Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::warning, this, &WifiDialog::showWarning, Qt::QueuedConnection);
+    connect(this, &WifiDialog::startWifi, wifiSettings, &WifiSettings::initialize, Qt::QueuedConnection);
+    emit startWifi();
+    connect(this, &WifiDialog::RequestPassphrase, wifiSettings, &WifiSettings::getPassphrase, Qt::QueuedConnection);
+    connect(this, &WifiDialog::screenUp, wifiSettings, &WifiSettings::screenUp, Qt::QueuedConnection);
+    connect(this, &QObject::destroyed, wifiSettings, &WifiSettings::screenDown, Qt::QueuedConnection);
+    connect(this, &WifiDialog::newPassphrase, wifiSettings, &WifiSettings::setPassphrase, Qt::QueuedConnection);
+    connect(this, &WifiDialog::enableWireless, wifiSettings, &WifiSettings::enableWireless, Qt::QueuedConnection);
+    connect(this, &WifiDialog::connectToNetwork, wifiSettings, &WifiSettings::connectToNetwork, Qt::QueuedConnection);
+    connect(this, &WifiDialog::activateDirectNetwork, wifiSettings, &WifiSettings::activateDirectNetwork,
+        Qt::QueuedConnection);
+    emit screenUp();
+
+    modeField = new EnumField(S::WIFI_ENABLED, QStringLiteral("WiFi Mode"),
+        {QStringLiteral("Off"), QStringLiteral("WiFi"), QStringLiteral("Direct")});
+    connect(modeField, &EnumField::valueChanged, this, &WifiDialog::wifiChanged);
+    AddField(modeField);
+
+    for (int i = 0; i < 6; ++i)
+        stackedRows << AddField(new StackedDialogField(kColumns));
+
+    networksField = new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Networks"), {}, true);
+    networksField->setEditable(true);
+    QComboBox *combo = networksField->comboBox();
+    combo->setCompleter(nullptr);
+    combo->setMinimumSize(200, 20);
+    combo->setValidator(new SsidValidator(combo, combo));
+    networksField->setEnabled(false);
+    stackedRows[0]->add(networksField);
+    connect(combo, &QComboBox::textActivated, this, &WifiDialog::switchedSSID);
+    connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &WifiDialog::ssidEditingFinished);
+    connect(combo, &QComboBox::editTextChanged, this, &WifiDialog::updateConnectButtonState);
+
+    passphraseField = new LineEditField(QStringLiteral("Passphrase"), QString());
+    passphraseField->lineEdit()->setMinimumSize(200, 20);
+    mask(passphraseField);
+    passphraseField->setEnabled(false);
+    stackedRows[1]->add(passphraseField);
+    connect(passphraseField->lineEdit(), &QLineEdit::editingFinished, this, &WifiDialog::passphraseEditingFinished);
+
+    autoReconnectField = new EnumField(S::WIFI_STARTUPRECONNECT, QStringLiteral("Auto Reconnect"), DialogField::offOn());
+    stackedRows[2]->add(autoReconnectField);
+    autoReconnectField->setValue(
+        text(S::WIFI_STARTUPRECONNECT).toLower() == QLatin1String("off") ? QStringLiteral("Off") : QStringLiteral("On"));
+    connect(autoReconnectField, &EnumField::valueChanged, this, &WifiDialog::startupReconnectStateChanged);
+
+    connectButton = new ButtonField({QStringLiteral("Connect")}, false);
+    connectButton->setEnabled(false);
+    stackedRows[3]->add(connectButton);
+    connect(connectButton->buttons().first(), &QPushButton::clicked, this, &WifiDialog::startConnect);
+
+    ipAddressField = new StaticTextField(QStringLiteral("IP Address"), QStringLiteral(" "));
+    stackedRows[5]->add(ipAddressField);
+    statusField = new StaticTextField(QStringLiteral("Status"), QStringLiteral("Not Connected"));
+    stackedRows[4]->add(statusField);
+
+    directSsidField = new LineEditField(S::WIFI_DIRECT_SSID, QStringLiteral("SSID"), true);
+    directPassphraseField = new LineEditField(S::WIFI_DIRECT_PASSPHRASE, QStringLiteral("Passphrase"), true);
+    directIpField = new LineEditField(S::WIFI_DIRECT_IP, QStringLiteral("IP Address"), true);
+    mask(directPassphraseField);
+    for (LineEditField *field : {directSsidField, directPassphraseField, directIpField}) {
+        field->lineEdit()->setMinimumSize(200, 20);
+        field->RetrieveValue();
+    }
+    stackedRows[0]->add(directSsidField);
+    stackedRows[1]->add(directPassphraseField);
+    activateButton = new ButtonField({QStringLiteral("Activate Network")}, false);
+    stackedRows[3]->add(activateButton);
+    connect(activateButton->buttons().first(), &QPushButton::clicked, this, &WifiDialog::startDirectNetwork);
+    stackedRows[5]->add(directIpField);
+
+    streamingField = new EnumField(S::STREAMING_ENABLED, OemConfig::Instance()->getStreamName(), DialogField::offOn());
+    AddField(streamingField);
+    streamingField->setValue(
+        text(S::STREAMING_ENABLED).toLower() == QLatin1String("off") ? QStringLiteral("Off") : QStringLiteral("On"));
+    connect(streamingField, &EnumField::valueChanged, this, &WifiDialog::streamingEnabled);
+    fileSharingField = AddField(new EnumField(S::SAMBA_ENABLED, QStringLiteral("File Sharing"), DialogField::offOn()));
+    connect(fileSharingField, &EnumField::valueChanged, this, &WifiDialog::fileSharingChanged);
+    hostnameField = AddField(new LineEditField(S::SAMBA_HOSTNAME, QStringLiteral("Hostname"), true));
+    usernameField = AddField(new StaticTextField(QStringLiteral("Username:"), text(S::SAMBA_USERNAME)));
+    passwordField = AddField(new LineEditField(S::SAMBA_PASSWORD, QStringLiteral("Password"), true));
+    mask(passwordField);
+    pcPathField = AddField(new StaticTextField(QStringLiteral("PC (Windows Explorer):"), QStringLiteral(" ")));
+    macPathField = AddField(new StaticTextField(QStringLiteral("MAC (Finder):"), QStringLiteral(" ")));
+
+    if (text(S::WIFI_ENABLED).toUpper() == QLatin1String("OFF")) {
+        streamingField->setEnabled(false);
+        fileSharingField->setEnabled(false);
+    }
+    for (DialogField *field : std::initializer_list<DialogField *>{
+             hostnameField, usernameField, passwordField, pcPathField, macPathField})
+        field->setEnabled(false);
+
+    applyButton = AddField(new ButtonField({QStringLiteral("Apply Changes")}, false));
+    applyButton->setEnabled(false);
+    sharingPending = false;
+    sharingRunning = false;
+    connect(fileSharingField, &EnumField::valueChanged, this, &WifiDialog::changeFilesharingApply);
+    connect(hostnameField->lineEdit(), &QLineEdit::textEdited, this, &WifiDialog::changeFilesharingApply);
+    connect(passwordField->lineEdit(), &QLineEdit::textEdited, this, &WifiDialog::changeFilesharingApply);
+    connect(applyButton->buttons().first(), &QPushButton::clicked, this, &WifiDialog::applyFilesharingSettings);
+
+    Settings::monitor(S::WIFI_CONNECTED, this, SLOT(setConnected(QString)), true);
+    Settings::monitor(S::WIFI_SSID, this, SLOT(ssidChanged(QString)), true);
+}
+
+WifiDialog::~WifiDialog() = default;
+
+bool WifiDialog::entryZeroCurrent() const
+{
+    return networksField->comboBox()->currentIndex() <= 0;
+}
+
+QString WifiDialog::comboText() const
+{
+    return networksField->comboBox()->currentText();
+}
+
+// --- the mode -----------------------------------------------------------
+
+void WifiDialog::wifiChanged(QString)
+{
+    modeChangeTimer->start(1000);
+}
+
+void WifiDialog::disableWifiForRestart()
+{
+    connect(wifiSettings, &WifiSettings::wifiDown, this, &WifiDialog::changeWifiEnabled,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    emit enableWireless(WIFI_OFF);
+}
+
+void WifiDialog::changeWifiEnabled()
+{
+    disconnect(wifiSettings, &WifiSettings::wifiDown, this, &WifiDialog::changeWifiEnabled);
+    const QString requested = modeField->value().toLower();
+    const int current = wifiSettings->wifiMode();
+    if (requested != QLatin1String("off") && current != WIFI_OFF
+        && ((requested == QLatin1String("wifi") && current != WIFI_STANDARD)
+            || (requested == QLatin1String("direct") && current != WIFI_DIRECT))) {
+        disableWifiForRestart();
+        return;
+    }
+    const QString reconnect = text(S::WIFI_STARTUPRECONNECT).toLower();
+    if (reconnect != QLatin1String("off") && requested != QLatin1String("off"))
+        startupReconnectStateChanged(requested);
+
+    if (requested == QLatin1String("wifi")) {
+        for (StackedDialogField *row : std::as_const(stackedRows))
+            row->display(0);
+        fileSharingField->setEnabled(true);
+        streamingField->setEnabled(true);
+        updateConnectButtonState();
+        emit enableWireless(WIFI_STANDARD);
+    } else if (requested == QLatin1String("direct")) {
+        for (StackedDialogField *row : std::as_const(stackedRows))
+            row->display(row->pageCount() > 1 ? 1 : 0);
+        fileSharingField->setEnabled(true);
+        streamingField->setEnabled(true);
+        emit enableWireless(WIFI_DIRECT);
+    } else {
+        for (StackedDialogField *row : std::as_const(stackedRows))
+            row->display(0);
+        statusField->textLabel()->setText(QStringLiteral("Disabled"));
+        statusField->textLabel()->setStyleSheet(QLatin1String(kNotConnected));
+        fileSharingField->setValue(QStringLiteral("Off"));
+        streamingField->setValue(QStringLiteral("Off"));
+        fileSharingChanged(QStringLiteral("Off"));
+        streamingEnabled(QStringLiteral("Off"));
+        set(S::SAMBA_ENABLED, QStringLiteral("Off"));
+        QComboBox *combo = networksField->comboBox();
+        combo->setCurrentIndex(0);
+        combo->setEditText(QString());
+        passphraseField->setValue(QString());
+        networksField->setEnabled(false);
+        passphraseField->setEnabled(false);
+        connectButton->setEnabled(false);
+        fileSharingField->setEnabled(false);
+        streamingField->setEnabled(false);
+        emit enableWireless(WIFI_OFF);
+    }
+}
+
+// --- networks and passphrases --------------------------------------------
+
+void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
+{
+    QComboBox *combo = networksField->comboBox();
+    const QString current = combo->currentText();
+    const bool typed = entryZeroCurrent() && !current.isEmpty();
+    combo->clear();
+    combo->addItem(QString());
+    bool found = false;
+    for (const auto &network : networks) {
+        if (network.first.isEmpty())
+            continue;
+        combo->addItem(lockIcon(network.second), network.first);
+        found = found || network.first == current;
+    }
+    networksField->setEnabled(true);
+    if (found || typed) {
+        ssidChanged(current);
+        switchedSSID(current);
+    } else {
+        cpf_trace(0, "%s, line %d: Couldn't find SSID [%s] in list of networks\n", "WifiDialog.cpp", __LINE__,
+            qPrintable(current));
+    }
+}
+
+void WifiDialog::switchedSSID(QString ssid)
+{
+    const bool hidden = entryZeroCurrent();
+    passphraseField->setValue(QString());
+    passphraseField->setEnabled(hidden && !ssid.isEmpty());
+    emit RequestPassphrase(ssid, hidden);
+}
+
+void WifiDialog::updatePassphrase(QString ssid, bool encrypted, QString passphrase)
+{
+    if (ssid == comboText()) {
+        if (encrypted || (entryZeroCurrent() && !ssid.isEmpty())) {
+            passphraseField->setValue(passphrase);
+            passphraseField->setEnabled(true);
+        } else {
+            passphraseField->setValue(QString());
+            passphraseField->setEnabled(false);
+        }
+    } else if (!ssid.isEmpty()) {
+        cpf_trace(0, "TRACE: %s, %d: ERROR! Got passphrase for [%s], but have [%s] selected.\n", "WifiDialog.cpp",
+            __LINE__, qPrintable(ssid), qPrintable(comboText()));
+    }
+}
+
+void WifiDialog::ssidEditingFinished()
+{
+    if (comboText().isEmpty())
+        updatePassphrase(QString(), false, QString());
+    else
+        switchedSSID(comboText());
+}
+
+void WifiDialog::ssidChanged(QString ssid)
+{
+    if (!ssid.isEmpty())
+        set(S::WIFI_STARTUPRECONNECT_SSID, ssid);
+    if (ssid.isEmpty() || ssid == comboText())
+        return;
+    QComboBox *combo = networksField->comboBox();
+    const int index = combo->findText(ssid, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+    } else {
+        if (combo->count() == 0)
+            combo->addItem(QString());
+        combo->setCurrentIndex(0);
+        combo->setEditText(ssid);
+    }
+}
+
+void WifiDialog::passphraseEditingFinished()
+{
+    emit newPassphrase(comboText(), entryZeroCurrent(), passphraseField->value());
+}
+
+void WifiDialog::updateConnectButtonState()
+{
+    if (modeField->value().toLower() != QLatin1String("wifi")) {
+        connectButton->setEnabled(false);
+        return;
+    }
+    const bool named = !comboText().trimmed().isEmpty();
+    connectButton->setEnabled(named);
+    if (entryZeroCurrent())
+        passphraseField->setEnabled(named);
+}
+
+void WifiDialog::startConnect()
+{
+    emit connectToNetwork(comboText(), entryZeroCurrent());
+}
+
+// --- the direct network ---------------------------------------------------
+
+void WifiDialog::startDirectNetwork()
+{
+    const QString ssid = directSsidField->value();
+    const QString passphrase = directPassphraseField->value();
+    const QString ip = directIpField->value();
+    // Only four decimal parts of 0 to 255: the address goes into a command
+    // and two configuration files.
+    if (!WifiSettings::isValidIpv4(ip)) {
+        MessageDialog::createError(QStringLiteral("Invalid IP Address. Not starting network!"), QStringLiteral("ERROR!"));
+        return;
+    }
+    if (passphrase.size() < 8) {
+        MessageDialog::createError(
+            QStringLiteral("Passphrase must be 8 characters or more. Not starting network!\n"), QStringLiteral("ERROR!"));
+        return;
+    }
+    if (!WifiSettings::isConfigSafe(ssid) || !WifiSettings::isConfigSafe(passphrase)) {
+        MessageDialog::createError(QStringLiteral("The SSID and passphrase must not hold control characters. Not "
+                                                  "starting network!"),
+            QStringLiteral("ERROR!"));
+        return;
+    }
+    emit activateDirectNetwork(ssid, passphrase, ip);
+}
+
+// --- status ----------------------------------------------------------------
+
+void WifiDialog::setConnected(QString value)
+{
+    if (value.toLower().contains(QLatin1String("on"))) {
+        statusField->textLabel()->setText(QStringLiteral("Connected"));
+        statusField->textLabel()->setStyleSheet(QLatin1String(kConnected));
+    } else {
+        statusField->textLabel()->setText(QStringLiteral("Not Connected"));
+        statusField->textLabel()->setStyleSheet(QLatin1String(kNotConnected));
+        ipAddress(QStringLiteral(" "));
+    }
+}
+
+void WifiDialog::ipAddress(QString address)
+{
+    ipAddressField->textLabel()->setText(address);
+    if (address.trimmed().isEmpty()) {
+        pcPathField->textLabel()->setText(QString());
+        macPathField->textLabel()->setText(QString());
+    } else {
+        pcPathField->textLabel()->setText(QStringLiteral("\\\\%1\\data").arg(address));
+        macPathField->textLabel()->setText(QStringLiteral("smb://%1/data").arg(address));
+    }
+}
+
+// --- start-up reconnect, streaming and file sharing --------------------------
+
+void WifiDialog::startupReconnectStateChanged(QString value)
+{
+    QString v = value.toLower();
+    if (v != QLatin1String("off"))
+        v = modeField->value().toLower() == QLatin1String("direct") ? QStringLiteral("direct") : QStringLiteral("wifi");
+    set(S::WIFI_STARTUPRECONNECT, v);
+}
+
+void WifiDialog::enableSharingRows(bool sharing, bool streaming)
+{
+    hostnameField->setEnabled(sharing || streaming);
+    for (DialogField *field : std::initializer_list<DialogField *>{passwordField, usernameField, pcPathField, macPathField})
+        field->setEnabled(sharing);
+}
+
+void WifiDialog::streamingEnabled(QString value)
+{
+    const bool on = wifiOn();
+    const bool streaming = on && value.toUpper() == QLatin1String("ON");
+    const bool sharing = on && text(S::SAMBA_ENABLED).toUpper() == QLatin1String("ON");
+    wifiSettings->setStreaming(streaming);
+    enableSharingRows(sharing, streaming);
+}
+
+void WifiDialog::fileSharingChanged(QString value)
+{
+    const bool on = wifiOn();
+    const bool sharing = on && value.toUpper() == QLatin1String("ON");
+    const bool streaming = on && text(S::STREAMING_ENABLED).toUpper() == QLatin1String("ON");
+    enableSharingRows(sharing, streaming);
+}
+
+void WifiDialog::changeFilesharingApply(QString)
+{
+    applyButton->setEnabled(true);
+    sharingPending = true;
+    if (!sharingRunning && text(S::SAMBA_ENABLED).toLower() == QLatin1String("on")
+        && !text(S::SAMBA_HOSTNAME).isEmpty() && !text(S::SAMBA_PASSWORD).isEmpty())
+        applyFilesharingSettings();
+}
+
+void WifiDialog::applyFilesharingSettings()
+{
+    applyButton->setEnabled(false);
+    sharingPending = false;
+    cpf_trace(0, "TRACE: WifiDialog::applyFilesharingSettings\n");
+    bool changed = false;
+    const QString hostname = text(S::SAMBA_HOSTNAME);
+    if (hostname != hostnameAtOpen) {
+        cpf_trace(0, "TRACE: hostname changed from %s to %s\n", qPrintable(hostnameAtOpen), qPrintable(hostname));
+        if (WifiSettings::isConfigSafe(hostname))
+            Samba::ModifyConfFile(QStringLiteral("netbios name"), hostname);
+        else
+            MessageDialog::createError(
+                QStringLiteral("The host name must not hold control characters."), QStringLiteral("ERROR!"));
+        changed = true;
+    }
+    const QString password = text(S::SAMBA_PASSWORD);
+    if (password != passwordAtOpen) {
+        Samba::SetPassword(password);
+        changed = true;
+    }
+    if (text(S::SAMBA_ENABLED).toLower() == QLatin1String("on")) {
+        if (changed)
+            Samba::Restart();
+        else
+            Samba::Start();
+        sharingRunning = true;
+    } else {
+        Samba::Stop();
+        sharingRunning = false;
+    }
+}
+
+void WifiDialog::OnClose()
+{
+    if (sharingPending)
+        applyFilesharingSettings();
+    SmartDialog::OnClose();
+}
+
+// --- progress ----------------------------------------------------------------
+
+void WifiDialog::newProcessingDialog(QString title, int timeoutMs, QString errorText)
+{
+    const QByteArray titleBytes = title.toUtf8();
+    ProcessingDialog *dialog = timeoutMs > 0
+        ? new ProcessingDialog(titleBytes.constData(), unsigned(timeoutMs), nullptr, false, errorText)
+        : new ProcessingDialog(0, unsigned(-timeoutMs), titleBytes.constData(), false);
+    processingDialog = dialog;
+    connect(dialog, &QObject::destroyed, this, &WifiDialog::processingDialogDeleted);
+    dialog->Install(-1, true);
+}
+
+void WifiDialog::processingDialogDeleted(QObject *dialog)
+{
+    // An older progress dialog ending must not make us forget a newer one.
+    if (dialog == processingDialog.data() || processingDialog.isNull())
+        processingDialog = nullptr;
+}
+
+void WifiDialog::progressComplete()
+{
+    if (processingDialog)
+        processingDialog->deleteLater();
+    processingDialog = nullptr;
+}
+
+void WifiDialog::showWarning(QString title, QString message)
+{
+    MessageDialog::createWarn(message, title);
 }

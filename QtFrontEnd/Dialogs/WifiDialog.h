@@ -1,14 +1,124 @@
 #pragma once
 
+#include "ProcessingDialog.h"
 #include "SmartDialog.h"
 
-// The "Wifi" dialog: WiFi mode, networks, streaming and file sharing.
-// So far only the dialog itself, which its status button in the side bar
-// opens and closes.
+#include "WifiSettings.h"
+
+#include <QPointer>
+#include <QValidator>
+
+class ButtonField;
+class ComboBoxField;
+class EnumField;
+class LineEditField;
+class StackedDialogField;
+class StaticTextField;
+class QComboBox;
+class QTimer;
+
+// Lets only the empty first entry of the network list be typed into: the
+// name of a hidden network. A scanned network's name cannot be edited.
+class SsidValidator : public QValidator
+{
+    Q_OBJECT
+
+public:
+    explicit SsidValidator(QComboBox *combo, QObject *parent = nullptr);
+    State validate(QString &text, int &position) const override;
+
+private:
+    QComboBox *m_combo;
+};
+
+// The "Wifi" dialog: WiFi mode, networks and passphrases, the start-up
+// reconnect, the direct network, streaming and file sharing. All network
+// work is the WiFi manager's, reached through queued signals.
 class WifiDialog : public SmartDialog
 {
     Q_OBJECT
 
 public:
     WifiDialog();
+    ~WifiDialog() override;
+
+    void OnClose() override;
+
+    ComboBoxField *networks() const { return networksField; }
+    LineEditField *passphraseRow() const { return passphraseField; }
+    StaticTextField *status() const { return statusField; }
+    StaticTextField *pcPath() const { return pcPathField; }
+    StaticTextField *macPath() const { return macPathField; }
+    ButtonField *connectRow() const { return connectButton; }
+    ButtonField *applyRow() const { return applyButton; }
+    ButtonField *activateRow() const { return activateButton; }
+    const QList<StackedDialogField *> &rows() const { return stackedRows; }
+    ProcessingDialog *progress() const { return processingDialog; }
+
+Q_SIGNALS:
+    void RequestPassphrase(QString ssid, bool hidden);
+    void screenUp();
+    void newPassphrase(QString ssid, bool hidden, QString passphrase);
+    void enableWireless(WIFI_MODES mode);
+    void connectToNetwork(QString ssid, bool hidden);
+    void activateDirectNetwork(QString ssid, QString passphrase, QString ipAddress);
+    void startWifi();
+
+public Q_SLOTS:
+    void ssidScanComplete(QList<QPair<QString, bool>> networks);
+    void updatePassphrase(QString ssid, bool encrypted, QString passphrase);
+    void ipAddress(QString address);
+    void newProcessingDialog(QString text, int timeoutMs, QString errorText);
+    void progressComplete();
+    void changeWifiEnabled();
+    void wifiChanged(QString value);
+    void switchedSSID(QString ssid);
+    void ssidEditingFinished();
+    void updateConnectButtonState();
+    void passphraseEditingFinished();
+    void startupReconnectStateChanged(QString value);
+    void startConnect();
+    void startDirectNetwork();
+    void streamingEnabled(QString value);
+    void fileSharingChanged(QString value);
+    void changeFilesharingApply(QString text);
+    void applyFilesharingSettings();
+    void setConnected(QString value);
+    void ssidChanged(QString ssid);
+    void processingDialogDeleted(QObject *dialog);
+    void showWarning(QString title, QString text);
+
+private:
+    void disableWifiForRestart();
+    bool entryZeroCurrent() const;
+    QString comboText() const;
+    void enableSharingRows(bool sharing, bool streaming);
+
+    WifiSettings *wifiSettings;
+    ComboBoxField *networksField = nullptr;
+    LineEditField *passphraseField = nullptr;
+    QString hostnameAtOpen;
+    QString passwordAtOpen;
+    EnumField *modeField = nullptr;
+    LineEditField *hostnameField = nullptr;
+    LineEditField *passwordField = nullptr;
+    StaticTextField *usernameField = nullptr;
+    StaticTextField *ipAddressField = nullptr;
+    StaticTextField *statusField = nullptr;
+    LineEditField *directSsidField = nullptr;
+    LineEditField *directPassphraseField = nullptr;
+    LineEditField *directIpField = nullptr;
+    EnumField *autoReconnectField = nullptr;
+    StaticTextField *pcPathField = nullptr;
+    StaticTextField *macPathField = nullptr;
+    EnumField *fileSharingField = nullptr;
+    EnumField *streamingField = nullptr;
+    QPointer<ProcessingDialog> processingDialog;
+    QTimer *modeChangeTimer = nullptr;
+    QList<StackedDialogField *> stackedRows;
+    ButtonField *connectButton = nullptr;
+    ButtonField *activateButton = nullptr;
+    ButtonField *applyButton = nullptr;
+    bool sharingPending = false;
+    bool sharingRunning = false;
 };

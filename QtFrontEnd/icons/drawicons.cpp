@@ -155,6 +155,26 @@ void chipAlarm(QPainter &p)
     warningBadge(p);
 }
 
+// A padlock, its shackle closed or swung open.
+void padlock(QPainter &p, bool closed)
+{
+    p.save();
+    p.setPen(QPen(QColor(200, 200, 200), 3.0));
+    p.setBrush(Qt::NoBrush);
+    const QRectF shackle = closed ? QRectF(9, 3, 14, 16) : QRectF(17, 1, 14, 16);
+    p.drawArc(shackle, 0, 180 * 16);
+    p.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), 15));
+    if (closed)
+        p.drawLine(QPointF(shackle.right(), shackle.center().y()), QPointF(shackle.right(), 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(closed ? QColor(230, 170, 30) : QColor(120, 190, 90));
+    p.drawRoundedRect(QRectF(5, 14, 22, 16), 3, 3);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(16, 21), 2.5, 2.5);
+    p.drawRect(QRectF(15, 22, 2, 5));
+    p.restore();
+}
+
 bool draw(const QString &folder, const QString &name, int size, const QColor &background,
     const std::function<void(QPainter &)> &paint)
 {
@@ -198,6 +218,8 @@ int main(int argc, char **argv)
         bluetoothRune(p);
     });
     ok &= draw(folder, QStringLiteral("fan-alarm-32.png"), 32, clear, fanAlarm);
+    ok &= draw(folder, QStringLiteral("closedlock.png"), 32, clear, [](QPainter &p) { padlock(p, true); });
+    ok &= draw(folder, QStringLiteral("openlock.png"), 32, clear, [](QPainter &p) { padlock(p, false); });
     ok &= draw(folder, QStringLiteral("temp-alarm-32.png"), 32, clear, temperatureAlarm);
     ok &= draw(folder, QStringLiteral("ltc-alarm-32.png"), 32, clear, chipAlarm);
     return ok ? 0 : 1;

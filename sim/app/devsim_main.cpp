@@ -19,6 +19,7 @@
 #include "Veltrin.h"
 #include "TrainingTree.h"
 #include "VideoOutputSim.h"
+#include "WirelessSim.h"
 #include "VideoPipelineSim.h"
 
 #include <QCommandLineParser>
@@ -125,6 +126,14 @@ void prepareRoot(const QString &folder)
     // avprobe, avconv and xml2dcm for the DICOM export.
     if (!sim::ExportTools::install(root))
         qWarning("no DICOM export tools: ffprobe, ffmpeg or xml2dcm missing");
+    // The radio: two networks in range, the wireless tools' stubs and the
+    // file-sharing tools.
+    const sim::WirelessSim radio(root);
+    radio.install();
+    if (!QFileInfo::exists(root + QStringLiteral("/var/lib/wireless-standin/networks"))) {
+        radio.addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1"));
+        radio.addNetwork(QStringLiteral("Yard"), false, 40, QString());
+    }
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
     // The reboot of a system upgrade (dialog or command server) is recorded,

@@ -31,13 +31,52 @@ QByteArray shellQuote(const QByteArray &text)
     return '\'' + quoted + '\'';
 }
 
-QByteArray recordingLines(const QString &log)
+QString sequenceLog(const QString &root)
+{
+    return root + QStringLiteral("/.stub-calls/sequence.log");
+}
+
+QByteArray recordingLines(const QString &log, const QString &root, const QString &devicePath)
 {
     // Arguments are written one per line, each as a length and the bytes, so
-    // that blanks and newlines inside arguments survive.
-    return "log=" + shellQuote(QFile::encodeName(log))
+    // that blanks and newlines inside arguments survive. The shared sequence
+    // log gets the same record with the stub's device path in front, so that
+    // the order of calls across stubs can be checked.
+    const QByteArray path = QFile::encodeName(devicePath);
+    return "log=" + shellQuote(QFile::encodeName(log)) + "\nseq=" + shellQuote(QFile::encodeName(sequenceLog(root)))
         + "\n"
-          "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n";
+          "{ printf 'CALL %d\\n' \"$#\"; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$log\"\n"
+          "{ printf 'CALL %d\\n' \"$(($# + 1))\"; printf '%d:%s\\n' "
+        + QByteArray::number(path.size()) + " " + shellQuote(path)
+        + "; for a in \"$@\"; do printf '%d:%s\\n' \"${#a}\" \"$a\"; done; } >> \"$seq\"\n";
+}
+
+QList<QStringList> parseCalls(const QString &logPath)
+{
+    QList<QStringList> result;
+    QFile file(logPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const QByteArray data = file.readAll();
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype eol = data.indexOf('\n', pos);
+        if (eol < 0 || !data.mid(pos, 5).startsWith("CALL "))
+            break;
+        const int count = data.mid(pos + 5, eol - pos - 5).toInt();
+        pos = eol + 1;
+        QStringList args;
+        for (int i = 0; i < count && pos < data.size(); ++i) {
+            const qsizetype colon = data.indexOf(':', pos);
+            if (colon < 0)
+                return result;
+            const int len = data.mid(pos, colon - pos).toInt();
+            args << QString::fromUtf8(data.mid(colon + 1, len));
+            pos = colon + 1 + len + 1; // the value and its newline
+        }
+        result << args;
+    }
+    return result;
 }
 
 } // namespace
@@ -56,11 +95,20 @@ bool StubTool::writeScript(const QString &path, const QByteArray &script)
 
 bool StubTool::install(const QString &root, const QString &devicePath, const QByteArray &stdoutText, int exitCode)
 {
+    return installScript(root, devicePath, {}, stdoutText, exitCode);
+}
+
+bool StubTool::installScript(const QString &root, const QString &devicePath, const QByteArray &body,
+    const QByteArray &stdoutText, int exitCode, bool recordInput)
+{
     const QString path = root + devicePath;
     const QString log = callLog(root, devicePath);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !QDir().mkpath(QFileInfo(log).absolutePath()))
         return false;
-    QByteArray script = "#!/bin/sh\n" + recordingLines(log);
+    QByteArray script = "#!/bin/sh\n" + recordingLines(log, root, devicePath);
+    if (recordInput)
+        script += "cat >> " + shellQuote(QFile::encodeName(log + QStringLiteral(".stdin"))) + "\n";
+    script += body;
     if (!stdoutText.isEmpty())
         script += "printf '%s' " + shellQuote(stdoutText) + "\n";
     script += "exit " + QByteArray::number(exitCode) + "\n";
@@ -75,7 +123,7 @@ bool StubTool::installWrapper(const QString &root, const QString &devicePath, co
         return false;
     // The marker holds "<first failing call> <exit code>"; the call just
     // recorded is counted with the others.
-    const QByteArray script = "#!/bin/sh\n" + recordingLines(log)
+    const QByteArray script = "#!/bin/sh\n" + recordingLines(log, root, devicePath)
         + "fail=" + shellQuote(QFile::encodeName(failMarker(root, devicePath)))
         + "\n"
           "if [ -f \"$fail\" ]; then\n"
@@ -103,30 +151,18 @@ bool StubTool::failFrom(const QString &root, const QString &devicePath, int from
 
 QList<QStringList> StubTool::calls(const QString &root, const QString &devicePath)
 {
-    QList<QStringList> result;
-    QFile file(callLog(root, devicePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const QByteArray data = file.readAll();
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        const qsizetype eol = data.indexOf('\n', pos);
-        if (eol < 0 || !data.mid(pos, 5).startsWith("CALL "))
-            break;
-        const int count = data.mid(pos + 5, eol - pos - 5).toInt();
-        pos = eol + 1;
-        QStringList args;
-        for (int i = 0; i < count && pos < data.size(); ++i) {
-            const qsizetype colon = data.indexOf(':', pos);
-            if (colon < 0)
-                return result;
-            const int len = data.mid(pos, colon - pos).toInt();
-            args << QString::fromUtf8(data.mid(colon + 1, len));
-            pos = colon + 1 + len + 1; // the value and its newline
-        }
-        result << args;
-    }
-    return result;
+    return parseCalls(callLog(root, devicePath));
+}
+
+QList<QStringList> StubTool::sequence(const QString &root)
+{
+    return parseCalls(sequenceLog(root));
+}
+
+QByteArray StubTool::input(const QString &root, const QString &devicePath)
+{
+    QFile file(callLog(root, devicePath) + QStringLiteral(".stdin"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace sim

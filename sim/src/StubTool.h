@@ -19,6 +19,12 @@ public:
     static bool install(
         const QString &root, const QString &devicePath, const QByteArray &stdoutText = {}, int exitCode = 0);
 
+    // The same with body (shell lines) run after the recording and before
+    // the answer; with recordInput the stub also keeps what it reads on its
+    // standard input (see input()).
+    static bool installScript(const QString &root, const QString &devicePath, const QByteArray &body,
+        const QByteArray &stdoutText = {}, int exitCode = 0, bool recordInput = false);
+
     // Writes a wrapper at devicePath under root that records its argument
     // list like a stub and then runs the machine's own program (an absolute
     // host path) with the same arguments, answering with its output and
@@ -36,6 +42,11 @@ public:
 
     // Every call of the stub so far, each as its argument list.
     static QList<QStringList> calls(const QString &root, const QString &devicePath);
+    // Every call of every stub under root so far, in order, each as the
+    // stub's device path followed by its argument list.
+    static QList<QStringList> sequence(const QString &root);
+    // All a stub installed with recordInput read on its standard input.
+    static QByteArray input(const QString &root, const QString &devicePath);
 };
 
 } // namespace sim

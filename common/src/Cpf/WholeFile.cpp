@@ -11,6 +11,12 @@
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
+    return writeWholeFile(path, bytes,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, reason);
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *reason)
+{
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     QString why;
     if (!file.open())
@@ -19,8 +25,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
         why = file.errorString();
     else if (::fsync(file.handle()) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!file.setPermissions(
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    else if (!file.setPermissions(permissions))
         why = file.errorString();
     else if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));

@@ -1,0 +1,307 @@
+// The "Wifi" dialog against the WiFi manager on its own thread, the
+// control-manager stand-in and the radio's stand-in under the test's device
+// root: the debounced mode change and its road through off, the forced end
+// of file sharing, the direct network's refusals, the shared folder's paths,
+// applying file sharing on close and the progress dialogs. Pictures go to
+// screens/.
+
+#include "FrontEndTest.h"
+
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "DeviceRoot.h"
+#include "EnumField.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "ProcessingDialog.h"
+#include "Settings.h"
+#include "StackedDialogField.h"
+#include "StaticTextField.h"
+#include "StubTool.h"
+#include "WifiDialog.h"
+#include "WirelessSim.h"
+#include "mainwindow.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+using S = Cfg_Settings;
+
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString root()
+{
+    return DeviceRoot::root();
+}
+
+bool choose(DialogField *field, const QString &option)
+{
+    auto *choice = qobject_cast<EnumField *>(field);
+    if (!choice || !choice->buttonGroup())
+        return false;
+    for (QAbstractButton *button : choice->buttonGroup()->buttons()) {
+        if (button->text() == option) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<int> modes(const QSignalSpy &spy)
+{
+    QList<int> list;
+    for (const QList<QVariant> &arguments : spy)
+        list << arguments.at(0).value<WIFI_MODES>();
+    return list;
+}
+} // namespace
+
+class TestWifiDialog : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    std::unique_ptr<sim::WirelessSim> m_radio;
+
+    WifiDialog *open()
+    {
+        auto *dialog = new WifiDialog;
+        if (!dialog->Install(-1, true) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+            return nullptr;
+        return dialog;
+    }
+
+    // Waits for the mode run 1 s after opening, and for the manager.
+    bool reaches(int mode)
+    {
+        return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
+    }
+
+    void closeAll()
+    {
+        bar()->DeleteHandlers<SmartDialog>();
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A fifth of the manager's pauses and waits: short, yet long enough
+        // for the stubs on a busy machine.
+        qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
+        QVERIFY(m_unit.start());
+        m_radio = std::make_unique<sim::WirelessSim>(root());
+        QVERIFY(m_radio->install());
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString()));
+        MainWindow *window = MainWindow::Instance();
+        QVERIFY(window->start());
+        placeOnModelScreen(window);
+        QVERIFY(showActive(window));
+    }
+
+    void init()
+    {
+        QVERIFY(m_unit.pushChange(S::WIFI_ENABLED, "Off"));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT, "off"));
+        QVERIFY(m_unit.pushChange(S::SAMBA_ENABLED, "Off"));
+        QVERIFY(m_unit.pushChange(S::SAMBA_HOSTNAME, "veltrin"));
+        QVERIFY(m_unit.pushChange(S::SAMBA_PASSWORD, "share-pass"));
+        QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_SSID, "Scanner Net"));
+        QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_PASSPHRASE, "scanner-pass"));
+        QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_IP, "192.168.4.1"));
+        QVERIFY(reaches(WIFI_OFF));
+    }
+
+    void cleanup()
+    {
+        closeAll();
+        // Back to off for the next test, through the manager's own queue.
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_OFF));
+        QVERIFY(reaches(WIFI_OFF));
+        QTest::qWait(100);
+        closeAll();
+    }
+
+    void twoChangesWithinASecondMakeOneRun()
+    {
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QSignalSpy opening(dialog, &WifiDialog::enableWireless);
+        QTRY_COMPARE_WITH_TIMEOUT(opening.size(), 1, 10000); // the run of the opening
+        QSignalSpy asked(dialog, &WifiDialog::enableWireless);
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
+        QTest::qWait(300);
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Direct")));
+        QTest::qWait(1500);
+        QCOMPARE(modes(asked), QList<int>{WIFI_DIRECT});
+        QVERIFY(reaches(WIFI_DIRECT));
+        for (StackedDialogField *row : dialog->rows())
+            QCOMPARE(row->currentPage(), row->pageCount() > 1 ? 1 : 0);
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-direct"));
+    }
+
+    void wifiToDirectPassesThroughOff()
+    {
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
+        QVERIFY(reaches(WIFI_STANDARD));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->networks()->comboBox()->count() == 3, 10000);
+        QCOMPARE(dialog->networks()->comboBox()->itemText(0), QString());
+        QSignalSpy asked(dialog, &WifiDialog::enableWireless);
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Direct")));
+        QVERIFY(reaches(WIFI_DIRECT));
+        QCOMPARE(modes(asked), (QList<int>{WIFI_OFF, WIFI_DIRECT}));
+        QCOMPARE(dialog->rows().at(0)->currentPage(), 1);
+    }
+
+    void joiningShowsConnectedAndPaths()
+    {
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
+        QVERIFY(reaches(WIFI_STANDARD));
+        QComboBox *combo = dialog->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Barn")) > 0, 10000);
+        QVERIFY(!combo->itemIcon(combo->findText(QStringLiteral("Barn"))).isNull());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Barn")));
+        dialog->switchedSSID(QStringLiteral("Barn"));
+        QTRY_VERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
+        QCOMPARE(dialog->passphraseRow()->lineEdit()->echoMode(), QLineEdit::PasswordEchoOnEdit);
+        dialog->passphraseRow()->setValue(QStringLiteral("barn-pass-1"));
+        dialog->passphraseEditingFinished();
+        QTRY_VERIFY(dialog->connectRow()->buttons().first()->isEnabled());
+        dialog->connectRow()->buttons().first()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->pcPath()->value(), QStringLiteral("\\\\192.168.1.57\\data"), 10000);
+        QCOMPARE(dialog->macPath()->value(), QStringLiteral("smb://192.168.1.57/data"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-connected"));
+        // Not connected: the paths are emptied.
+        dialog->ipAddress(QString());
+        QCOMPARE(dialog->pcPath()->value(), QString());
+        QCOMPARE(dialog->macPath()->value(), QString());
+    }
+
+    void offEndsFileSharing()
+    {
+        QVERIFY(m_unit.pushChange(S::WIFI_ENABLED, "WiFi"));
+        QVERIFY(m_unit.pushChange(S::SAMBA_ENABLED, "On"));
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(reaches(WIFI_STANDARD));
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Off")));
+        QVERIFY(reaches(WIFI_OFF));
+        // "Disabled", until the manager's "Off" shows as not connected: red either way.
+        QTRY_VERIFY(dialog->status()->value() == QLatin1String("Disabled")
+            || dialog->status()->value() == QLatin1String("Not Connected"));
+        QVERIFY(dialog->status()->textLabel()->styleSheet().contains(QLatin1String("red")));
+        QCOMPARE(Settings::value(S::SAMBA_ENABLED).toString(), QStringLiteral("Off"));
+        QVERIFY(!dialog->networks()->comboBox()->isEnabled());
+        QVERIFY(!dialog->connectRow()->buttons().first()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-off"));
+    }
+
+    void directNetworkRefusals_data()
+    {
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("error");
+        const QString badIp = QStringLiteral("Invalid IP Address. Not starting network!");
+        QTest::newRow("three parts") << "scanner-pass" << "192.168.1" << badIp;
+        QTest::newRow("part above 255") << "scanner-pass" << "192.168.1.256" << badIp;
+        QTest::newRow("command in address") << "scanner-pass" << "1.1.1.1;reboot" << badIp;
+        QTest::newRow("short passphrase") << "1234567" << "192.168.1.1"
+                                          << "Passphrase must be 8 characters or more. Not starting network!\n";
+    }
+
+    void directNetworkRefusals()
+    {
+        QFETCH(QString, passphrase);
+        QFETCH(QString, ip);
+        QFETCH(QString, error);
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QSignalSpy asked(dialog, &WifiDialog::activateDirectNetwork);
+        dialog->rows().at(1)->pageField(1)->setValue(passphrase);
+        dialog->rows().at(5)->pageField(1)->setValue(ip);
+        dialog->activateRow()->buttons().first()->click();
+        QCOMPARE(asked.size(), 0);
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{error});
+    }
+
+    void fileSharingAppliesOnClose()
+    {
+        QVERIFY(m_unit.pushChange(S::WIFI_ENABLED, "WiFi"));
+        QFile::remove(root() + QStringLiteral("/.stub-calls/_etc_init.d_smb.sh.log"));
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(reaches(WIFI_STANDARD));
+        // Switching sharing on with a host name and password starts it at once.
+        auto *sharing = qobject_cast<EnumField *>(dialog->field(QStringLiteral("File Sharing")));
+        QVERIFY(sharing);
+        sharing->setValue(QStringLiteral("On"));
+        QTRY_COMPARE(Settings::value(S::SAMBA_ENABLED).toString().toLower(), QStringLiteral("on"));
+        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")),
+            (QList<QStringList>{{"start"}}));
+        // Running: an edit only enables the button; closing applies it.
+        auto *hostname = qobject_cast<LineEditField *>(dialog->field(QStringLiteral("Hostname")));
+        QVERIFY(hostname);
+        hostname->lineEdit()->setText(QStringLiteral("BARN-SCANNER"));
+        emit hostname->lineEdit()->textEdited(QStringLiteral("BARN-SCANNER"));
+        hostname->StoreValue();
+        QVERIFY(dialog->applyRow()->buttons().first()->isEnabled());
+        QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")).size(), 1);
+        QVERIFY(dialog->close(true));
+        settle();
+        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")),
+            (QList<QStringList>{{"start"}, {"restart"}}));
+        QFile conf(root() + QStringLiteral("/etc/smb.conf"));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(conf.readAll().contains("\n   netbios name = BARN-SCANNER\n"));
+    }
+
+    void olderProgressDialogEndingKeepsTheNewer()
+    {
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->newProcessingDialog(QStringLiteral("Resetting wireless chip, please wait ..."), 100000, QString());
+        ProcessingDialog *older = dialog->progress();
+        QVERIFY(older);
+        dialog->newProcessingDialog(QStringLiteral("Connecting to network Barn"), 100000, QStringLiteral("late"));
+        ProcessingDialog *newer = dialog->progress();
+        QVERIFY(newer && newer != older);
+        QPointer<ProcessingDialog> watch(newer);
+        delete older;
+        QCOMPARE(dialog->progress(), newer);
+        dialog->progressComplete();
+        settle();
+        QVERIFY(watch.isNull());
+        QCOMPARE(dialog->progress(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestWifiDialog)
+#include "tst_wifidialog.moc"

@@ -1,0 +1,577 @@
+// The WiFi manager against the control-manager stand-in and the radio's
+// stand-in under the test's device root: the store of known networks and
+// the supplicant files, the commands of each mode change in their order,
+// the direct network's files, joining a network and the start-up reconnect,
+// and the file-sharing service.
+
+#include "FrontEndTest.h"
+
+#include "DeviceRoot.h"
+#include "Samba.h"
+#include "Settings.h"
+#include "StdoutCapture.h"
+#include "StubTool.h"
+#include "WifiSettings.h"
+#include "WirelessSim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+using S = Cfg_Settings;
+using Calls = QList<QStringList>;
+
+const QString kWl18xx = QStringLiteral("/lib/modules/2.6.37/updates/drivers/net/wireless/ti/wl18xx/wl18xx.ko");
+
+QString root()
+{
+    return DeviceRoot::root();
+}
+
+QByteArray readDeviceFile(const QString &devicePath)
+{
+    QFile file(root() + devicePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeDeviceFile(const QString &devicePath, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(root() + devicePath).absolutePath());
+    QFile file(root() + devicePath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+void clearCalls()
+{
+    // The stubs append to files in this folder: empty it, keep it.
+    QDir calls(root() + QStringLiteral("/.stub-calls"));
+    for (const QString &name : calls.entryList(QDir::Files))
+        calls.remove(name);
+}
+
+Calls calls()
+{
+    return sim::StubTool::sequence(root());
+}
+
+QStringList call(std::initializer_list<const char *> words)
+{
+    QStringList list;
+    for (const char *word : words)
+        list << QString::fromUtf8(word);
+    return list;
+}
+
+// The store a test starts from: an open network, a hidden WPA network, a
+// WPA network and one with a 64-hex-digit key.
+const QByteArray kHexKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+} // namespace
+
+class TestWifiSettings : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    std::unique_ptr<sim::WirelessSim> m_radio;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Pauses, waits and the reconnect's cut-off at a tenth of their length.
+        qputenv("VELTRIN_WIFI_TIME_PERCENT", "10");
+        QVERIFY(m_unit.start());
+        m_radio = std::make_unique<sim::WirelessSim>(root());
+        QVERIFY(m_radio->install());
+    }
+
+    void init()
+    {
+        QFile::remove(root() + QStringLiteral("/var/lib/wireless-standin/link"));
+        QFile::remove(root() + QStringLiteral("/var/lib/wireless-standin/networks"));
+        QFile::remove(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QFile::remove(root() + QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY(m_radio->install());
+        clearCalls();
+    }
+
+    // --- the store and the supplicant files --------------------------------
+
+    void storeWritesBothFilesAndReadsThemBack()
+    {
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "ctrl_interface=/var/run/wpa_supplicant\n"
+            "update_config=1\n\n"
+            "network={\n\tssid=\"Barn Open\"\n\tkey_mgmt=NONE\n}\n\n"
+            "network={\n\tscan_ssid=1\n\tssid=\"Hidden Stable\"\n\tpsk=\"stable-pass-1\"\n\tkey_mgmt=WPA-PSK\n}\n\n"
+            "network={\n\tssid=\" Milking Parlour \"\n\tpsk=\"parlour#2024\"\n\tkey_mgmt=WPA-PSK\n\tpriority=1\n}\n\n"
+            "network={\n\tssid=\"Office\"\n\tpsk="
+                + kHexKey + "\n\tkey_mgmt=WPA-PSK\n}\n"));
+        WifiSettings manager;
+        QVERIFY(manager.parseWPASupplicant());
+        const QMap<QString, QString> expected{{"Barn Open", ""}, {"Hidden Stable", "stable-pass-1"},
+            {"Milking Parlour", "parlour#2024"}, {"Office", QString::fromLatin1(kHexKey)}};
+        QCOMPARE(manager.knownPassphrases(), expected);
+        QCOMPARE(manager.knownHiddenNetworks(), QSet<QString>{"Hidden Stable"});
+
+        QVERIFY(manager.updateWPASupplicantFiles(QStringLiteral("Hidden Stable"), true, false));
+        const QByteArray main = "ctrl_interface=/var/run/wpa_supplicant\n"
+                                "update_config=1\n\n"
+                                "network={\n\tssid=\"Barn Open\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n}\n\n"
+                                "network={\n\tscan_ssid=1\n\tssid=\"Hidden Stable\"\n\tpsk=\"stable-pass-1\"\n"
+                                "\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n\tpriority=1\n}\n\n"
+                                "network={\n\tssid=\"Milking Parlour\"\n\tpsk=\"parlour#2024\"\n\tkey_mgmt=WPA-PSK\n"
+                                "\tauth_alg=OPEN\n}\n\n"
+                                "network={\n\tssid=\"Office\"\n\tpsk="
+            + kHexKey + "\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n";
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")),
+            QByteArray("ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n"
+                       "network={\n\tscan_ssid=1\n\tssid=\"Hidden Stable\"\n\tpsk=\"stable-pass-1\"\n"
+                       "\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n"));
+        // Both hold passphrases: readable by their owner only.
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"})
+            QCOMPARE(QFile::permissions(root() + QLatin1String(file)) & 0x0FFF,
+                QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        WifiSettings again;
+        QVERIFY(again.parseWPASupplicant());
+        QCOMPARE(again.knownPassphrases(), expected);
+        QCOMPARE(again.knownHiddenNetworks(), QSet<QString>{"Hidden Stable"});
+    }
+
+    void unquotableTextTakesTheSupplicantsForms_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<QByteArray>("ssidLine");
+        QTest::addColumn<QByteArray>("keyLines");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("line break in SSID") << QStringLiteral("barn\nnetwork={") << QStringLiteral("good-pass")
+                                            << QByteArray("\tssid=6261726e0a6e6574776f726b3d7b\n")
+                                            << QByteArray("\tpsk=\"good-pass\"\n\tkey_mgmt=WPA-PSK\n")
+                                            << QStringLiteral("good-pass");
+        QTest::newRow("quote in SSID") << QStringLiteral("say \"moo\" now") << QStringLiteral("good-pass")
+                                       << QByteArray("\tssid=73617920226d6f6f22206e6f77\n")
+                                       << QByteArray("\tpsk=\"good-pass\"\n\tkey_mgmt=WPA-PSK\n")
+                                       << QStringLiteral("good-pass");
+        QTest::newRow("non-ASCII SSID") << QStringLiteral("Scheune Süd") << QStringLiteral("good-pass")
+                                        << QByteArray("\tssid=53636865756e652053c3bc64\n")
+                                        << QByteArray("\tpsk=\"good-pass\"\n\tkey_mgmt=WPA-PSK\n")
+                                        << QStringLiteral("good-pass");
+        QTest::newRow("quote in passphrase") << QStringLiteral("Barn") << QStringLiteral("pa\"ss word")
+                                             << QByteArray("\tssid=\"Barn\"\n")
+                                             << QByteArray("\tpsk=\"pa\"ss word\"\n\tkey_mgmt=WPA-PSK\n")
+                                             << QStringLiteral("pa\"ss word");
+        QTest::newRow("hex key") << QStringLiteral("Barn") << QString::fromLatin1(kHexKey)
+                                 << QByteArray("\tssid=\"Barn\"\n")
+                                 << QByteArray("\tpsk=" + kHexKey + "\n\tkey_mgmt=WPA-PSK\n")
+                                 << QString::fromLatin1(kHexKey);
+        QTest::newRow("64 characters, not hex") << QStringLiteral("Barn") << QString(64, QLatin1Char('z'))
+                                                << QByteArray("\tssid=\"Barn\"\n") << QByteArray("\tkey_mgmt=NONE\n")
+                                                << QString();
+        QTest::newRow("line break in passphrase") << QStringLiteral("Barn") << QStringLiteral("good\npass")
+                                                  << QByteArray("\tssid=\"Barn\"\n")
+                                                  << QByteArray("\tkey_mgmt=NONE\n") << QString();
+        QTest::newRow("7 characters") << QStringLiteral("Barn") << QStringLiteral("1234567")
+                                      << QByteArray("\tssid=\"Barn\"\n") << QByteArray("\tkey_mgmt=NONE\n")
+                                      << QString();
+    }
+
+    void unquotableTextTakesTheSupplicantsForms()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(QString, passphrase);
+        QFETCH(QByteArray, ssidLine);
+        QFETCH(QByteArray, keyLines);
+        QFETCH(QString, stored);
+
+        WifiSettings manager;
+        manager.setPassphrase(ssid, false, passphrase); // not scanned: counts as encrypted
+        if (stored.isEmpty())
+            QVERIFY(!manager.knownPassphrases().contains(ssid));
+        // An entry without a passphrase (an open network) still gets a block.
+        QSignalSpy answers(&manager, &WifiSettings::passphrase);
+        if (stored.isEmpty())
+            manager.getPassphrase(ssid, false);
+        manager.updateWPASupplicantFiles(ssid, true, false);
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QCOMPARE(primary,
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\nnetwork={\n" + ssidLine + keyLines
+                + "\tauth_alg=OPEN\n}\n\n");
+
+        WifiSettings again;
+        QVERIFY(again.parseWPASupplicant());
+        QCOMPARE(again.knownPassphrases().value(ssid, QStringLiteral("<none>")), stored);
+    }
+
+    void longLinesDoNotEndTheReading()
+    {
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "ctrl_interface=/var/run/wpa_supplicant\n\n"
+            "network={\n\tssid=\"First\"\n\tpsk=\"first-pass\"\n\tbssid_blacklist="
+                + QByteArray(200, 'a') + "\n}\n\nnetwork={\n\tssid=\"Second\"\n\tpsk=\"second-pass\"\n}\n"));
+        WifiSettings manager;
+        QVERIFY(manager.parseWPASupplicant());
+        QCOMPARE(manager.knownPassphrases().keys(), (QStringList{"First", "Second"}));
+    }
+
+    void openNetworkForgetsItsPassphraseAndHiddenStaysHidden()
+    {
+        m_radio->addNetwork(QStringLiteral("Open Barn"), false, 60, QString());
+        WifiSettings manager;
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "network={\n\tssid=\"Open Barn\"\n\tpsk=\"was-secret\"\n}\n"));
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD); // scans
+        QSignalSpy answers(&manager, &WifiSettings::passphrase);
+        manager.getPassphrase(QStringLiteral("Open Barn"), false);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.at(0).at(1).toBool(), false);
+        QCOMPARE(answers.at(0).at(2).toString(), QString());
+        QCOMPARE(manager.knownPassphrases().value(QStringLiteral("Open Barn"), "<none>"), QString());
+
+        manager.setPassphrase(QStringLiteral("Hay Loft"), true, QStringLiteral("loft-pass"));
+        manager.updateWPASupplicantFiles(QStringLiteral("Hay Loft"), true, false);
+        QVERIFY(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"))
+                    .contains("network={\n\tscan_ssid=1\n\tssid=\"Hay Loft\""));
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        const QByteArray old = "ctrl_interface=/var/run/wpa_supplicant\n\nnetwork={\n\tssid=\"Kept\"\n\tpsk=\"kept-pass\"\n}\n";
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"), old));
+        WifiSettings manager;
+        QVERIFY(manager.parseWPASupplicant());
+        manager.setPassphrase(QStringLiteral("Another Long Network Name"), false, QStringLiteral("another-pass"));
+        // The new file cannot be written whole: writes past 64 bytes fail.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        manager.updateWPASupplicantFiles(QStringLiteral("Kept"), true, false);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), old);
+        const QStringList left = QDir(root() + QStringLiteral("/etc")).entryList({"wpa_supplicant.conf*"});
+        QCOMPARE(left, QStringList{"wpa_supplicant.conf"});
+    }
+
+    // --- commands in their order -------------------------------------------
+
+    void initializeLoadsTheSixModulesOnce()
+    {
+        WifiSettings manager;
+        manager.initialize();
+        manager.initialize();
+        const QString base = QStringLiteral("/lib/modules/2.6.37/updates/");
+        Calls expected;
+        for (const char *m : {"../kernel/net/ipv6/ipv6.ko", "compat/compat.ko", "net/wireless/cfg80211.ko",
+                 "net/mac80211/mac80211.ko", "drivers/net/wireless/ti/wlcore/wlcore_sdio.ko",
+                 "drivers/net/wireless/ti/wlcore/wlcore.ko"})
+            expected << QStringList{"/sbin/insmod", base + QLatin1String(m)};
+        QCOMPARE(calls(), expected);
+    }
+
+    void switchingOnAndOff_data()
+    {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<bool>("scans");
+        QTest::newRow("WiFi") << int(WIFI_STANDARD) << QStringLiteral("WiFi") << true;
+        QTest::newRow("Direct") << int(WIFI_DIRECT) << QStringLiteral("Direct") << false;
+    }
+
+    void switchingOnAndOff()
+    {
+        QFETCH(int, requested);
+        QFETCH(QString, enabled);
+        QFETCH(bool, scans);
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        WifiSettings manager;
+        manager.initialize();
+        clearCalls();
+        // Every write below is a change, so that each reaches the unit.
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "OFF"));
+        QVERIFY(m_unit.pushChange(S::WIFI_ENABLED, "Off"));
+        m_unit.clearReceived();
+        QSignalSpy scansSpy(&manager, &WifiSettings::scanFinished);
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        manager.enableWireless(WIFI_MODES(requested));
+        QCOMPARE(manager.wifiMode(), requested);
+        QCOMPARE(calls(), (Calls{{"/sbin/insmod", kWl18xx}, call({"/sbin/ifconfig", "wlan0", "up"})}));
+        m_unit.sync();
+        QCOMPARE(m_unit.settingWrites().mid(0, 2),
+            (QStringList{"WIFI_CONNECTED=Off/2", QStringLiteral("WIFI_ENABLED=%1/2").arg(enabled)}));
+        QCOMPARE(scansSpy.size(), scans ? 1 : 0);
+        QCOMPARE(dialogs.size(), scans ? 1 : 0);
+        if (scans) {
+            auto list = scansSpy.at(0).at(0).value<WifiNetworkList>();
+            std::sort(list.begin(), list.end());
+            QCOMPARE(list, (WifiNetworkList{{"Barn", true}, {"Yard", false}}));
+        }
+        // A switch between the two modes is refused: the dialog goes through off.
+        manager.enableWireless(requested == WIFI_STANDARD ? WIFI_DIRECT : WIFI_STANDARD);
+        QCOMPARE(manager.wifiMode(), requested);
+
+        clearCalls();
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "ON"));
+        QVERIFY(m_unit.pushChange(S::STREAMING_ENABLED, "On"));
+        QVERIFY(m_unit.pushChange(S::SAMBA_ENABLED, "On"));
+        m_unit.clearReceived();
+        QSignalSpy down(&manager, &WifiSettings::wifiDown);
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        manager.enableWireless(WIFI_OFF);
+        QCOMPARE(manager.wifiMode(), int(WIFI_OFF));
+        QCOMPARE(calls(),
+            (Calls{call({"/usr/local/etc/wpa_supplicant", "stop"}), call({"/usr/bin/killall", "-9", "wpa_supplicant"}),
+                call({"/usr/bin/killall", "-9", "hostapd"}), call({"/sbin/ifconfig", "wlan0", "down"}),
+                call({"/sbin/rmmod", "wl18xx"})}));
+        m_unit.sync();
+        QCOMPARE(m_unit.settingWrites(), (QStringList{"WIFI_ENABLED=Off/2", "WIFI_CONNECTED=Off/2",
+                                             "STREAMING_ENABLED=Off/2", "SAMBA_ENABLED=Off/2"}));
+        QCOMPARE(down.size(), 1);
+        QCOMPARE(complete.size(), 1);
+    }
+
+    void joiningAHiddenNetwork_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("right passphrase") << QStringLiteral("stable-pass-1") << true;
+        QTest::newRow("wrong passphrase") << QStringLiteral("stable-pass-2") << false;
+    }
+
+    void joiningAHiddenNetwork()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, joins);
+        m_radio->addNetwork(QStringLiteral("Hidden Stable"), true, 80, QStringLiteral("stable-pass-1"), true);
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        manager.setPassphrase(QStringLiteral("Hidden Stable"), true, typed);
+        clearCalls();
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        QSignalSpy addresses(&manager, &WifiSettings::ipAddress);
+        manager.connectToNetwork(QStringLiteral("Hidden Stable"), true);
+        QCOMPARE(calls(),
+            (Calls{call({"/sbin/ifconfig", "wlan0", "down"}), call({"/sbin/rmmod", "wl18xx"}), {"/sbin/insmod", kWl18xx},
+                call({"/sbin/ifconfig", "wlan0", "up"}), call({"/usr/local/etc/wpa_supplicant", "restart"})}));
+        complete.clear();
+        m_unit.clearReceived();
+        manager.monitorNetwork();
+        m_unit.sync();
+        if (joins) {
+            QCOMPARE(m_unit.writtenValues(S::WIFI_CONNECTED), QList<QByteArray>{"ON"});
+            QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>{"Hidden Stable"});
+            QCOMPARE(Settings::value(S::WIFI_SIGNAL_STRENGTH).toInt(), 80);
+            QCOMPARE(complete.size(), 1);
+            QCOMPARE(addresses.last().at(0).toString(), sim::WirelessSim::clientAddress());
+            // Connected, and a network without a passphrase entry writes no
+            // primary file: nothing is restarted.
+            clearCalls();
+            manager.connectToNetwork(QStringLiteral("Unknown Net"), false);
+            QCOMPARE(calls(), Calls());
+        } else {
+            QCOMPARE(Settings::value(S::WIFI_CONNECTED).toString(), QStringLiteral("OFF"));
+            QVERIFY(!m_unit.writtenValues(S::WIFI_CONNECTED).contains("ON"));
+            QCOMPARE(complete.size(), 0);
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    void emptySsidWarnsAndOffDoesNothing()
+    {
+        WifiSettings manager;
+        manager.initialize();
+        clearCalls();
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        manager.connectToNetwork(QString(), false);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(1).toString(), QStringLiteral("No SSID was selected. Please select one and try again."));
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        manager.connectToNetwork(QStringLiteral("Barn"), false); // radio off
+        QCOMPARE(dialogs.size(), 0);
+        QCOMPARE(calls(), Calls());
+    }
+
+    void openingTheDialogWhileNotConnectedStopsTheDaemons()
+    {
+        WifiSettings manager;
+        manager.screenUp();
+        QCOMPARE(calls(), (Calls{call({"/usr/local/etc/wpa_supplicant", "stop"}),
+                              call({"/usr/bin/killall", "-9", "wpa_supplicant"}), call({"/usr/bin/killall", "-9", "hostapd"})}));
+    }
+
+    void directNetwork()
+    {
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_DIRECT);
+        clearCalls();
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        QSignalSpy addresses(&manager, &WifiSettings::ipAddress);
+        manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass"),
+            QStringLiteral("192.168.4.1"));
+        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/sbin/udhcpd")).size(), 1); // detached
+        QCOMPARE(calls(),
+            (Calls{call({"/sbin/ifconfig", "wlan0", "192.168.4.1"}), call({"/usr/sbin/udhcpd", "-S"}),
+                call({"/usr/sbin/hostapd", "-d", "-B", "/etc/hostapd.conf"})}));
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/udhcpd.conf")),
+            QByteArray("start       192.168.4.20\n"
+                       "end         192.168.4.30\n"
+                       "interface   wlan0\n"
+                       "option  lease   86400\n"
+                       "option  subnet  255.255.255.0\n"
+                       "option  dns  192.168.4.1\n"
+                       "option  router 192.168.4.1\n"
+                       "option  domain local"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/hostapd.conf")),
+            QByteArray(sim::WirelessSim::kHostapdExample)
+                + "own_ip_addr=192.168.4.1\nssid=Veltrin Scanner\nwpa=3\nwpa_passphrase=direct-pass\n");
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(addresses.last().at(0).toString(), QStringLiteral("192.168.4.1"));
+        QCOMPARE(Settings::value(S::WIFI_CONNECTED).toString(), QStringLiteral("ON"));
+
+        // The same network again: only the log line.
+        clearCalls();
+        StdoutCapture capture;
+        manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass"),
+            QStringLiteral("192.168.4.1"));
+        QVERIFY(capture.text().contains("Preventing restart of active direct network!"));
+        QCOMPARE(calls(), Calls());
+        // Another passphrase restarts it.
+        manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass-2"),
+            QStringLiteral("192.168.4.1"));
+        QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/sbin/hostapd")).size(), 1);
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    void directNetworkRefusesUnsafeText_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("command after the address") << "Scanner" << "direct-pass" << "1.1.1.1;reboot";
+        QTest::newRow("three parts") << "Scanner" << "direct-pass" << "192.168.1";
+        QTest::newRow("part above 255") << "Scanner" << "direct-pass" << "192.168.1.256";
+        QTest::newRow("empty part") << "Scanner" << "direct-pass" << "192..1.1";
+        QTest::newRow("line in SSID") << "Scanner\nwpa=0" << "direct-pass" << "192.168.4.1";
+        QTest::newRow("line in passphrase") << "Scanner" << "direct-pass\nwpa=0" << "192.168.4.1";
+    }
+
+    void directNetworkRefusesUnsafeText()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(QString, passphrase);
+        QFETCH(QString, ip);
+        QFile::remove(root() + QStringLiteral("/etc/hostapd.conf"));
+        QFile::remove(root() + QStringLiteral("/etc/udhcpd.conf"));
+        WifiSettings manager;
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        manager.activateDirectNetwork(ssid, passphrase, ip);
+        QCOMPARE(calls(), Calls());
+        QCOMPARE(dialogs.size(), 0);
+        QVERIFY(!QFile::exists(root() + QStringLiteral("/etc/hostapd.conf")));
+        QVERIFY(!QFile::exists(root() + QStringLiteral("/etc/udhcpd.conf")));
+    }
+
+    // --- the start-up reconnect --------------------------------------------
+
+    void startupReconnect_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("wifi") << QByteArray("wifi");
+        QTest::newRow("direct") << QByteArray("direct");
+    }
+
+    void startupReconnect()
+    {
+        QFETCH(QByteArray, mode);
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 90, QStringLiteral("barn-pass"));
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"), "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass\"\n}\n"));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT, mode));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT_SSID, "Barn"));
+        QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_SSID, "Scanner Net"));
+        QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_PASSPHRASE, "scanner-pass"));
+        QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_IP, "10.1.2.3"));
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "OFF"));
+        WifiSettings manager;
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        manager.startupReconnect();
+        if (mode == "wifi") {
+            QTRY_VERIFY_WITH_TIMEOUT(Settings::value(S::WIFI_CONNECTED).toString() == QLatin1String("ON"), 10000);
+            QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
+            QCOMPARE(manager.wifiMode(), int(WIFI_STANDARD));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), 10000);
+            QCOMPARE(manager.wifiMode(), int(WIFI_DIRECT));
+            QCOMPARE(m_radio->link().value(0), QByteArray("Scanner Net"));
+            QVERIFY(readDeviceFile(QStringLiteral("/etc/udhcpd.conf")).startsWith("start       10.1.2.20\n"));
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    void startupReconnectIsCutOff()
+    {
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT, "wifi"));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT_SSID, "Barn"));
+        WifiSettings manager;
+        manager.initialize();
+        // Loading the driver takes longer than the whole reconnect may.
+        QVERIFY(sim::StubTool::installScript(root(), QStringLiteral("/sbin/insmod"), "sleep 3\n"));
+        StdoutCapture capture;
+        manager.startupReconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(manager.wifiMode() == WIFI_STANDARD, 30000);
+        QTest::qWait(300);
+        const QByteArray out = capture.text();
+        QVERIFY2(out.contains("** monitorNetwork() timeout"), out.constData());
+        for (const QStringList &c : calls())
+            QVERIFY2(c.first() != QLatin1String("/usr/local/etc/wpa_supplicant"), qPrintable(c.join(' ')));
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // --- file sharing ------------------------------------------------------
+
+    void sambaNetbiosNameAndPassword()
+    {
+        Samba::ModifyConfFile(QStringLiteral("netbios name"), QStringLiteral("BARN-SCANNER"));
+        QByteArray expected = sim::WirelessSim::kSmbConf;
+        expected.replace(" \tnetbios name\t =  veltrin\n", "   netbios name = BARN-SCANNER\n");
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/smb.conf")), expected);
+        Samba::ModifyConfFile(QStringLiteral("netbios name"), QStringLiteral("BARN\n[evil]"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/smb.conf")), expected);
+        Samba::ModifyConfFile(QStringLiteral("not there"), QStringLiteral("x"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/smb.conf")), expected);
+
+        StdoutCapture capture;
+        const QString password = QStringLiteral("it's-s3cret");
+        Samba::SetPassword(password);
+        QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/bin/smbpasswd")), (Calls{call({"-s", "zol"})}));
+        QCOMPARE(sim::StubTool::input(root(), QStringLiteral("/usr/bin/smbpasswd")), QByteArray("it's-s3cret\nit's-s3cret\n"));
+        Samba::Restart();
+        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")), (Calls{call({"restart"})}));
+
+        // Nothing the unit logged holds a secret.
+        WifiSettings manager;
+        manager.setPassphrase(QStringLiteral("Barn"), false, QStringLiteral("barn-s3cret-pass"));
+        manager.updateWPASupplicantFiles(QStringLiteral("Barn"), true, false);
+        const QByteArray out = capture.text();
+        QVERIFY(!out.contains("s3cret"));
+    }
+};
+
+QTEST_MAIN(TestWifiSettings)
+#include "tst_wifisettings.moc"
