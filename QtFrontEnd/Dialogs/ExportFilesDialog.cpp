@@ -197,5 +197,6 @@ void ExportFilesDialog::exportClicked()
     manager->setDicomFlag(dicom);
     connect(manager, &FileExportManager::updateRunningStatus, this, &ExportFilesDialog::updateRunningStatus);
     manager->enableAutoRun();
-    manager->Install(-1, true);
+    if (!manager->Install(-1, true))
+        manager->deleteLater();
 }

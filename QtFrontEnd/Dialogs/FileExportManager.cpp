@@ -78,7 +78,7 @@ FileExportManager::FileExportManager(FileExportManager::TransferType const &type
         bar->setMaximum(100);
         bar->setValue(0);
     }
-    m_status->setValue(QStringLiteral("Idle"));
+    m_status->textLabel()->setText(QStringLiteral("Idle"));
     removeBackKey();
     add(new SignalSoftKey(QStringLiteral("Cancel"), this, SLOT(cancelDialog())));
     if (dialogWindow() && dialogWindow()->layout())
@@ -319,13 +319,13 @@ void FileExportManager::handleStatusUpdate(int code)
     m_running = false;
     Q_EMIT updateRunningStatus(false);
     setInputsEnabled(true);
-    m_status->setValue(statusMessage(code));
+    m_status->textLabel()->setText(statusMessage(code));
     m_status->textLabel()->adjustSize();
 }
 
 void FileExportManager::updateProgressInternal(int percent, QString text)
 {
-    m_status->setValue(text);
+    m_status->textLabel()->setText(text);
     m_overall->setValue(percent);
     QCoreApplication::processEvents();
 }
