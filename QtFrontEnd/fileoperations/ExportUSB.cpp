@@ -100,7 +100,8 @@ bool ExportUSB::Export(QString const &source, QString const &destination)
     }
     if (!ok)
         QFile::remove(temporaryPath);
-    ::sync();
+    // The copy's data is on the device (fsync above); the new name reaches
+    // it with the run's closing sync (TransferFiles), not one per file.
     Q_EMIT updateFileProgress(100);
     return ok;
 }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 const char *const LogName = "TransferFiles";
@@ -158,6 +159,7 @@ void TransferFiles::startTransferring()
                     QStringLiteral("transferring image to USB")));
             if (!usb.Export(path, output)) {
                 CPF_LOG(ERROR, LogName) << "transferred failed for " << name;
+                ::sync(); // the files finished before stay complete on the stick
                 sendError(9);
                 return;
             }
@@ -182,6 +184,9 @@ void TransferFiles::startTransferring()
         ++done;
     }
 
+    // Every copy's name on the stick before the run says it ended.
+    if (m_type == ExportTransfer::UsbTransfer)
+        ::sync();
     if (done == n) {
         Q_EMIT updateProgress(100, QStringLiteral("Complete."));
         Q_EMIT successDialog(m_type == ExportTransfer::UsbTransfer
