@@ -2,10 +2,33 @@
 
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "ExportFilesDialog.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "ProgressField.h"
+#include "Settings.h"
+#include "SignalSoftKey.h"
+#include "StaticTextField.h"
+#include "TransferFiles.h"
+#include "UsbStatus.h"
+#include "MyDialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+using S = Cfg_Settings;
+
+namespace {
+const char *const LogName = "FileExportManager";
+}
 
 FileExportManager::FileExportManager(FileExportManager::TransferType const &type)
     : SmartDialog(type == PacsUpload ? QStringLiteral("PACS Connection") : QStringLiteral("USB transfer")),
@@ -13,6 +36,76 @@ FileExportManager::FileExportManager(FileExportManager::TransferType const &type
       m_extensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".bmp"), QStringLiteral(".avi"),
           QStringLiteral(".mp4")}
 {
+    m_status = new StaticTextField(QStringLiteral("Status:"), QStringLiteral("Idle"));
+    m_overall = new ProgressField(type == PacsUpload ? QStringLiteral("Upload Progress")
+                                                     : QStringLiteral("Transfer Progress"));
+    m_file = new ProgressField(QStringLiteral("File Progress"));
+
+    if (type == UsbTransfer) {
+        m_dicom = Settings::value(S::EXPORT_FORMAT).toString().compare(QLatin1String("DICOM"), Qt::CaseInsensitive)
+            == 0;
+        AddField(m_status);
+        AddField(m_overall);
+        AddField(m_file);
+        add(new SignalSoftKey(QStringLiteral("Transfer"), this, SLOT(requestTransfer())));
+    } else {
+        m_dicom = true;
+        // The connection rows exist only where they are shown.
+        m_host = new LineEditField(S::PACS_HOST, QStringLiteral("Host or IP"), true);
+        m_port = new LineEditField(S::PACS_PORT, QStringLiteral("Port"), true);
+        m_port->setInpFilterRex(QStringLiteral("[0-9]{1,5}"));
+        m_callingAet = new LineEditField(S::PACS_CALLING_AET, QStringLiteral("Local AE Title"), true);
+        m_calledAet = new LineEditField(S::PACS_CALLED_AET, QStringLiteral("Remote AE Title"), true);
+        AddField(new StaticTextField(QStringLiteral("Enter the PACS server connection details:"), QString()));
+        AddField(m_host);
+        AddField(m_port);
+        AddField(m_callingAet);
+        AddField(m_calledAet);
+        AddField(m_status);
+        AddField(m_overall);
+        AddField(m_file);
+        add(new SignalSoftKey(QStringLiteral("Upload"), this, SLOT(requestTransfer())));
+    }
+
+    QLabel *label = m_status->textLabel();
+    label->setWordWrap(true);
+    label->setMinimumWidth(400);
+    label->setMinimumHeight(label->sizeHint().height() * 2);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    for (ProgressField *bar : {m_overall, m_file}) {
+        bar->setMinimum(0);
+        bar->setMaximum(100);
+        bar->setValue(0);
+    }
+    m_status->textLabel()->setText(QStringLiteral("Idle"));
+    removeBackKey();
+    add(new SignalSoftKey(QStringLiteral("Cancel"), this, SLOT(cancelDialog())));
+    if (dialogWindow() && dialogWindow()->layout())
+        dialogWindow()->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+    setInputsEnabled(true);
+}
+
+QString FileExportManager::statusMessage(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("Complete");
+    case 1: return QStringLiteral("Failed to create DICOM dir");
+    case 2: return QStringLiteral("Failed to connect to PACS server");
+    case 3: return QStringLiteral("Failed to upload to PACS server");
+    case 4: return QStringLiteral("Invalid Host");
+    case 5: return QStringLiteral("Invalid Port");
+    case 6: return QStringLiteral("Invalid SCU/SCP");
+    case 7: return QStringLiteral("No Files Selected");
+    case 8: return QStringLiteral("Failed to convert media to DICOM");
+    case 9: return QStringLiteral("Failed to transfer files to USB device");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+QString FileExportManager::statusText() const
+{
+    return m_status->textLabel()->text();
 }
 
 void FileExportManager::setSupportedFileExtensions(QStringList const &extensions)
@@ -33,7 +126,7 @@ bool FileExportManager::isSupportedFile(QString const &path)
         if (lower.endsWith(extension))
             return true;
     }
-    CPF_LOG(WARN, "FileExportManager") << path << " not supported by " << m_extensions.join(QLatin1Char('|'));
+    CPF_LOG(WARN, LogName) << path << " not supported by " << m_extensions.join(QLatin1Char('|'));
     return false;
 }
 
@@ -63,4 +156,188 @@ bool FileExportManager::prepareUploadTargets(QString const &path, QStringList *t
         return false;
     *targets = collectSupportedFiles(path);
     return !targets->isEmpty();
+}
+
+void FileExportManager::enableAutoRun()
+{
+    m_autoRun = true;
+    if (dialogWindow())
+        dialogWindow()->installEventFilter(this);
+}
+
+bool FileExportManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_autoRun && watched == dialogWindow() && event->type() == QEvent::Show) {
+        m_autoRun = false;
+        dialogWindow()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &FileExportManager::requestTransfer);
+    }
+    return SmartDialog::eventFilter(watched, event);
+}
+
+void FileExportManager::setInputsEnabled(bool const &enabled)
+{
+    for (LineEditField *field : {m_host, m_port, m_callingAet, m_calledAet}) {
+        if (field)
+            field->setEnabled(enabled);
+    }
+}
+
+bool FileExportManager::checkPacsConnection(PacsServer::ConnectionParams const &params)
+{
+    const QPointer<FileExportManager> alive(this);
+    updateProgressInternal(0, QStringLiteral("Checking PACS connection..."));
+    // The pending events just handled may have removed this dialog.
+    if (!alive)
+        return false;
+    const PacsServer server(params);
+    QString error;
+    if (!server.testEcho(&error)) {
+        CPF_LOG(ERROR, LogName) << "PACS C-ECHO failed: " << error;
+        updateProgressInternal(0, QStringLiteral("PACS connection failed: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+void FileExportManager::requestTransfer()
+{
+    // One run at a time in the whole process, not only in this dialog.
+    if (m_running || TransferFiles::isRunActive()) {
+        CPF_LOG(WARN, LogName) << "already running";
+        return;
+    }
+
+    PacsServer::ConnectionParams params;
+    QString usbFolder;
+    if (m_type == UsbTransfer) {
+        usbFolder = UsbStatus::usbDir(QString());
+        if (usbFolder.isEmpty()) {
+            cancelDialog();
+            MessageDialog::createError(QStringLiteral("Please insert USB drive"), QStringLiteral("ERROR!"));
+            return;
+        }
+    } else {
+        if (!Settings::value(S::WIFI_CONNECTED).toString().toLower().contains(QLatin1String("on"))) {
+            cancelDialog();
+            MessageDialog::createError(QStringLiteral("No Internet Connection"), QStringLiteral("ERROR!"));
+            return;
+        }
+        const QString host = m_host->value().trimmed();
+        const QString portText = m_port->value().trimmed();
+        const QString callingAet = m_callingAet->value().trimmed();
+        const QString calledAet = m_calledAet->value().trimmed();
+        bool portOk = false;
+        const int port = portText.toInt(&portOk, 10);
+        if (host.isEmpty()) {
+            CPF_LOG(DEBUG, LogName) << "Invalid Host";
+            handleStatusUpdate(4);
+            return;
+        }
+        if (!portOk || port < 1 || port > 65535) {
+            CPF_LOG(DEBUG, LogName) << "Invalid Port";
+            handleStatusUpdate(5);
+            return;
+        }
+        if (callingAet.isEmpty() || calledAet.isEmpty()) {
+            CPF_LOG(DEBUG, LogName) << "Invalid SCU/SCP";
+            handleStatusUpdate(6);
+            return;
+        }
+        Settings::setValue(S::PACS_HOST, host, Ctl_MsgPayload::APPLY_NORMAL);
+        Settings::setValue(S::PACS_PORT, port, Ctl_MsgPayload::APPLY_NORMAL);
+        Settings::setValue(S::PACS_CALLING_AET, callingAet, Ctl_MsgPayload::APPLY_NORMAL);
+        Settings::setValue(S::PACS_CALLED_AET, calledAet, Ctl_MsgPayload::APPLY_NORMAL);
+        params.host = host;
+        params.port = static_cast<quint16>(port);
+        params.callingAeTitle = callingAet;
+        params.calledAeTitle = calledAet;
+
+        // The check handles pending events: a key may remove this dialog
+        // meanwhile, and a run must not start from a dialog no longer shown.
+        const QPointer<FileExportManager> alive(this);
+        const bool connected = checkPacsConnection(params);
+        if (!alive || !dialogWindow() || !dialogWindow()->isVisible())
+            return;
+        if (!connected) {
+            CPF_LOG(DEBUG, LogName) << "Failed to establish Pacs connection";
+            handleStatusUpdate(2);
+            return;
+        }
+        updateProgressInternal(0, QStringLiteral("PACS connection OK. Starting upload..."));
+        if (!alive)
+            return;
+    }
+
+    if (m_targets.isEmpty()) {
+        CPF_LOG(DEBUG, LogName) << "Missing input files";
+        handleStatusUpdate(7);
+        return;
+    }
+    if (!TransferFiles::reserveRun()) {
+        CPF_LOG(WARN, LogName) << "already running";
+        return;
+    }
+
+    auto *thread = new QThread;
+    auto *worker = new TransferFiles(m_targets, m_type, m_dicom, params);
+    worker->setUsbFolder(usbFolder);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &TransferFiles::startTransferring);
+    connect(worker, &TransferFiles::finished, thread, &QThread::quit);
+    connect(worker, &TransferFiles::statusUpdate, this, &FileExportManager::handleStatusUpdate);
+    connect(worker, &TransferFiles::updateProgress, this, &FileExportManager::updateProgressInternal);
+    connect(worker, &TransferFiles::updateFileProgress, this, &FileExportManager::updateFileProgress);
+    connect(worker, &TransferFiles::cancelDialog, this, &FileExportManager::cancelDialog);
+    connect(worker, &TransferFiles::successDialog, this, &FileExportManager::successDialog);
+    connect(this, &FileExportManager::stopTransfer, worker, &TransferFiles::stopTransfer, Qt::DirectConnection);
+    connect(worker, &TransferFiles::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // The export dialog's running flag follows the run itself, even when
+    // the dialogs that started it are gone by its end.
+    connect(worker, &TransferFiles::finished, qApp, [] { ExportFilesDialog::exportRunEnded(); });
+
+    setInputsEnabled(false);
+    m_running = true;
+    Q_EMIT updateRunningStatus(true);
+    thread->start(QThread::InheritPriority);
+}
+
+void FileExportManager::cancelDialog()
+{
+    if (m_running) {
+        updateProgressInternal(100, QStringLiteral("Canceling..."));
+        Q_EMIT stopTransfer();
+        return;
+    }
+    close(true);
+    deleteLater();
+}
+
+void FileExportManager::handleStatusUpdate(int code)
+{
+    m_running = false;
+    Q_EMIT updateRunningStatus(false);
+    setInputsEnabled(true);
+    m_status->textLabel()->setText(statusMessage(code));
+    m_status->textLabel()->adjustSize();
+}
+
+void FileExportManager::updateProgressInternal(int percent, QString text)
+{
+    m_status->textLabel()->setText(text);
+    m_overall->setValue(percent);
+    QCoreApplication::processEvents();
+}
+
+void FileExportManager::updateFileProgress(int percent)
+{
+    m_file->setValue(percent);
+}
+
+void FileExportManager::successDialog(QString text)
+{
+    const QString heading = m_type == UsbTransfer ? QStringLiteral("USB transfer") : QStringLiteral("PACS Upload");
+    CPF_LOG(DEBUG, LogName) << heading << ": " << text;
+    MessageDialog::createSuccess(text, -1, heading);
 }

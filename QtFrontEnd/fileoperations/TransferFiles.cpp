@@ -1,0 +1,200 @@
+#include "TransferFiles.h"
+
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "DicomWrapper.h"
+#include "ExportUSB.h"
+#include "FileMetadataExtractor.h"
+#include "UsbDrives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+const char *const LogName = "TransferFiles";
+QAtomicInt s_activeRun{0};
+} // namespace
+
+TransferFiles::TransferFiles(QStringList const &files, ExportTransfer::TransferType type, bool dicom,
+    PacsServer::ConnectionParams const &params)
+    : m_files(files), m_type(type), m_dicom(dicom), m_params(params)
+{
+}
+
+QString TransferFiles::dicomTempDir()
+{
+    return QDir::tempPath() + QStringLiteral("/veltrin_dicom_dir");
+}
+
+bool TransferFiles::reserveRun()
+{
+    return s_activeRun.testAndSetOrdered(0, 1);
+}
+
+bool TransferFiles::isRunActive()
+{
+    return s_activeRun.loadAcquire() != 0;
+}
+
+int TransferFiles::overallProgress(int total, int index, double fraction)
+{
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    const double value = std::min(100.0, (100.0 / std::max(1, total)) * (index + clamped));
+    return static_cast<int>(value);
+}
+
+bool TransferFiles::isVideo(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".mp4")) || lower.endsWith(QLatin1String(".avi"))
+        || lower.endsWith(QLatin1String(".mpg")) || lower.endsWith(QLatin1String(".mpeg"));
+}
+
+QString TransferFiles::messageProgress(bool isVideo, const QString &fileName, int index, int total,
+    const QString &videoText, const QString &imageText)
+{
+    return QStringLiteral("%1 %2 (%3 of %4)...")
+        .arg(isVideo ? videoText : imageText, fileName, QString::number(index + 1), QString::number(total));
+}
+
+QString TransferFiles::makeOutputPath(const QString &input, const QString &outputRoot) const
+{
+    if (m_type == ExportTransfer::PacsUpload)
+        return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
+
+    static const QRegularExpression whitespace(QStringLiteral("\\s"));
+    const QString root = QDir(UsbDrives::internalDir()).absolutePath();
+    QString relative = QDir(root).relativeFilePath(input);
+    relative.replace(whitespace, QStringLiteral("_"));
+    const QString folder = QFileInfo(relative).path();
+    QDir().mkpath(DeviceRoot::path(outputRoot + QLatin1Char('/') + folder));
+    return QDir::cleanPath(outputRoot + QLatin1Char('/') + relative);
+}
+
+bool TransferFiles::mayGoOn() const
+{
+    return m_running.fetchAndAddOrdered(0) == 1 && m_stopRequested.fetchAndAddOrdered(0) == 0;
+}
+
+void TransferFiles::stopTransfer()
+{
+    m_stopRequested.fetchAndStoreOrdered(1);
+    m_running.fetchAndStoreOrdered(0);
+}
+
+void TransferFiles::endRun()
+{
+    m_running.fetchAndStoreOrdered(0);
+    s_activeRun.storeRelease(0);
+}
+
+void TransferFiles::sendError(int code)
+{
+    endRun();
+    Q_EMIT statusUpdate(code);
+    Q_EMIT finished();
+}
+
+void TransferFiles::startTransferring()
+{
+    QString outputRoot;
+    if (m_type == ExportTransfer::UsbTransfer) {
+        outputRoot = m_usbFolder;
+    } else {
+        outputRoot = dicomTempDir();
+        if (!QDir().mkpath(DeviceRoot::path(outputRoot))) {
+            CPF_LOG(ERROR, LogName) << "Failed to create dicom dir";
+            sendError(1);
+            return;
+        }
+    }
+
+    FileMetadataExtractor extractor;
+    DicomWrapper wrapper;
+    PacsServer server(m_params);
+    ExportUSB usb;
+    if (m_type == ExportTransfer::UsbTransfer)
+        connect(&wrapper, &DicomWrapper::updateFileProgress, this, &TransferFiles::updateFileProgress);
+    else
+        connect(&server, &PacsServer::uploadProgress, this, &TransferFiles::updateFileProgress);
+    connect(&usb, &ExportUSB::updateFileProgress, this, &TransferFiles::updateFileProgress);
+
+    m_running.fetchAndStoreOrdered(1);
+    const int n = static_cast<int>(m_files.size());
+    int done = 0;
+    for (int index = 0; index < n && mayGoOn(); ++index) {
+        const QString path = QDir::cleanPath(m_files.at(index));
+        const QString name = QFileInfo(path).fileName();
+        const bool video = isVideo(path);
+        QString output = makeOutputPath(path, outputRoot);
+        CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
+        Q_EMIT updateFileProgress(0);
+
+        if (m_dicom) {
+            Q_EMIT updateProgress(overallProgress(n, index, 0.15),
+                messageProgress(video, name, index, n, QStringLiteral("Converting video to DICOM"),
+                    QStringLiteral("Converting image to DICOM")));
+            // A file whose record cannot be read would become a DICOM object
+            // without patient or study: a failed conversion.
+            bool converted = extractor.extract(path);
+            if (!converted)
+                CPF_LOG(ERROR, LogName) << "No metadata for " << name;
+            else
+                converted = wrapper.convertToDicom(path, output, extractor);
+            if (!converted) {
+                if (!output.isEmpty() && output.endsWith(QLatin1String(".dcm")))
+                    QFile::remove(DeviceRoot::path(output));
+                CPF_LOG(ERROR, LogName) << "Dicom conversion failed for " << name;
+                sendError(8);
+                return;
+            }
+        } else {
+            Q_EMIT updateProgress(overallProgress(n, index, 0.15),
+                messageProgress(video, name, index, n, QStringLiteral("transferring video to USB"),
+                    QStringLiteral("transferring image to USB")));
+            if (!usb.Export(path, output)) {
+                CPF_LOG(ERROR, LogName) << "transferred failed for " << name;
+                ::sync(); // the files finished before stay complete on the stick
+                sendError(9);
+                return;
+            }
+        }
+
+        if (m_type == ExportTransfer::PacsUpload) {
+            Q_EMIT updateProgress(overallProgress(n, index, 0.15),
+                messageProgress(video, name, index, n, QStringLiteral("Uploading video"),
+                    QStringLiteral("Uploading image")));
+            PacsServer::TransferResult result;
+            QString error;
+            const QString hostOutput = DeviceRoot::path(output);
+            const bool stored = server.uploadFile(hostOutput, &result, &error);
+            QFile::remove(hostOutput);
+            if (!stored) {
+                CPF_LOG(ERROR, LogName) << "Upload failed for " << name << ": " << error;
+                sendError(3);
+                return;
+            }
+            Q_EMIT updateFileProgress(100);
+        }
+        ++done;
+    }
+
+    // Every copy's name on the stick before the run says it ended.
+    if (m_type == ExportTransfer::UsbTransfer)
+        ::sync();
+    if (done == n) {
+        Q_EMIT updateProgress(100, QStringLiteral("Complete."));
+        Q_EMIT successDialog(m_type == ExportTransfer::UsbTransfer
+                ? QStringLiteral("Transferred %1 file(s) to USB.").arg(done)
+                : QStringLiteral("Uploaded %1 file(s) to PACS.").arg(done));
+    }
+    endRun();
+    Q_EMIT statusUpdate(0);
+    Q_EMIT cancelDialog();
+    Q_EMIT finished();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ExportTransferType.h"
+#include "PacsServer.h"
+
+#include <QAtomicInt>
+#include <QObject>
+#include <QStringList>
+
+// One export run on a thread of its own: each file copied onto the USB stick
+// or converted into DICOM (on the stick, or in a temporary folder from which
+// it is stored on the PACS and removed). Reports through queued signals;
+// stopped between files through an atomic flag.
+//
+// One run at a time in the process: a creator reserves the run with
+// reserveRun() before it starts the thread; the worker gives it back when
+// its run ends.
+class TransferFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    TransferFiles(QStringList const &files, ExportTransfer::TransferType type, bool dicom,
+        PacsServer::ConnectionParams const &params);
+
+    // The stick's mount folder (device path) a USB run writes under.
+    void setUsbFolder(const QString &folder) { m_usbFolder = folder; }
+
+    // The folder of a PACS run's temporary DICOM files (device path).
+    static QString dicomTempDir();
+
+    static bool reserveRun();
+    static bool isRunActive();
+
+    static int overallProgress(int total, int index, double fraction);
+    static bool isVideo(const QString &path);
+    static QString messageProgress(bool isVideo, const QString &fileName, int index, int total,
+        const QString &videoText, const QString &imageText);
+    QString makeOutputPath(const QString &input, const QString &outputRoot) const;
+
+public Q_SLOTS:
+    void startTransferring();
+    void stopTransfer();
+
+Q_SIGNALS:
+    void finished();
+    void statusUpdate(int code);
+    void updateProgress(int percent, QString text);
+    void cancelDialog();
+    void successDialog(QString text);
+    void updateFileProgress(int percent);
+
+private:
+    void sendError(int code);
+    void endRun();
+    bool mayGoOn() const;
+
+    QStringList m_files;
+    ExportTransfer::TransferType m_type;
+    bool m_dicom;
+    PacsServer::ConnectionParams m_params;
+    mutable QAtomicInt m_running{0};
+    // A stop asked before the thread runs must hold: kept apart from
+    // m_running, which the run sets when it starts.
+    mutable QAtomicInt m_stopRequested{0};
+    QString m_usbFolder;
+};

@@ -1,0 +1,409 @@
+// The export run: copies onto the stand-in stick, DICOM conversions through
+// the real tools, uploads to DCMTK's storescp; a stick pulled out and a write
+// that fails mid-file; stop requests.
+
+#include "ExportFixtures.h"
+#include "ExportUSB.h"
+#include "PacsPeer.h"
+#include "TransferFiles.h"
+
+#include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+using namespace ExportFixtures;
+
+namespace {
+const QString StickFolder = QStringLiteral("/media/sda1");
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(generator.generate() & 0xFF);
+    return bytes;
+}
+
+// Every signal of a run, in order, as text.
+struct Recorder {
+    QStringList events;
+    QList<int> filePercents;
+    void attach(TransferFiles *worker)
+    {
+        QObject::connect(worker, &TransferFiles::statusUpdate, worker,
+            [this](int code) { events << QStringLiteral("status %1").arg(code); }, Qt::DirectConnection);
+        QObject::connect(worker, &TransferFiles::updateProgress, worker,
+            [this](int percent, const QString &text) { events << QStringLiteral("progress %1 %2").arg(percent).arg(text); },
+            Qt::DirectConnection);
+        QObject::connect(worker, &TransferFiles::cancelDialog, worker, [this] { events << QStringLiteral("cancel"); },
+            Qt::DirectConnection);
+        QObject::connect(worker, &TransferFiles::successDialog, worker,
+            [this](const QString &text) { events << QStringLiteral("success ") + text; }, Qt::DirectConnection);
+        QObject::connect(worker, &TransferFiles::finished, worker, [this] { events << QStringLiteral("finished"); },
+            Qt::DirectConnection);
+        QObject::connect(worker, &TransferFiles::updateFileProgress, worker,
+            [this](int percent) { filePercents << percent; }, Qt::DirectConnection);
+    }
+    QStringList tail(int n) const { return events.mid(events.size() - n); }
+    bool hasSuccess() const
+    {
+        for (const QString &e : events)
+            if (e.startsWith(QLatin1String("success")))
+                return true;
+        return false;
+    }
+};
+} // namespace
+
+class TestTransferFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Environment> m_env;
+    std::unique_ptr<sim::UsbStickSim> m_stick;
+
+    QString stickHost(const QString &relative = QString()) const
+    {
+        return m_env->hostPath(StickFolder) + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+    }
+
+    // Writes bytes as a stored file; returns its device path.
+    QString stored(const QString &relative, const QByteArray &bytes)
+    {
+        const QString device = m_env->dataPath(relative);
+        writeFile(m_env->hostPath(device), bytes);
+        return device;
+    }
+
+    TransferFiles *usbWorker(const QStringList &files, bool dicom = false)
+    {
+        auto *worker = new TransferFiles(files, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
+        worker->setUsbFolder(StickFolder);
+        return worker;
+    }
+
+    // The files on the stick under final names (no temporary ones).
+    QStringList stickFiles() const
+    {
+        QStringList files;
+        QDirIterator it(stickHost(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(stickHost()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<Environment>();
+        QVERIFY(m_env->ready());
+        m_stick = std::make_unique<sim::UsbStickSim>(m_env->root().path());
+        QVERIFY(m_stick->install());
+    }
+
+    void init()
+    {
+        m_stick->unplug(QStringLiteral("/dev/sda1"));
+        QVERIFY(m_stick->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
+        QDir(m_env->hostPath(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+    }
+
+    void overallProgress_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first of 4") << 4 << 0 << 0.15 << 3;
+        QTest::newRow("second of 4") << 4 << 1 << 0.15 << 28;
+        QTest::newRow("fourth of 4") << 4 << 3 << 0.15 << 78;
+        QTest::newRow("no files") << 0 << 0 << 0.15 << 15;
+        QTest::newRow("fraction clamped") << 2 << 1 << 7.0 << 100;
+        QTest::newRow("negative fraction") << 2 << 1 << -1.0 << 50;
+    }
+    void overallProgress()
+    {
+        QFETCH(int, total);
+        QFETCH(int, index);
+        QFETCH(double, fraction);
+        QFETCH(int, expected);
+        QCOMPARE(TransferFiles::overallProgress(total, index, fraction), expected);
+    }
+
+    void messageProgress()
+    {
+        QCOMPARE(TransferFiles::messageProgress(TransferFiles::isVideo(QStringLiteral("/a/scan_0001.jpg")),
+                     QStringLiteral("scan_0001.jpg"), 0, 3, QStringLiteral("Converting video to DICOM"),
+                     QStringLiteral("Converting image to DICOM")),
+            QStringLiteral("Converting image to DICOM scan_0001.jpg (1 of 3)..."));
+        QVERIFY(TransferFiles::isVideo(QStringLiteral("/a/b.MPEG")));
+        QVERIFY(!TransferFiles::isVideo(QStringLiteral("/a/mp4.jpg")));
+    }
+
+    // Three files, one in a folder with a blank and one with blanks in its
+    // name: byte-identical copies under the same tree, blanks made "_".
+    void usbRun()
+    {
+        const QByteArray a = noise(200000, 1);
+        const QByteArray b; // empty
+        const QByteArray c = noise(65536 * 2 + 7, 3);
+        const QStringList files{stored(QStringLiteral("Patients/Bella 2/2024-1/scan_0001.jpg"), a),
+            stored(QStringLiteral("Patients/Bella 2/empty.jpg"), b),
+            stored(QStringLiteral("Unassigned/my clip 1.mp4"), c)};
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+
+        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"),
+                                   QStringLiteral("Patients/Bella_2/empty.jpg"), QStringLiteral("Unassigned/my_clip_1.mp4")}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"))), a);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/empty.jpg"))), b);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/my_clip_1.mp4"))), c);
+        QCOMPARE(recorder.events.first(),
+            QStringLiteral("progress 5 transferring image to USB scan_0001.jpg (1 of 3)..."));
+        QVERIFY(recorder.events.contains(QStringLiteral("progress 71 transferring video to USB my clip 1.mp4 (3 of 3)...")));
+        QCOMPARE(recorder.tail(5), (QStringList{QStringLiteral("progress 100 Complete."),
+                                       QStringLiteral("success Transferred 3 file(s) to USB."), QStringLiteral("status 0"),
+                                       QStringLiteral("cancel"), QStringLiteral("finished")}));
+        // Per file: 0 first, rising, 100 last.
+        QCOMPARE(recorder.filePercents.count(0), 3);
+        QCOMPARE(recorder.filePercents.last(), 100);
+        for (qsizetype i = 1; i < recorder.filePercents.size(); ++i) {
+            if (recorder.filePercents.at(i) == 0)
+                QCOMPARE(recorder.filePercents.at(i - 1), 100);
+            else
+                QVERIFY(recorder.filePercents.at(i) >= recorder.filePercents.at(i - 1));
+        }
+        QVERIFY(!TransferFiles::isRunActive());
+    }
+
+    void emptyList()
+    {
+        std::unique_ptr<TransferFiles> worker(usbWorker({}));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        QCOMPARE(recorder.events, (QStringList{QStringLiteral("progress 100 Complete."),
+                                      QStringLiteral("success Transferred 0 file(s) to USB."), QStringLiteral("status 0"),
+                                      QStringLiteral("cancel"), QStringLiteral("finished")}));
+    }
+
+    // A stop during the second of three files lets it finish; the third is
+    // not started and no success is told.
+    void stopDuringSecondFile()
+    {
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files << stored(QStringLiteral("Unassigned/f%1.jpg").arg(i), noise(300000, 10 + i));
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        int fileIndex = -1;
+        connect(worker.get(), &TransferFiles::updateFileProgress, worker.get(), [&](int percent) {
+            if (percent == 0)
+                ++fileIndex;
+            else if (fileIndex == 1)
+                worker->stopTransfer(); // as the GUI thread would, mid-copy
+        }, Qt::DirectConnection);
+        worker->startTransferring();
+        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Unassigned/f0.jpg"), QStringLiteral("Unassigned/f1.jpg")}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/f1.jpg"))), readFile(m_env->hostPath(files.at(1))));
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(3),
+            (QStringList{QStringLiteral("status 0"), QStringLiteral("cancel"), QStringLiteral("finished")}));
+    }
+
+    // A stop asked before the worker's thread ran still holds.
+    void stopBeforeThreadRuns()
+    {
+        const QStringList files{stored(QStringLiteral("Unassigned/early.jpg"), noise(1000, 5))};
+        TransferFiles *worker = usbWorker(files);
+        auto *thread = new QThread;
+        worker->moveToThread(thread);
+        connect(thread, &QThread::started, worker, &TransferFiles::startTransferring);
+        connect(worker, &TransferFiles::finished, thread, &QThread::quit);
+        connect(worker, &TransferFiles::finished, worker, &QObject::deleteLater);
+        QSignalSpy success(worker, &TransferFiles::successDialog);
+        QSignalSpy status(worker, &TransferFiles::statusUpdate);
+        worker->stopTransfer();
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 10000);
+        delete thread;
+        QCOMPARE(success.size(), 0);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.at(0).at(0).toInt(), 0);
+        QVERIFY(stickFiles().isEmpty());
+    }
+
+    // The stick pulled out while the first of 20 clips is copied: the run
+    // ends with 9, no success, and nothing under a final name differs.
+    void stickPulledOut()
+    {
+        QStringList files;
+        for (int i = 0; i < 20; ++i)
+            files << stored(QStringLiteral("Patients/Max/clip_%1.mp4").arg(i), noise(200000, 100 + i));
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        bool pulled = false;
+        connect(worker.get(), &TransferFiles::updateFileProgress, worker.get(), [&](int percent) {
+            if (percent > 0 && percent < 100 && !pulled) {
+                pulled = true;
+                m_stick->unplug(QStringLiteral("/dev/sda1"));
+            }
+        }, Qt::DirectConnection);
+        worker->startTransferring();
+        QVERIFY(pulled);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        for (const QString &file : stickFiles()) {
+            const QString source = QStringLiteral("Patients/Max/") + QFileInfo(file).fileName();
+            QCOMPARE(readFile(stickHost(file)), readFile(m_env->hostPath(m_env->dataPath(source))));
+        }
+    }
+
+    // A write that fails halfway (the file-size limit of the process): the
+    // file ends at 100 for its progress, then 9; the file copied before
+    // stays, the failed one leaves nothing, not even its temporary.
+    void failedWrite()
+    {
+        const QByteArray first = noise(30000, 7);
+        const QStringList files{stored(QStringLiteral("Unassigned/small.jpg"), first),
+            stored(QStringLiteral("Unassigned/large.jpg"), noise(400000, 8)),
+            stored(QStringLiteral("Unassigned/after.jpg"), noise(1000, 9))};
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+
+        struct rlimit previous;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit limit = previous;
+        limit.rlim_cur = 200000;
+        signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        worker->startTransferring();
+        setrlimit(RLIMIT_FSIZE, &previous);
+
+        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/small.jpg")});
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/small.jpg"))), first);
+        QCOMPARE(recorder.filePercents.last(), 100);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+    }
+
+    // A copy over an older file of the same name replaces it whole.
+    void exportReplacesOlderCopy()
+    {
+        const QString source = stored(QStringLiteral("Unassigned/again.jpg"), noise(5000, 21));
+        const QString target = StickFolder + QStringLiteral("/again.jpg");
+        writeFile(m_env->hostPath(target), noise(90000, 22));
+        ExportUSB usb;
+        QVERIFY(usb.Export(source, target));
+        QCOMPARE(readFile(m_env->hostPath(target)), readFile(m_env->hostPath(source)));
+        QVERIFY(!usb.Export(QStringLiteral("/home/root/veltrin_data/none.jpg"), target));
+        QVERIFY(!usb.Export(source, StickFolder + QStringLiteral("/no/such/folder/x.jpg")));
+        QCOMPARE(stickFiles(), QStringList{QStringLiteral("again.jpg")});
+    }
+
+    // A DICOM run writes ".dcm" files on the stick; a file whose record
+    // cannot be read is a failed conversion, not an object without patient.
+    void dicomRun()
+    {
+        const QString image = m_env->dataPath(QStringLiteral("Patients/Bella 2/scan_0001.jpg"));
+        const QString clip = m_env->dataPath(QStringLiteral("Patients/Bella 2/clip_0001.mp4"));
+        QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
+        QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord()));
+        std::unique_ptr<TransferFiles> worker(usbWorker({image, clip}, true));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"),
+                                   QStringLiteral("Patients/Bella_2/scan_0001.dcm")}));
+        QVERIFY(recorder.events.contains(QStringLiteral("progress 57 Converting video to DICOM clip_0001.mp4 (2 of 2)...")));
+        QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 2 file(s) to USB."));
+
+        const QString bare = m_env->dataPath(QStringLiteral("Unassigned/bare.jpg"));
+        QVERIFY(makeJpeg(m_env->hostPath(bare), QByteArray()));
+        std::unique_ptr<TransferFiles> second(usbWorker({bare}, true));
+        Recorder secondRecorder;
+        secondRecorder.attach(second.get());
+        second->startTransferring();
+        QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
+        QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
+    }
+
+    void pacsRun()
+    {
+        PacsPeer peer;
+        QVERIFY(peer.start());
+        PacsServer::ConnectionParams params;
+        params.port = peer.port();
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            files << m_env->dataPath(QStringLiteral("Patients/Bella 2/scan_%1.jpg").arg(i));
+            QVERIFY(makeJpeg(m_env->hostPath(files.last()), bellaRecord()));
+        }
+        TransferFiles worker(files, ExportTransfer::PacsUpload, true, params);
+        Recorder recorder;
+        recorder.attach(&worker);
+        worker.startTransferring();
+        QVERIFY(recorder.events.contains(QStringLiteral("progress 38 Uploading image scan_1.jpg (2 of 3)...")));
+        QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Uploaded 3 file(s) to PACS."));
+        QCOMPARE(peer.received().size(), 3);
+        const QDir temp(m_env->hostPath(TransferFiles::dicomTempDir()));
+        QVERIFY(temp.exists());
+        QVERIFY(temp.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // A peer taking no MPEG: the image is stored, the clip fails the run;
+    // neither temporary DICOM file stays.
+    void pacsRefusesClip()
+    {
+        PacsPeer peer(QStringList{});
+        QVERIFY(peer.start());
+        PacsServer::ConnectionParams params;
+        params.port = peer.port();
+        const QString image = m_env->dataPath(QStringLiteral("Unassigned/scan_0001.jpg"));
+        const QString clip = m_env->dataPath(QStringLiteral("Unassigned/clip_0001.mp4"));
+        QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
+        QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord()));
+        TransferFiles worker({image, clip}, ExportTransfer::PacsUpload, true, params);
+        Recorder recorder;
+        recorder.attach(&worker);
+        worker.startTransferring();
+        QCOMPARE(peer.received().size(), 1);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 3"), QStringLiteral("finished")}));
+        QVERIFY(QDir(m_env->hostPath(TransferFiles::dicomTempDir())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    void oneRunAtATime()
+    {
+        QVERIFY(TransferFiles::reserveRun());
+        QVERIFY(TransferFiles::isRunActive());
+        QVERIFY(!TransferFiles::reserveRun());
+        std::unique_ptr<TransferFiles> worker(usbWorker({}));
+        worker->startTransferring(); // its end gives the run back
+        QVERIFY(!TransferFiles::isRunActive());
+        QVERIFY(TransferFiles::reserveRun());
+        worker.reset(usbWorker({}));
+        worker->startTransferring();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferFiles)
+#include "tst_transferfiles.moc"
