@@ -17,12 +17,20 @@ QHash<QPair<QString, QString>, bool> CarcassMeritDialog::usedPatientIDs;
 
 namespace {
 constexpr auto kApply = Ctl_MsgPayload::APPLY_NORMAL;
+
+// Numbers as the settings store them: a point for decimals, and no comma
+// anywhere (the C locale would take one as a group separator).
+QLocale plainNumbers()
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+    return locale;
+}
 } // namespace
 
 AllowEmptyDoubleValidator::AllowEmptyDoubleValidator(QObject *parent) : QDoubleValidator(parent)
 {
-    // The weight is stored and read back as a C number.
-    setLocale(QLocale::c());
+    setLocale(plainNumbers());
     setNotation(QDoubleValidator::StandardNotation);
 }
 
@@ -36,7 +44,7 @@ QValidator::State AllowEmptyDoubleValidator::validate(QString &input, int &pos) 
 DisallowEmptyIntValidator::DisallowEmptyIntValidator(int minimum, int maximum, QObject *parent)
     : QIntValidator(minimum, maximum, parent)
 {
-    setLocale(QLocale::c());
+    setLocale(plainNumbers());
 }
 
 QValidator::State DisallowEmptyIntValidator::validate(QString &input, int &pos) const
