@@ -2,14 +2,50 @@
 
 #include "SmartDialog.h"
 
-// The entry dialog of the reproduction workflow, one animal at a time.
+#include <QHash>
+#include <QPair>
+#include <QString>
+
+class LineEditField;
+
+// The entry dialog of the reproduction workflow, one animal at a time: the
+// scan session, the animal's id (typed or from an RFID tag) and, when second
+// tags are on, a second tag. Accepting makes the animal current and counts
+// it; an id is taken once per session while the system runs. Its "Setup" key
+// opens the class names and the image-or-clip choice.
 class ReproWorkflowDialog : public SmartDialog
 {
     Q_OBJECT
 
 public:
     ReproWorkflowDialog();
+    ~ReproWorkflowDialog() override;
+
+    bool Install(const int &index);
+    using SmartDialog::Install;
+    void setFocus() override;
+    bool tryToClose() override;
 
     // It marks with the caliper key itself.
     bool takesCaliperKey() const override { return true; }
+
+    // Every (animal id, session) accepted since the system started. Keyed on
+    // the pair: id 12 in session "3X" is not id 123 in session "X".
+    static QHash<QPair<QString, QString>, bool> usedPatientIDs;
+
+    LineEditField *sessionField() const { return m_session; }
+    LineEditField *animalField() const { return m_animal; }
+    LineEditField *secondTagField() const { return m_secondTag; }
+
+public Q_SLOTS:
+    void accepted();
+    void newRfidTag(QString tag);
+    void showSetupDialog(int index);
+
+private:
+    void back();
+
+    LineEditField *m_session = nullptr;
+    LineEditField *m_animal = nullptr;
+    LineEditField *m_secondTag = nullptr;
 };

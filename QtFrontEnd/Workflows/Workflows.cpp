@@ -1,13 +1,17 @@
 #include "Workflows.h"
 
 #include "BaseWorkflow.h"
+#include "CarcassWorkflow.h"
 #include "CpfLog.h"
+#include "ReproWorkflow.h"
 #include "Settings.h"
 #include "SheepWorkflow.h"
 #include "WorkflowWidget.h"
 
 Workflows::Workflows(QObject *parent) : QObject(parent)
 {
+    addWorkflow(new ReproWorkflow(this));
+    addWorkflow(new CarcassWorkflow(this));
     addWorkflow(new SheepWorkflow(this));
     // The supported list first, so that the active name meets a known list.
     Settings::monitor(Cfg_Settings::SUPPORTED_WORKFLOWS, this, SLOT(handleSupportedWorkflowChanged(QString)), true);

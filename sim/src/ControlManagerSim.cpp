@@ -511,6 +511,12 @@ bool ControlManagerSim::recording() const
     return m_recording;
 }
 
+int ControlManagerSim::recordArgument() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recordArgument;
+}
+
 QRect ControlManagerSim::zoomArea() const
 {
     std::lock_guard lock(m_mutex);
@@ -622,6 +628,8 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_RECORD_STOP: {
         std::lock_guard lock(m_mutex);
         m_recording = request.type == T::CTL_MSG_RECORD_START;
+        if (m_recording)
+            m_recordArgument = A::decode<A::RecordStart>(request).length;
         return reply;
     }
     case T::CTL_MSG_RECORD_STATUS: {

@@ -77,6 +77,8 @@ public:
     int user() const;
     // Whether a clip is being recorded (record start until record stop).
     bool recording() const;
+    // The argument of the last record start; -1 before one.
+    int recordArgument() const;
     // The image area the last zoom request asked for.
     QRect zoomArea() const;
     // The colour boxes the region requests asked for, in order: left, right,
@@ -188,6 +190,7 @@ private:
     QHash<int, Handler> m_handlers;
     bool m_pushAfterSet = true;
     bool m_recording = false;
+    int m_recordArgument = -1;
     QRect m_zoomArea;
     QList<std::array<int32_t, 4>> m_roiRequests;
     int m_user = 0;

@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(m_registry);
         m_sheep = m_window->findChild<SheepWorkflow *>();
         QVERIFY(m_sheep);
-        QCOMPARE(m_sheep->getId(), 0);
+        QCOMPARE(m_sheep->getId(), 2);
         QCOMPARE(m_sheep->getName(), QStringLiteral("Sheep"));
     }
 
@@ -372,11 +372,11 @@ private Q_SLOTS:
         QCOMPARE(enabled.size(), 0);
         QCOMPARE(workflow->activations, 0);
         registry.addWorkflow(workflow);
-        QCOMPARE(workflow->getId(), 1);
+        QCOMPARE(workflow->getId(), 3);
         QCOMPARE(registry.getCurrentWorkflow(), workflow);
         QCOMPARE(activated.size(), 1);
-        QCOMPARE(activated.at(0).at(0).toInt(), 1);
-        QCOMPARE(registry.getSideBarWidgets().size(), 2);
+        QCOMPARE(activated.at(0).at(0).toInt(), 3);
+        QCOMPARE(registry.getSideBarWidgets().size(), 4);
     }
 
     // The side bar's page stack owns the panels once they are placed, and
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(m_registry->getCurrentWorkflow(), nullptr);
         QVERIFY(!m_sheep->isEnabled());
         QCOMPARE(activated.size(), 2);
-        QCOMPARE(activated.at(0).at(0).toInt(), 0);
+        QCOMPARE(activated.at(0).at(0).toInt(), 2);
         QCOMPARE(activated.at(1).at(0).toInt(), -1);
     }
 

@@ -96,6 +96,10 @@ public Q_SLOTS:
     // Places a bottom window again (connect the window's resized() to it).
     void updatePosition();
 
+public:
+    // Whether Return outside an editor closes the dialog (on by default).
+    void setCloseOnReturn(bool close) { m_closeOnReturn = close; }
+
 protected:
     // Lays field out where place puts it in the window's grid (a cell of the
     // dialog's own choosing, outside the row scheme of AddField), then loads
@@ -103,7 +107,6 @@ protected:
     // deleted: the result is null, else field.
     DialogField *PlaceField(DialogField *field, const std::function<void(QGridLayout *)> &place);
 
-    void setCloseOnReturn(bool close) { m_closeOnReturn = close; }
     void setRepaintOnDelete(bool repaint) { m_repaintOnDelete = repaint; }
 
 private:

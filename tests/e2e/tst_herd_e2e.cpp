@@ -1,0 +1,179 @@
+// The reproduction and carcass-merit workflows of the built front end, keys
+// through the keypad's port and a tag through the Bluetooth daemon's
+// stand-in: the exam type allowing the reproduction workflow and its option
+// on make it current at start; a tag opens its dialog with the animal; class
+// keys store a real JPEG, a 2 s MP4 clip of a frozen image and the results
+// file; the carcass images by kind; a name in the wrong letter case changes
+// nothing; and the sheep workflow takes over.
+
+#include "FrontEndOnUnit.h"
+#include "HardwareMonitorSim.h"
+
+#include "BluetoothDaemonSim.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+using namespace e2e;
+using S = Cfg_Settings;
+
+constexpr int kSelect = Qt::Key_Return;
+constexpr int kSave = '[';
+constexpr int kAuto = Qt::Key_Pause;
+const QByteArray kTag = "9820001234";
+const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
+} // namespace
+
+class TestHerdEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FrontEndOnUnit> m_run;
+    sim::BluetoothDaemonSim m_daemon;
+
+    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
+
+    bool press(int key)
+    {
+        sim::HardwareMonitorSim monitor;
+        return monitor.sendKey(key) && m_run->unit.waitQuiet();
+    }
+    bool type(const QByteArray &letters)
+    {
+        for (const char letter : letters)
+            if (!press(letter))
+                return false;
+        return true;
+    }
+    QByteArray read(const QString &devicePath) const
+    {
+        QFile file(m_run->unit.path(devicePath));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString folder(const QString &session) { return kPatients + "/" + session + "/" + QString::fromLatin1(cm().value(S::SYSTEM_START_TIME)); }
+    QStringList savedNames()
+    {
+        QStringList names;
+        for (const QByteArray &path : cm().savePaths())
+            names << QFileInfo(QString::fromUtf8(path)).fileName();
+        return names;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELTRIN_SHM_PREFIX", "tst_herd_e2e_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+        QCOMPARE(m_daemon.start(), CPF_OK);
+        m_run = std::make_unique<FrontEndOnUnit>();
+        QVERIFY(m_run->startUnit());
+        m_run->unit.seedImageArea();
+        cm().setValue(S::SUPPORTED_WORKFLOWS, "Carcass,Repro");
+        cm().setValue(S::ACTIVE_WORKFLOW, "");
+        cm().setValue(S::REPRO_WORKFLOW_ENABLED, "On");
+        cm().setValue(S::SECOND_TAG_ENABLED, "Off");
+        cm().setValue(S::BT_ENABLED, "On");
+        cm().setValue(S::CLINIC_NAME, "Vet Clinic");
+        cm().setValue(S::CARCASS_SCAN_SESSION, "");
+        cm().setValue(S::PATIENT_DIRECTORY, "");
+        QVERIFY2(m_run->start(), m_run->why());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
+        QVERIFY(m_run->unit.waitQuiet());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_run)
+            QCOMPARE(m_run->end(), 0);
+        m_daemon.stop();
+    }
+
+    void aTagOpensTheDialogAndClassKeysStoreTheAnimal()
+    {
+        // The front end registers with the daemon a few seconds after start.
+        QVERIFY(m_daemon.waitForReceived(1, std::chrono::seconds(30)));
+        QTest::qWait(500);
+        QCOMPARE(m_daemon.pushRfid(kTag), CPF_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::NEW_RFID_TAG), kTag, 10000);
+        QVERIFY(m_run->unit.waitQuiet());
+        // The dialog opened on the session, the tag in the animal id.
+        QVERIFY(type("HERD"));
+        QVERIFY(press(kSelect)); // on to Animal ID
+        QVERIFY(press(kSelect)); // accept
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::PATIENT_ID), kTag, 10000);
+        QCOMPARE(cm().value(S::CARCASS_SCAN_SESSION), QByteArray("HERD"));
+
+        const QString dir = folder("HERD");
+        const QString image = dir + "/" + kTag + "_Group 2_0.jpg";
+        QVERIFY(press(Qt::Key_2));
+        QTRY_VERIFY_WITH_TIMEOUT(read(image).startsWith("\xff\xd8\xff"), 10000);
+        const QByteArray results = read(dir + "/HERD.csv");
+        const QByteArray title = "ZOL Repro Workflow Results\nVet Clinic," + cm().value(S::SYSTEM_START_TIME)
+            + ",HERD\n\nTime,Animal ID,Second Tag,Status,Image #,Animal Count,Image Filename\n";
+        QVERIFY2(results.startsWith(title), results.constData());
+        QCOMPARE(results.mid(title.size()).count('\n'), 1);
+        QVERIFY2(results.endsWith("," + kTag + ",,Group 2,1,1," + kTag + "_Group 2_0.jpg\n"), results.constData());
+
+        // A frozen image: a 2 s clip, then live again.
+        QTest::qWait(400);
+        cm().setValue(S::SCANNING_FROZEN, "1", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        QVERIFY(press(Qt::Key_2));
+        const QString clip = dir + "/" + kTag + "_Group 2_0.mp4";
+        QTRY_VERIFY_WITH_TIMEOUT(read(clip).mid(4, 4) == "ftyp", 15000);
+        QCOMPARE(cm().recordArgument(), 2207);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::SCANNING_FROZEN), QByteArray("0"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0.mp4\n"), 10000);
+
+        // The same class again: the first image stays, the next takes "_2".
+        QTest::qWait(400);
+        QVERIFY(press(Qt::Key_2));
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/" + kTag + "_Group 2_0_2.jpg").startsWith("\xff\xd8\xff"), 10000);
+        QVERIFY(read(image).startsWith("\xff\xd8\xff"));
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0_2.jpg\n"), 10000);
+    }
+
+    void carcassImagesByKind()
+    {
+        QTest::qWait(400);
+        cm().setValue(S::CARCASS_SAVE_BUTTON_ENABLE, "Off", true);
+        cm().setValue(S::CARCASS_MERIT_FILE_DELIMITER, ".", true);
+        cm().setValue(S::CARCASS_MERIT_R_NUMBER, "0", true);
+        cm().setValue(S::PATIENT_ID, "1234", true);
+        cm().setValue(S::ACTIVE_WORKFLOW, "Carcass", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        const QString dir = folder("HERD");
+        // One image at a time: the control manager refuses a save while one runs.
+        QVERIFY(press(Qt::Key_R));
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R1.jpg").startsWith("\xff\xd8\xff"), 10000);
+        QVERIFY(press(Qt::Key_R));
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R2.jpg").startsWith("\xff\xd8\xff"), 10000);
+        const qsizetype saves = cm().savePaths().size();
+        QVERIFY(press(kAuto));
+        QVERIFY(press(kSave));
+        QTest::qWait(500);
+        QCOMPARE(cm().savePaths().size(), saves);
+
+        // A name in another letter case changes nothing.
+        cm().setValue(S::ACTIVE_WORKFLOW, "sheep", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        QVERIFY(press(Qt::Key_R));
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R3.jpg").startsWith("\xff\xd8\xff"), 10000);
+    }
+
+    void sheepTakesOver()
+    {
+        cm().setValue(S::ACTIVE_WORKFLOW, "Repro", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        cm().setValue(S::ACTIVE_WORKFLOW, "Sheep", true);
+        QVERIFY(m_run->unit.waitQuiet());
+        QVERIFY(press(Qt::Key_2));
+        QTRY_VERIFY_WITH_TIMEOUT(read(folder("HERD") + "/Sheep.csv").endsWith("0,0,1,0,0,0,0,0,0,0,0,2,1\n"), 10000);
+    }
+};
+
+QTEST_MAIN(TestHerdEndToEnd)
+#include "tst_herd_e2e.moc"

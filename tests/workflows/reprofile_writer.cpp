@@ -1,0 +1,28 @@
+// Adds numbered rows to the results file at the path given until it is
+// killed: the writer a crash or a power cut interrupts.
+
+#include "ReproResultsFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QByteArray header = ReproResultsFile::header(
+        QStringLiteral("Clinic"), QStringLiteral("2019Mar05_14.30"), QStringLiteral("Herd, north"));
+    qsizetype rows = 0;
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly))
+        rows = old.readAll().count('\n') - 4;
+    for (;; ++rows) {
+        const QByteArray row = ReproResultsFile::row({QStringLiteral("10:00:00"), QString::number(rows),
+            QStringLiteral("tag \"2\""), QStringLiteral("Group 1"), QString::number(rows), QStringLiteral("1"),
+            QStringLiteral("%1_Group 1_0.jpg").arg(rows)});
+        if (!ReproResultsFile::append(path, header, row))
+            return 1;
+    }
+}
