@@ -1,5 +1,6 @@
 #include "ScreenViewer.h"
 
+#include "BluetoothDaemonSim.h"
 #include "DeskKeypad.h"
 #include "VideoPipelineSim.h"
 
@@ -10,7 +11,8 @@ namespace {
 constexpr int kRefreshMs = 40;
 } // namespace
 
-ScreenViewer::ScreenViewer(const sim::VideoPipelineSim &pipeline, const QSize &size) : m_pipeline(pipeline)
+ScreenViewer::ScreenViewer(const sim::VideoPipelineSim &pipeline, sim::BluetoothDaemonSim &bluetooth, const QSize &size)
+    : m_pipeline(pipeline), m_bluetooth(bluetooth)
 {
     setTitle(QStringLiteral("Veltrin (veltrin-devsim)"));
     resize(size);
@@ -36,6 +38,7 @@ void ScreenViewer::keyPressEvent(QKeyEvent *event)
     switch (action.kind) {
     case sim::DeskKeypad::KEY: m_monitor.sendKey(action.code); break;
     case sim::DeskKeypad::RECORD: m_monitor.sendRecord(action.code, action.value); break;
+    case sim::DeskKeypad::RFID: m_bluetooth.pushRfid(QByteArray(sim::DeskKeypad::kSampleTag)); break;
     case sim::DeskKeypad::NONE: break;
     }
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 namespace sim {
+class BluetoothDaemonSim;
 class VideoPipelineSim;
 }
 
@@ -13,11 +14,12 @@ class VideoPipelineSim;
 // composes, the synthetic scan with the front end's overlay from the shared
 // buffers blended over it by its alpha, refreshed every 40 ms. Keys pressed
 // in the window go to the front end as the hardware monitor's key codes and
-// status records (DeskKeypad).
+// status records (DeskKeypad); the desk's RFID key hands a tag to the front
+// end through the Bluetooth daemon, as a paired reader does.
 class ScreenViewer : public QRasterWindow
 {
 public:
-    ScreenViewer(const sim::VideoPipelineSim &pipeline, const QSize &size);
+    ScreenViewer(const sim::VideoPipelineSim &pipeline, sim::BluetoothDaemonSim &bluetooth, const QSize &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -25,6 +27,7 @@ protected:
 
 private:
     const sim::VideoPipelineSim &m_pipeline;
+    sim::BluetoothDaemonSim &m_bluetooth;
     QTimer m_refresh;
     sim::HardwareMonitorSim m_monitor;
 };

@@ -483,7 +483,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "veltrin-devsim: no screen under %s\n", qPrintable(DeviceRoot::root()));
             return 1;
         }
-        viewer = std::make_unique<ScreenViewer>(videoPipeline, screen);
+        viewer = std::make_unique<ScreenViewer>(videoPipeline, bluetoothDaemon, screen);
         viewer->show();
         if (vncPort) {
             // The VNC server tries to listen once the event loop runs.

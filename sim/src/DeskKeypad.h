@@ -23,8 +23,12 @@ namespace sim {
 //                                                           Depth + / -, B/B+M, Zoom
 //   Shift+F1 / F2      lid closed / open (record 0)
 //   Shift+F3           power button (record 5)
+//   Shift+F4           an RFID reader's tag (kSampleTag) through the Bluetooth daemon
 struct DeskKeypad {
-    enum Kind { NONE, KEY, RECORD };
+    enum Kind { NONE, KEY, RECORD, RFID };
+    // The tag the desk's RFID key reads, as a reader sends an animal's
+    // ear tag.
+    static constexpr char kSampleTag[] = "9820001234";
     struct Action {
         Kind kind = NONE;
         int32_t code = 0; // key code, or record id

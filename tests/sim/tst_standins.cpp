@@ -235,6 +235,7 @@ private Q_SLOTS:
         QTest::newRow("lid closed") << int(Qt::Key_F1) << true << QString() << int(D::RECORD) << 0 << 1;
         QTest::newRow("lid open") << int(Qt::Key_F2) << true << QString() << int(D::RECORD) << 0 << 0;
         QTest::newRow("power button") << int(Qt::Key_F3) << true << QString() << int(D::RECORD) << 5 << 1;
+        QTest::newRow("rfid tag") << int(Qt::Key_F4) << true << QString() << int(D::RFID) << 0 << 0;
     }
 
     void deskKeysAreTheKeypadsCodes()
