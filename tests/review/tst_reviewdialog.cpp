@@ -31,11 +31,15 @@
 #include "Settings.h"
 #include "SoftKey.h"
 #include "SpeciesList.h"
+#include "UsbStatus.h"
+#include "UsbStickSim.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
 
 #include <QDir>
 #include <QLabel>
+
+#include <memory>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
@@ -111,6 +115,7 @@ class TestReviewDialog : public QObject
     Q_OBJECT
 
     FrontEndTest m_unit;
+    std::unique_ptr<sim::UsbStickSim> m_sticks;
     QMap<QString, int> m_keys;
 
     int insert(const QString &name, const QString &owner, const QString &id, const QString &species)
@@ -166,6 +171,9 @@ private Q_SLOTS:
         QVERIFY(m_unit.start());
         QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
         QVERIFY(QDir().mkpath(DeviceRoot::path(SaveFileDialog::rootDir())));
+        // The mount tables the USB watch reads, before the window starts it.
+        m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
+        QVERIFY(m_sticks->install());
         PatientDatabase::Instance();
         MainWindow *window = MainWindow::Instance();
         QVERIFY(window->start());
@@ -419,6 +427,10 @@ private Q_SLOTS:
     void exportPickOpensTheExportDialogOnTop()
     {
         QFETCH(bool, fromExport);
+        // The export dialog opens only with a stick in.
+        if (UsbStatus::usbDir(QString()).isEmpty())
+            m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"));
+        QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 5000);
         QPointer<ExportFilesDialog> opener;
         if (fromExport) {
             opener = new ExportFilesDialog;
