@@ -1,0 +1,5 @@
+#include "AudioTestDialog.h"
+
+AudioTestDialog::AudioTestDialog() : SmartDialog(QStringLiteral("Audio Testing"))
+{
+}

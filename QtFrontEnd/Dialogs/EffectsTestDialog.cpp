@@ -1,0 +1,5 @@
+#include "EffectsTestDialog.h"
+
+EffectsTestDialog::EffectsTestDialog() : SmartDialog(QStringLiteral("GUI Effects"))
+{
+}

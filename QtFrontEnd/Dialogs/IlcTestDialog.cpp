@@ -1,0 +1,5 @@
+#include "IlcTestDialog.h"
+
+IlcTestDialog::IlcTestDialog() : SmartDialog(QStringLiteral("ILC Test"))
+{
+}

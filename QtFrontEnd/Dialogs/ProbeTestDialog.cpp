@@ -1,0 +1,5 @@
+#include "ProbeTestDialog.h"
+
+ProbeTestDialog::ProbeTestDialog() : SmartDialog(QStringLiteral("Probe Configuration"))
+{
+}

@@ -1,0 +1,5 @@
+#include "TestingDialog.h"
+
+TestingDialog::TestingDialog() : SmartDialog(QStringLiteral("Testing"))
+{
+}

@@ -1,0 +1,5 @@
+#include "UBootEnvSetupDialog.h"
+
+UBootEnvSetupDialog::UBootEnvSetupDialog() : SmartDialog(QStringLiteral("U-Boot Env Setup"))
+{
+}

@@ -1,0 +1,5 @@
+#include "HardwareTestMenu.h"
+
+HardwareTestMenu::HardwareTestMenu() : SoftKeyBar(true)
+{
+}

@@ -1,0 +1,5 @@
+#include "KeyboardTestMenu.h"
+
+KeyboardTestMenu::KeyboardTestMenu() : SoftKeyBar(true)
+{
+}

@@ -1,0 +1,5 @@
+#include "WifiDevelopmentMenu.h"
+
+WifiDevelopmentMenu::WifiDevelopmentMenu() : SoftKeyBar(true)
+{
+}
