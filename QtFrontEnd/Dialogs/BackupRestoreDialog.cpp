@@ -1,6 +1,204 @@
 #include "BackupRestoreDialog.h"
 
-BackupRestoreDialog::BackupRestoreDialog(bool backup)
-    : SmartDialog(backup ? QStringLiteral("Backup To USB") : QStringLiteral("Restore From USB")), m_backup(backup)
+#include "BackupRestoreThread.h"
+#include "CommandRunner.h"
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "EnumField.h"
+#include "MessageDialog.h"
+#include "ProcessingDialog.h"
+#include "SignalSoftKey.h"
+#include "UsbStatus.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <unistd.h>
+
+using S = Cfg_Settings;
+
+const char *const BackupRestoreDialog::kBackupFolder = "quendal.backup";
+const char *const BackupRestoreDialog::kSourceRoot = "/tmp/backup";
+
+namespace {
+const char *const LogName = "BackupRestoreDialog";
+
+// A partition can take long to mount (a flash file system is scanned whole).
+constexpr int kMountTimeoutMs = 300000;
+
+struct Partition {
+    const char *device;
+    const char *mountPoint;
+    const char *type; // null: let mount find it
+};
+
+// Mounted in this order, unmounted in the reverse.
+const Partition kPartitions[] = {
+    {"/dev/mtdblock7", "/tmp/backup/mtd", "jffs2"},
+    {"/dev/mmcblk0p1", "/tmp/backup/mmc", nullptr},
+};
+
+QString errorTitle()
 {
+    return QStringLiteral("ERROR!");
+}
+
+// Makes the mount points and mounts both partitions. On a failure the
+// device of the partition that failed is returned in failed.
+bool mountPartitions(QString &failed)
+{
+    for (const Partition &partition : kPartitions) {
+        QDir().mkpath(DeviceRoot::path(QString::fromLatin1(partition.mountPoint)));
+    }
+    for (const Partition &partition : kPartitions) {
+        QStringList arguments;
+        if (partition.type)
+            arguments << QStringLiteral("-t") << QString::fromLatin1(partition.type);
+        arguments << QString::fromLatin1(partition.device) << QString::fromLatin1(partition.mountPoint);
+        const CommandResult result = CommandRunner::run(QStringLiteral("mount"), arguments, kMountTimeoutMs);
+        if (!result.ok()) {
+            CPF_LOG(ERROR, LogName) << "mounting " << partition.device << " failed: "
+                                    << QString::fromLocal8Bit(result.standardError).trimmed();
+            failed = QString::fromLatin1(partition.device);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Flushes the copy onto the stick, unmounts both partitions and removes
+// the source root. Safe to run when only part of it was set up.
+void unmountPartitions()
+{
+    ::sync();
+    for (const Partition &partition : kPartitions)
+        CommandRunner::run(QStringLiteral("umount"), {QString::fromLatin1(partition.mountPoint)}, kMountTimeoutMs);
+    for (const Partition &partition : kPartitions)
+        QDir().rmdir(DeviceRoot::path(QString::fromLatin1(partition.mountPoint)));
+    QDir().rmdir(DeviceRoot::path(QString::fromLatin1(BackupRestoreDialog::kSourceRoot)));
+}
+} // namespace
+
+BackupRestoreDialog::BackupRestoreDialog(bool backup)
+    : SmartDialog(backup ? QStringLiteral("Backup To USB") : QStringLiteral("Restore From USB")),
+      m_backup(backup),
+      m_usbPath(QStringLiteral("/media/sda1"))
+{
+    m_locationField = new EnumField(S::INVALID, backup ? QStringLiteral("Backup Location") : QStringLiteral("Restore Location"),
+        {QStringLiteral("1"), QStringLiteral("2")});
+    UsbDrivesChanged();
+    AddField(m_locationField);
+    connect(m_locationField, &EnumField::valueChanged, this, &BackupRestoreDialog::usbLocationChanged);
+    usbLocationChanged(m_locationField->value());
+
+    if (!m_driveAvailable) {
+        // Never installed: the dialog goes with its message.
+        MessageDialog *message = MessageDialog::createError(QStringLiteral("Please insert USB drive"), errorTitle());
+        if (message)
+            connect(message, &QObject::destroyed, this, &QObject::deleteLater);
+        else
+            deleteLater();
+    }
+    if (UsbStatus *status = UsbStatus::Instance())
+        connect(status, &UsbStatus::drivesChanged, this, &BackupRestoreDialog::UsbDrivesChanged);
+    if (m_backup) {
+        m_actionKey = new SignalSoftKey(QStringLiteral("Backup"), this, SLOT(backupClicked()));
+        add(m_actionKey);
+    }
+}
+
+BackupRestoreDialog::~BackupRestoreDialog() = default;
+
+bool BackupRestoreDialog::Install(int index, bool leaveFullscreen)
+{
+    if (!m_driveAvailable)
+        return false;
+    return SmartDialog::Install(index, leaveFullscreen);
+}
+
+void BackupRestoreDialog::usbLocationChanged(QString name)
+{
+    m_usbPath = UsbStatus::usbDir(name);
+    m_driveAvailable = !m_usbPath.isEmpty();
+    if (m_driveAvailable)
+        m_usbPath = QDir(m_usbPath).absolutePath();
+}
+
+void BackupRestoreDialog::UsbDrivesChanged()
+{
+    UsbStatus::setupDriveButtons(m_locationField, false);
+}
+
+void BackupRestoreDialog::start()
+{
+    if (m_actionKey)
+        m_actionKey->clicked();
+}
+
+void BackupRestoreDialog::backupClicked()
+{
+    if (!m_driveAvailable) {
+        MessageDialog::createError(QStringLiteral("Please insert USB drive"), errorTitle());
+        return;
+    }
+    if (m_running || BackupRestoreThread::instance()->isRunning()) {
+        CPF_LOG(WARN, LogName) << "a backup is already running";
+        return;
+    }
+    startOperation();
+}
+
+void BackupRestoreDialog::startOperation()
+{
+    m_running = true;
+    m_succeeded = false;
+    QString failed;
+    if (!mountPartitions(failed)) {
+        unmountPartitions();
+        MessageDialog::createError(QStringLiteral("Could not mount %1 for the backup. Nothing was copied.").arg(failed),
+            errorTitle());
+        backupRestoreFinished(false);
+        return;
+    }
+
+    BackupRestoreThread *thread = BackupRestoreThread::instance();
+    QPointer<ProcessingDialog> progress = new ProcessingDialog(0, 100, "Backing up to USB ... ", false);
+    progress->Install(-1, true);
+    // The progress dialog may go before the run ends (Home clears the
+    // handler stack): the connection goes with it.
+    connect(thread, &BackupRestoreThread::progress, progress.data(), &ProcessingDialog::updateProcessing);
+
+    const QString target = DeviceRoot::path(m_usbPath + QLatin1Char('/') + QLatin1String(kBackupFolder) + QLatin1Char('/'));
+    thread->setData(DeviceRoot::path(QLatin1String(kSourceRoot)), target, true);
+
+    // The partitions are unmounted when the run ends, whether or not this
+    // dialog is still there to hear of it.
+    QPointer<BackupRestoreDialog> self(this);
+    connect(
+        thread, &QThread::finished, thread,
+        [self, progress]() {
+            if (progress)
+                progress->deleteLater();
+            if (self)
+                self->backupRestoreFinished(true);
+            unmountPartitions();
+        },
+        Qt::SingleShotConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+void BackupRestoreDialog::backupRestoreFinished(bool mounted)
+{
+    m_running = false;
+    if (mounted) {
+        QString message;
+        const bool success = BackupRestoreThread::instance()->exitSuccessful(message);
+        if (!success)
+            MessageDialog::createError(message, errorTitle());
+        m_succeeded = success;
+    } else {
+        m_succeeded = false;
+    }
+    Q_EMIT finished();
+    deleteLater();
 }

@@ -2,23 +2,65 @@
 
 #include "SmartDialog.h"
 
-// Backs the internal storage up to a USB stick. finished() comes when a
-// backup has ended, copied or failed; backupSucceeded() tells which.
+#include <QString>
+
+class EnumField;
+class SignalSoftKey;
+
+// Backs the internal storage up to a USB stick: mounts the two data
+// partitions below "/tmp/backup", copies them on the process-wide
+// BackupRestoreThread into "quendal.backup" on the chosen stick, and
+// unmounts them again. finished() comes when a backup has ended, copied or
+// failed; backupSucceeded() tells which.
+//
+// Only the backup direction exists: restoring is done in the maintenance
+// mode.
 class BackupRestoreDialog : public SmartDialog
 {
     Q_OBJECT
 
 public:
     explicit BackupRestoreDialog(bool backup);
+    ~BackupRestoreDialog() override;
+
+    // Only opens while a drive is there.
+    bool Install(int index, bool leaveFullscreen) override;
+    using SmartDialog::Install;
 
     bool backupSucceeded() const { return m_succeeded; }
     // The copy's outcome; the last step before finished().
     void setBackupSucceeded(bool succeeded) { m_succeeded = succeeded; }
 
+    bool driveAvailable() const { return m_driveAvailable; }
+    // The mount folder of the chosen drive (a device path).
+    QString usbPath() const { return m_usbPath; }
+    EnumField *locationField() const { return m_locationField; }
+
+    // The folder on the stick that holds the backup.
+    static const char *const kBackupFolder;
+    // The source root and the partitions mounted below it (device paths).
+    static const char *const kSourceRoot;
+
 Q_SIGNALS:
     void finished();
 
+public Q_SLOTS:
+    void usbLocationChanged(QString name);
+    void UsbDrivesChanged();
+    // Presses "Backup".
+    void start();
+    void backupClicked();
+
 private:
+    void startOperation();
+    // The end of this dialog's run: its message and finished().
+    void backupRestoreFinished(bool mounted);
+
     bool m_backup;
     bool m_succeeded = false;
+    bool m_driveAvailable = false;
+    bool m_running = false;
+    QString m_usbPath;
+    EnumField *m_locationField = nullptr;
+    SignalSoftKey *m_actionKey = nullptr;
 };

@@ -1,5 +1,197 @@
 #include "UsbDialog.h"
 
-UsbDialog::UsbDialog() : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true)
+#include "BackupRestoreDialog.h"
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "ExportFilesDialog.h"
+#include "MessageDialog.h"
+#include "SaveFileDialog.h"
+#include "Settings.h"
+#include "UsbStatus.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+using S = Cfg_Settings;
+
+namespace {
+const char *const LogName = "UsbDialog";
+
+const QString kSure = QStringLiteral("Are you sure!");
+const QString kSuccess = QStringLiteral("Success!");
+
+void addButtonRow(SmartDialog *dialog, const QString &text, void (UsbDialog::*slot)())
 {
+    auto *field = dialog->AddField(new ButtonField({text}, false), false, Qt::AlignLeft);
+    if (field && !field->buttons().isEmpty())
+        QObject::connect(field->buttons().constFirst(), &QPushButton::pressed, static_cast<UsbDialog *>(dialog), slot);
+}
+
+// A folder may be cleared only when it exists and is not a folder near the
+// top of the file system (a last guard against a wrong root).
+bool clearableFolder(const QDir &folder)
+{
+    const QString path = DeviceRoot::devicePath(folder.absolutePath());
+    return folder.exists() && !path.isEmpty() && path.count(QLatin1Char('/')) > 2;
+}
+
+// Whether folder (a host path), with every link resolved, is the unassigned
+// folder of the storage root or a patient's folder directly in "Patients".
+// A patient's folder is named after typed data: whatever it holds, nothing
+// outside the storage may be reached through it.
+bool isPatientFolderOfStorage(const QString &root, const QString &folder)
+{
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonical.isEmpty())
+        return false;
+    if (canonical == canonicalRoot + QStringLiteral("/Unassigned"))
+        return true;
+    const QString patients = QFileInfo(canonicalRoot + QStringLiteral("/Patients")).canonicalFilePath();
+    return patients == canonicalRoot + QStringLiteral("/Patients") && QFileInfo(canonical).absolutePath() == patients;
+}
+
+bool removeEntry(const QFileInfo &entry)
+{
+    if (entry.isSymLink() || !entry.isDir())
+        return QFile::remove(entry.absoluteFilePath());
+    return QDir(entry.absoluteFilePath()).removeRecursively();
+}
+} // namespace
+
+bool deleteDir(const QString &path)
+{
+    CPF_LOG(DEBUG, LogName) << "deleting " << DeviceRoot::devicePath(path);
+    bool ok = true;
+    static const QString kAll = QStringLiteral("/*");
+    if (path.endsWith(kAll)) {
+        const QDir folder(path.chopped(kAll.size()));
+        // Hidden entries are not named by the pattern: they stay.
+        const QFileInfoList entries =
+            folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QFileInfo &entry : entries)
+            ok = removeEntry(entry) && ok;
+    } else {
+        const QFileInfo entry(path);
+        if (entry.exists() || entry.isSymLink())
+            ok = removeEntry(entry);
+    }
+    if (!ok) {
+        MessageDialog::createError(
+            QStringLiteral("ERROR! Failed to delete files from %1").arg(DeviceRoot::devicePath(path)),
+            QStringLiteral("ERROR!"));
+    }
+    return ok;
+}
+
+bool clearInternalMem(QDir &root)
+{
+    const QString base = root.absolutePath();
+    bool ok = true;
+    for (const char *name : {"Patients", "Unassigned"}) {
+        const QString folder = base + QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo info(folder);
+        if (info.isSymLink()) {
+            // Emptying it would empty whatever it points at.
+            ok = QFile::remove(folder) && ok;
+            continue;
+        }
+        if (info.isDir())
+            ok = deleteDir(folder + QStringLiteral("/*")) && ok;
+    }
+    const QFileInfoList files = root.entryInfoList(QDir::Files | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &file : files)
+        ok = root.remove(file.fileName()) && ok;
+    const QFileInfoList folders = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &folder : folders) {
+        const QString name = folder.fileName();
+        if (name == QLatin1String("Patients") || name == QLatin1String("Unassigned") || name == QLatin1String("lost+found"))
+            continue;
+        ok = deleteDir(base + QLatin1Char('/') + name) && ok;
+    }
+    return ok;
+}
+
+UsbDialog::UsbDialog()
+    : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true),
+      m_patientName(Settings::value(S::PATIENT_NAME).toString())
+{
+    addButtonRow(this, QStringLiteral("Export Files"), &UsbDialog::Export);
+    addButtonRow(this, QStringLiteral("Clear all internal memory"), &UsbDialog::AskClearAllInternalStorage);
+    addButtonRow(this, QStringLiteral("Backup all to USB"), &UsbDialog::BackupAllToUsb);
+    addButtonRow(this, QStringLiteral("Restore from USB"), &UsbDialog::RestoreFromUsb);
+    if (!m_patientName.isEmpty()) {
+        addButtonRow(this, QStringLiteral("Clear patient '%1'' internal memory").arg(m_patientName),
+            &UsbDialog::AskClearPatientInternalStorage);
+    }
+}
+
+void UsbDialog::Export()
+{
+    auto *dialog = new ExportFilesDialog;
+    if (!dialog->Install(-1, true)) {
+        // Without a stick it has shown its message and goes with it.
+        CPF_LOG(DEBUG, LogName) << "export files dialog not opened";
+    }
+}
+
+void UsbDialog::AskClearAllInternalStorage()
+{
+    MessageDialog *question = MessageDialog::createYesNo(QStringLiteral("Really clear *all* internal storage?"), kSure);
+    if (question)
+        connect(question, &MessageDialog::yes, this, &UsbDialog::ClearAllInternalStorage);
+}
+
+void UsbDialog::ClearAllInternalStorage()
+{
+    QDir root(DeviceRoot::path(UsbStatus::internalDir()));
+    if (!clearableFolder(root))
+        return;
+    if (clearInternalMem(root))
+        MessageDialog::createSuccess(QStringLiteral("All internal files deleted"), kSuccess);
+}
+
+void UsbDialog::AskClearPatientInternalStorage()
+{
+    MessageDialog *question = MessageDialog::createYesNo(
+        QStringLiteral("Really clear patient '%1'' internal storage?").arg(m_patientName), kSure);
+    if (question)
+        connect(question, &MessageDialog::yes, this, &UsbDialog::ClearPatientInternalStorage);
+}
+
+void UsbDialog::ClearPatientInternalStorage()
+{
+    const QString root = DeviceRoot::path(UsbStatus::internalDir());
+    const QString devicePath = SaveFileDialog::patientDir(UsbStatus::internalDir(), true);
+    const QDir folder(DeviceRoot::path(devicePath));
+    if (!clearableFolder(folder))
+        return;
+    if (!isPatientFolderOfStorage(root, folder.absolutePath())) {
+        CPF_LOG(ERROR, LogName) << "refusing to clear " << devicePath << ": not a patient folder of the storage";
+        MessageDialog::createError(QStringLiteral("ERROR! Failed to delete files from %1").arg(devicePath),
+            QStringLiteral("ERROR!"));
+        return;
+    }
+    if (deleteDir(folder.absolutePath() + QStringLiteral("/*")))
+        MessageDialog::createSuccess(QStringLiteral("All internal files deleted for patient '%1'").arg(m_patientName), kSuccess);
+}
+
+void UsbDialog::BackupAllToUsb()
+{
+    ButtonBar *bar = ButtonBar::Instance();
+    if (!bar || !bar->AlreadyThere<BackupRestoreDialog>()) {
+        auto *backup = new BackupRestoreDialog(true);
+        backup->Install(-1, true);
+    }
+    deleteLater();
+}
+
+void UsbDialog::RestoreFromUsb()
+{
+    MessageDialog::createError(QStringList{QStringLiteral("Restore is only availabe from Maintenance mode."), QString(),
+                                   QStringLiteral("Please reboot into maintenance mode and select 'Restore' to restore from USB.")},
+        QStringLiteral("ERROR!"));
 }

@@ -1,0 +1,234 @@
+#include "BackupRestoreThread.h"
+
+#include "CpfLog.h"
+#include "Cpf_Trace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const char *const LogName = "BackupRestoreThread";
+
+std::atomic<BackupRestoreThread::WriteFunction> s_write{&::write};
+
+// Closes a descriptor when the copy of one file ends, however it ends.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+BackupRestoreThread::BackupRestoreThread(QObject *parent) : QThread(parent)
+{
+}
+
+BackupRestoreThread::~BackupRestoreThread()
+{
+    wait();
+}
+
+BackupRestoreThread *BackupRestoreThread::instance()
+{
+    // Owned by the application object, so it is gone before the process
+    // ends rather than torn down with the static objects.
+    static BackupRestoreThread *thread = new BackupRestoreThread(QCoreApplication::instance());
+    return thread;
+}
+
+void BackupRestoreThread::setWriteFunction(WriteFunction write)
+{
+    s_write = write ? write : &::write;
+}
+
+void BackupRestoreThread::setData(const QString &source, const QString &target, bool backup)
+{
+    m_sourceDir = QDir(source).absolutePath();
+    m_targetDir = target;
+    m_backup = backup;
+}
+
+QString BackupRestoreThread::stagingDir() const
+{
+    return withoutTrailingSlash(m_targetDir) + QStringLiteral(".incomplete");
+}
+
+bool BackupRestoreThread::exitSuccessful(QString &message) const
+{
+    switch (m_errorCode) {
+    case TargetFull:
+        message = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
+        return false;
+    case FileError:
+        message = QStringLiteral("A file system error occurred during the copy. Please try again.");
+        return false;
+    default:
+        return true;
+    }
+}
+
+void BackupRestoreThread::buildFileList(QStringList &list, QString path)
+{
+    if (path.isEmpty())
+        return;
+    if (!path.startsWith(m_sourceDir)) {
+        CPF_LOG(ERROR, LogName) << QString::asprintf("ERROR! Filename '%s' does not start with src dir '%s'",
+            qPrintable(path), qPrintable(m_sourceDir));
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        list.append(path);
+        m_totalBytes += quint64(info.size());
+        return;
+    }
+    if (info.fileName() == QLatin1String("lost+found"))
+        return;
+    const QDir folder(path);
+    const QFileInfoList entries = folder.entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        const QString entryPath = path + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            if (entry.fileName() != QLatin1String("training"))
+                buildFileList(list, entryPath);
+        } else {
+            list.append(entryPath);
+            m_totalBytes += quint64(entry.size());
+        }
+    }
+}
+
+void BackupRestoreThread::run()
+{
+    m_errorCode = NoError;
+    m_totalBytes = 0;
+    QStringList files;
+    buildFileList(files, m_sourceDir);
+
+    const QString target = withoutTrailingSlash(m_targetDir);
+    if (!m_backup) {
+        copyFiles(files, target);
+    } else {
+        const QString staging = stagingDir();
+        // What an earlier run left half-written.
+        QDir(staging).removeRecursively();
+        QDir().mkpath(QFileInfo(staging).absolutePath());
+        const QStorageInfo medium(QFileInfo(staging).absolutePath());
+        if (QFileInfo::exists(target) && medium.isValid() && quint64(medium.bytesAvailable()) < m_totalBytes) {
+            CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
+            QDir(target).removeRecursively();
+        }
+        QDir().mkpath(staging);
+        if (copyFiles(files, staging)) {
+            if (QFileInfo::exists(target) && !QDir(target).removeRecursively()) {
+                CPF_LOG(ERROR, LogName) << "could not remove the previous backup " << target;
+                m_errorCode = FileError;
+            } else if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
+                cpf_log("Failed to rename %s to %s: %m\n", qPrintable(staging), qPrintable(target));
+                m_errorCode = FileError;
+            }
+        }
+        // A partial copy is no backup: the stick keeps the previous one.
+        if (m_errorCode != NoError)
+            QDir(staging).removeRecursively();
+    }
+    Q_EMIT progress(100);
+    QThread::msleep(250);
+}
+
+bool BackupRestoreThread::copyFiles(const QStringList &files, const QString &root)
+{
+    quint64 copied = 0;
+    int lastPercent = 0;
+    for (const QString &path : files) {
+        if (path.isEmpty() || QFileInfo(path).isDir())
+            continue;
+        const QString relative = path.mid(m_sourceDir.size());
+        const QString target = root + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!copyFile(path, target, copied, lastPercent))
+            return false;
+    }
+    return true;
+}
+
+bool BackupRestoreThread::copyFile(const QString &source, const QString &target, quint64 &copied, int &lastPercent)
+{
+    Descriptor input;
+    input.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) {
+        cpf_log("Failed to open input file %s during backup/restore operations. %m\n", qPrintable(source));
+        m_errorCode = FileError;
+        return false;
+    }
+    Descriptor output;
+    output.fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output.fd < 0) {
+        cpf_log("Failed to open output file %s during backup/restore operations. %m\n", qPrintable(target));
+        m_errorCode = FileError;
+        return false;
+    }
+    static thread_local char buffer[kBlockSize];
+    const WriteFunction write = s_write.load();
+    for (;;) {
+        const ssize_t got = ::read(input.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            // Not the end of the file: a copy cut short here would pass for
+            // whole.
+            cpf_log("Failed to read input file %s during backup/restore operations. %m\n", qPrintable(source));
+            m_errorCode = FileError;
+            return false;
+        }
+        if (got == 0)
+            break;
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t n = write(output.fd, buffer + written, size_t(got - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                cpf_log("Failed to write data : %d vs %d : %m\n", int(written), int(got));
+                m_errorCode = TargetFull;
+                return false;
+            }
+            written += n;
+        }
+        copied += quint64(got);
+        if (m_totalBytes > 0) {
+            const int percent = int(copied * 100 / m_totalBytes);
+            if (percent > lastPercent) {
+                lastPercent = percent;
+                Q_EMIT progress(percent);
+            }
+        }
+    }
+    if (::close(output.fd) != 0) {
+        const int error = errno;
+        output.fd = -1;
+        cpf_log("Failed to write data : %s : %m\n", qPrintable(target));
+        m_errorCode = error == ENOSPC || error == EDQUOT ? TargetFull : FileError;
+        return false;
+    }
+    output.fd = -1;
+    return true;
+}

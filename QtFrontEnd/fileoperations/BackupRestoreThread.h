@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <sys/types.h>
+
+// Copies every file below one folder into another, on its own thread, for
+// the backup of the internal storage. UI-free: progress leaves as the
+// progress(int) signal, one step per percent, and the outcome is read after
+// finished(). One process-wide instance serves one run at a time.
+//
+// A backup never leaves the stick without a usable copy: it is written into
+// a folder beside the target and takes the target's name only once
+// complete; only when the stick cannot hold both is the old copy removed
+// first.
+class BackupRestoreThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum ErrorCode {
+        NoError = 0,
+        // A write came up short: the target ran out of space.
+        TargetFull = 1,
+        // A file could not be opened or read.
+        FileError = 2,
+    };
+
+    // The write of one block. The default is ::write; tests give one that
+    // runs out of space.
+    using WriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
+
+    explicit BackupRestoreThread(QObject *parent = nullptr);
+    ~BackupRestoreThread() override;
+
+    // The process-wide thread, made on first use and kept until exit.
+    static BackupRestoreThread *instance();
+
+    // Prepares a run from source into target (both host paths). With backup
+    // the target is replaced as a whole (see above).
+    void setData(const QString &source, const QString &target, bool backup);
+    // Appends every file below path (a folder or file under the source) to
+    // list and adds its size to totalBytes(): no "lost+found" folders, no
+    // sub-folders named "training", no symbolic links; hidden entries in.
+    void buildFileList(QStringList &list, QString path);
+    // False with the user's message for a failed run, true otherwise
+    // (message untouched).
+    bool exitSuccessful(QString &message) const;
+
+    QString sourceDir() const { return m_sourceDir; }
+    QString targetDir() const { return m_targetDir; }
+    // The folder a backup is written into before it takes the target's name.
+    QString stagingDir() const;
+    quint64 totalBytes() const { return m_totalBytes; }
+    int errorCode() const { return m_errorCode; }
+
+    static void setWriteFunction(WriteFunction write);
+
+    // Block size of the copy.
+    static constexpr qint64 kBlockSize = 65536;
+
+Q_SIGNALS:
+    void progress(int percent);
+
+protected:
+    void run() override;
+
+private:
+    // Copies the listed files below m_sourceDir into root; false on the
+    // first failure, with m_errorCode set.
+    bool copyFiles(const QStringList &files, const QString &root);
+    bool copyFile(const QString &source, const QString &target, quint64 &copied, int &lastPercent);
+
+    QString m_sourceDir;
+    QString m_targetDir;
+    bool m_backup = true;
+    quint64 m_totalBytes = 0;
+    int m_errorCode = NoError;
+};

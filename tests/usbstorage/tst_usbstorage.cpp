@@ -1,0 +1,571 @@
+// The USB storage dialog and the backup of the internal storage, in this
+// process on the offscreen platform against the control-manager stand-in,
+// the stand-in USB stick and the stand-in data partitions.
+
+#include "FrontEndTest.h"
+
+#include "BackupRestoreDialog.h"
+#include "BackupRestoreThread.h"
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "Cfg_Settings.h"
+#include "Ctl_msg.h"
+#include "DeviceRoot.h"
+#include "ExportFilesDialog.h"
+#include "MessageDialog.h"
+#include "PartitionSim.h"
+#include "ProcessingDialog.h"
+#include "Settings.h"
+#include "UsbDialog.h"
+#include "UsbStatus.h"
+#include "UsbStickSim.h"
+#include "mainwindow.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
+
+using S = Cfg_Settings;
+
+namespace {
+const QString kRoot = QStringLiteral("/home/root/veltrin_data");
+const QString kError = QStringLiteral("ERROR!");
+const QString kSure = QStringLiteral("Are you sure!");
+const QString kSuccess = QStringLiteral("Success!");
+const QString kMtd = QStringLiteral("/dev/mtdblock7");
+const QString kMmc = QStringLiteral("/dev/mmcblk0p1");
+
+ButtonBar *bar()
+{
+    return ButtonBar::Instance();
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QString host(const QString &devicePath)
+{
+    return DeviceRoot::path(devicePath);
+}
+
+bool writeHostFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readHostFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry below folder (a host path), relative and sorted; folders end
+// in "/", links in "@".
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString name = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            name += QLatin1Char('@');
+        else if (info.isDir())
+            name += QLatin1Char('/');
+        entries << name;
+    }
+    entries.sort();
+    return entries;
+}
+
+MessageDialog *newestMessage(const QString &title)
+{
+    const QList<MessageDialog *> messages = bar()->FindAll<MessageDialog>();
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+        if ((*it)->title() == title)
+            return *it;
+    return nullptr;
+}
+
+bool answer(const QString &title, const QString &text)
+{
+    MessageDialog *message = newestMessage(title);
+    if (!message)
+        return false;
+    const int index = message->answers().indexOf(text);
+    if (index < 0)
+        return false;
+    message->buttonField()->buttons().at(index)->click();
+    settle();
+    return true;
+}
+
+// The texts of the dialog's button rows, in order.
+QStringList buttonRows(SmartDialog *dialog)
+{
+    QStringList rows;
+    for (int i = 0; dialog->field(i); ++i)
+        if (auto *buttons = qobject_cast<ButtonField *>(dialog->field(i)))
+            rows << buttons->buttons().constFirst()->text();
+    return rows;
+}
+
+bool pressRow(SmartDialog *dialog, const QString &text)
+{
+    for (int i = 0; dialog->field(i); ++i) {
+        auto *buttons = qobject_cast<ButtonField *>(dialog->field(i));
+        if (buttons && buttons->buttons().constFirst()->text() == text) {
+            Q_EMIT buttons->buttons().constFirst()->pressed();
+            settle();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A medium that runs full after a budget of bytes.
+std::atomic<qint64> s_budget{0};
+ssize_t writeUntilFull(int fd, const void *data, size_t size)
+{
+    const qint64 left = s_budget.load();
+    if (left <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t now = std::min<size_t>(size, size_t(left));
+    const ssize_t written = ::write(fd, data, now);
+    if (written > 0)
+        s_budget -= written;
+    return written;
+}
+
+// A slow medium, so that a run is still going when the test acts.
+ssize_t writeSlowly(int fd, const void *data, size_t size)
+{
+    QThread::msleep(40);
+    return ::write(fd, data, size);
+}
+} // namespace
+
+class TestUsbStorage : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    std::unique_ptr<sim::UsbStickSim> m_sticks;
+    std::unique_ptr<sim::PartitionSim> m_partitions;
+    QString m_stick = QStringLiteral("/media/sda1");
+
+    bool picture(const QString &name)
+    {
+        return savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), name);
+    }
+
+    bool plug(const QString &folder = QStringLiteral("/media/sda1"))
+    {
+        m_stick = folder;
+        m_sticks->plug({QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"), folder});
+        return QTest::qWaitFor([&] { return UsbStatus::usbDir(QString()) == folder; }, 5000);
+    }
+
+    bool unplug()
+    {
+        m_sticks->unplug(QStringLiteral("/dev/sda1"));
+        return QTest::qWaitFor([] { return UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
+    }
+
+    void setPatient(const QString &name, const QString &folder)
+    {
+        Settings::setValue(S::PATIENT_NAME, name, Ctl_MsgPayload::APPLY_NORMAL);
+        Settings::setValue(S::PATIENT_DIRECTORY, folder, Ctl_MsgPayload::APPLY_NORMAL);
+        m_unit.sync();
+    }
+
+    UsbDialog *openUsbDialog()
+    {
+        auto *dialog = new UsbDialog;
+        if (!dialog->Install(-1, true))
+            return nullptr;
+        settle();
+        return dialog;
+    }
+
+    // The two partitions' fixtures: files, hidden files, an empty file,
+    // "lost+found", "training" and links.
+    void fillPartitions()
+    {
+        const QString mtd = m_partitions->fixture(kMtd);
+        const QString mmc = m_partitions->fixture(kMmc);
+        QDir(mtd).removeRecursively();
+        QDir(mmc).removeRecursively();
+        QVERIFY(writeHostFile(mtd + QStringLiteral("/settings/user.cfg"), "gain=40\n"));
+        QVERIFY(writeHostFile(mtd + QStringLiteral("/.hidden"), "h"));
+        QVERIFY(writeHostFile(mtd + QStringLiteral("/lost+found/#123"), "lost"));
+        QVERIFY(writeHostFile(mmc + QStringLiteral("/veltrin_data/Patients/Bella/scan.jpg"), QByteArray(200000, 'j')));
+        QVERIFY(writeHostFile(mmc + QStringLiteral("/veltrin_data/empty.txt"), ""));
+        QVERIFY(writeHostFile(mmc + QStringLiteral("/veltrin_data/.config/x"), "x"));
+        QVERIFY(writeHostFile(mmc + QStringLiteral("/training/clip.avi"), "t"));
+        QVERIFY(writeHostFile(mmc + QStringLiteral("/lost+found/y"), "y"));
+        QVERIFY(QFile::link(QStringLiteral("veltrin_data/empty.txt"), mmc + QStringLiteral("/link")));
+    }
+
+    QString backupFolder() const { return host(m_stick + QStringLiteral("/quendal.backup")); }
+
+    // Opens the backup dialog and presses Backup; true once the run ended
+    // with finished().
+    bool runBackup(bool *succeeded = nullptr)
+    {
+        auto *dialog = new BackupRestoreDialog(true);
+        QSignalSpy finished(dialog, &BackupRestoreDialog::finished);
+        bool success = false;
+        connect(dialog, &BackupRestoreDialog::finished, this, [&success, dialog] { success = dialog->backupSucceeded(); });
+        if (!dialog->Install(-1, true))
+            return false;
+        settle();
+        dialog->start();
+        if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 20000))
+            return false;
+        settle();
+        if (succeeded)
+            *succeeded = success;
+        return finished.count() == 1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
+        QVERIFY(m_sticks->install());
+        m_partitions = std::make_unique<sim::PartitionSim>(DeviceRoot::root());
+        QVERIFY(m_partitions->install());
+        MainWindow *window = MainWindow::Instance();
+        QVERIFY(window->start());
+        placeOnModelScreen(window);
+        QVERIFY(showActive(window));
+    }
+
+    void init()
+    {
+        QDir(host(kRoot)).removeRecursively();
+        QDir().mkpath(host(kRoot));
+        setPatient(QString(), QString());
+        m_partitions->setMountFails(kMtd, false);
+        m_partitions->setMountFails(kMmc, false);
+        BackupRestoreThread::setWriteFunction(nullptr);
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 20000);
+        settle();
+        bar()->DeleteHandlers<MessageDialog>();
+        bar()->DeleteHandlers<SmartDialog>();
+        settle();
+        QVERIFY(unplug());
+    }
+
+    void rowsAndPictures()
+    {
+        UsbDialog *dialog = openUsbDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("USB File Storage"));
+        const QStringList four{QStringLiteral("Export Files"), QStringLiteral("Clear all internal memory"),
+            QStringLiteral("Backup all to USB"), QStringLiteral("Restore from USB")};
+        QCOMPARE(buttonRows(dialog), four);
+        QVERIFY(picture(QStringLiteral("usb-dialog")));
+        bar()->DeleteHandlers<SmartDialog>();
+        settle();
+
+        setPatient(QStringLiteral("Bella"), QStringLiteral("Bella"));
+        dialog = openUsbDialog();
+        QVERIFY(dialog);
+        QCOMPARE(buttonRows(dialog), four + QStringList{QStringLiteral("Clear patient 'Bella'' internal memory")});
+        QVERIFY(picture(QStringLiteral("usb-dialog-patient")));
+    }
+
+    void restoreOnlyShowsTheHint()
+    {
+        UsbDialog *dialog = openUsbDialog();
+        QVERIFY(pressRow(dialog, QStringLiteral("Restore from USB")));
+        QCOMPARE(messageTexts(kError),
+            QStringList{QStringLiteral("Restore is only availabe from Maintenance mode.\n\n"
+                                       "Please reboot into maintenance mode and select 'Restore' to restore from USB.")});
+        QVERIFY(!bar()->AlreadyThere<BackupRestoreDialog>());
+        QVERIFY(m_partitions->mountCalls().isEmpty());
+    }
+
+    void clearAllKeepsPatientsUnassignedLostFoundAndHidden()
+    {
+        const QString root = host(kRoot);
+        const QString outside = host(QStringLiteral("/home/root/outside"));
+        QDir(outside).removeRecursively();
+        QVERIFY(writeHostFile(outside + QStringLiteral("/keep.txt"), "k"));
+        for (const char *file : {"Patients/Bella/1/a.jpg", "Patients/Bella/.b", "Patients/Max Power/c.avi",
+                 "Unassigned/2/u.jpg", "Unassigned/.u", "root.txt", "Other/deep/o.jpg", "lost+found/#1", ".hidden/h",
+                 ".hiddenfile"})
+            QVERIFY(writeHostFile(root + QLatin1Char('/') + QLatin1String(file), "x"));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/outsideLink")));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/Patients/Rex")));
+
+        UsbDialog *dialog = openUsbDialog();
+        QVERIFY(pressRow(dialog, QStringLiteral("Clear all internal memory")));
+        QCOMPARE(newestMessage(kSure)->answers(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(messageTexts(kSure), QStringList{QStringLiteral("Really clear *all* internal storage?")});
+        QVERIFY(answer(kSure, QStringLiteral("Yes")));
+
+        QCOMPARE(tree(root), (QStringList{".hidden/", ".hidden/h", ".hiddenfile", "Patients/", "Unassigned/",
+                                 "Unassigned/.u", "lost+found/", "lost+found/#1"}));
+        // Links were removed, not followed.
+        QCOMPARE(tree(outside), QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(messageTexts(kSuccess), QStringList{QStringLiteral("All internal files deleted")});
+        QVERIFY(messageTexts(kError).isEmpty());
+    }
+
+    void clearAllAnsweredNoKeepsEverything()
+    {
+        QVERIFY(writeHostFile(host(kRoot + QStringLiteral("/root.txt")), "x"));
+        UsbDialog *dialog = openUsbDialog();
+        QVERIFY(pressRow(dialog, QStringLiteral("Clear all internal memory")));
+        QVERIFY(answer(kSure, QStringLiteral("No")));
+        QCOMPARE(tree(host(kRoot)), QStringList{QStringLiteral("root.txt")});
+        QVERIFY(messageTexts(kSuccess).isEmpty());
+    }
+
+    // Clearing the current patient: that folder's entries go (not hidden
+    // ones, not the folder), nothing else; a name that would reach outside
+    // deletes nothing outside; no shell ever runs.
+    void clearPatient_data()
+    {
+        QTest::addColumn<QString>("patientDirectory");
+        QTest::addColumn<QString>("cleared"); // the folder emptied, relative to the root; empty: none
+        QTest::addColumn<QString>("message"); // the title of the one message shown
+        QTest::newRow("patient") << "Bella" << "Patients/Bella" << kSuccess;
+        QTest::newRow("blanks") << "Max Power" << "Patients/Max Power" << kSuccess;
+        QTest::newRow("shell text") << "Bella; touch x" << "Patients/Bella; touch x" << kSuccess;
+        QTest::newRow("climbing") << "../.." << "Patients/.._.." << kSuccess;
+        QTest::newRow("no patient") << "" << "Unassigned" << kSuccess;
+        QTest::newRow("link outside") << "Rex" << "" << kError;
+    }
+    void clearPatient()
+    {
+        QFETCH(QString, patientDirectory);
+        QFETCH(QString, cleared);
+        QFETCH(QString, message);
+        const QString root = host(kRoot);
+        const QString outside = host(QStringLiteral("/home/root/outside"));
+        QDir(outside).removeRecursively();
+        QVERIFY(writeHostFile(outside + QStringLiteral("/keep.txt"), "k"));
+        const QStringList folders{QStringLiteral("Patients/Bella"), QStringLiteral("Patients/Max Power"),
+            QStringLiteral("Patients/Bella; touch x"), QStringLiteral("Patients/.._.."), QStringLiteral("Unassigned")};
+        for (const QString &folder : folders) {
+            QVERIFY(writeHostFile(root + QLatin1Char('/') + folder + QStringLiteral("/1/a.jpg"), "x"));
+            QVERIFY(writeHostFile(root + QLatin1Char('/') + folder + QStringLiteral("/b.jpg"), "x"));
+            QVERIFY(writeHostFile(root + QLatin1Char('/') + folder + QStringLiteral("/.keep"), "x"));
+        }
+        QVERIFY(writeHostFile(root + QStringLiteral("/root.txt"), "x"));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/Patients/Rex")));
+        QStringList expected = tree(root);
+        for (const QString &entry : tree(root + QLatin1Char('/') + cleared))
+            if (!cleared.isEmpty() && entry != QStringLiteral(".keep"))
+                expected.removeAll(cleared + QLatin1Char('/') + entry);
+        const QString cwd = QDir::currentPath();
+
+        const QString name = patientDirectory.isEmpty() ? QStringLiteral("Unnamed") : patientDirectory;
+        setPatient(name, patientDirectory);
+        UsbDialog *dialog = openUsbDialog();
+        QVERIFY(pressRow(dialog, QStringLiteral("Clear patient '%1'' internal memory").arg(name)));
+        QCOMPARE(messageTexts(kSure), QStringList{QStringLiteral("Really clear patient '%1'' internal storage?").arg(name)});
+        QVERIFY(answer(kSure, QStringLiteral("Yes")));
+
+        QCOMPARE(tree(root), expected);
+        QCOMPARE(tree(outside), QStringList{QStringLiteral("keep.txt")});
+        QVERIFY(!QFile::exists(cwd + QStringLiteral("/x")));
+        QVERIFY(!QFile::exists(root + QStringLiteral("/Patients/x")));
+        if (message == kSuccess) {
+            QCOMPARE(messageTexts(kSuccess), QStringList{QStringLiteral("All internal files deleted for patient '%1'").arg(name)});
+            QVERIFY(messageTexts(kError).isEmpty());
+        } else {
+            const QStringList errors = messageTexts(kError);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.constFirst().startsWith(QStringLiteral("ERROR! Failed to delete files from %1/Patients/Rex").arg(kRoot)),
+                qPrintable(errors.constFirst()));
+            QVERIFY(messageTexts(kSuccess).isEmpty());
+        }
+    }
+
+    void backupWithoutStickShowsOnlyTheError()
+    {
+        const int mounts = m_partitions->mountCalls().size();
+        auto *dialog = new BackupRestoreDialog(true);
+        QPointer<BackupRestoreDialog> guard(dialog);
+        QVERIFY(!dialog->Install(-1, true));
+        settle();
+        QCOMPARE(messageTexts(kError), QStringList{QStringLiteral("Please insert USB drive")});
+        QCOMPARE(m_partitions->mountCalls().size(), mounts);
+        bar()->DeleteHandlers<MessageDialog>();
+        settle();
+        QVERIFY(guard.isNull());
+    }
+
+    // A backup mirrors both partitions under "quendal.backup" (no
+    // "lost+found", "training" or links; hidden and empty files in), mounts
+    // and unmounts with the right arguments, and a second run replaces the
+    // first; also onto a mount folder with blanks.
+    void backupMirrorsThePartitions_data()
+    {
+        QTest::addColumn<QString>("stick");
+        QTest::newRow("sda1") << "/media/sda1";
+        QTest::newRow("blanks") << "/media/My Stick";
+    }
+    void backupMirrorsThePartitions()
+    {
+        QFETCH(QString, stick);
+        fillPartitions();
+        QVERIFY(plug(stick));
+        // What a backup of another day left.
+        QVERIFY(writeHostFile(backupFolder() + QStringLiteral("/mtd/old-only.txt"), "old"));
+        const int mounts = m_partitions->mountCalls().size();
+        const int umounts = m_partitions->umountCalls().size();
+
+        UsbDialog *usb = openUsbDialog();
+        QVERIFY(pressRow(usb, QStringLiteral("Backup all to USB")));
+        QPointer<BackupRestoreDialog> dialog(bar()->Find<BackupRestoreDialog>());
+        QVERIFY(dialog);
+        QVERIFY(!bar()->AlreadyThere<UsbDialog>());
+        QCOMPARE(dialog->title(), QStringLiteral("Backup To USB"));
+        QCOMPARE(dialog->usbPath(), stick);
+        QCOMPARE(dialog->locationField()->label(), QStringLiteral("Backup Location"));
+        QVERIFY(picture(QStringLiteral("backup-to-usb")));
+        QSignalSpy finished(dialog.data(), &BackupRestoreDialog::finished);
+        bool succeeded = false;
+        connect(dialog.data(), &BackupRestoreDialog::finished, this, [&] { succeeded = dialog->backupSucceeded(); });
+        dialog->start();
+        QVERIFY(bar()->AlreadyThere<ProcessingDialog>());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(succeeded);
+        settle();
+        QVERIFY(dialog.isNull());
+        QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
+        QVERIFY(messageTexts(kError).isEmpty());
+
+        QCOMPARE(tree(backupFolder()),
+            (QStringList{"mmc/", "mmc/veltrin_data/", "mmc/veltrin_data/.config/", "mmc/veltrin_data/.config/x",
+                "mmc/veltrin_data/Patients/", "mmc/veltrin_data/Patients/Bella/", "mmc/veltrin_data/Patients/Bella/scan.jpg",
+                "mmc/veltrin_data/empty.txt", "mtd/", "mtd/.hidden", "mtd/settings/", "mtd/settings/user.cfg"}));
+        QCOMPARE(readHostFile(backupFolder() + QStringLiteral("/mmc/veltrin_data/Patients/Bella/scan.jpg")),
+            QByteArray(200000, 'j'));
+        QCOMPARE(readHostFile(backupFolder() + QStringLiteral("/mtd/settings/user.cfg")), QByteArray("gain=40\n"));
+        QVERIFY(!QFileInfo::exists(backupFolder() + QStringLiteral(".incomplete")));
+
+        QCOMPARE(m_partitions->mountCalls().mid(mounts),
+            (QList<QStringList>{{"-t", "jffs2", "/dev/mtdblock7", "/tmp/backup/mtd"}, {"/dev/mmcblk0p1", "/tmp/backup/mmc"}}));
+        QCOMPARE(m_partitions->umountCalls().mid(umounts), (QList<QStringList>{{"/tmp/backup/mtd"}, {"/tmp/backup/mmc"}}));
+        QVERIFY(m_partitions->mounted().isEmpty());
+        QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
+
+        // A second run replaces the first whole.
+        QVERIFY(QFile::remove(m_partitions->fixture(kMtd) + QStringLiteral("/.hidden")));
+        QVERIFY(runBackup(&succeeded));
+        QVERIFY(succeeded);
+        QVERIFY(!QFileInfo::exists(backupFolder() + QStringLiteral("/mtd/.hidden")));
+        QVERIFY(QFileInfo::exists(backupFolder() + QStringLiteral("/mtd/settings/user.cfg")));
+    }
+
+    // A stick that runs full: the message, finished() with no success, and
+    // the previous backup still whole.
+    void fullStickKeepsThePreviousBackup()
+    {
+        fillPartitions();
+        QVERIFY(plug());
+        QVERIFY(writeHostFile(backupFolder() + QStringLiteral("/mtd/previous.txt"), "previous"));
+        s_budget = 100000;
+        BackupRestoreThread::setWriteFunction(&writeUntilFull);
+        bool succeeded = true;
+        QVERIFY(runBackup(&succeeded));
+        QVERIFY(!succeeded);
+        QCOMPARE(messageTexts(kError),
+            QStringList{QStringLiteral("Backup/Restore files failed. Destination device ran out of space.")});
+        QCOMPARE(tree(backupFolder()), (QStringList{"mtd/", "mtd/previous.txt"}));
+        QVERIFY(!QFileInfo::exists(backupFolder() + QStringLiteral(".incomplete")));
+        QVERIFY(m_partitions->mounted().isEmpty());
+    }
+
+    void failingMountEndsTheBackup_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("flash") << kMtd;
+        QTest::newRow("card") << kMmc;
+    }
+    void failingMountEndsTheBackup()
+    {
+        QFETCH(QString, device);
+        fillPartitions();
+        QVERIFY(plug());
+        QVERIFY(m_partitions->setMountFails(device, true));
+        bool succeeded = true;
+        QVERIFY(runBackup(&succeeded));
+        QVERIFY(!succeeded);
+        const QStringList errors = messageTexts(kError);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().contains(device), qPrintable(errors.constFirst()));
+        QVERIFY(!QFileInfo::exists(backupFolder()));
+        QVERIFY(m_partitions->mounted().isEmpty());
+        QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
+        QVERIFY(!BackupRestoreThread::instance()->isRunning());
+    }
+
+    // Home during a run takes the dialogs away; the run still ends with
+    // the partitions unmounted and "/tmp/backup" gone.
+    void homeDuringBackupLeavesNothingMounted()
+    {
+        fillPartitions();
+        QVERIFY(plug());
+        BackupRestoreThread::setWriteFunction(&writeSlowly);
+        auto *dialog = new BackupRestoreDialog(true);
+        QVERIFY(dialog->Install(-1, true));
+        settle();
+        dialog->start();
+        QVERIFY(BackupRestoreThread::instance()->isRunning());
+        QCOMPARE(m_partitions->mounted().size(), 2);
+        pressKey(Qt::Key_Home);
+        settle();
+        QVERIFY(!bar()->AlreadyThere<BackupRestoreDialog>());
+        QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
+        QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_partitions->mounted().isEmpty(), 5000);
+        QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
+    }
+
+    void backupTwiceFromTheUsbDialogOpensOne()
+    {
+        QVERIFY(plug());
+        auto *first = new BackupRestoreDialog(true);
+        QVERIFY(first->Install(-1, true));
+        settle();
+        UsbDialog *usb = openUsbDialog();
+        QPointer<UsbDialog> guard(usb);
+        QVERIFY(pressRow(usb, QStringLiteral("Backup all to USB")));
+        QVERIFY(guard.isNull());
+        QCOMPARE(bar()->FindAll<BackupRestoreDialog>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestUsbStorage)
+#include "tst_usbstorage.moc"
