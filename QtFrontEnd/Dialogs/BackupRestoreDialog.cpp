@@ -131,8 +131,8 @@ void BackupRestoreDialog::UsbDrivesChanged()
 
 void BackupRestoreDialog::start()
 {
-    if (m_actionKey)
-        m_actionKey->clicked();
+    if (m_backup)
+        backupClicked();
 }
 
 void BackupRestoreDialog::backupClicked()

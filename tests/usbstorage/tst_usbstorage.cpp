@@ -11,6 +11,7 @@
 #include "Cfg_Settings.h"
 #include "Ctl_msg.h"
 #include "DeviceRoot.h"
+#include "EnumField.h"
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
 #include "PartitionSim.h"
@@ -545,8 +546,7 @@ private Q_SLOTS:
         QVERIFY(BackupRestoreThread::instance()->isRunning());
         QCOMPARE(m_partitions->mounted().size(), 2);
         pressKey(Qt::Key_Home);
-        settle();
-        QVERIFY(!bar()->AlreadyThere<BackupRestoreDialog>());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<BackupRestoreDialog>(), 5000);
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
         QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(m_partitions->mounted().isEmpty(), 5000);
