@@ -7,6 +7,8 @@
 #include "FrontEndTest.h"
 
 #include "BackupRestoreDialog.h"
+#include "UsbStatus.h"
+#include "UsbStickSim.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "Ctl_MsgTypes.h"
@@ -105,10 +107,15 @@ private Q_SLOTS:
     {
         QVERIFY(m_unit.start());
         m_deliveredGain = m_unit.controlManager().value(S::GAIN);
+        // The backup dialog opens only with a stick in.
+        sim::UsbStickSim sticks(DeviceRoot::root());
+        QVERIFY(sticks.install());
         MainWindow *window = MainWindow::Instance();
         QVERIFY(window->start());
         placeOnModelScreen(window);
         QVERIFY(showActive(window));
+        QVERIFY(sticks.plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
+        QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 5000);
     }
 
     void init()
