@@ -4,6 +4,9 @@
 
 #include "FrontEndTest.h"
 
+#include "HelpDialog.h"
+#include "HelpPages.h"
+
 #include "BackupRestoreDialog.h"
 #include "BackupRestoreThread.h"
 #include "ButtonBar.h"
@@ -254,6 +257,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.start());
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
+        QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
         m_partitions = std::make_unique<sim::PartitionSim>(DeviceRoot::root());
         QVERIFY(m_partitions->install());
         MainWindow *window = MainWindow::Instance();
@@ -291,6 +295,11 @@ private Q_SLOTS:
             QStringLiteral("Backup all to USB"), QStringLiteral("Restore from USB")};
         QCOMPARE(buttonRows(dialog), four);
         QVERIFY(picture(QStringLiteral("usb-dialog")));
+        QString topic;
+        QString anchor;
+        QVERIFY(dialog->helpPage(topic, anchor));
+        QCOMPARE(topic, QStringLiteral("UsbDialog"));
+        QVERIFY(HelpDialog::FileExists(topic));
         bar()->DeleteHandlers<SmartDialog>();
         settle();
 
@@ -454,6 +463,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->usbPath(), stick);
         QCOMPARE(dialog->locationField()->label(), QStringLiteral("Backup Location"));
         QVERIFY(picture(QStringLiteral("backup-to-usb")));
+        QString topic;
+        QString anchor;
+        QVERIFY(dialog->helpPage(topic, anchor));
+        QCOMPARE(topic, QStringLiteral("BackupRestoreDialog"));
+        QVERIFY(HelpDialog::FileExists(topic));
         QSignalSpy finished(dialog.data(), &BackupRestoreDialog::finished);
         bool succeeded = false;
         connect(dialog.data(), &BackupRestoreDialog::finished, this, [&] { succeeded = dialog->backupSucceeded(); });
