@@ -10,6 +10,7 @@
 #include "FpgaSim.h"
 #include "HelpPages.h"
 #include "InternalStoreSim.h"
+#include "PartitionSim.h"
 #include "PowerButtonDriverSim.h"
 #include "ScreenViewer.h"
 #include "ExportTools.h"
@@ -139,6 +140,9 @@ void prepareRoot(const QString &folder)
     // The reboot of a system upgrade (dialog or command server) is recorded,
     // never run.
     sim::StubTool::install(root, QStringLiteral("/sbin/telinit"));
+    // The data partitions a backup to USB mounts: mount and umount stubs
+    // over fixture folders.
+    sim::PartitionSim(root).install();
     // Two training clips for the super menu's Training key.
     QString trainingError;
     if (!sim::installTrainingTree(root, &trainingError))
