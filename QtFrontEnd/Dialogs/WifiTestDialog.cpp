@@ -228,14 +228,14 @@ QStringList texts(const char *const (&table)[N])
     return list;
 }
 
-const QString kCalibratorHelp = QStringLiteral(
-    "<channel> <band> <bandwidth> <timeout (secs)>\n"
-    "<output_power> <delay> <rate> <channel width> <test type> <antennae>\n"
-    " For details of these fields see \n"
-    "the transmit test notes of the WiFi chip's documentation\n"
-    "Enter alphabetic characters for any field to use default\n"
-    "src and dst are taken from the text fields above\n"
-    "Note, test type is 0 modulated, tone silence 1, tone carrier 2, tone single 3");
+const QString kCalibratorHelp =
+    QStringLiteral("<channel> <band> <bandwidth> <timeout (secs)>\n"
+                   "<output_power> <delay> <rate> <channel width> <test type> <antennae>\n"
+                   " For details of these fields see \n"
+                   "the transmit test notes of the WiFi chip's documentation\n"
+                   "Enter alphabetic characters for any field to use default\n"
+                   "src and dst are taken from the text fields above\n"
+                   "Note, test type is 0 modulated, tone silence 1, tone carrier 2, tone single 3");
 
 // What a command printed, shown as it came (never as markup).
 void showOutput(TextBrowserField *status, const QByteArray &text)
@@ -276,7 +276,8 @@ WifiTxTestDialog::WifiTxTestDialog()
 {
     m_source = AddField(new LineEditField(QStringLiteral("Src Address:"), QStringLiteral("112233445566")));
     m_destination = AddField(new LineEditField(QStringLiteral("Dst Address:"), QStringLiteral("aabbccddeeff")));
-    m_channel = AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Channel:"), texts(kWifiTxChannels), true));
+    m_channel =
+        AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Channel:"), texts(kWifiTxChannels), true));
     // Connected before the row is added: its first choice, made while the
     // power row does not exist yet, must change nothing.
     auto *bitrate = new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Bitrate:"), texts(kBitrates), true);
@@ -284,8 +285,9 @@ WifiTxTestDialog::WifiTxTestDialog()
     m_bitrate = AddField(bitrate);
     m_power = AddField(new EnumField(S::INVALID, QStringLiteral("Transmit Power"),
         {QStringLiteral("17300 (Nominal mdBm)"), QStringLiteral("18800 (Maximum mdBm)")}));
-    m_powerOverride = AddField(new LineEditField(
-        QStringLiteral("Power Override (0-20000)\n(non-zero value replaces\nother power settings): "), QStringLiteral("0")));
+    m_powerOverride = AddField(
+        new LineEditField(QStringLiteral("Power Override (0-20000)\n(non-zero value replaces\nother power settings): "),
+            QStringLiteral("0")));
     m_antenna = AddField(new EnumField(S::INVALID, QStringLiteral("Antennae Selection:"),
         {QStringLiteral("0 - Auto"), QStringLiteral("1 - TX1"), QStringLiteral("2 - TX2"),
             QStringLiteral("3 - BOTH (not for tone test)")}));
@@ -400,7 +402,8 @@ void WifiTxTestDialog::changedBitRate(QString text)
 
 WifiRxTestDialog::WifiRxTestDialog()
     : SmartDialog(QStringLiteral("Wifi Receive Testing"), DialogField::OPAQUE, false, true),
-      m_wifi(WifiSettings::Instance()), m_timer(new QTimer(this))
+      m_wifi(WifiSettings::Instance()),
+      m_timer(new QTimer(this))
 {
     m_status = addStatusArea(this);
     m_source = AddField(new LineEditField(QStringLiteral("Src Address:"), QString()));
@@ -483,7 +486,8 @@ BluetoothTxDialog::BluetoothTxDialog()
     m_powerLevel = AddField(new EnumField(S::INVALID, QStringLiteral("Power Level"), levels));
     if (m_powerLevel)
         m_powerLevel->setValue(QStringLiteral("7"));
-    m_channel = AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Channel:"), bluetoothChannels(), true));
+    m_channel =
+        AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Channel:"), bluetoothChannels(), true));
     m_start = addStartButton(this);
     if (QPushButton *button = firstButton(m_start))
         connect(button, &QPushButton::clicked, this, &BluetoothTxDialog::startTests);
@@ -522,10 +526,10 @@ void BluetoothTxDialog::startTests()
         cpf_trace(0, "TRACE: TX continuous standard! channel %d : %02x %02x\n\n", frequency, frequency & 0xff,
             (frequency >> 8) & 0xff);
         hci(StandardForm);
-        const QString line = commandLine(
-            QStringLiteral("0x3f 0x01ca %1 %2 %3 %4 %5 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00")
-                .arg(hexByte(frequency), hexByte(frequency >> 8), hexByte(modulation), hexByte(pattern),
-                    hexByte(power)));
+        const QString line =
+            commandLine(QStringLiteral("0x3f 0x01ca %1 %2 %3 %4 %5 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00")
+                            .arg(hexByte(frequency), hexByte(frequency >> 8), hexByte(modulation), hexByte(pattern),
+                                hexByte(power)));
         cpf_trace(0, "TRACE: TX command %s\n\n", qPrintable(line));
         runCommandLine(line);
     } else if (type == kContinuous && mode == kLowEnergy) {
@@ -537,15 +541,15 @@ void BluetoothTxDialog::startTests()
     } else if (type == kPacketized && mode == kStandard) {
         const int frequency = channelFrequency(leadingNumber(m_channel->value(), 2));
         hci(StandardForm);
-        const QString line = commandLine(
-            QStringLiteral("0x3f 0x01cc 0x00 0x03 %1 %2 0xff 0xff 0x05 0x00 0x1b 0x00 0x07 0x01 0xff 0x01")
-                .arg(hexByte(frequency), hexByte(frequency >> 8)));
+        const QString line =
+            commandLine(QStringLiteral("0x3f 0x01cc 0x00 0x03 %1 %2 0xff 0xff 0x05 0x00 0x1b 0x00 0x07 0x01 0xff 0x01")
+                            .arg(hexByte(frequency), hexByte(frequency >> 8)));
         cpf_trace(0, "TRACE: TX packetized standard: command %s\n\n", qPrintable(line));
         runCommandLine(line);
     } else {
         cpf_trace(0, "TRACE: TX packetized LE\n\n");
-        MessageDialog::createError(
-            QStringLiteral("Invalid selection. We can't support packetized LE at the moment."), QStringLiteral("ERROR!"));
+        MessageDialog::createError(QStringLiteral("Invalid selection. We can't support packetized LE at the moment."),
+            QStringLiteral("ERROR!"));
     }
     // Running even after the refusal, so that the next press sends the stop.
     g_running = true;

@@ -51,8 +51,7 @@ const QStringList kRows = {
     QStringLiteral("0x3f 0x01fb 0x01 0xff 0x00 0x00 0x00 0x80 0x00"),
     QStringLiteral("0x3f 0x01cb 0x62 0x09 0x01 0x01"),
     QStringLiteral("0x08 0x001d 0x00"),
-    QStringLiteral(
-        "0x3f 0x18B 0x00 0x00 0x22 0x22 0x22 0x22 0x22 0x22 0x01 0x01 0x1b 0x00 0xe8 0x03 0xff 0x01 0x01"),
+    QStringLiteral("0x3f 0x18B 0x00 0x00 0x22 0x22 0x22 0x22 0x22 0x22 0x01 0x01 0x1b 0x00 0xe8 0x03 0xff 0x01 0x01"),
     QStringLiteral("0x08 0x001f"),
     QStringLiteral("0x3f 0x113"),
     QStringLiteral("0x3f 0x0301 0x44 0x40 0x01 0x20 0x10 0x00"),
@@ -285,26 +284,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("trace");
         const QString tool = QStringLiteral("TRACE: TX command /usr/local/veltrin/bin/SS1Tool cmd ");
         const QString zeros = QStringLiteral(" 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
-        QTest::newRow("as opened") << "Continuous" << "Standard" << "0 - Unmodulated" << 0
+        QTest::newRow("as opened") << "Continuous"
+                                   << "Standard"
+                                   << "0 - Unmodulated" << 0
                                    << (rows({1, 2, 3}) << "0x3f 0x01ca 0x62 0x09 0x00 0x00 0x07" + zeros) << false
                                    << tool + "0x3f 0x01ca 0x62 0x09 0x00 0x00 0x07" + zeros;
-        QTest::newRow("GFSK") << "Continuous" << "Standard" << "1 - GFSK" << 0
-                              << (rows({1, 2, 3}) << "0x3f 0x01ca 0x62 0x09 0x01 0x00 0x07" + zeros) << false
-                              << "TRACE: TX continuous standard! channel 2402 : 62 09";
-        QTest::newRow("channel 40") << "Continuous" << "Standard" << "3 - 8DPSK" << 39
+        QTest::newRow("GFSK") << "Continuous"
+                              << "Standard"
+                              << "1 - GFSK" << 0 << (rows({1, 2, 3}) << "0x3f 0x01ca 0x62 0x09 0x01 0x00 0x07" + zeros)
+                              << false << "TRACE: TX continuous standard! channel 2402 : 62 09";
+        QTest::newRow("channel 40") << "Continuous"
+                                    << "Standard"
+                                    << "3 - 8DPSK" << 39
                                     << (rows({1, 2, 3}) << "0x3f 0x01ca 0x89 0x09 0x03 0x00 0x07" + zeros) << false
                                     << "TRACE: TX continuous standard! channel 2441 : 89 09";
         QTest::newRow("packetized channel 79")
-            << "Packetized" << "Standard" << "0 - Unmodulated" << 78
+            << "Packetized"
+            << "Standard"
+            << "0 - Unmodulated" << 78
             << (rows({1, 2, 3}) << "0x3f 0x01cc 0x00 0x03 0xb0 0x09 0xff 0xff 0x05 0x00 0x1b 0x00 0x07 0x01 0xff 0x01")
             << false
             << "TRACE: TX packetized standard: command /usr/local/veltrin/bin/SS1Tool cmd 0x3f 0x01cc 0x00 0x03 0xb0 "
                "0x09 0xff 0xff 0x05 0x00 0x1b 0x00 0x07 0x01 0xff 0x01";
         QTest::newRow("low energy ignores the channel")
-            << "Continuous" << "Low Energy" << "2 - DQPSK" << 50 << rows({1, 2, 4, 12}) << false
-            << "TRACE: TX continuous LE";
-        QTest::newRow("packetized low energy") << "Packetized" << "Low Energy" << "0 - Unmodulated" << 0
-                                               << rows({1, 2}) << true << "TRACE: TX packetized LE";
+            << "Continuous"
+            << "Low Energy"
+            << "2 - DQPSK" << 50 << rows({1, 2, 4, 12}) << false << "TRACE: TX continuous LE";
+        QTest::newRow("packetized low energy")
+            << "Packetized"
+            << "Low Energy"
+            << "0 - Unmodulated" << 0 << rows({1, 2}) << true << "TRACE: TX packetized LE";
     }
     void bluetoothTransmitSendsTheChosenTest()
     {
@@ -436,26 +445,34 @@ private Q_SLOTS:
         // Every row as opened: the twelve arguments, quotes included.
         QTest::newRow("as opened") << QString() << QString()
                                    << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "0", src, dst};
-        QTest::newRow("antenna TX1 is 2") << "Antennae Selection:" << "1 - TX1"
-                                          << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "2", src, dst};
-        QTest::newRow("antenna TX2 is 1") << "Antennae Selection:" << "2 - TX2"
-                                          << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "1", src, dst};
-        QTest::newRow("antenna both stays") << "Antennae Selection:" << "3 - BOTH (not for tone test)"
-                                            << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "3", src, dst};
+        QTest::newRow("antenna TX1 is 2")
+            << "Antennae Selection:"
+            << "1 - TX1" << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "2", src, dst};
+        QTest::newRow("antenna TX2 is 1")
+            << "Antennae Selection:"
+            << "2 - TX2" << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "1", src, dst};
+        QTest::newRow("antenna both stays")
+            << "Antennae Selection:"
+            << "3 - BOTH (not for tone test)"
+            << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "3", src, dst};
         QTest::newRow("override 5000") << kOverrideRow << "5000"
                                        << QStringList{"1", "0", "0", "0", "5000", "400", "0", "0", "0", "0", src, dst};
-        QTest::newRow("override above 20000") << kOverrideRow << "25000"
-                                              << QStringList{"1", "0", "0", "0", "25000", "400", "0", "0", "0", "0", src, dst};
+        QTest::newRow("override above 20000")
+            << kOverrideRow << "25000" << QStringList{"1", "0", "0", "0", "25000", "400", "0", "0", "0", "0", src, dst};
         for (const char *fallback : {"0", "", "abc", "-3"})
             QTest::addRow("override '%s' falls back", fallback)
                 << kOverrideRow << QString::fromLatin1(fallback)
                 << QStringList{"1", "0", "0", "0", "18800", "400", "0", "0", "0", "0", src, dst};
-        QTest::newRow("tone carrier") << "Test Type" << "Tone Carrier"
+        QTest::newRow("tone carrier") << "Test Type"
+                                      << "Tone Carrier"
                                       << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "2", "0", src, dst};
-        QTest::newRow("empty source") << "Src Address:" << ""
-                                      << QStringList{"1", "0", "0", "0", "17300", "400", "0", "0", "0", "0", "\"\"", dst};
+        QTest::newRow("empty source") << "Src Address:"
+                                      << ""
+                                      << QStringList{
+                                             "1", "0", "0", "0", "17300", "400", "0", "0", "0", "0", "\"\"", dst};
         QTest::newRow("channel 14, rate 27")
-            << "lists" << ""
+            << "lists"
+            << ""
             // Rate 27 relabels the nominal power to 13400.
             << QStringList{"14", "0", "0", "0", "13400", "400", "27", "0", "0", "0", src, dst};
     }
@@ -544,8 +561,7 @@ private Q_SLOTS:
                                     << false;
         // A leading blank makes an empty first piece: the time-out is the
         // third field written, yet the script gets the trimmed line.
-        QTest::newRow("leading blank") << " 6 0 10 x"
-                                       << QStringList{"6", "0", "10", "x", src, dst} << true;
+        QTest::newRow("leading blank") << " 6 0 10 x" << QStringList{"6", "0", "10", "x", src, dst} << true;
         QTest::newRow("fewer than four pieces") << "6 0" << QStringList{"6", "0", src, dst} << false;
         QTest::newRow("letters") << "6 0 0 abc" << QStringList{"6", "0", "0", "abc", src, dst} << false;
     }
@@ -635,10 +651,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("address");
-        QTest::newRow("twelve digits") << "112233445566" << "11:22:33:44:55:66";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("short, padded") << "12345" << "12:34:5 :  :  :";
-        QTest::newRow("long, kept") << "1122334455667788" << "11:22:33:44:55:667788";
+        QTest::newRow("twelve digits") << "112233445566"
+                                       << "11:22:33:44:55:66";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("short, padded") << "12345"
+                                       << "12:34:5 :  :  :";
+        QTest::newRow("long, kept") << "1122334455667788"
+                                    << "11:22:33:44:55:667788";
     }
     void macAddress()
     {
