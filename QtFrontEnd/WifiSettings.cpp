@@ -30,6 +30,9 @@ const char kHostapdExample[] = "/etc/hostapd.conf.example";
 const char kSupplicantScript[] = "/usr/local/etc/wpa_supplicant";
 const char kModules[] = "/lib/modules/2.6.37/updates/";
 const char kWl18xx[] = "drivers/net/wireless/ti/wl18xx/wl18xx.ko";
+const char kCalibratorRxTest[] = "/usr/local/bin/calibrator_rx_test.sh";
+const char kCalibratorTxTest[] = "/usr/local/bin/calibrator_tx_test.sh";
+const char kCalibratorCleanup[] = "/usr/local/bin/calibrator_cleanup.sh";
 
 
 // Tests shorten every pause, wait and timer of the manager by a percentage.
@@ -81,6 +84,7 @@ WifiSettings::WifiSettings(QObject *parent) : QObject(parent)
 WifiSettings::~WifiSettings()
 {
     delete monitorTimer;
+    delete testProcess;
 }
 
 const char *WifiSettings::modeName(int value)
@@ -161,6 +165,53 @@ void WifiSettings::runAndWait(const QString &program, const QStringList &argumen
         process.waitForFinished(-1);
     else
         waitForProcess(process, limitMs, site);
+}
+
+// ---------------------------------------------------------------------------
+// Radio tests
+
+QProcess *WifiSettings::startCalibratorTest(const char *script, const QString &line)
+{
+    stopTest();
+    testProcess = new QProcess;
+    // A script that cannot be started is logged by the runner; the dialog
+    // still counts the test as running, and its stop runs the clean-up.
+    CommandRunner::start(*testProcess, QLatin1String(script), line.split(QLatin1Char(' '), Qt::KeepEmptyParts));
+    return testProcess;
+}
+
+QProcess *WifiSettings::startRXCalibratorTest(QString line)
+{
+    return startCalibratorTest(kCalibratorRxTest, line);
+}
+
+QProcess *WifiSettings::startTXCalibratorTest(QString line)
+{
+    return startCalibratorTest(kCalibratorTxTest, line);
+}
+
+bool WifiSettings::stopTest()
+{
+    if (!testProcess)
+        return true;
+    QProcess *ended = testProcess;
+    testProcess = nullptr;
+    // This may run inside the process's own finished() signal (the transmit
+    // dialog's finish handler): cut its connections first, so that neither
+    // this end nor a later one reaches a dialog, and delete it later.
+    ended->disconnect();
+    ended->kill();
+    ended->terminate();
+    if (ended->state() != QProcess::NotRunning)
+        ended->waitForFinished(1000);
+    ended->deleteLater();
+
+    QProcess cleanup;
+    if (CommandRunner::start(cleanup, QLatin1String(kCalibratorCleanup), {})) {
+        cleanup.closeWriteChannel();
+        waitForProcess(cleanup, 20000, __LINE__);
+    }
+    return true;
 }
 
 namespace {

@@ -74,6 +74,18 @@ public Q_SLOTS:
     void screenDown();
     void monitorNetwork();
 
+    // The radio tests: the calibrator's receive or transmit test script with
+    // line split at single blanks as its arguments (empty pieces kept). Ends
+    // the current test first. Called directly from the GUI thread; the
+    // returned process is the manager's and never null, even when the script
+    // could not be started.
+    QProcess *startRXCalibratorTest(QString line);
+    QProcess *startTXCalibratorTest(QString line);
+    // Ends the current test, if any: the test process is released (none of
+    // its signals reaches anyone any more) and the clean-up script runs, for
+    // at most 20 s. Always true.
+    bool stopTest();
+
 Q_SIGNALS:
     void scanFinished(QList<QPair<QString, bool>> networks);
     void passphrase(QString ssid, bool encrypted, QString passphrase);
@@ -93,6 +105,7 @@ private:
     void waitForProcess(QProcess &process, int limitMs, int site);
     void runAndWait(const QString &program, const QStringList &arguments, int limitMs, int site);
     void pause(int ms);
+    QProcess *startCalibratorTest(const char *script, const QString &line);
     QByteArray networkBlock(const QString &ssid, bool priority) const;
     bool writeConfig(const QString &devicePath, const QByteArray &bytes, bool ownerOnly);
     bool writeDirectFiles(const QString &ssid, const QString &passphrase, const QString &ip);
@@ -113,6 +126,9 @@ private:
     QString lastDirectPassphrase;
     QString lastDirectIp;
     WifiNetworkList previousNetworks;
+
+    // The running radio test script; owned here, created in the GUI thread.
+    QProcess *testProcess = nullptr;
 };
 
 Q_DECLARE_METATYPE(WIFI_MODES)

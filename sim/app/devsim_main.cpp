@@ -20,6 +20,7 @@
 #include "Veltrin.h"
 #include "TrainingTree.h"
 #include "VideoOutputSim.h"
+#include "RadioTestSim.h"
 #include "WirelessSim.h"
 #include "VideoPipelineSim.h"
 
@@ -135,6 +136,8 @@ void prepareRoot(const QString &folder)
         radio.addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1"));
         radio.addNetwork(QStringLiteral("Yard"), false, 40, QString());
     }
+    // The radio test tools of the service dialogs.
+    sim::RadioTestSim(root).install();
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
     // The reboot of a system upgrade (dialog or command server) is recorded,

@@ -46,6 +46,18 @@ private Q_SLOTS:
         QCOMPARE(devsim.stop(), 0);
     }
 
+    // The radio test dialogs find their tools under the root.
+    void rootGetsTheRadioTestTools()
+    {
+        TestDeviceRoot root;
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        for (const char *tool : {"/usr/local/veltrin/bin/SS1Tool", "/usr/local/bin/calibrator_rx_test.sh",
+                 "/usr/local/bin/calibrator_tx_test.sh", "/usr/local/bin/calibrator_cleanup.sh", "/usr/bin/calibrator"})
+            QVERIFY2(QFileInfo(root.path() + QLatin1String(tool)).isExecutable(), tool);
+        QCOMPARE(devsim.stop(), 0);
+    }
+
     void bluetoothDaemonAnswersAndReportsTheRadio()
     {
         TestDeviceRoot root;
