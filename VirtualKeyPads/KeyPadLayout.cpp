@@ -81,7 +81,7 @@ void KeyPadLayout::setGeometry(const QRect &rect)
         const float y = height * f.y;
         const float w = width * f.width;
         const float h = height * f.height;
-        const QRect place(int(x), int(y), int(w), int(h));
+        const QRect place{int(x), int(y), int(w), int(h)};
         // A widget takes the place exactly: the item would bend it to the
         // widget's size hints.
         QLayoutItem *item = m_items.at(i).item;

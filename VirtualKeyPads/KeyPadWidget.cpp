@@ -90,7 +90,7 @@ void KeyPadWidget::addKey(QRect &rect, int key)
 {
     // Without a picture there is no layout to place the zone in.
     if (!m_layout) {
-        CPF_LOG(WARN, "KeyPadWidget") << "key" << key << "ignored: no keypad picture loaded";
+        CPF_LOG(WARN, "KeyPadWidget") << "key " << key << " ignored: no keypad picture loaded";
         return;
     }
     auto *zone = new InvisibleButton(this, m_pictureLabel, key);

@@ -43,6 +43,10 @@ QString capLabel(const QString &field)
     name.remove(QStringLiteral("Key_"));
     if (name == QLatin1String("B_BplusM"))
         return QStringLiteral("B/B+M");
+    if (name == QLatin1String("Backspace"))
+        return QStringLiteral("Bksp");
+    if (name == QLatin1String("CapsLock"))
+        return QStringLiteral("Caps");
     if (name.startsWith(QLatin1String("Bluetooth")))
         return name.mid(9);
     name.replace(QStringLiteral("Plus"), QStringLiteral(" +"));

@@ -105,7 +105,8 @@ private Q_SLOTS:
         QTest::newRow("blanks and comment") << " 10, 20 ,30,  40 , Key_Select // enter"
                                             << int(L::Key) << QRect(10, 20, 30, 40) << int(Qt::Key_Return) << "";
         QTest::newRow("quoted blank is the quote") << "1,2,3,4,' '" << int(L::Key) << QRect(1, 2, 3, 4) << 39 << "";
-        QTest::newRow("comment inside quotes") << "1,2,3,4,'/'//" << int(L::Key) << QRect(1, 2, 3, 4) << 39 << "";
+        QTest::newRow("comment inside quotes") << "1,2,3,4,'//'" << int(L::Key) << QRect(1, 2, 3, 4) << 0 << "";
+        QTest::newRow("quoted slash") << "1,2,3,4,'/'" << int(L::Key) << QRect(1, 2, 3, 4) << 47 << "";
         QTest::newRow("not a number is 0") << "a,2,b,4,7" << int(L::Key) << QRect(0, 2, 0, 4) << 7 << "";
         QTest::newRow("sixth field ignored") << "1,2,3,4,5,6" << int(L::Key) << QRect(1, 2, 3, 4) << 5 << "";
         QTest::newRow("four fields") << "1,2,3,4" << int(L::Ignored) << QRect() << 0 << "";
