@@ -6,6 +6,7 @@
 #include "KeyPadFile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdio>

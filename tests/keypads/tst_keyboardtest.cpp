@@ -104,7 +104,7 @@ private Q_SLOTS:
             if (!menu->getButtonName(i).isEmpty())
                 names << menu->getButtonName(i);
         }
-        QCOMPARE(names, Veltrin::hasSideKeyboard() ? QStringList{"Main", "Side"} : QStringList{"Main"});
+        QCOMPARE(names, (Veltrin::hasSideKeyboard() ? QStringList{"Main", "Side"} : QStringList{"Main"}));
         QCOMPARE(menu->getButtonName(Veltrin::SoftKeyCount() - 1), QStringLiteral("Back"));
         QString topic, anchor;
         QVERIFY(menu->helpPage(topic, anchor));
