@@ -34,6 +34,20 @@ QColor innerRing(KeyPadWidget *pad, InvisibleButton *zone)
     const QRect at = zone->geometry();
     return pad->pictureLabel()->pixmap().toImage().pixelColor(at.x() + 2, at.center().y());
 }
+// Records the key presses the application hands on; installed before the
+// test's own filter, it sees only what that filter lets through.
+class KeyWitness : public QObject
+{
+public:
+    QList<int> keys;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            keys << static_cast<QKeyEvent *>(event)->key();
+        return false;
+    }
+};
+
 QList<InvisibleButton *> zonesOf(KeyPadWidget *pad, int key)
 {
     QList<InvisibleButton *> found;
@@ -154,11 +168,13 @@ private Q_SLOTS:
     }
 
     // Every key goes to the test and nowhere else: the soft keys, the Back
-    // key's function key, Home and Freeze leave the test up and write
-    // nothing; the key click still sounds for each press. Once the handlers
-    // are deleted, the keys work again.
+    // key's function key, Home and Freeze leave the test up and reach no
+    // one; the key click still sounds for each press. Once the handlers are
+    // deleted, keys pass again.
     void keysReachNothingElse()
     {
+        KeyWitness witness;
+        qApp->installEventFilter(&witness);
         KeyboardTestDialog *dialog = openMainTest();
         QVERIFY(dialog);
         QPointer<KeyboardTestDialog> guard(dialog);
@@ -172,6 +188,7 @@ private Q_SLOTS:
         QVERIFY(guard);
         QCOMPARE(m_bar->ActiveHandler(), static_cast<MenuButtonHandler *>(dialog));
         QCOMPARE(m_bar->handlerCount(), handlers);
+        QCOMPARE(witness.keys, QList<int>());
         QCOMPARE(m_unit.settingWrites(), QStringList());
         QCOMPARE(clicks(), int(keys.size()));
         QVERIFY(dialog->keyPad()->mapKeyToInvisibleButton(KeyContainer::Key_Freeze)->isShaded());
@@ -187,9 +204,9 @@ private Q_SLOTS:
         m_bar->DeleteAllMenuHandlers();
         settle();
         QVERIFY(!guard);
-        m_unit.clearReceived();
+        QVERIFY(showActive(m_screen));
         pressKey(KeyContainer::Key_DepthPlus);
-        QVERIFY(!m_unit.settingWrites().isEmpty());
+        QVERIFY(witness.keys.contains(KeyContainer::Key_DepthPlus));
     }
 
     void sideTest()
