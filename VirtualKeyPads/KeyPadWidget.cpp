@@ -68,8 +68,7 @@ bool KeyPadWidget::SetPixmap(const char *name)
     if (m_pixmap.isNull())
         m_pixmap = QPixmap(QStringLiteral(":/") + fileName);
     if (m_pixmap.isNull()) {
-        std::printf("../VirtualKeyPads/KeyPadWidget line: %d: m_pixmap->isNull() returned true\n",
-            kMissingPictureLine);
+        std::printf("../VirtualKeyPads/KeyPadWidget line: %d: m_pixmap->isNull() returned true\n", kMissingPictureLine);
         std::fflush(stdout);
         return false;
     }

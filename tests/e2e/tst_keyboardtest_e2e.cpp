@@ -112,8 +112,8 @@ private Q_SLOTS:
     {
         const int before = bluePixels(settledScreen());
         // The hidden sequence on the home menu, then the menus' keys.
-        for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Left), int(Qt::Key_Right),
-                 int(Qt::Key_Return), kHardware, kKeyboard, kMain})
+        for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Left), int(Qt::Key_Right), int(Qt::Key_Return),
+                 kHardware, kKeyboard, kMain})
             QVERIFY(press(key));
         // The release of the key that opened the test is the test's first
         // key: its outline may already be there.

@@ -98,12 +98,12 @@ private Q_SLOTS:
         QTest::newRow("bad hex") << "1,2,3,4,0xzz" << int(L::Key) << QRect(1, 2, 3, 4) << 0 << "";
         QTest::newRow("device key") << "1,2,3,4,Key_Freeze" << int(L::Key) << QRect(1, 2, 3, 4)
                                     << int(KeyContainer::Key_Freeze) << "";
-        QTest::newRow("device name before Qt's") << "1,2,3,4,Key_Help" << int(L::Key) << QRect(1, 2, 3, 4)
-                                                 << int(KeyContainer::Key_Help) << "";
+        QTest::newRow("device name before Qt's")
+            << "1,2,3,4,Key_Help" << int(L::Key) << QRect(1, 2, 3, 4) << int(KeyContainer::Key_Help) << "";
         QTest::newRow("Qt key") << "1,2,3,4,Key_F1" << int(L::Key) << QRect(1, 2, 3, 4) << int(Qt::Key_F1) << "";
         QTest::newRow("unknown name") << "1,2,3,4,Key_Nothing" << int(L::Key) << QRect(1, 2, 3, 4) << -1 << "";
-        QTest::newRow("blanks and comment") << " 10, 20 ,30,  40 , Key_Select // enter"
-                                            << int(L::Key) << QRect(10, 20, 30, 40) << int(Qt::Key_Return) << "";
+        QTest::newRow("blanks and comment") << " 10, 20 ,30,  40 , Key_Select // enter" << int(L::Key)
+                                            << QRect(10, 20, 30, 40) << int(Qt::Key_Return) << "";
         QTest::newRow("quoted blank is the quote") << "1,2,3,4,' '" << int(L::Key) << QRect(1, 2, 3, 4) << 39 << "";
         QTest::newRow("comment inside quotes") << "1,2,3,4,'//'" << int(L::Key) << QRect(1, 2, 3, 4) << 0 << "";
         QTest::newRow("quoted slash") << "1,2,3,4,'/'" << int(L::Key) << QRect(1, 2, 3, 4) << 47 << "";
@@ -142,13 +142,17 @@ private Q_SLOTS:
         const QString keys = write(QStringLiteral("a.keys"),
             "// test keypad\n"
             "1, 1, 5, 5, 'A'   // before any picture: ignored\n"
-            "IMAGE = " + first.toUtf8() + "\n"
-            "image=" + second.toUtf8() + "\n"
-            "10, 10, 20, 20, 'Q' // a key\n"
-            "1, 2, 3, 4\n"
-            "\n"
-            "40,10,20,20,Key_Select\n"
-            "70,10,20,20,Key_Select\n");
+            "IMAGE = "
+                + first.toUtf8()
+                + "\n"
+                  "image="
+                + second.toUtf8()
+                + "\n"
+                  "10, 10, 20, 20, 'Q' // a key\n"
+                  "1, 2, 3, 4\n"
+                  "\n"
+                  "40,10,20,20,Key_Select\n"
+                  "70,10,20,20,Key_Select\n");
         KeyPadWidget widget(keys.toUtf8().constData(), false);
         QCOMPARE(widget.picture().size(), QSize(100, 80));
         const QList<InvisibleButton *> zones = widget.zones();
@@ -165,8 +169,8 @@ private Q_SLOTS:
         QVERIFY(!none.keyPadLayout());
 
         const QString second = writePicture(QStringLiteral("later.png"), 30, 30);
-        const QString keys = write(QStringLiteral("missing.keys"),
-            "image=no/such.png\nimage=" + second.toUtf8() + "\n1,1,5,5,'A'\n");
+        const QString keys =
+            write(QStringLiteral("missing.keys"), "image=no/such.png\nimage=" + second.toUtf8() + "\n1,1,5,5,'A'\n");
         StdoutCapture out;
         KeyPadWidget widget(keys.toUtf8().constData(), true);
         QVERIFY(out.text().contains("../VirtualKeyPads/KeyPadWidget line: 50: m_pixmap->isNull() returned true\n"));
