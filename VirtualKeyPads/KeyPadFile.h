@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+// The line format of a keypad description (".keys"): one picture line and
+// one line per key zone. Free of widgets, so that the drawing program, the
+// widget and the fuzzer read the files the same way.
+namespace KeyPadFile {
+
+// Looks up a "Key_" name; -1 when the name is unknown.
+using KeyLookup = std::function<int(const QString &name)>;
+
+struct Line {
+    enum Kind { Ignored, Image, Key };
+    Kind kind = Ignored;
+    // Image: the picture's name.
+    QString image;
+    // Key: the zone in pixels of the unscaled picture, its key code and the
+    // key field as written (comment and blanks already cut).
+    QRect rect;
+    int key = 0;
+    QString keyField;
+};
+
+// Reads one line: the comment from the first "//" is cut first, then every
+// blank; a line containing "image=" in any case names the picture (between
+// the first "=" and the next one); any other line with at least five
+// comma-separated fields is a key zone.
+Line parseLine(const QString &text, const KeyLookup &lookup);
+
+// The fifth field as a key code, in the first form that matches: "0x" and
+// hexadecimal, "Key_" and a name, a quote and a character, else decimal.
+// Invalid numbers give 0.
+int keyCode(const QString &field, const KeyLookup &lookup);
+
+} // namespace KeyPadFile
