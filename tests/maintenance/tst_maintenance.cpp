@@ -11,6 +11,8 @@
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "CheckboxField.h"
+#include "ClickableSlider.h"
+#include "DialogBackKey.h"
 #include "ComboBoxField.h"
 #include "Ctl_MsgTypes.h"
 #include "DevelopmentMenu.h"
@@ -32,6 +34,7 @@
 #include "TestingDialog.h"
 #include "UsbStatus.h"
 #include "UsbStickSim.h"
+#include "Veltrin.h"
 #include "mainwindow.h"
 
 #include <QCheckBox>
@@ -41,6 +44,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 using S = Cfg_Settings;
@@ -160,7 +165,10 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(sim::StubTool::install(root(), kDropbear));
-        QDir(root() + QStringLiteral("/.stub-calls")).removeRecursively();
+        // The recording folder stays; only what was recorded goes.
+        const QDir records(root() + QStringLiteral("/.stub-calls"));
+        for (const QString &log : records.entryList(QDir::Files))
+            QFile::remove(records.filePath(log));
         QDir(host(QStringLiteral("/usr/local/veltrin/lua"))).removeRecursively();
         QDir(host(QStringLiteral("/usr/local/veltrin/bin/tools"))).removeRecursively();
         for (const QString &name : {QStringLiteral("QtFrontEnd"), QStringLiteral("README"), QStringLiteral(".profile"),
@@ -194,8 +202,18 @@ private Q_SLOTS:
         auto *menu = new DevelopmentMenu;
         QVERIFY(menu->Install(-1, true));
         const QStringList names{"GUI Effects", "Lua", "Testing", "U-Boot Env", "Reset", "Hardware"};
-        for (int slot = 0; slot < names.size(); ++slot)
-            QCOMPARE(menu->getButtonName(slot), names.at(slot));
+        // Filled in slot order: along the one row, or column by column on two.
+        QList<int> keySlots;
+        for (const QString &name : names)
+            keySlots << slotOf(menu, name);
+        QVERIFY(!keySlots.contains(-1));
+        if (Veltrin::SoftKeyRows() == 1)
+            QCOMPARE(keySlots, (QList<int>{0, 1, 2, 3, 4, 5}));
+        else
+            QVERIFY(std::is_sorted(keySlots.cbegin(), keySlots.cend(), [menu](int a, int b) {
+                const int columns = menu->count() / 2;
+                return a % columns * 2 + a / columns < b % columns * 2 + b / columns;
+            }));
         QCOMPARE(menu->getButtonName(menu->count() - 1), QStringLiteral("Back"));
         picture(QStringLiteral("development-menu"));
 
@@ -237,8 +255,10 @@ private Q_SLOTS:
 
         // The small-screen switch stores its setting and drives the weight too.
         m_unit.clearReceived();
-        fieldOf<EnumField>(dialog, QStringLiteral("Text Bold"))->setValue(QStringLiteral("Off"));
-        QVERIFY(!DialogField::s_textBold);
+        auto *smallBold = fieldOf<EnumField>(dialog, QStringLiteral("Text Bold"));
+        const QString other = smallBold->value() == QStringLiteral("On") ? QStringLiteral("Off") : QStringLiteral("On");
+        smallBold->setValue(other);
+        QCOMPARE(DialogField::s_textBold, other == QStringLiteral("On"));
         m_unit.sync();
         QVERIFY(m_unit.writesOf(S::TEST_SMALLUI_TEXT_BOLD) >= 1);
     }
@@ -422,7 +442,7 @@ private Q_SLOTS:
             const char *name;
             const char *owner;
             const char *species;
-            const char *birth;
+            QString birth;
             const char *gender;
             const char *neutered;
             const char *weight;
@@ -430,7 +450,7 @@ private Q_SLOTS:
         const Expected expected[] = {
             {"fake 0", "owner 0", "Bovine", "01/01/1985", "F", "N", "15"},
             {"fake 1", "owner 0", "Ovine", "01/11/1985", "M", "Y", "15.2"},
-            {"fake 99", "owner 49", "Ovine", QDate(1985, 1, 1).addDays(990).toString("MM/dd/yyyy").toLatin1().constData(),
+            {"fake 99", "owner 49", "Ovine", QDate(1985, 1, 1).addDays(990).toString("MM/dd/yyyy"),
                 "F", "Y", "34.8"},
         };
         for (const Expected &patient : expected) {
@@ -440,7 +460,7 @@ private Q_SLOTS:
             const PatientQuery::Result row = query.result();
             QCOMPARE(row.owner, QString::fromLatin1(patient.owner));
             QCOMPARE(row.species, QString::fromLatin1(patient.species));
-            QCOMPARE(row.birthdate, QString::fromLatin1(patient.birth));
+            QCOMPARE(row.birthdate, patient.birth);
             QCOMPARE(row.gender, QString::fromLatin1(patient.gender));
             QCOMPARE(row.neutered, QString::fromLatin1(patient.neutered));
             QCOMPARE(row.weight.toDouble(), QString::fromLatin1(patient.weight).toDouble());
@@ -542,9 +562,14 @@ private Q_SLOTS:
         click(dialog, QStringLiteral("Update lua from USB"));
         QCOMPARE(calls(kLuaPrepare).size(), 1);
         QCOMPARE(filesBelow(QStringLiteral("/usr/local/veltrin/lua")), (QStringList{"main.lua", "tests/probe.lua"}));
+        QCOMPARE(messageTexts(QStringLiteral("Update Successful")),
+            QStringList{"Copied files from /media/sda1/lua to /usr/local/veltrin/lua, please reboot"});
+        bar()->DeleteHandlers<MessageDialog>();
+        settle();
         click(dialog, QStringLiteral("Update FPGA from USB"));
         QCOMPARE(readDeviceFile(QStringLiteral("/usr/local/veltrin/fpga.bit")), bitstream);
-        QCOMPARE(messageTexts(QStringLiteral("Update Successful")).size(), 2);
+        QCOMPARE(messageTexts(QStringLiteral("Update Successful")),
+            QStringList{"Copied files from /media/sda1/fpga.bit to /usr/local/veltrin/fpga.bit, please reboot"});
     }
 
     void startSsh_data()
