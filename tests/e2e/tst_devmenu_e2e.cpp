@@ -125,12 +125,13 @@ private Q_SLOTS:
         QVERIFY(!sim::StubTool::calls(root(), kSync).isEmpty());
         for (const QStringList &call : sim::StubTool::sequence(root()))
             QVERIFY2(!call.value(0).endsWith(QLatin1String("/sh")), qPrintable(call.join(' ')));
-        // The messages of the three parts (lua and fpga.bit are not on the stick).
-        QVERIFY(press(Qt::Key_F1, 3));
+        // The two messages: "bin" copied, no "lua" folder (no "fpga.bit": none).
+        QVERIFY(press(Qt::Key_F1, 2));
 
         // "ILC Test" is the eighth row; the dialog opens on the chain.
         QVERIFY(press(Qt::Key_Down, 7));
         QVERIFY(press(Qt::Key_Return));
+        QVERIFY2(m_run->frontEnd.waitForOutput("Select ILC Chain bmode"), m_run->frontEnd.output().right(3000).constData());
         QVERIFY(press(Qt::Key_Down, 2)); // the box of B
         QVERIFY(press(Qt::Key_Return));
         QVERIFY(press(Qt::Key_Up)); // the box of A
