@@ -36,10 +36,12 @@ bool copyBytes(int from, int to, const QByteArray &source, QString *reason)
     // The kernel copies without passing the bytes through this process where
     // it can; a file system that refuses gets a plain read and write loop.
     bool kernelCopy = true;
+    // Large requests let the kernel move a whole program at once.
+    static constexpr size_t KernelChunk = size_t(1) << 30;
     static constexpr size_t Chunk = size_t(1) << 20;
     for (;;) {
         if (kernelCopy) {
-            const ssize_t done = ::copy_file_range(from, nullptr, to, nullptr, Chunk, 0);
+            const ssize_t done = ::copy_file_range(from, nullptr, to, nullptr, KernelChunk, 0);
             if (done > 0)
                 continue;
             if (done == 0)
