@@ -102,6 +102,10 @@ public:
     virtual QRect boundingRect() const = 0;
     virtual QPen defaultPen() const;
 
+    // The colour of the selected figure; a service dialog tunes it on the
+    // running unit.
+    static QColor s_selectedColor;
+
 Q_SIGNALS:
     void measurementChanged();
 
@@ -113,8 +117,6 @@ protected:
     void repaintPane(const QRect &rect) const;
 
 private:
-    static QColor s_selectedColor;
-
     QWidget *m_parent;
     QPoint m_start;
     QPoint m_end;

@@ -3,6 +3,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "Ilc_MetaData.h"
+#include "ImageChainSim.h"
 #include "SavedMedia.h"
 
 #include <QDateTime>
@@ -571,6 +572,8 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     }
     if (handler)
         return handler(request);
+    if (ImageChainSim::handles(request.type))
+        return m_imageChains.answer(request);
 
     const int id = A::decode<A::Setting>(request).id;
     const bool known = id >= 0 && id < Cfg_Settings::LAST_SETTING;
@@ -680,9 +683,6 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         A::encode(test, reply);
         return reply;
     }
-    case T::CTL_MSG_GET_ILC_CHAINS: A::encode(A::Text{"bmode,cfm,pwd"}, reply); return reply;
-    case T::CTL_MSG_GET_ILC_CHAIN_ARGS: A::encode(A::Text{"gain=27 depth=10"}, reply); return reply;
-    case T::CTL_MSG_GET_ILC_COMPONENTS: A::encode(A::Text{"scanconv,persist,speckle"}, reply); return reply;
     // Nothing tagged, no probe interrupt, not streaming.
     case T::CTL_MSG_HAS_AUDIO_TAG: return audioTagAnswer(request);
     case T::CTL_MSG_HAS_PREVIEW_TAG: A::encode(A::Tag{false, 0}, reply); return reply;

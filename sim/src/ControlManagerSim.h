@@ -3,6 +3,7 @@
 #include "Cfg_Settings.h"
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
+#include "ImageChainSim.h"
 #include "MailboxPeer.h"
 #include "SaveWriter.h"
 
@@ -159,6 +160,9 @@ public:
     QList<Ctl_Args::Circle> drawnCircles() const;
     void setCircleStatus(int status);
 
+    // The image chains, their components and arguments.
+    ImageChainSim &imageChains() { return m_imageChains; }
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
@@ -182,6 +186,8 @@ private:
     void seedScanningUnit();
     void seedProbeDisplay();
 
+    // Before the peer, whose thread answers from it until the peer goes.
+    ImageChainSim m_imageChains;
     MailboxPeer<Ctl_Msg> m_peer;
     mutable std::mutex m_mutex;
     QHash<int, QByteArray> m_values;

@@ -11,4 +11,5 @@ public:
     DevelopmentMenu();
 
     bool doNotDelete() const override { return true; }
+    bool helpPage(QString &topic, QString &anchor) const override;
 };
