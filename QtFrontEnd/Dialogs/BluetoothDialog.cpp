@@ -1,13 +1,13 @@
 #include "BluetoothDialog.h"
 
 #include "BT_MgrIf.h"
-#include "BluetoothDeviceReport.h"
-#include "BluetoothRemote.h"
+#include "bluetooth/BluetoothDeviceReport.h"
+#include "bluetooth/BluetoothRemote.h"
 #include "BluetoothStatus.h"
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "CpfLog.h"
-#include "DataInputDialog.h"
+#include "bluetooth/DataInputDialog.h"
 #include "EnumField.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
@@ -262,11 +262,12 @@ void BluetoothDialog::handleBluetoothEnabled(QString value)
         installProgress("Initializing Bluetooth drivers ...", 6000, nullptr);
     } else {
         daemon()->enableBluetooth(false);
-        for (DialogField *field :
-            std::initializer_list<DialogField *>{m_scanRemotes, m_remotes, m_scanReaders, m_readers, m_connectRemote})
+        for (DialogField *field : std::initializer_list<DialogField *>{m_scanRemotes, m_remotes, m_scanReaders, m_readers})
             field->setEnabled(false);
         m_remotes->comboBox()->clear();
         m_readers->comboBox()->clear();
+        // After the lists: emptying the remotes list enables it again.
+        m_connectRemote->setEnabled(false);
         showStatus(m_remoteStatus, QStringLiteral("Disconnected."), false);
         showStatus(m_readerStatus, QStringLiteral("Disconnected"), false);
         for (StackedDialogField *stack : buttonStacks())

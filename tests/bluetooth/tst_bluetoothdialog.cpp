@@ -9,13 +9,13 @@
 
 #include "BT_MgrIf.h"
 #include "BluetoothDaemonSim.h"
-#include "BluetoothDeviceReport.h"
+#include "bluetooth/BluetoothDeviceReport.h"
 #include "BluetoothDialog.h"
-#include "BluetoothRemote.h"
+#include "bluetooth/BluetoothRemote.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "ComboBoxField.h"
-#include "DataInputDialog.h"
+#include "bluetooth/DataInputDialog.h"
 #include "DialogBackKey.h"
 #include "EnumField.h"
 #include "KeyContainer.h"
@@ -122,10 +122,9 @@ class TestBluetoothDialog : public QObject
         closeProgress();
         list->comboBox()->setCurrentIndex(list->comboBox()->findText(name, Qt::MatchStartsWith));
         button(page->connectRemoteButton())->click();
-        const bool connected = QTest::qWaitFor([] { return BluetoothDialog::remoteConnected(); }, 5000);
-        // The progress dialog ends at its next poll.
-        QTest::qWaitFor([] { return bar()->FindAll<ProcessingDialog>().isEmpty(); }, 2000);
-        return connected;
+        // The progress dialog ends at its next poll after the report.
+        return QTest::qWaitFor([] { return BluetoothDialog::remoteConnected(); }, 5000)
+            && QTest::qWaitFor([] { return bar()->FindAll<ProcessingDialog>().isEmpty(); }, 2000);
     }
 
     void picture(const char *name)
@@ -631,6 +630,7 @@ private Q_SLOTS:
         BluetoothRemote *zol = page->currentRemote();
         QVERIFY(qobject_cast<ZolBluetoothRemote *>(zol));
         QCOMPARE(zol->fetchLabelForIndex(2)->text(), QStringLiteral("Down"));
+        QVERIFY(showActive(page->dialogWindow()));
 
         pressKey(KeyContainer::Key_Bluetooth3);
         QVERIFY(zol->isAssigning());
@@ -649,6 +649,7 @@ private Q_SLOTS:
 
         bar()->DeleteHandlers<BluetoothDialog>(true);
         settle();
+        QVERIFY(showActive(MainWindow::Instance()));
         const bool frozen = Settings::value(S::FREEZE_BUTTON).toBool();
         pressKey(KeyContainer::Key_Bluetooth3);
         QVERIFY(QTest::qWaitFor([&] { return Settings::value(S::FREEZE_BUTTON).toBool() != frozen; }));

@@ -10,11 +10,11 @@ std::optional<BluetoothDeviceReport> BluetoothDeviceReport::read(const QString &
     BluetoothDeviceReport report;
     report.identifier = fields.at(0);
     report.name = fields.at(1);
-    report.label = label(report.identifier, report.name);
+    report.label = labelFor(report.identifier, report.name);
     return report;
 }
 
-QString BluetoothDeviceReport::label(const QString &identifier, const QString &name)
+QString BluetoothDeviceReport::labelFor(const QString &identifier, const QString &name)
 {
     if (name.size() < 2)
         return QStringLiteral("UNKNOWN  : ") + identifier;

@@ -16,5 +16,5 @@ struct BluetoothDeviceReport {
     static std::optional<BluetoothDeviceReport> read(const QString &text);
     // "name : identifier", or "UNKNOWN  : identifier" for a name shorter
     // than two characters.
-    static QString label(const QString &identifier, const QString &name);
+    static QString labelFor(const QString &identifier, const QString &name);
 };
