@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(page->batteryTimer()->interval(), 60000);
         QVERIFY(waitForRequest(BT_MSG_BATTERY_LEVEL));
         QVERIFY(page->currentRemote()->isConnected());
-        picture(qPrintable(QStringLiteral("bluetooth-connected-zol-%1").arg(modelName())));
+        picture("bluetooth-connected-zol");
 
         m_daemon->clearReceived();
         button(page->disconnectRemoteButton())->click();
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<GiSmartBluetoothRemote *>(page->currentRemote()));
         QCOMPARE(page->keyPages()->currentPage(), 1);
         QCOMPARE(Settings::value(S::BLUETOOTH_REMOTE_TYPE).toString(), QStringLiteral("GiSmart"));
-        picture(qPrintable(QStringLiteral("bluetooth-connected-gismart-%1").arg(modelName())));
+        picture("bluetooth-connected-gismart");
     }
 
     void readerConnectsAndWaitsForTheDaemonToDisconnect()
@@ -379,7 +379,7 @@ private Q_SLOTS:
             for (ButtonField *field : remote->buttonFields())
                 QVERIFY(!button(field)->isEnabled());
         }
-        picture(qPrintable(QStringLiteral("bluetooth-off-%1").arg(modelName())));
+        picture("bluetooth-off");
 
         m_daemon->clearReceived();
         page->enabledField()->setValue(QStringLiteral("On"));
@@ -398,7 +398,7 @@ private Q_SLOTS:
         page->scanForRemotes();
         QVERIFY(QTest::qWaitFor([&] { return items(page->remotesField()).size() == 2; }, 5000));
         QCOMPARE(bar()->FindAll<ProcessingDialog>().first()->title(), QStringLiteral("Scanning for Remotes ..."));
-        picture(qPrintable(QStringLiteral("bluetooth-scanning-%1").arg(modelName())));
+        picture("bluetooth-scanning");
     }
 
     // The daemon never reports the connection: the dialog ends after 50
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(pin->inputField()->label(), QStringLiteral("Enter PIN Code: "));
         pin->inputField()->lineEdit()->setText(typed);
         if (!typed.isEmpty())
-            picture(qPrintable(QStringLiteral("bluetooth-pin-%1").arg(modelName())));
+            picture("bluetooth-pin");
         button(pin->okButton())->click();
         QVERIFY(waitForRequest(BT_MSG_PIN_CODE));
         QCOMPARE(requests(BT_MSG_PIN_CODE).size(), 1);

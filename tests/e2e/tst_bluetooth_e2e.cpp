@@ -1,6 +1,7 @@
 // The "Bluetooth" page of the built QtFrontEnd, driven from outside: from
-// the home menu, Setup and Bluetooth open the page, and moving its switch to
-// on asks the Bluetooth daemon's stand-in to switch the radio on. Keys come
+// the home menu, Setup and Bluetooth open the page, and its switch going to
+// on (the setting pushed by the control manager) asks the Bluetooth daemon's
+// stand-in to switch the radio on. Keys come
 // through the hardware monitor's port 5678.
 #include "BluetoothDaemonSim.h"
 #include "FrontEndOnUnit.h"
@@ -72,10 +73,17 @@ private Q_SLOTS:
         QTest::qWait(500);
         // Opening the page switches nothing.
         QCOMPARE(requestsOf(m_daemon, BT_MSG_ENABLE), 0);
-        // The switch has the focus: Off to On.
-        QVERIFY(press(Qt::Key_Right));
+        // The page's switch follows the setting to on, and the page
+        // switches the radio on.
+        m_run->unit.controlManager().setValue(Cfg_Settings::BT_ENABLED, "On");
+        m_run->unit.controlManager().pushValue(Cfg_Settings::BT_ENABLED);
         QTRY_VERIFY_WITH_TIMEOUT(requestsOf(m_daemon, BT_MSG_ENABLE) == 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(Cfg_Settings::BT_ENABLED, "On"), 10000);
+        // Only the page switches off: the start-up never does.
+        QCOMPARE(m_daemon.switchOffRequests(), 0);
+        QTest::qWait(6500); // the drivers' progress dialog
+        m_run->unit.controlManager().setValue(Cfg_Settings::BT_ENABLED, "Off");
+        m_run->unit.controlManager().pushValue(Cfg_Settings::BT_ENABLED);
+        QTRY_COMPARE_WITH_TIMEOUT(m_daemon.switchOffRequests(), 1, 10000);
     }
 };
 
