@@ -3,6 +3,9 @@
 // run this again after changing a drawing:
 //   cmake --build build --target veltrin-drawicons
 //   QT_QPA_PLATFORM=offscreen build/QtFrontEnd/veltrin-drawicons QtFrontEnd/icons
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -175,6 +178,22 @@ void padlock(QPainter &p, bool closed)
     p.restore();
 }
 
+// One button of the GiSmart remote: a rounded key with its number.
+void remoteButton(QPainter &p, int number)
+{
+    p.save();
+    p.setPen(QPen(QColor(200, 200, 200), 2.0));
+    p.setBrush(QColor(45, 45, 50));
+    p.drawRoundedRect(QRectF(3, 3, 42, 42), 9, 9);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(number < 10 ? 24 : 20);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(3, 3, 42, 42), Qt::AlignCenter, QString::number(number));
+    p.restore();
+}
+
 bool draw(const QString &folder, const QString &name, int size, const QColor &background,
     const std::function<void(QPainter &)> &paint)
 {
@@ -185,6 +204,7 @@ bool draw(const QString &folder, const QString &name, int size, const QColor &ba
     paint(painter);
     painter.end();
     const QString path = folder + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (!image.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -222,5 +242,9 @@ int main(int argc, char **argv)
     ok &= draw(folder, QStringLiteral("openlock.png"), 32, clear, [](QPainter &p) { padlock(p, false); });
     ok &= draw(folder, QStringLiteral("temp-alarm-32.png"), 32, clear, temperatureAlarm);
     ok &= draw(folder, QStringLiteral("ltc-alarm-32.png"), 32, clear, chipAlarm);
+    for (int key = 1; key <= 10; ++key) {
+        ok &= draw(folder, QStringLiteral("GiSmart/GiSmart_Key%1.png").arg(key), 48, clear,
+            [key](QPainter &p) { remoteButton(p, key); });
+    }
     return ok ? 0 : 1;
 }

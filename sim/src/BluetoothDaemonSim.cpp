@@ -48,6 +48,7 @@ BluetoothDaemonSim::BluetoothDaemonSim(uint16_t port)
           {BT_SLOT_RFID_READER, "00:07:80:4B:19:E2", "RFID Reader"}}
 {
     m_peer.setResponder([this](const BT_Msg &request) {
+        record(request);
         // The follow-ups go out just before the answer. The requester waits
         // for the answer and sees the pushes only afterwards either way, but
         // once it has the answer they are certain to be on their way.
@@ -100,6 +101,27 @@ std::vector<BluetoothDaemonSim::Device> BluetoothDaemonSim::devices() const
 {
     std::lock_guard lock(m_mutex);
     return m_devices;
+}
+
+void BluetoothDaemonSim::record(const BT_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    if (request.msgType == BT_MSG_PIN_CODE)
+        m_lastPin = QString::fromUtf8(request.textBytes());
+    else if (request.msgType == BT_MSG_DISABLE)
+        ++m_switchOffRequests;
+}
+
+QString BluetoothDaemonSim::lastPin() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastPin;
+}
+
+int BluetoothDaemonSim::switchOffRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_switchOffRequests;
 }
 
 bool BluetoothDaemonSim::waitForReceived(std::size_t count, std::chrono::milliseconds timeout)

@@ -4,6 +4,7 @@
 #include "MailboxPeer.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -60,6 +61,10 @@ public:
     std::vector<Received> received() const { return m_peer.received(); }
     bool waitForReceived(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void clearReceived() { m_peer.clearReceived(); }
+    // The text of the last PIN response (empty before one), and how many
+    // times the radio was asked to switch off.
+    QString lastPin() const;
+    int switchOffRequests() const;
 
     // Pushes. Texts longer than the field are cut at 64 bytes and then carry
     // no terminator, as a careless daemon would send them.
@@ -77,6 +82,7 @@ public:
     Cpf_Status push(const BT_Msg &msg) { return m_peer.push(msg); }
 
 private:
+    void record(const BT_Msg &request);
     std::optional<BT_Msg> answer(const BT_Msg &request);
     std::vector<BT_Msg> followUps(const BT_Msg &request);
     int32_t connectionStateLocked() const;
@@ -89,6 +95,8 @@ private:
     std::map<int32_t, int32_t> m_replyStatus;
     std::vector<Device> m_devices;
     std::map<int32_t, QByteArray> m_connected; // slot -> address
+    QString m_lastPin;
+    int m_switchOffRequests = 0;
 };
 
 } // namespace sim
