@@ -96,6 +96,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_run->unit.path(QStringLiteral("/etc/rc4.d"))));
         QVERIFY2(m_run->start(), m_run->why());
         QVERIFY(m_run->unit.waitQuiet());
+        // Whatever the start left open goes first.
+        QVERIFY(press(Qt::Key_Home));
+        QTest::qWait(1000);
     }
 
     void cleanupTestCase()
@@ -112,7 +115,7 @@ private Q_SLOTS:
         // disabled Static IP to Update.
         QVERIFY(pressAll({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down,
             Qt::Key_Return}));
-        QTRY_VERIFY_WITH_TIMEOUT(!callsOf(QStringLiteral("/bin/sync")).isEmpty(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!callsOf(QStringLiteral("/bin/sync")).isEmpty(), m_run->frontEnd.output().constData(), 20000);
         QCOMPARE(callsOf(QString::fromLatin1(kSetenv)), (QList<QStringList>{{"--", "modelId", "NUVA-ZOL3"}}));
         QCOMPARE(callsOf(QStringLiteral("/usr/sbin/flashcp")),
             (QList<QStringList>{{"-v", "/usr/local/veltrin/img/NUVA-ZOL3-u-boot.bmp", "/dev/mtd6"}}));
