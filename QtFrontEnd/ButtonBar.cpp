@@ -307,6 +307,18 @@ void ButtonBar::DeleteAllMenuHandlers()
     }
 }
 
+ButtonBar::Hold::Hold(MenuButtonHandler *h) : m_handler(h)
+{
+    if (h)
+        ++h->m_busy;
+}
+
+ButtonBar::Hold::~Hold()
+{
+    if (m_handler)
+        --m_handler->m_busy;
+}
+
 void ButtonBar::Dispose(MenuButtonHandler *h)
 {
     if (!h)

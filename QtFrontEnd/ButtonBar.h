@@ -4,6 +4,7 @@
 #include "SoftKeyStyle.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QGridLayout;
@@ -58,6 +59,21 @@ public:
     void clickHandler(MenuButtonHandler *h, int index);
     // Deletes h at once, or, while one of its key handlers runs, right after.
     static void Dispose(MenuButtonHandler *h);
+    // Holds h as a running key handler does, for the life of the hold:
+    // clearing the stack meanwhile (Home) defers its deletion to the event
+    // loop, so code that runs the event loop from inside h's own slot finds
+    // it still there.
+    class Hold
+    {
+    public:
+        explicit Hold(MenuButtonHandler *h);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        QPointer<MenuButtonHandler> m_handler;
+    };
     // Takes h off the stack now and deletes it from the event loop: a menu
     // that opens its successor from its own key leaves the stack before the
     // successor is pushed (a handler still on the stack counts in the check

@@ -15,6 +15,7 @@
 #include "ScreenViewer.h"
 #include "ExportTools.h"
 #include "ShellTools.h"
+#include "SplashFlashSim.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "Veltrin.h"
@@ -146,6 +147,19 @@ void prepareRoot(const QString &folder)
     // The data partitions a backup to USB mounts: mount and umount stubs
     // over fixture folders.
     sim::PartitionSim(root).install();
+
+    // The boot pictures of every model, and flashcp and sync recorded, never
+    // run, for the boot-environment dialog.
+    sim::SplashFlashSim(root).install();
+    // Run level 4's link folder, where the factory reset links its script.
+    QDir().mkpath(root + QStringLiteral("/etc/rc4.d"));
+    // The identity the boot-environment dialog loads.
+    if (!boot.value(QStringLiteral("serialId")))
+        boot.set(QStringLiteral("serialId"), QStringLiteral("SIM-0001"));
+    if (!boot.value(QStringLiteral("keyboardSel")))
+        boot.set(QStringLiteral("keyboardSel"),
+            boot.value(QStringLiteral("modelId")).value_or(QString()).endsWith(QLatin1String("ZOL3")) ? QStringLiteral("0")
+                                                                                                       : QStringLiteral("1"));
     // Two training clips for the super menu's Training key.
     QString trainingError;
     if (!sim::installTrainingTree(root, &trainingError))
