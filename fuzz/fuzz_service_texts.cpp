@@ -2,9 +2,12 @@
 // progress reader of the boot-picture writing, and arbitrary typed texts
 // through the revision and address checks: never a crash or an overflow, no
 // bar value below "keep the bar" (-1), and the checks accept only what a
-// plain re-reading of the text also accepts.
+// plain re-reading of the text also accepts. The image-chain answers of the
+// control manager go through their readers: a chain list always has its
+// current chain, and no component or argument comes out empty.
 
 #include "BootEnvTexts.h"
+#include "IlcTexts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,5 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             if (part.toInt() > 255)
                 fail("address part:", part.toInt());
     }
+
+    const QString answer = QString::fromUtf8(data);
+    const IlcTexts::Chains chains = IlcTexts::readChains(answer);
+    if (chains.offered.size() != answer.count(QLatin1Char(',')))
+        fail("chains offered:", int(chains.offered.size()));
+    for (const QString &component : IlcTexts::readComponents(answer))
+        if (component.isEmpty())
+            fail("empty component", 0);
+    for (const IlcTexts::Argument &argument : IlcTexts::readArguments(answer))
+        if (argument.name.isEmpty() || argument.description.isEmpty())
+            fail("empty argument part", 0);
     return 0;
 }
