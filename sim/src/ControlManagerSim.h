@@ -3,7 +3,9 @@
 #include "Cfg_Settings.h"
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
+#include "AudioSim.h"
 #include "MailboxPeer.h"
+#include "ProbeRecordSim.h"
 #include "SaveWriter.h"
 
 #include <QByteArray>
@@ -159,6 +161,13 @@ public:
     QList<Ctl_Args::Circle> drawnCircles() const;
     void setCircleStatus(int status);
 
+    // ---- The probe record and the audio test ----
+
+    // The connected probe's record (probe-config read and write).
+    ProbeRecordSim &probeRecord() { return m_probeRecord; }
+    // Audio recording and playback under the device root.
+    AudioSim &audio() { return m_audio; }
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
@@ -211,6 +220,8 @@ private:
     bool m_runtimeCounting = true;
     QList<Ctl_Args::Circle> m_circles;
     int m_circleStatus = 0;
+    ProbeRecordSim m_probeRecord;
+    AudioSim m_audio;
 };
 
 } // namespace sim
