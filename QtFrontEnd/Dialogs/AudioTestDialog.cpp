@@ -1,6 +1,6 @@
 #include "AudioTestDialog.h"
 
-#include "AudioMixer.h"
+#include "audio/AudioMixer.h"
 #include "ButtonField.h"
 #include "Ctl_MgrIf.h"
 #include "EnumField.h"
@@ -73,8 +73,8 @@ AudioTestDialog::AudioTestDialog() : SmartDialog(QStringLiteral("Audio Testing")
     for (const SliderRow &row : kSliders) {
         auto *slider = new SliderField(QString::fromLatin1(row.label), QString(), row.minimum, row.maximum, 1);
         connect(slider, &SliderField::valueChanged, this, row.slot);
-        AddField(slider);
-        slider->newValue(row.initial);
+        if (SliderField *added = AddField(slider))
+            added->newValue(row.initial);
     }
 
     // Connected only once added: the first option the row starts on is not
@@ -87,7 +87,7 @@ AudioTestDialog::AudioTestDialog() : SmartDialog(QStringLiteral("Audio Testing")
     m_micEnabled = AddField(
         new EnumField(Cfg_Settings::INVALID, QStringLiteral("Mic Enabled: "), {QStringLiteral("Internal"), kHeadphone}));
     if (m_micEnabled)
-        connect(m_micEnabled, &EnumField::valueChanged, this, &AudioTestDialog::micEnabled);
+        connect(m_micEnabled.data(), &EnumField::valueChanged, this, &AudioTestDialog::micEnabled);
 
     m_record = addButton(kStartRecording, &AudioTestDialog::startRecord);
     m_playback = addButton(kStartPlayback, &AudioTestDialog::startPlayback);

@@ -12,11 +12,13 @@
 #include "MessageDialog.h"
 #include "ProbeTestDialog.h"
 #include "ProcessingDialog.h"
+#include "Qdm_Types.h"
 #include "Settings.h"
 #include "SliderField.h"
 #include "StaticTextField.h"
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -230,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(writes(), 0);
         QVERIFY(!bar()->Find<ProcessingDialog>());
         QCOMPARE(m_unit.sounds(), QList<int>{AUDIO_ERROR});
-        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->window()->focusWidget(), field);
     }
 
     void refusedWriteIsReported()
