@@ -87,7 +87,7 @@ AudioTestDialog::AudioTestDialog() : SmartDialog(QStringLiteral("Audio Testing")
     m_micEnabled = AddField(
         new EnumField(Cfg_Settings::INVALID, QStringLiteral("Mic Enabled: "), {QStringLiteral("Internal"), kHeadphone}));
     if (m_micEnabled)
-        connect(m_micEnabled.data(), &EnumField::valueChanged, this, &AudioTestDialog::micEnabled);
+        connect(m_micEnabled, &EnumField::valueChanged, this, &AudioTestDialog::micEnabled);
 
     m_record = addButton(kStartRecording, &AudioTestDialog::startRecord);
     m_playback = addButton(kStartPlayback, &AudioTestDialog::startPlayback);

@@ -2,7 +2,6 @@
 
 #include "SmartDialog.h"
 
-#include <QPointer>
 #include <QProcess>
 
 class ButtonField;
@@ -54,5 +53,5 @@ private:
     ButtonField *m_test = nullptr;
     ButtonField *m_quality = nullptr;
     int m_micLevel = 0;
-    QPointer<EnumField> m_micEnabled;
+    EnumField *m_micEnabled = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "ProbeTestDialog.h"
 
+#include "ClickableSlider.h"
 #include "ComboBoxField.h"
 #include "CpfLog.h"
+#include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
@@ -134,8 +136,8 @@ bool ProbeTestDialog::saveProbe()
         return false;
     // A number its limits refuse (or none at all) would reach the probe as
     // 0: nothing is written until every field holds an acceptable one.
-    for (LineEditField *field : {m_year.data(), m_month.data(), m_mModePos.data(), m_backlashStep.data(),
-             m_runtime.data()}) {
+    for (LineEditField *field : {m_year, m_month, m_mModePos, m_backlashStep,
+             m_runtime}) {
         if (field && !field->lineEdit()->hasAcceptableInput()) {
             VeltrinApplication::setAudio(AUDIO_ERROR);
             field->setFocus();

@@ -2,7 +2,6 @@
 
 #include "SmartDialog.h"
 
-#include <QPointer>
 
 class ComboBoxField;
 class LineEditField;
@@ -46,15 +45,15 @@ public:
 private:
     LineEditField *addLine(const QString &label, const QString &text, int minimum = 0, int maximum = -1);
 
-    QPointer<ComboBoxField> m_type;
-    QPointer<LineEditField> m_unitModel;
-    QPointer<LineEditField> m_serial;
-    QPointer<LineEditField> m_year;
-    QPointer<LineEditField> m_month;
-    QPointer<LineEditField> m_revision;
-    QPointer<LineEditField> m_mModePos;
-    QPointer<SliderField> m_backlash;
-    QPointer<LineEditField> m_backlashStep;
-    QPointer<StaticTextField> m_runtimeRow;
-    QPointer<LineEditField> m_runtime;
+    ComboBoxField *m_type = nullptr;
+    LineEditField *m_unitModel = nullptr;
+    LineEditField *m_serial = nullptr;
+    LineEditField *m_year = nullptr;
+    LineEditField *m_month = nullptr;
+    LineEditField *m_revision = nullptr;
+    LineEditField *m_mModePos = nullptr;
+    SliderField *m_backlash = nullptr;
+    LineEditField *m_backlashStep = nullptr;
+    StaticTextField *m_runtimeRow = nullptr;
+    LineEditField *m_runtime = nullptr;
 };

@@ -155,23 +155,34 @@ std::optional<Ctl_Msg> AudioSim::answer(const Ctl_Msg &request)
         const QByteArray path = Ctl_Args::decode<Ctl_Args::Path>(request).path;
         end(m_recorder);
         m_recorded << path;
-        m_recorder = spawn({"arecord", "-q", "-D", "null", "-f", "S16_LE", "-r", "8000", "-c", "1", "-t", "wav",
-            rootPath(m_root, path)});
+        // ALSA's null device delivers silence as fast as it is read, with no
+        // clock behind it: the length is bounded, or the file would fill the
+        // disk within seconds. A minute of 8 kHz mono is under 1 MB.
+        m_recorder = spawn({"arecord", "-q", "-D", "null", "-f", "S16_LE", "-r", "8000", "-c", "1", "-t", "wav", "-d",
+            "60", rootPath(m_root, path)});
+        m_recordRequested = m_recorder > 0;
         if (m_recorder < 0)
             reply.status = CPF_UNKNOWN_ERROR;
         return reply;
     }
-    case T::CTL_MSG_STOP_AUDIO_RECORDING: end(m_recorder); return reply;
+    case T::CTL_MSG_STOP_AUDIO_RECORDING:
+        end(m_recorder);
+        m_recordRequested = false;
+        return reply;
     case T::CTL_MSG_START_AUDIO_PLAYBACK: {
         const QByteArray path = Ctl_Args::decode<Ctl_Args::Path>(request).path;
         end(m_player);
         m_played << path;
         m_player = spawn({"aplay", "-q", "-D", "null", rootPath(m_root, path)});
+        m_playRequested = m_player > 0;
         if (m_player < 0)
             reply.status = CPF_UNKNOWN_ERROR;
         return reply;
     }
-    case T::CTL_MSG_STOP_AUDIO_PLAYBACK: end(m_player); return reply;
+    case T::CTL_MSG_STOP_AUDIO_PLAYBACK:
+        end(m_player);
+        m_playRequested = false;
+        return reply;
     default: return std::nullopt;
     }
 }
@@ -179,13 +190,15 @@ std::optional<Ctl_Msg> AudioSim::answer(const Ctl_Msg &request)
 bool AudioSim::recording() const
 {
     std::lock_guard lock(m_mutex);
-    return running(m_recorder);
+    running(m_recorder);
+    return m_recordRequested;
 }
 
 bool AudioSim::playing() const
 {
     std::lock_guard lock(m_mutex);
-    return running(m_player);
+    running(m_player);
+    return m_playRequested;
 }
 
 QList<QByteArray> AudioSim::recorded() const
@@ -205,6 +218,7 @@ void AudioSim::stopAll()
     std::lock_guard lock(m_mutex);
     end(m_recorder);
     end(m_player);
+    m_recordRequested = m_playRequested = false;
 }
 
 } // namespace sim

@@ -39,6 +39,8 @@ public:
     // The answer to an audio start or stop request; nullopt for other kinds.
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
 
+    // Between a start and its stop (the programs themselves end early: the
+    // null device has no clock).
     bool recording() const;
     bool playing() const;
     // The device paths of the recordings and playbacks started, in order.
@@ -56,6 +58,8 @@ private:
     // Reaped (and set to -1) by whoever sees the program ended first.
     mutable pid_t m_recorder = -1;
     mutable pid_t m_player = -1;
+    bool m_recordRequested = false;
+    bool m_playRequested = false;
     QList<QByteArray> m_recorded;
     QList<QByteArray> m_played;
 };

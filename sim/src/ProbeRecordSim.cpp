@@ -44,6 +44,12 @@ QList<Ctl_Msg> ProbeRecordSim::writes() const
     return m_writes;
 }
 
+void ProbeRecordSim::clearWrites()
+{
+    std::lock_guard lock(m_mutex);
+    m_writes.clear();
+}
+
 std::optional<Ctl_Msg> ProbeRecordSim::answer(const Ctl_Msg &request)
 {
     Ctl_Msg reply = request;

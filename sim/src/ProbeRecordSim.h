@@ -28,6 +28,7 @@ public:
     void setWriteStatus(int status);
     // Every write received, whole, in order.
     QList<Ctl_Msg> writes() const;
+    void clearWrites();
 
     // The answer to a probe-config read or write; nullopt for other kinds.
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);

@@ -15,6 +15,8 @@
 #include "mainwindow.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QPushButton>
 #include <QTest>
 
@@ -61,6 +63,22 @@ class TestAudioTest : public QObject
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The writes that changed a control, after the state set before: the
+    // simple mixer writes a switch and a volume of one element together.
+    QStringList changes()
+    {
+        QHash<QString, QString> state;
+        QStringList changed;
+        const QStringList lines = record();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString control = lines.at(i).section(QLatin1Char('='), 0, 0);
+            const QString value = lines.at(i).section(QLatin1Char('='), 1);
+            if (i >= kUnlikeState.count('\n') && state.value(control) != value)
+                changed << lines.at(i);
+            state.insert(control, value);
+        }
+        return changed;
     }
     // The codec's value of a control as a fresh mixer open would read it.
     int codecValue(const QString &control)
@@ -158,8 +176,7 @@ private Q_SLOTS:
     void openingSetsDefaultsThenSliderValues()
     {
         QVERIFY(open());
-        const QStringList written = record().mid(kUnlikeState.count('\n'));
-        QCOMPARE(written,
+        QCOMPARE(changes(),
             (QStringList{"Speaker Analog Playback Volume=100", "Speaker Driver Playback Volume=3",
                 "Mic PGA Capture Volume=0", "Output Left From Left DAC Playback Switch=1",
                 "Output Left From MIC1RP Playback Switch=0", "MIC1LM P-Terminal=3", "MIC1RP P-Terminal=0",
@@ -218,13 +235,14 @@ private Q_SLOTS:
         QVERIFY(dialog);
         button(dialog->recordButton())->click();
         QCOMPARE(button(dialog->recordButton())->text(), QStringLiteral("Stop Recording"));
-        QTRY_VERIFY(cm().audio().recording());
+        QVERIFY(cm().audio().recording());
+        // The stand-in's recording is a real file under the device root.
+        QTRY_VERIFY(QFileInfo(DeviceRoot::path(QStringLiteral("/tmp/audiofile"))).size() > 44);
         button(dialog->recordButton())->click();
         QCOMPARE(button(dialog->recordButton())->text(), QStringLiteral("Start Recording"));
         QVERIFY(!cm().audio().recording());
-        // The stand-in's recording is a real file under the device root.
         QFile recorded(DeviceRoot::path(QStringLiteral("/tmp/audiofile")));
-        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
         QCOMPARE(recorded.read(4), QByteArray("RIFF"));
 
         button(dialog->playbackButton())->click();

@@ -13,6 +13,8 @@
 #include "HardwareTestMenu.h"
 #include "MessageDialog.h"
 #include "PowerStatusDialog.h"
+#include "PowerSupplySim.h"
+#include "DeviceRoot.h"
 #include "ProbeTestDialog.h"
 #include "SoftKey.h"
 #include "Veltrin.h"
@@ -40,6 +42,13 @@ void press(int slot)
 {
     bar()->functionKeyPressed(Qt::Key_F1 + slot);
     settle();
+}
+
+// The slot of the k-th key a menu adds: column by column on two rows.
+int addedSlot(int k)
+{
+    const int rows = Veltrin::SoftKeyRows();
+    return (k % rows) * Veltrin::SoftKeyColumns() + k / rows;
 }
 
 int backSlot()
@@ -81,8 +90,8 @@ class TestHardwareMenus : public QObject
     static QStringList keyNames(MenuButtonHandler *menu, int count)
     {
         QStringList names;
-        for (int slot = 0; slot < count; ++slot)
-            names << menu->getButtonName(slot);
+        for (int k = 0; k < count; ++k)
+            names << menu->getButtonName(addedSlot(k));
         return names;
     }
 
@@ -90,6 +99,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
+        // The battery's and charger's readings the battery dialog shows.
+        QVERIFY(sim::PowerSupplySim(DeviceRoot::root()).install());
         m_bt = std::make_unique<sim::BluetoothDaemonSim>();
         QCOMPARE(m_bt->start(), CPF_OK);
         m_window = MainWindow::Instance();
@@ -132,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(kQuestionTitle), QStringList{kQuestion});
         auto *question = dynamic_cast<MessageDialog *>(bar()->ActiveHandler());
         QVERIFY(question);
-        QCOMPARE(keyNames(question, 2), (QStringList{"Yes", "No"}));
+        QCOMPARE((QStringList{question->getButtonName(0), question->getButtonName(1)}), (QStringList{"Yes", "No"}));
         press(yes ? 0 : 1);
         QTRY_VERIFY(!bar()->Find<MessageDialog>());
         auto *wireless = bar()->Find<WifiDevelopmentMenu>();
@@ -169,7 +180,7 @@ private Q_SLOTS:
             {4, [] { return bar()->Find<ProbeTestDialog>() != nullptr; }},
         };
         for (const auto &[slot, opened] : keys) {
-            press(slot);
+            press(addedSlot(slot));
             QVERIFY2(opened(), qPrintable(QStringLiteral("slot %1").arg(slot)));
             QCOMPARE(bar()->Parent(bar()->ActiveHandler()), menu);
             bar()->RevealHandler<HardwareTestMenu>();

@@ -5,6 +5,7 @@
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
+#include "ClickableSlider.h"
 #include "ComboBoxField.h"
 #include "Ctl_MsgLayouts.h"
 #include "LeftRightComboBox.h"
@@ -16,6 +17,7 @@
 #include "Settings.h"
 #include "SliderField.h"
 #include "StaticTextField.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -83,6 +85,7 @@ private Q_SLOTS:
         probe().setRecord(kRecord);
         probe().setProbePresent(true);
         probe().setWriteStatus(0);
+        probe().clearWrites();
     }
 
     void cleanup()
@@ -143,19 +146,21 @@ private Q_SLOTS:
 
     void backlashStepFollowsItsField()
     {
+        A::ProbeConfig record = kRecord;
+        record.words = {200, 1, 3725};
+        probe().setRecord(record);
         ProbeTestDialog *dialog = open();
         QVERIFY(dialog);
-        QLineEdit *step = edit(dialog, QStringLiteral("Backlash Step:"));
-        step->setText(QStringLiteral("16"));
-        Q_EMIT step->editingFinished();
         QSlider *slider = dialog->backlashField()->slider();
-        QCOMPARE(slider->singleStep(), 16);
-        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(dialog->backlashField()->sliderPosition(), 216);
+        QCOMPARE(slider->singleStep(), 1);
+        QLineEdit *step = edit(dialog, QStringLiteral("Backlash Step:"));
         step->setText(QStringLiteral("8"));
         Q_EMIT step->editingFinished();
+        QCOMPARE(slider->singleStep(), 8);
         slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(dialog->backlashField()->sliderPosition(), 224);
+        QCOMPARE(dialog->backlashField()->sliderPosition(), 208);
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(dialog->backlashField()->sliderPosition(), 216);
     }
 
     // Every field in its place on the wire; the value between month and
@@ -224,14 +229,14 @@ private Q_SLOTS:
         QVERIFY(field);
         // Set as a paste would leave it: the validator has had its say.
         field->setText(text);
-        m_unit.clearReceived();
+        VeltrinApplication::clearAudio(AUDIO_INVALID);
         QPointer<ProbeTestDialog> alive(dialog);
         dialog->saveAndClose();
         settle();
         QVERIFY(alive);
         QCOMPARE(writes(), 0);
         QVERIFY(!bar()->Find<ProcessingDialog>());
-        QCOMPARE(m_unit.sounds(), QList<int>{AUDIO_ERROR});
+        QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
         QCOMPARE(field->window()->focusWidget(), field);
     }
 

@@ -20,6 +20,15 @@ public:
     PowerStatusDialog *createDialog() override { return new PowerStatusDialog(DialogField::OPAQUE, true); }
 };
 
+// The battery readings. Opened through its SmartDialog side: the dialog's own
+// Install(int, bool) hides the framework's install from a key.
+class BatteryKey : public DialogSoftKey<SmartDialog>
+{
+public:
+    BatteryKey() : DialogSoftKey<SmartDialog>(QStringLiteral("Battery")) { }
+    SmartDialog *createDialog() override { return new BatteryTestDialog; }
+};
+
 } // namespace
 
 HardwareTestMenu::HardwareTestMenu() : SoftKeyBar(true)
@@ -29,7 +38,7 @@ HardwareTestMenu::HardwareTestMenu() : SoftKeyBar(true)
                        "reboot."),
         SLOT(resetWireless()), QStringLiteral("Go to FCC test mode")));
     add(new PowerKey);
-    add(new DialogSoftKey<BatteryTestDialog>(QStringLiteral("Battery")));
+    add(new BatteryKey);
     add(new DialogSoftKey<AudioTestDialog>(QStringLiteral("Audio")));
     add(new DialogSoftKey<ProbeTestDialog>(QStringLiteral("Probe")));
     add(new MenuSoftKey<KeyboardTestMenu>(QStringLiteral("Keyboard")));
