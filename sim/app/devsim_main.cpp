@@ -141,6 +141,9 @@ void prepareRoot(const QString &folder)
     sim::RadioTestSim(root).install();
     // The SD output format file and the shutdown stub a format change restarts with.
     sim::VideoOutputSim(root).install();
+    // The long test recordings and the stand-in codec's ALSA configuration
+    // (a front end started with ALSA_CONFIG_PATH=<root>/etc/asound.conf uses it).
+    sim::AudioSim(root).install();
     // The reboot of a system upgrade (dialog or command server) is recorded,
     // never run.
     sim::StubTool::install(root, QStringLiteral("/sbin/telinit"));

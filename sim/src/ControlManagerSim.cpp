@@ -40,6 +40,7 @@ struct SeedValue {
 constexpr SeedValue kScanningValues[] = {
     {"PROBE_TYPE", "C5-2"},
     {"PROBE_SERIAL_NUMBER", "SIM0001"},
+    {"REGISTERED_PROBES", "C5-2=1,L7-3=2,P4-1=3"},
     {"MODEL_ID", "ZOL3"},
     {"SERIAL_NUMBER", "VS-000123"},
     {"FIRMWARE_VERSION", "1.0.0-sim"},
@@ -266,7 +267,8 @@ Ctl_Msg message(int kind)
 }
 } // namespace
 
-ControlManagerSim::ControlManagerSim(uint16_t port, uint32_t bindHost) : m_peer(port, bindHost)
+ControlManagerSim::ControlManagerSim(uint16_t port, uint32_t bindHost)
+    : m_peer(port, bindHost), m_audio(DeviceRoot::root())
 {
     seedScanningUnit();
     m_delivered = m_values;
@@ -673,8 +675,11 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
         A::encode(A::PowerReadings{11800, 850, 76, 31, 5000, 3300}, reply);
         return reply;
     case T::CTL_MSG_GET_PROBE_CONFIG:
-        A::encode(A::ProbeConfig{"C5-2", "PCB-7", "SIM0001", "Convex", {1, 2, 3, 4}, {100, 200, 300}}, reply);
-        return reply;
+    case T::CTL_MSG_SET_PROBE_CONFIG: return m_probeRecord.answer(request);
+    case T::CTL_MSG_START_AUDIO_RECORDING:
+    case T::CTL_MSG_STOP_AUDIO_RECORDING:
+    case T::CTL_MSG_START_AUDIO_PLAYBACK:
+    case T::CTL_MSG_STOP_AUDIO_PLAYBACK: return m_audio.answer(request);
     case T::CTL_MSG_GET_FPGA_DNA: A::encode(A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}}, reply); return reply;
     case T::CTL_MSG_GET_LUA_TESTS: A::encode(A::Text{"probe,fpga,audio"}, reply); return reply;
     case T::CTL_MSG_RUN_LUA_TEST: {

@@ -4,7 +4,10 @@
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
 #include "ImageChainSim.h"
+
+#include "AudioSim.h"
 #include "MailboxPeer.h"
+#include "ProbeRecordSim.h"
 #include "SaveWriter.h"
 
 #include <QByteArray>
@@ -163,6 +166,13 @@ public:
     // The image chains, their components and arguments.
     ImageChainSim &imageChains() { return m_imageChains; }
 
+    // ---- The probe record and the audio test ----
+
+    // The connected probe's record (probe-config read and write).
+    ProbeRecordSim &probeRecord() { return m_probeRecord; }
+    // Audio recording and playback under the device root.
+    AudioSim &audio() { return m_audio; }
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
@@ -217,6 +227,8 @@ private:
     bool m_runtimeCounting = true;
     QList<Ctl_Args::Circle> m_circles;
     int m_circleStatus = 0;
+    ProbeRecordSim m_probeRecord;
+    AudioSim m_audio;
 };
 
 } // namespace sim

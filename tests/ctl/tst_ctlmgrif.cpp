@@ -226,6 +226,10 @@ private Q_SLOTS:
         QCOMPARE(int(probe.i16(140)), int(int16_t(70000)));
         QCOMPARE(probe.i32(152), 7);
 
+        // The write became the record; the read is pinned on a record of
+        // its own.
+        m_cm->probeRecord().setRecord(
+            Ctl_Args::ProbeConfig{"C5-2", "PCB-7", "SIM0001", "Convex", {1, 2, 3, 4}, {100, 200, 300}});
         QString t[4], s[4], w[3];
         QCOMPARE(client->getProbeFields(t[0], t[1], t[2], t[3], s[0], s[1], s[2], s[3], w[0], w[1], w[2]), 0);
         QCOMPARE(t[0], QStringLiteral("C5-2")); // text at 8

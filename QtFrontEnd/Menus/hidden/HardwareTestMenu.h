@@ -4,11 +4,17 @@
 
 // The service menu of hardware checks: radio tests behind a warning, power,
 // battery, audio, probe and keypad tests. It stays under what it opens.
-// So far only the menu itself.
 class HardwareTestMenu : public SoftKeyBar
 {
     Q_OBJECT
 
 public:
     HardwareTestMenu();
+
+    bool doNotDelete() const override { return true; }
+    bool helpPage(QString &topic, QString &anchor) const override;
+
+public Q_SLOTS:
+    // Opens the radio tests above this menu.
+    void resetWireless();
 };

@@ -2,13 +2,12 @@
 
 #include "SoftKeyBar.h"
 
-// The four radio tests of the WiFi and Bluetooth chip; Bluetooth is switched
-// off on every entry.
-// So far only the menu itself.
+// The four radio tests of the WiFi and Bluetooth chip. Bluetooth is switched
+// off on every entry, and nothing here switches it on again.
 class WifiDevelopmentMenu : public SoftKeyBar
 {
-    Q_OBJECT
-
 public:
     WifiDevelopmentMenu();
+
+    bool helpPage(QString &topic, QString &anchor) const override;
 };
