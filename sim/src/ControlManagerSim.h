@@ -5,6 +5,7 @@
 #include "Ctl_msg.h"
 #include "MailboxPeer.h"
 #include "SaveWriter.h"
+#include "ScriptTestsSim.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -159,6 +160,9 @@ public:
     QList<Ctl_Args::Circle> drawnCircles() const;
     void setCircleStatus(int status);
 
+    // The numbered script tests and their replies.
+    ScriptTestsSim &scriptTests() { return m_scriptTests; }
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
@@ -211,6 +215,7 @@ private:
     bool m_runtimeCounting = true;
     QList<Ctl_Args::Circle> m_circles;
     int m_circleStatus = 0;
+    ScriptTestsSim m_scriptTests;
 };
 
 } // namespace sim
