@@ -4,7 +4,7 @@
 // option indices inside their options, lists never empty, inline slider
 // indices in order and within the low 8 bits.
 
-#include "TestMenu.h"
+#include "testmode/TestMenu.h"
 
 #include <QString>
 

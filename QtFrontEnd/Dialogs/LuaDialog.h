@@ -2,9 +2,10 @@
 
 #include "SmartDialog.h"
 
+#include "FileSystemField.h"
+
 #include <QPointer>
 
-class FileSystemField;
 
 // Runs one of the control manager's script files, or a numbered script test
 // from the "Lua Tests" folder of the list, whose reply opens the test-mode

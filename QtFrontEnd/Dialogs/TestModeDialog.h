@@ -2,7 +2,7 @@
 
 #include "MessageDialog.h"
 #include "SmartDialog.h"
-#include "TestMenu.h"
+#include "testmode/TestMenu.h"
 
 #include <QPointer>
 

@@ -4,6 +4,7 @@
 #include "LeftRightComboBox.h"
 #include "Settings.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
 

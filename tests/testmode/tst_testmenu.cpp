@@ -1,6 +1,6 @@
 // Script-test replies and test-mode menu definitions, read without widgets.
 
-#include "TestMenu.h"
+#include "testmode/TestMenu.h"
 
 #include <QDir>
 #include <QFile>
