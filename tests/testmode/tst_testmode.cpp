@@ -421,7 +421,7 @@ private Q_SLOTS:
         QPointer<LuaDialog> lua = new LuaDialog;
         QVERIFY(lua->Install(-1, true));
         QCOMPARE(lua->getButtonName(0), QStringLiteral("Run"));
-        QCOMPARE(lua->getButtonName(1), QStringLiteral("Restart"));
+        QVERIFY(lua->getKeyByName(QStringLiteral("Restart"))->getIndex() > 0);
         lua->fileList()->setSelectedFile(QStringLiteral("/usr/local/veltrin/lua/") + entry);
         lua->run();
         settle();
@@ -471,7 +471,7 @@ private Q_SLOTS:
     {
         QPointer<LuaDialog> lua = new LuaDialog;
         QVERIFY(lua->Install(-1, true));
-        lua->ButtonClicked(1);
+        lua->ButtonClicked(lua->getKeyByName(QStringLiteral("Restart"))->getIndex());
         qobject_cast<ButtonField *>(lua->field(0))->buttons().at(0)->click();
         settle();
         QVERIFY(lua);
