@@ -72,7 +72,7 @@ private Q_SLOTS:
 
     void scriptTestOpensThePanel()
     {
-        QVERIFY(press(Qt::Key_Home));
+        // On the home menu, as the unit starts.
         for (const int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Left), int(Qt::Key_Right),
                  int(Qt::Key_Return)})
             QVERIFY(press(key));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         // From "Restart Lua" to the list, on "Lua Tests"; into it, test 3.
         QVERIFY(press(Qt::Key_Down));
         QVERIFY(press(Qt::Key_Return));
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.received(T::CTL_MSG_GET_LUA_TESTS), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_run->unit.received(T::CTL_MSG_GET_LUA_TESTS), qPrintable(m_run->frontEnd.output().right(3000)), 10000);
         for (int i = 0; i < 3; ++i)
             QVERIFY(press(Qt::Key_Down));
         QVERIFY(press(kRun));
