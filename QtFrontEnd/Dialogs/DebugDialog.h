@@ -2,11 +2,19 @@
 
 #include "SmartDialog.h"
 
-// The service dialog of debug switches.
+// The home menu's debug switches: the script dialog, the power status and a
+// restart of the control manager's script engine. It keeps the keys of the
+// menu it was opened from.
 class DebugDialog : public SmartDialog
 {
     Q_OBJECT
 
 public:
     DebugDialog();
+    ~DebugDialog() override;
+
+public Q_SLOTS:
+    void showLuaDialog();
+    void showPowerDialog();
+    void restartLua();
 };

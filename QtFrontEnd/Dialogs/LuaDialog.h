@@ -2,12 +2,28 @@
 
 #include "SmartDialog.h"
 
-// Runs one of the control manager's scripts or numbered script tests.
-// So far only the dialog itself.
+#include "FileSystemField.h"
+
+#include <QPointer>
+
+
+// Runs one of the control manager's script files, or a numbered script test
+// from the "Lua Tests" folder of the list, whose reply opens the test-mode
+// panel; restarts the control manager's script engine.
 class LuaDialog : public SmartDialog
 {
     Q_OBJECT
 
 public:
     LuaDialog();
+    ~LuaDialog() override;
+
+    FileSystemField *fileList() const { return m_files; }
+
+public Q_SLOTS:
+    void run();
+    void restartLua();
+
+private:
+    QPointer<FileSystemField> m_files;
 };

@@ -681,10 +681,12 @@ std::optional<Ctl_Msg> ControlManagerSim::answer(const Ctl_Msg &request)
     case T::CTL_MSG_START_AUDIO_PLAYBACK:
     case T::CTL_MSG_STOP_AUDIO_PLAYBACK: return m_audio.answer(request);
     case T::CTL_MSG_GET_FPGA_DNA: A::encode(A::FpgaDna{{0x1A2B, 0x1A2C, 0x1A2D, 0x1A2E}}, reply); return reply;
-    case T::CTL_MSG_GET_LUA_TESTS: A::encode(A::Text{"probe,fpga,audio"}, reply); return reply;
+    case T::CTL_MSG_GET_LUA_TESTS: A::encode(A::Text{m_scriptTests.names().toUtf8()}, reply); return reply;
     case T::CTL_MSG_RUN_LUA_TEST: {
+        // A test runs in the FPGA test mode; test 0 leaves it.
         A::LuaTest test = A::decode<A::LuaTest>(request);
-        test.result = "PASS";
+        test.result = m_scriptTests.run(test.test).toUtf8();
+        setValue(idOf("FPGA_TEST_MODE"), test.test > 0 ? "1" : "0", true);
         A::encode(test, reply);
         return reply;
     }

@@ -9,6 +9,7 @@
 #include "MailboxPeer.h"
 #include "ProbeRecordSim.h"
 #include "SaveWriter.h"
+#include "ScriptTestsSim.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -173,6 +174,9 @@ public:
     // Audio recording and playback under the device root.
     AudioSim &audio() { return m_audio; }
 
+    // The numbered script tests and their replies.
+    ScriptTestsSim &scriptTests() { return m_scriptTests; }
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
@@ -229,6 +233,8 @@ private:
     int m_circleStatus = 0;
     ProbeRecordSim m_probeRecord;
     AudioSim m_audio;
+
+    ScriptTestsSim m_scriptTests;
 };
 
 } // namespace sim
