@@ -72,11 +72,15 @@ void selectModel(UBootEnvSetupDialog *dialog, const QString &name)
     combo->setCurrentIndex(combo->findText(name));
 }
 
+// The dialog's one button row, Update. The click may end with the dialog
+// gone (Home during the flashing), so nothing of it is touched afterwards.
 void clickUpdate(UBootEnvSetupDialog *dialog)
 {
     for (int i = 0; i < dialog->fieldCount(); ++i)
-        if (auto *buttons = qobject_cast<ButtonField *>(dialog->field(i)))
+        if (auto *buttons = qobject_cast<ButtonField *>(dialog->field(i))) {
             buttons->buttons().constFirst()->click();
+            break;
+        }
     settle();
 }
 } // namespace

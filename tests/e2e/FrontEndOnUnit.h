@@ -10,6 +10,7 @@
 #include "ControlManagerSim.h"
 #include "FpgaSim.h"
 #include "FrontEndProcess.h"
+#include "HardwareMonitorSim.h"
 #include "InternalStoreSim.h"
 #include "PowerButtonDriverSim.h"
 #include "StubTool.h"
@@ -426,6 +427,21 @@ public:
 
     // Why start() failed, and what the front end printed.
     const char *why() const { return m_why.constData(); }
+
+    // A key through the keypad's port 5678, as the hardware monitor sends
+    // it, then the unit quiet again; false when either failed.
+    bool press(int key)
+    {
+        sim::HardwareMonitorSim monitor;
+        return monitor.sendKey(key) && unit.waitQuiet();
+    }
+    bool pressAll(std::initializer_list<int> keys)
+    {
+        for (const int key : keys)
+            if (!press(key))
+                return false;
+        return true;
+    }
 
     // The parts, for the test to drive and look at; destroyed in reverse.
     Unit unit;

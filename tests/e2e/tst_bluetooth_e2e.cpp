@@ -37,11 +37,7 @@ class TestBluetoothEndToEnd : public QObject
     std::unique_ptr<FrontEndOnUnit> m_run;
     sim::BluetoothDaemonSim m_daemon;
 
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
+    bool press(int key) { return m_run->press(key); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -40,18 +40,8 @@ class TestBootEnvEndToEnd : public QObject
     QString m_root;
     std::unique_ptr<sim::BootEnvironment> m_boot;
 
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
-    bool pressAll(std::initializer_list<int> keys)
-    {
-        for (const int key : keys)
-            if (!press(key))
-                return false;
-        return true;
-    }
+    bool press(int key) { return m_run->press(key); }
+    bool pressAll(std::initializer_list<int> keys) { return m_run->pressAll(keys); }
     // Home, then the hidden sequence Down, Up, Left, Right, Select.
     bool openDevelopmentMenu()
     {

@@ -35,11 +35,7 @@ class TestTestModeEndToEnd : public QObject
 
     sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
 
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
+    bool press(int key) { return m_run->press(key); }
 
     bool ranTest(int number)
     {

@@ -84,7 +84,7 @@ class TestHardwareMenus : public QObject
             delete development;
             return nullptr;
         }
-        press(5);
+        press(addedSlot(5));
         return dynamic_cast<HardwareTestMenu *>(bar()->ActiveHandler());
     }
     static QStringList keyNames(MenuButtonHandler *menu, int count)
