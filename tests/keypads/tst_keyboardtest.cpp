@@ -123,6 +123,7 @@ private Q_SLOTS:
         QString topic, anchor;
         QVERIFY(menu->helpPage(topic, anchor));
         QCOMPARE(topic, QStringLiteral("KeyboardTestMenu"));
+        QVERIFY(savePicture(screenPicture(m_screen), QStringLiteral(SCREENS_DIR), QStringLiteral("keyboardtest-menu")));
     }
 
     // Q pressed and released leaves the blue outline on the model's main
