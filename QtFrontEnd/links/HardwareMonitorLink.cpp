@@ -83,7 +83,13 @@ quint16 HardwareMonitorLink::port() const
 
 void HardwareMonitorLink::readDatagrams()
 {
-    while (m_socket->hasPendingDatagrams())
+    // One datagram a pass of the event loop: keys that piled up while the
+    // front end was busy must each meet the screen the previous one made. Its
+    // handling may leave work queued (a menu closed with deleteLater, a
+    // dialog's window still to be activated); read all at once, every key
+    // would be aimed at the state before the first. The socket stays
+    // readable, so the next pass brings the next datagram.
+    if (m_socket->hasPendingDatagrams())
         handleDatagram(m_socket->receiveDatagram().data());
 }
 

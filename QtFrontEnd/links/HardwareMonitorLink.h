@@ -46,7 +46,8 @@ public:
     // The port bound, 0 when the bind failed.
     quint16 port() const;
 
-    // Handles every datagram waiting on the socket, in order.
+    // Handles the next datagram waiting on the socket; the ones behind it
+    // come in later passes of the event loop, in order.
     void readDatagrams();
     void handleDatagram(const QByteArray &datagram);
 

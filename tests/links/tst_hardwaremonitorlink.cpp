@@ -183,6 +183,25 @@ private Q_SLOTS:
             (QStringList{"batteryLevelChanged(10)", "batteryLevelChanged(20)", "batteryLevelChanged(30)"}));
     }
 
+    // Keys that piled up while the front end was busy: each is handed on only
+    // after the event loop has run what the previous one left queued (a
+    // menu's deferred close, a dialog's window coming up), so that it meets
+    // the screen the previous key made, as it would have a moment later.
+    void waitingKeysEachMeetWhatThePreviousOneQueued()
+    {
+        QStringList seen;
+        connect(m_link.get(), &L::keyCodeReceived, this, [&seen, this](int key) {
+            seen << QStringLiteral("key %1").arg(key);
+            QMetaObject::invokeMethod(
+                this, [&seen, key] { seen << QStringLiteral("after %1").arg(key); }, Qt::QueuedConnection);
+        });
+        // All three are waiting before the event loop first looks.
+        for (int key : {1, 2, 3})
+            QVERIFY(m_monitor->sendKey(key));
+        QTRY_COMPARE(seen.size(), 6);
+        QCOMPARE(seen, (QStringList{"key 1", "after 1", "key 2", "after 2", "key 3", "after 3"}));
+    }
+
     void aTakenPortIsLogged()
     {
         StdoutCapture capture;
