@@ -1,6 +1,8 @@
 // Adds numbered rows to the results file at the path given until it is
-// killed: the writer a crash or a power cut interrupts.
+// killed: the writer a crash or a power cut interrupts. Each row's write is
+// reported ("begin", "end") so that the test can kill it inside one.
 
+#include "KilledWriter.h"
 #include "ReproResultsFile.h"
 
 #include <QCoreApplication>
@@ -22,7 +24,9 @@ int main(int argc, char **argv)
         const QByteArray row = ReproResultsFile::row({QStringLiteral("10:00:00"), QString::number(rows),
             QStringLiteral("tag \"2\""), QStringLiteral("Group 1"), QString::number(rows), QStringLiteral("1"),
             QStringLiteral("%1_Group 1_0.jpg").arg(rows)});
+        killedwriter::report("begin\n");
         if (!ReproResultsFile::append(path, header, row))
             return 1;
+        killedwriter::report("end\n");
     }
 }

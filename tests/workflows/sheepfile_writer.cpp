@@ -1,6 +1,9 @@
 // Rewrites the sheep session file at the path given, one count more each
 // time, until it is killed: the writer a crash or a power cut interrupts.
+// Each write is reported ("begin", "end") so that the test can kill it
+// inside one.
 
+#include "KilledWriter.h"
 #include "SheepSessionFile.h"
 
 #include <QCoreApplication>
@@ -19,7 +22,9 @@ int main(int argc, char **argv)
         ++counts.total;
         const QByteArray bytes = SheepSessionFile::compose(QStringLiteral("Clinic"), QStringLiteral("2019Mar05_14.30"),
             QStringLiteral("Session"), counts);
+        killedwriter::report("begin\n");
         if (!SheepSessionFile::write(path, bytes))
             return 1;
+        killedwriter::report("end\n");
     }
 }

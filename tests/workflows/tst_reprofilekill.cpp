@@ -1,16 +1,14 @@
 // The results file stays whole when its writer dies at any moment: a reader
-// finds the rows before a write or after it, never a part of one.
+// finds the rows before a write or after it, never a part of one. The writer
+// is killed inside its writes, at points it reports.
 
+#include "KilledWriter.h"
 #include "ReproResultsFile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <csignal>
 
 namespace F = ReproResultsFile;
 
@@ -42,26 +40,34 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Herd.csv"));
         QRandomGenerator random(20190305);
         qsizetype before = 0;
+        int insideWrites = 0;
         for (int run = 0; run < 250; ++run) {
-            QProcess writer;
-            writer.start(QStringLiteral(WRITER), {path});
-            QVERIFY(writer.waitForStarted());
-            // Past the writer's start-up, into its writes.
-            QThread::usleep(3000 + random.bounded(32000));
-            ::kill(pid_t(writer.processId()), SIGKILL);
-            QVERIFY(writer.waitForFinished());
+            // Killed inside its first, second or third row's write, at a
+            // point that varies within the write.
+            const killedwriter::Kill kill =
+                killedwriter::killDuringWrite(QStringLiteral(WRITER), {path}, 1 + run % 3, random, 3000);
+            QVERIFY2(kill.ok, kill.output.constData());
+            insideWrites += kill.duringWrite;
             QFile file(path);
-            if (!file.exists())
+            if (!file.exists()) {
+                QVERIFY(before == 0 && kill.writesDone == 0);
                 continue;
+            }
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
             qsizetype rows = 0;
             QVERIFY2(whole(bytes, &rows), bytes.right(300).constData());
-            // No row is ever lost once written.
-            QVERIFY(rows >= before);
+            // No row is ever lost once written: every row a write reported
+            // done is there, and at most the one cut short besides them.
+            QVERIFY2(rows == before + kill.writesDone || rows == before + kill.writesDone + 1,
+                qPrintable(QStringLiteral("%1 rows after %2").arg(rows).arg(before)));
             before = rows;
         }
+        // The kills hit the writes themselves, not only the gaps between
+        // them, and rows were added.
+        QVERIFY2(insideWrites > 0, qPrintable(QString::number(insideWrites)));
         QVERIFY(before > 0);
+        qInfo("%d of 250 kills landed inside a write; %lld rows", insideWrites, qlonglong(before));
     }
 };
 
