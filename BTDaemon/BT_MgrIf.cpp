@@ -16,10 +16,10 @@ uint32_t bindAddressFor(uint32_t host)
 }
 } // namespace
 
-BT_MgrIf *BT_MgrIf::Instance(unsigned int host)
+BT_MgrIf *BT_MgrIf::Instance(unsigned int host, uint16_t port)
 {
     if (!s_instance) {
-        s_instance = new BT_MgrIf(host);
+        s_instance = new BT_MgrIf(host, port);
         // Stopped while the application object still exists: the receive
         // thread may be posting signals to the GUI thread until then.
         qAddPostRoutine(&BT_MgrIf::destroyInstance);
@@ -36,12 +36,12 @@ void BT_MgrIf::destroyInstance()
     s_instance = nullptr;
 }
 
-BT_MgrIf::BT_MgrIf(unsigned int host)
-    : QObject(nullptr), m_mailbox(0, bindAddressFor(host)), m_thread(m_mailbox), m_host(host)
+BT_MgrIf::BT_MgrIf(unsigned int host, uint16_t port)
+    : QObject(nullptr), m_mailbox(0, bindAddressFor(host)), m_thread(m_mailbox), m_host(host), m_port(port)
 {
     // Only the daemon may answer or push: nothing else on the device can
     // inject connections, PIN requests or RFID tags.
-    m_mailbox.setPeer(host, BT_DAEMON_PORT);
+    m_mailbox.setPeer(host, port);
 
     // Each relay is connected before its cache slot, so that watchers see a
     // push before the cache takes it in. All of them are queued: the receive
@@ -81,7 +81,7 @@ int BT_MgrIf::_sendMessage(const BT_Msg &msg)
 {
     Cpf_IpcMsg<BT_Msg> datagram(CPF_IPC_MSG_PAYLOAD);
     datagram.payloadSet(msg);
-    return m_mailbox.send(datagram, m_host, BT_DAEMON_PORT);
+    return m_mailbox.send(datagram, m_host, m_port);
 }
 
 int BT_MgrIf::_sendAndAwaitResponse(BT_Msg &msg)

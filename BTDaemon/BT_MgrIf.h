@@ -23,9 +23,11 @@ class BT_MgrIf : public QObject
 
 public:
     // The single client, built on the first call with that host (host byte
-    // order; every caller passes the loopback address). Later arguments are
-    // ignored. It lives until the application object is destroyed.
-    static BT_MgrIf *Instance(unsigned int host = CPF_LOOPBACK_HOST);
+    // order; every caller passes the loopback address) and the daemon's port
+    // there (a test's stand-in listens on a port of its own). Later arguments
+    // are ignored. It lives until the application object is destroyed.
+    static BT_MgrIf *Instance(unsigned int host = CPF_LOOPBACK_HOST, uint16_t port = BT_DAEMON_PORT);
+    uint16_t daemonPort() const { return m_port; }
     // Stops the receive thread, closes the mailbox and deletes the client;
     // the next Instance() builds a new one. Runs by itself when the
     // application object goes; tests call it to start each case afresh.
@@ -61,7 +63,7 @@ Q_SIGNALS:
     void BatteryLevel(int level);
 
 private:
-    explicit BT_MgrIf(unsigned int host);
+    BT_MgrIf(unsigned int host, uint16_t port);
     ~BT_MgrIf() override;
 
     struct Slot {
@@ -80,6 +82,7 @@ private:
     Cpf_IpcMbox<BT_Msg> m_mailbox;
     BT_MgrIfThread m_thread;
     const uint32_t m_host;
+    const uint16_t m_port;
     int m_lastSlot = 0; // the slot of the last connect or disconnect request
     int m_radioState = 0;
     int m_connectionState = 0;

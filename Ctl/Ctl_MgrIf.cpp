@@ -65,21 +65,22 @@ bool isLoopback(unsigned int host)
 }
 } // namespace
 
-Ctl_MgrIf *Ctl_MgrIf::Instance(unsigned int host)
+Ctl_MgrIf *Ctl_MgrIf::Instance(unsigned int host, uint16_t port)
 {
     // Destroyed at exit, which stops the receive thread and releases the socket.
-    static const std::unique_ptr<Ctl_MgrIf> instance(new Ctl_MgrIf(host));
+    static const std::unique_ptr<Ctl_MgrIf> instance(new Ctl_MgrIf(host, port));
     return instance.get();
 }
 
-Ctl_MgrIf::Ctl_MgrIf(unsigned int host)
+Ctl_MgrIf::Ctl_MgrIf(unsigned int host, uint16_t port)
     // The control manager runs on this device: listen on loopback only, unless
     // it was told to live elsewhere.
     : m_mailbox(0, isLoopback(host) ? CPF_LOOPBACK_HOST : CPF_ANY_HOST),
       m_thread(std::make_unique<Ctl_MgrIfThread>(m_mailbox)),
-      m_host(host)
+      m_host(host),
+      m_port(port)
 {
-    m_mailbox.setPeer(host, PORT);
+    m_mailbox.setPeer(host, port);
     m_mailbox.open();
     m_thread->start();
     connect(m_thread.get(), &Ctl_MgrIfThread::newValue, this, &Ctl_MgrIf::newValue, Qt::QueuedConnection);
@@ -104,7 +105,7 @@ Cpf_Status Ctl_MgrIf::_sendAndGetResponse(Ctl_Msg &msg)
     m_lock.lock();
     if (awaits)
         m_thread->flush();
-    Cpf_Status status = m_mailbox.send(datagram, m_host, PORT);
+    Cpf_Status status = m_mailbox.send(datagram, m_host, m_port);
     if (status != CPF_OK) {
         cpf_log("%s - send ipcmsg to ctl failed status:%d", "_sendAndGetResponse", int(status));
     } else if (awaits) {

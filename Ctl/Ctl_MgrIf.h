@@ -22,11 +22,13 @@ class Ctl_MgrIf : public QObject
     Q_OBJECT
 
 public:
+    // The control manager's mailbox port on the unit.
     static constexpr uint16_t PORT = 35815;
 
     // The single client, made on the first call with that host (host order,
-    // 127.0.0.1 is 2130706433); later arguments are ignored.
-    static Ctl_MgrIf *Instance(unsigned int host = CPF_LOOPBACK_HOST);
+    // 127.0.0.1 is 2130706433) and the control manager's port there (a test's
+    // stand-in listens on a port of its own); later arguments are ignored.
+    static Ctl_MgrIf *Instance(unsigned int host = CPF_LOOPBACK_HOST, uint16_t port = PORT);
 
     ~Ctl_MgrIf() override;
 
@@ -34,6 +36,7 @@ public:
     void msgMutexLock(int) { m_lock.lock(); }
     void msgMutexUnlock(int) { m_lock.unlock(); }
     unsigned int host() const { return m_host; }
+    uint16_t port() const { return m_port; }
 
     int recordStart(int argument);
     int recordStop();
@@ -104,7 +107,7 @@ Q_SIGNALS:
     void newLimits(int id, Cfg_Settings::SettingLimits limits);
 
 private:
-    explicit Ctl_MgrIf(unsigned int host);
+    Ctl_MgrIf(unsigned int host, uint16_t port);
 
     // One exchange: send, and when the kind awaits one, wait for the answer
     // into msg itself.
@@ -126,6 +129,7 @@ private:
     Cpf_IpcMbox<Ctl_Msg> m_mailbox;
     std::unique_ptr<Ctl_MgrIfThread> m_thread;
     const unsigned int m_host;
+    const uint16_t m_port;
     Cpf_Mutex m_lock;
     void (*m_audioCallback)(userAudioSounds) = nullptr;
 

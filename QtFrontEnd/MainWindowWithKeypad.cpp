@@ -35,6 +35,13 @@ QStringList powerDownRefusal(const QString &reason)
 }
 } // namespace
 
+quint16 MainWindowWithKeypad::s_hardwareMonitorPort = MainWindowWithKeypad::HARDWARE_MONITOR_PORT;
+
+void MainWindowWithKeypad::setHardwareMonitorPort(quint16 port)
+{
+    s_hardwareMonitorPort = port;
+}
+
 MainWindowWithKeypad::MainWindowWithKeypad() : QMainWindow(nullptr, Qt::FramelessWindowHint)
 {
     setWindowState(windowState() | Qt::WindowFullScreen);
@@ -49,7 +56,7 @@ MainWindowWithKeypad::MainWindowWithKeypad() : QMainWindow(nullptr, Qt::Frameles
 
     using W = MainWindowWithKeypad;
     using L = HardwareMonitorLink;
-    m_hardwareMonitor = new HardwareMonitorLink(HARDWARE_MONITOR_PORT, this);
+    m_hardwareMonitor = new HardwareMonitorLink(s_hardwareMonitorPort, this);
     connect(m_hardwareMonitor, &L::keyCodeReceived, this, &W::virtualKeypadButtonClick);
     connect(m_hardwareMonitor, &L::lidChanged, this, &W::lidRecord);
     connect(m_hardwareMonitor, &L::batteryLevelChanged, this, &W::batteryLevelRecord);

@@ -28,6 +28,12 @@ public:
     MainWindowWithKeypad();
     ~MainWindowWithKeypad() override;
 
+    // The port the windows made from now on listen on for the hardware
+    // monitor: the unit's fixed one unless told; 0 lets the system choose
+    // (a test's window, which must not take the unit's port from a front end
+    // running beside it). The bound port is hardwareMonitorLink()->port().
+    static void setHardwareMonitorPort(quint16 port);
+
     OnscreenKeyboard *onscreenKeyboard() const { return m_keyboard; }
     HardwareMonitorLink *hardwareMonitorLink() const { return m_hardwareMonitor; }
 
@@ -45,7 +51,7 @@ public:
     static int repeatStep(int presses);
 
 public Q_SLOTS:
-    // Handles the datagrams waiting on the hardware monitor's port.
+    // Handles the next datagram waiting on the hardware monitor's port.
     void readVirtualKeys();
     // Posts a press and a release of key to the focus widget, as the
     // keypad's own keys arrive.
@@ -73,6 +79,8 @@ private:
     void probeInterruptRecord();
     void temperatureAlarmRecord(bool alarm);
     void fanAlarmRecord(bool alarm);
+
+    static quint16 s_hardwareMonitorPort;
 
     OnscreenKeyboard *m_keyboard = nullptr;
     HardwareMonitorLink *m_hardwareMonitor = nullptr;

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "CpfLog.h"
 #include "Ctl_MgrIf.h"
 #include "Registry.h"
 #include "SettingsLock_p.h"
@@ -59,14 +60,19 @@ QRecursiveMutex &settingsCacheMutex()
     return mutex;
 }
 
-void Settings::setHost(unsigned int host)
+bool Settings::setHost(unsigned int host, uint16_t port)
 {
-    Ctl_MgrIf *mgr = Ctl_MgrIf::Instance(host);
+    Ctl_MgrIf *mgr = Ctl_MgrIf::Instance(host, port);
+    const bool asked = mgr->host() == host && mgr->port() == port;
+    if (!asked)
+        CPF_LOG(ERROR, "Settings") << "the control manager's client talks to port " << mgr->port()
+                                   << " already; port " << port << " was asked for";
     if (receiverInstance())
-        return; // connected already: a second connection would deliver every push twice
+        return asked; // connected already: a second connection would deliver every push twice
     receiverInstance() = new Settings;
     connect(mgr, &Ctl_MgrIf::newValue, receiverInstance(), &Settings::newValue);
     connect(mgr, &Ctl_MgrIf::newLimits, receiverInstance(), &Settings::newLimits);
+    return asked;
 }
 
 void Settings::setAudioHook(AudioHook hook)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cfg_Settings.h"
+#include "Ctl_MgrIf.h"
 #include "Ctl_msg.h"
 
 #include <QObject>
@@ -18,9 +19,12 @@ class Settings : public QObject
     Q_OBJECT
 
 public:
-    // Connects the facade to the control manager at host (host order). Called
-    // once at start-up, before any setting is read.
-    static void setHost(unsigned int host);
+    // Connects the facade to the control manager at host (host order) and
+    // port (the unit's fixed port unless told; a test's stand-in listens on a
+    // port the system chose). Called once at start-up, before any setting is
+    // read: the client is made on that first call, and a later call cannot
+    // move it (false when it asks for another host or port).
+    static bool setHost(unsigned int host, uint16_t port = Ctl_MgrIf::PORT);
     static bool exists(Cfg_Settings::SettingId id) { return id != Cfg_Settings::INVALID; }
 
     static QVariant value(Cfg_Settings::SettingId id);

@@ -45,8 +45,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-bool MainWindow::s_started = false;
-
 namespace {
 using S = Cfg_Settings;
 
@@ -70,6 +68,14 @@ constexpr unsigned short kProbeRemoved = 1 << 1;
 constexpr unsigned short kProbeButtonPressed = 1 << 2;
 constexpr unsigned short kProbeButtonReleased = 1 << 3;
 } // namespace
+
+bool MainWindow::s_started = false;
+quint16 MainWindow::s_commandServerPort = kCommandServerPort;
+
+void MainWindow::setCommandServerPort(quint16 port)
+{
+    s_commandServerPort = port;
+}
 
 MainWindow *MainWindow::Instance(unsigned short port, unsigned int address, bool hardwareFailure)
 {
@@ -255,7 +261,7 @@ bool MainWindow::start()
     if (m_hardwareFailure)
         (new HardwareFailureDialog)->Install(-1, true);
 
-    m_ipcServer = new IpcServer(QHostAddress(QHostAddress::LocalHost), kCommandServerPort, this);
+    m_ipcServer = new IpcServer(QHostAddress(QHostAddress::LocalHost), s_commandServerPort, this);
     if (!m_ipcServer->isListening())
         delete m_ipcServer;
     return true;

@@ -51,6 +51,10 @@ public:
     // Builds the screen and starts its services on the first call; false,
     // doing nothing, on every later one.
     bool start();
+    // The port the command server started by start() listens on: the unit's
+    // fixed one unless told; 0 lets the system choose (a test's window, which
+    // must not take the unit's port from a front end running beside it).
+    static void setCommandServerPort(quint16 port);
     bool init() { return true; }
     void cleanup();
 
@@ -220,4 +224,5 @@ private:
     QTimer m_probeSaveTimer;
 
     static bool s_started;
+    static quint16 s_commandServerPort;
 };

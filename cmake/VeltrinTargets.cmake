@@ -27,22 +27,36 @@ function(veltrin_target_defaults target)
   target_precompile_headers(${target} REUSE_FROM veltrin_pch)
 endfunction()
 
+# The tests' own code: the product's libraries they test are compiled as the
+# product is, the tests themselves for a quick build (-Og; GCC keeps the
+# precompiled header, which -O0 would not). moc finds nothing to compile
+# beside a test (each includes its own .moc), so the empty file automoc adds
+# does without the 100 MB precompiled header.
+function(veltrin_test_defaults target)
+  veltrin_target_defaults(${target})
+  target_compile_options(${target} PRIVATE -Og)
+  get_target_property(_binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${_binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # veltrin_add_test(NAME SOURCES ... [LIBS ...] [FIXED_PORTS] [DEVSIM] [FRONTEND]
 #                  [TIMEOUT seconds] [MODELS id...])
-# Tests that bind one of the device's fixed UDP/TCP ports (35815, 35831, 5678,
-# 49152) share one resource lock so that CTest never runs two of them at once;
-# every other test runs in parallel.
+# Every test chooses its own ports, except those that start the real front end
+# or veltrin-devsim, which bind the unit's fixed UDP/TCP ports (35815, 35831,
+# 5678, 49152): FIXED_PORTS, implied by DEVSIM and FRONTEND. Where the machine
+# allows it (VELTRIN_NETNS, see tests/) each of those runs in a network
+# namespace of its own and in parallel with the rest; elsewhere they share one
+# resource lock, so that CTest never runs two of them at once.
 function(veltrin_add_test name)
   cmake_parse_arguments(T "FIXED_PORTS;DEVSIM;FRONTEND" "TIMEOUT" "SOURCES;LIBS;MODELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  veltrin_target_defaults(${name})
+  veltrin_test_defaults(${name})
   target_link_libraries(${name} PRIVATE veltrin_testsupport Qt6::Test ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   set(_env "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
   # DEVSIM: the test runs veltrin-devsim (DEVSIM_PATH), which binds the
   # device's fixed ports.
   if(T_DEVSIM)
@@ -57,13 +71,23 @@ function(veltrin_add_test name)
     add_dependencies(${name} QtFrontEnd)
     set(T_FIXED_PORTS ON)
   endif()
+  set(_command ${name})
+  set(_lock)
   if(T_FIXED_PORTS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK veltrin_fixed_ports)
+    if(VELTRIN_NETNS)
+      set(_command $<TARGET_FILE:veltrin-netns> $<TARGET_FILE:${name}>)
+      add_dependencies(${name} veltrin-netns)
+    else()
+      set(_lock veltrin_fixed_ports)
+    endif()
   endif()
   # MODELS: the unit's model is chosen once per process, so the executable
   # runs once per model named in VELTRIN_TEST_MODEL_ID: the first model as
   # NAME, every other as NAME_<id> (lower case, "-" as "_"), with the same
   # timeout and lock. UNSET as a model: that entry runs without the variable.
+  if(NOT T_MODELS)
+    set(T_MODELS UNSET)
+  endif()
   set(_first ON)
   foreach(_model IN LISTS T_MODELS)
     if(_first)
@@ -73,16 +97,20 @@ function(veltrin_add_test name)
       string(MAKE_C_IDENTIFIER "${_model}" _suffix)
       string(TOLOWER "${_suffix}" _suffix)
       set(_entry ${name}_${_suffix})
-      add_test(NAME ${_entry} COMMAND ${name})
-      set_tests_properties(${_entry} PROPERTIES TIMEOUT ${T_TIMEOUT})
-      if(T_FIXED_PORTS)
-        set_tests_properties(${_entry} PROPERTIES RESOURCE_LOCK veltrin_fixed_ports)
-      endif()
     endif()
-    if(_model STREQUAL "UNSET")
-      set_tests_properties(${_entry} PROPERTIES ENVIRONMENT "${_env}")
-    else()
-      set_tests_properties(${_entry} PROPERTIES ENVIRONMENT "${_env};VELTRIN_TEST_MODEL_ID=${_model}")
+    add_test(NAME ${_entry} COMMAND ${_command})
+    set(_entry_env ${_env})
+    # The shared-memory objects of the simulator's video pipeline are this
+    # entry's own (network namespaces do not separate them).
+    if(T_DEVSIM)
+      list(APPEND _entry_env "VELTRIN_SHM_PREFIX=${_entry}-")
+    endif()
+    if(NOT _model STREQUAL "UNSET")
+      list(APPEND _entry_env "VELTRIN_TEST_MODEL_ID=${_model}")
+    endif()
+    set_tests_properties(${_entry} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_entry_env}")
+    if(_lock)
+      set_tests_properties(${_entry} PROPERTIES RESOURCE_LOCK ${_lock})
     endif()
   endforeach()
 endfunction()

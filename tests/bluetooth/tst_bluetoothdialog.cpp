@@ -136,9 +136,9 @@ class TestBluetoothDialog : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_unit.start());
-        m_daemon = std::make_unique<sim::BluetoothDaemonSim>();
+        m_daemon = std::make_unique<sim::BluetoothDaemonSim>(0);
         QCOMPARE(m_daemon->start(), CPF_OK);
+        QVERIFY(m_unit.start(m_daemon->port()));
         m_daemon->setDevices({{BT_SLOT_REMOTE, kRemote, "ZOL Remote"}, {BT_SLOT_REMOTE, kGiSmart, "GiSmart Remote"},
             {BT_SLOT_RFID_READER, kReader, "RFID Reader"}});
         MainWindow *window = MainWindow::Instance();

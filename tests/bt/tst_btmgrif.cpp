@@ -122,10 +122,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_daemon = std::make_unique<sim::BluetoothDaemonSim>();
+        // On a port the system chose, so that tests run side by side.
+        m_daemon = std::make_unique<sim::BluetoothDaemonSim>(0);
         QCOMPARE(m_daemon->start(), CPF_OK);
         m_daemon->setReactive(false);
-        m_client = BT_MgrIf::Instance(CPF_LOOPBACK_HOST);
+        m_client = BT_MgrIf::Instance(CPF_LOOPBACK_HOST, m_daemon->port());
         m_log = std::make_unique<SignalLog>();
         m_log->watch(m_client);
         introduceClient();
@@ -429,8 +430,10 @@ private Q_SLOTS:
 
     void mismatchingAnswerIsTracedAndReturned()
     {
-        m_daemon.reset(); // its port goes to a daemon that answers with another kind
-        sim::MailboxPeer<BT_Msg> odd(BT_DAEMON_PORT);
+        // Its port goes to a daemon that answers with another kind.
+        const uint16_t port = m_daemon->port();
+        m_daemon.reset();
+        sim::MailboxPeer<BT_Msg> odd(port);
         QCOMPARE(odd.start(), CPF_OK);
         odd.setResponder([](const BT_Msg &request) {
             BT_Msg answer = request;
@@ -454,12 +457,13 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
 
         // The next Instance() is a working client again.
-        m_client = BT_MgrIf::Instance();
+        m_client = BT_MgrIf::Instance(CPF_LOOPBACK_HOST, m_daemon->port());
         m_log = std::make_unique<SignalLog>();
         m_log->watch(m_client);
         introduceClient();
         QCOMPARE(entriesUpToMarker(), QStringList{});
         QVERIFY(BT_MgrIf::Instance(0x0A000001) == m_client); // later hosts are ignored
+        QCOMPARE(BT_MgrIf::Instance(CPF_LOOPBACK_HOST, BT_DAEMON_PORT)->daemonPort(), m_daemon->port());
     }
 
     void standInFollowsRequests()

@@ -32,10 +32,11 @@ class TestCtlMgrIf : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_cm = new sim::ControlManagerSim(sim::ControlManagerSim::PORT, kHost);
+        // On a port the system chose, so that tests run side by side.
+        m_cm = new sim::ControlManagerSim(0, kHost);
         QCOMPARE(m_cm->start(), CPF_OK);
         m_cm->setPushAfterSet(false);
-        QVERIFY(Ctl_MgrIf::Instance(kHost));
+        QVERIFY(Ctl_MgrIf::Instance(kHost, m_cm->port()));
     }
     void cleanupTestCase() { delete m_cm; }
     void init()
@@ -49,6 +50,7 @@ private Q_SLOTS:
         Ctl_MgrIf *client = Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST);
         QCOMPARE(client, Ctl_MgrIf::Instance());
         QCOMPARE(client->host(), kHost);
+        QCOMPARE(client->port(), m_cm->port());
         int user = -1;
         QCOMPARE(client->getUser(user), int(CPF_OK));
         QCOMPARE(user, 0);

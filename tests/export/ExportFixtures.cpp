@@ -118,8 +118,10 @@ Environment::Environment()
     boot.set(QStringLiteral("modelId"), model.isEmpty() ? QStringLiteral("ZOL3") : model);
     if (!sim::ExportTools::install(root))
         return;
-    m_controlManager = std::make_unique<sim::ControlManagerSim>(sim::ControlManagerSim::PORT, CPF_LOOPBACK_HOST);
-    m_ready = m_controlManager->start() == CPF_OK && Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST);
+    // On a port the system chose, so that tests run side by side.
+    m_controlManager = std::make_unique<sim::ControlManagerSim>(0, CPF_LOOPBACK_HOST);
+    m_ready = m_controlManager->start() == CPF_OK
+        && Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST, m_controlManager->port())->port() == m_controlManager->port();
 }
 
 Environment::~Environment() = default;

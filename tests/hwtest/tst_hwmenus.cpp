@@ -98,11 +98,11 @@ class TestHardwareMenus : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_unit.start());
+        m_bt = std::make_unique<sim::BluetoothDaemonSim>(0);
+        QCOMPARE(m_bt->start(), CPF_OK);
+        QVERIFY(m_unit.start(m_bt->port()));
         // The battery's and charger's readings the battery dialog shows.
         QVERIFY(sim::PowerSupplySim(DeviceRoot::root()).install());
-        m_bt = std::make_unique<sim::BluetoothDaemonSim>();
-        QCOMPARE(m_bt->start(), CPF_OK);
         m_window = MainWindow::Instance();
         QVERIFY(m_window->start());
         placeOnModelScreen(m_window);

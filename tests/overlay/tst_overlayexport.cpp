@@ -184,10 +184,10 @@ private Q_SLOTS:
     {
         // Objects of this run only, whatever else runs beside it.
         qputenv("VELTRIN_SHM_PREFIX", "tst-overlay-" + QByteArray::number(::getpid()) + "-");
-        m_cm = new sim::ControlManagerSim;
+        m_cm = new sim::ControlManagerSim(0);
         QCOMPARE(m_cm->start(), CPF_OK);
         m_cm->setPushAfterSet(false);
-        Settings::setHost(CPF_LOOPBACK_HOST);
+        QVERIFY(Settings::setHost(CPF_LOOPBACK_HOST, m_cm->port()));
         Settings::monitor(Cfg_Settings::UPDATE_YUVA_BUFFERS, &m_deliveries, SLOT(delivered(bool)), false);
     }
     void cleanupTestCase() { delete m_cm; }

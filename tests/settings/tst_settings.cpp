@@ -57,11 +57,13 @@ class TestSettings : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_cm = new sim::ControlManagerSim;
+        m_cm = new sim::ControlManagerSim(0);
         QCOMPARE(m_cm->start(), CPF_OK);
         m_cm->setPushAfterSet(false);
-        Settings::setHost(CPF_LOOPBACK_HOST);
-        Settings::setHost(CPF_LOOPBACK_HOST); // a second call must not double the pushes
+        QVERIFY(Settings::setHost(CPF_LOOPBACK_HOST, m_cm->port()));
+        // A second call must not double the pushes, nor move the client.
+        QVERIFY(Settings::setHost(CPF_LOOPBACK_HOST, m_cm->port()));
+        QVERIFY(!Settings::setHost(CPF_LOOPBACK_HOST, Ctl_MgrIf::PORT));
         Settings::setAudioHook(countBeep);
     }
     void cleanupTestCase() { delete m_cm; }

@@ -1,6 +1,6 @@
 // The keypad window's input: the application-wide key filter with the step of
 // a held key, the on-screen keyboard's hold on the keys, and the hardware
-// monitor's datagrams on port 5678. A window of the test stands in for the
+// monitor's datagrams on its port. A window of the test stands in for the
 // main window's key dispatcher and freeze, save and reset operations.
 
 #include "FrontEndTest.h"
@@ -86,7 +86,8 @@ class TestKeypadWindow : public QObject
     FrontEndTest m_unit;
     KeypadWindow *m_window = nullptr;
     KeyTarget *m_target = nullptr;
-    sim::HardwareMonitorSim m_monitor;
+    // Sends to the port the window chose.
+    std::unique_ptr<sim::HardwareMonitorSim> m_monitor;
     // The probe's interrupt words the control manager answers next.
     int m_probeRegister = 0;
     int m_probeInterrupt = 0;
@@ -98,7 +99,7 @@ class TestKeypadWindow : public QObject
         m_probeRegister = reg;
         m_probeInterrupt = interrupt;
         m_unit.clearReceived();
-        QVERIFY(m_monitor.sendRecord(MainWindowWithKeypad::RECORD_PROBE_INTERRUPT, 0));
+        QVERIFY(m_monitor->sendRecord(MainWindowWithKeypad::RECORD_PROBE_INTERRUPT, 0));
         QTRY_VERIFY(m_unit.controlManager().receivedKinds().contains(T::CTL_MSG_CHECK_PROBE_REGISTER));
         // The window handles the answer before its next datagram: a lid
         // record behind it marks the end.
@@ -109,7 +110,7 @@ class TestKeypadWindow : public QObject
     void syncRecords()
     {
         const bool open = !Settings::value(Cfg_Settings::LID_OPEN).toBool();
-        QVERIFY(m_monitor.sendRecord(MainWindowWithKeypad::RECORD_LID, open ? 0 : 1));
+        QVERIFY(m_monitor->sendRecord(MainWindowWithKeypad::RECORD_LID, open ? 0 : 1));
         QTRY_COMPARE(Settings::value(Cfg_Settings::LID_OPEN).toBool(), open);
     }
 
@@ -124,6 +125,8 @@ private Q_SLOTS:
             return std::optional<Ctl_Msg>(reply);
         });
         m_window = new KeypadWindow;
+        QVERIFY(m_window->hardwareMonitorLink()->isListening());
+        m_monitor = std::make_unique<sim::HardwareMonitorSim>(m_window->hardwareMonitorLink()->port());
         m_target = new KeyTarget;
         m_target->resize(200, 100);
     }
@@ -183,8 +186,8 @@ private Q_SLOTS:
 
     void keyCodesArePressedAndReleasedOnTheFocusWidget()
     {
-        QVERIFY(m_monitor.sendKey(KeyContainer::Key_Freeze));
-        QVERIFY(m_monitor.sendKey('A'));
+        QVERIFY(m_monitor->sendKey(KeyContainer::Key_Freeze));
+        QVERIFY(m_monitor->sendKey('A'));
         QTRY_COMPARE(m_target->seen.size(), 4);
         QCOMPARE(m_target->keys, QList<int>({KeyContainer::Key_Freeze, KeyContainer::Key_Freeze, 'A', 'A'}));
         QCOMPARE(m_target->seen.at(0).first, QEvent::KeyPress);
@@ -215,14 +218,14 @@ private Q_SLOTS:
         QVERIFY(dialog->dialogWindow()->isVisible());
         QCOMPARE(dialog->dialogWindow()->focusWidget(), inDialog);
 
-        QVERIFY(m_monitor.sendKey('A'));
+        QVERIFY(m_monitor->sendKey('A'));
         QTRY_COMPARE(inDialog->keys, QList<int>({'A', 'A'}));
         QVERIFY(m_target->keys.isEmpty());
 
         // Once the dialog is gone, keys go to the focus widget again.
         ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(m_monitor.sendKey('B'));
+        QVERIFY(m_monitor->sendKey('B'));
         QTRY_COMPARE(m_target->keys, QList<int>({'B', 'B'}));
     }
 
@@ -240,20 +243,20 @@ private Q_SLOTS:
     {
         QFETCH(int, value);
         QFETCH(bool, open);
-        QVERIFY(m_monitor.sendRecord(MainWindowWithKeypad::RECORD_LID, value));
+        QVERIFY(m_monitor->sendRecord(MainWindowWithKeypad::RECORD_LID, value));
         QTRY_COMPARE(Settings::value(Cfg_Settings::LID_OPEN).toBool(), open);
     }
 
     void unknownRecordsAndSizesAreLogged()
     {
         StdoutCapture capture;
-        QVERIFY(m_monitor.sendRecord(6, 1));
-        QVERIFY(m_monitor.sendRecord(22, 2));
-        QVERIFY(m_monitor.sendRecord(-1, 3));
-        QVERIFY(m_monitor.sendRecord(10, 4)); // reserved: silent
-        QVERIFY(m_monitor.sendRecord(19, 5));
-        QVERIFY(m_monitor.sendRaw(QByteArray(12, '\0')));
-        QVERIFY(m_monitor.sendRaw(QByteArray(2, '\0')));
+        QVERIFY(m_monitor->sendRecord(6, 1));
+        QVERIFY(m_monitor->sendRecord(22, 2));
+        QVERIFY(m_monitor->sendRecord(-1, 3));
+        QVERIFY(m_monitor->sendRecord(10, 4)); // reserved: silent
+        QVERIFY(m_monitor->sendRecord(19, 5));
+        QVERIFY(m_monitor->sendRaw(QByteArray(12, '\0')));
+        QVERIFY(m_monitor->sendRaw(QByteArray(2, '\0')));
         syncRecords();
         const QByteArray text = capture.text();
         QVERIFY2(text.contains("UDP DATA 0x00000001 from unknown sender 0x00000006"), text);

@@ -69,7 +69,7 @@ class TestWindowFollowers : public QObject
     Q_OBJECT
 
     FrontEndTest m_unit;
-    sim::BluetoothDaemonSim m_daemon;
+    sim::BluetoothDaemonSim m_daemon{0};
     MainWindow *m_window = nullptr;
     int m_marker = 0;
 
@@ -108,8 +108,8 @@ class TestWindowFollowers : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_unit.start());
         QCOMPARE(m_daemon.start(), CPF_OK);
+        QVERIFY(m_unit.start(m_daemon.port()));
         QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/tmp"))));
         QVERIFY(sim::StubTool::install(DeviceRoot::root(), QString::fromLatin1(kSmb)));
         cm().setValue(S::PRESET_0, "Dr Lund");

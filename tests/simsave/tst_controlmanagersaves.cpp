@@ -108,10 +108,10 @@ class TestControlManagerSaves : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_cm = new sim::ControlManagerSim();
+        m_cm = new sim::ControlManagerSim(0);
         QCOMPARE(m_cm->start(), CPF_OK);
         m_cm->setPushAfterSet(false);
-        QVERIFY(Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST));
+        QCOMPARE(Ctl_MgrIf::Instance(CPF_LOOPBACK_HOST, m_cm->port())->port(), m_cm->port());
     }
     void cleanupTestCase() { delete m_cm; }
     void init()

@@ -16,7 +16,9 @@ bool DevSimProcess::start(const QString &root, const QStringList &arguments)
     m_process.start(m_program, QStringList{QStringLiteral("--root"), root} + arguments);
     if (!m_process.waitForStarted())
         return false;
-    const QDeadlineTimer deadline(5000);
+    // Only a guard against a simulator that never gets ready: on a loaded
+    // machine its start alone can take seconds.
+    const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
         m_process.waitForReadyRead(100);
         m_output += m_process.readAll();
@@ -31,7 +33,7 @@ int DevSimProcess::stop()
     if (m_process.state() == QProcess::NotRunning)
         return -1;
     ::kill(pid_t(m_process.processId()), SIGTERM);
-    if (!m_process.waitForFinished(5000)) {
+    if (!m_process.waitForFinished(30000)) {
         m_process.kill();
         m_process.waitForFinished(1000);
         return -1;

@@ -1,5 +1,6 @@
 #include "FrontEndTest.h"
 
+#include "BT_MgrIf.h"
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
 #include "InternalStoreSim.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QThread>
+#include <QUdpSocket>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -27,7 +29,7 @@ FrontEndTest::FrontEndTest() = default;
 
 FrontEndTest::~FrontEndTest() = default;
 
-bool FrontEndTest::start()
+bool FrontEndTest::start(quint16 bluetoothPort)
 {
     m_root = std::make_unique<TestDeviceRoot>();
     const sim::BootEnvironment env(m_root->path());
@@ -36,19 +38,24 @@ bool FrontEndTest::start()
     // The internal store, mounted and about 10 % used.
     if (!sim::InternalStoreSim(m_root->path()).install())
         return false;
-    // The port is the device's fixed one; a test of another build on this
-    // machine may hold it for a moment.
-    QDeadlineTimer deadline(60000);
-    for (;;) {
-        m_cm = std::make_unique<sim::ControlManagerSim>();
-        if (m_cm->start() == CPF_OK)
-            break;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
+    m_cm = std::make_unique<sim::ControlManagerSim>(0);
+    if (m_cm->start() != CPF_OK)
+        return false;
     m_cm->setPushAfterSet(false);
-    Settings::setHost(CPF_LOOPBACK_HOST);
+    // The clients are made here, on the stand-ins' ports; one made earlier
+    // would talk to the unit's ports, where nobody of this test listens.
+    if (!Settings::setHost(CPF_LOOPBACK_HOST, m_cm->port()))
+        return false;
+    if (bluetoothPort == 0) {
+        m_noBluetoothDaemon = std::make_unique<QUdpSocket>();
+        if (!m_noBluetoothDaemon->bind(QHostAddress::LocalHost, 0))
+            return false;
+        bluetoothPort = m_noBluetoothDaemon->localPort();
+    }
+    if (BT_MgrIf::Instance(CPF_LOOPBACK_HOST, bluetoothPort)->daemonPort() != bluetoothPort)
+        return false;
+    MainWindowWithKeypad::setHardwareMonitorPort(0);
+    MainWindow::setCommandServerPort(0);
     return true;
 }
 

@@ -12,20 +12,27 @@
 
 #include <memory>
 
+class QUdpSocket;
 class QWidget;
 
 // The unit a widget test of the front end runs on: a device root whose boot
 // environment names the model given in VELTRIN_TEST_MODEL_ID (ZOL3 when
-// unset), and the control manager stand-in on its fixed port, connected to
-// the settings facade.
+// unset), and the control manager stand-in on a port the system chose,
+// connected to the settings facade. The front end's own ports (the hardware
+// monitor's, the command server's) are chosen by the system too, so that
+// tests run side by side, and beside a front end on the unit's ports.
 class FrontEndTest
 {
 public:
     FrontEndTest();
     ~FrontEndTest();
 
-    // Call first in initTestCase; false when the stand-in cannot start.
-    bool start();
+    // Call first in initTestCase, before anything talks to the control
+    // manager or the Bluetooth daemon; false when the stand-in cannot start.
+    // bluetoothPort: where the Bluetooth daemon's client sends (the port of
+    // the test's own daemon stand-in); 0 gives it a port where nobody
+    // answers.
+    bool start(quint16 bluetoothPort = 0);
 
     sim::ControlManagerSim &controlManager() { return *m_cm; }
     // Every message sent before this call has reached the stand-in when it
@@ -54,6 +61,7 @@ public:
 private:
     std::unique_ptr<TestDeviceRoot> m_root;
     std::unique_ptr<sim::ControlManagerSim> m_cm;
+    std::unique_ptr<QUdpSocket> m_noBluetoothDaemon;
 };
 
 // Presses and releases key as the keypad does: through the focus window, the
