@@ -58,23 +58,33 @@ QList<QStringList> parseCalls(const QString &logPath)
     if (!file.open(QIODevice::ReadOnly))
         return result;
     const QByteArray data = file.readAll();
+    // A stub writes its record a line at a time, so a reader may find the
+    // last one cut short: only whole records count; the rest is read again
+    // once the stub has written it.
     qsizetype pos = 0;
     while (pos < data.size()) {
         const qsizetype eol = data.indexOf('\n', pos);
         if (eol < 0 || !data.mid(pos, 5).startsWith("CALL "))
             break;
-        const int count = data.mid(pos + 5, eol - pos - 5).toInt();
-        pos = eol + 1;
+        bool ok = false;
+        const int count = data.mid(pos + 5, eol - pos - 5).toInt(&ok);
+        if (!ok || count < 0)
+            break;
+        qsizetype at = eol + 1;
         QStringList args;
-        for (int i = 0; i < count && pos < data.size(); ++i) {
-            const qsizetype colon = data.indexOf(':', pos);
+        for (int i = 0; i < count; ++i) {
+            const qsizetype colon = data.indexOf(':', at);
             if (colon < 0)
                 return result;
-            const int len = data.mid(pos, colon - pos).toInt();
+            const int len = data.mid(at, colon - at).toInt(&ok);
+            const qsizetype end = colon + 1 + len; // where the value's newline stands
+            if (!ok || len < 0 || end >= data.size() || data.at(end) != '\n')
+                return result;
             args << QString::fromUtf8(data.mid(colon + 1, len));
-            pos = colon + 1 + len + 1; // the value and its newline
+            at = end + 1;
         }
         result << args;
+        pos = at;
     }
     return result;
 }

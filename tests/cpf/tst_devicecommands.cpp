@@ -68,6 +68,37 @@ private Q_SLOTS:
         QCOMPARE(sim::StubTool::calls(root.path(), QStringLiteral("/sbin/shutdown")), QList<QStringList>{args});
     }
 
+    // A stub writes its record a line at a time; a test reading the log
+    // meanwhile sees only the calls whose record is whole, never a call cut
+    // short (which would be counted and then never read again).
+    void aRecordStillBeingWrittenIsNoCallYet_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("header only") << QByteArray("CALL 2\n");
+        QTest::newRow("header cut") << QByteArray("CAL");
+        QTest::newRow("count cut") << QByteArray("CALL 1");
+        QTest::newRow("fewer arguments") << QByteArray("CALL 3\n1:a\n2:bc\n");
+        QTest::newRow("value cut") << QByteArray("CALL 1\n5:ab");
+        QTest::newRow("length cut") << QByteArray("CALL 1\n1");
+        QTest::newRow("newline missing") << QByteArray("CALL 1\n3:abc");
+    }
+    void aRecordStillBeingWrittenIsNoCallYet()
+    {
+        QFETCH(QByteArray, tail);
+        TestDeviceRoot root;
+        const QString tool = QStringLiteral("/usr/local/bin/calibrator_tx_test.sh");
+        QVERIFY(sim::StubTool::install(root.path(), tool));
+        QVERIFY(CommandRunner::run(tool, {QStringLiteral("6"), QStringLiteral("a b")}).ok());
+        const QList<QStringList> whole{{QStringLiteral("6"), QStringLiteral("a b")}};
+        QCOMPARE(sim::StubTool::calls(root.path(), tool), whole);
+        // The stub's log, as its next call has begun to write it.
+        QFile log(root.path() + QStringLiteral("/.stub-calls/_usr_local_bin_calibrator_tx_test.sh.log"));
+        QVERIFY(log.open(QIODevice::Append));
+        QCOMPARE(log.write(tail), tail.size());
+        log.close();
+        QCOMPARE(sim::StubTool::calls(root.path(), tool), whole);
+    }
+
     void hangingCommandIsKilledAfterItsTimeout()
     {
         TestDeviceRoot root;
