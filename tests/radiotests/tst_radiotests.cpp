@@ -36,6 +36,10 @@ namespace {
 // A twentieth of the dialogs' pauses and intervals: the Bluetooth pauses
 // become 50 ms, its poll 750 ms, the WiFi poll 250 ms.
 constexpr int kPercent = 5;
+// How long a check waits for a tool the dialogs start to record its call or
+// end: only a guard against one that never does (starting a script can take
+// seconds on a loaded machine); a check stops as soon as it holds.
+constexpr int kToolMs = 60000;
 
 int scaled(int ms)
 {
@@ -172,7 +176,7 @@ class TestRadioTests : public QObject
     // them once it runs, a moment after its start.
     QStringList awaitTxCall()
     {
-        if (!QTest::qWaitFor([&] { return m_radio->txTestCalls().size() > m_seenTxCalls; }))
+        if (!QTest::qWaitFor([&] { return m_radio->txTestCalls().size() > m_seenTxCalls; }, kToolMs))
             return {};
         const QList<QStringList> calls = m_radio->txTestCalls();
         m_seenTxCalls = int(calls.size());
@@ -208,7 +212,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(!RadioTests::running());
         QVERIFY(m_radio->install());
-        QTRY_VERIFY(!m_radio->testRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_radio->testRunning(), kToolMs);
     }
 
     // Bluetooth receive -----------------------------------------------------
@@ -255,7 +259,7 @@ private Q_SLOTS:
         press(dialog->startButton());
         newCommands();
         // A poll while running shows both streams, as plain text.
-        QTRY_VERIFY_WITH_TIMEOUT(m_radio->hciCommands().size() > m_seenCommands, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_radio->hciCommands().size() > m_seenCommands, kToolMs);
         QCOMPARE(newCommands(), rows({9}));
         QCOMPARE(statusText(dialog->status()), "packets: 1000\nerrors: <3>\n" + kSeparator + "SS1Tool: done\n");
         picture("bluetooth-receive-running");
@@ -264,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(newCommands(), rows({8}));
         QVERIFY(dialog->pollTimer()->isActive());
         QVERIFY(m_radio->setPollAnswer("after the stop\n", QByteArray()));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->pollTimer()->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->pollTimer()->isActive(), kToolMs);
         QCOMPARE(newCommands(), rows({9}));
         QCOMPARE(statusText(dialog->status()), "after the stop\n" + kSeparator);
         QTest::qWait(3 * scaled(15000));
@@ -421,7 +425,7 @@ private Q_SLOTS:
         QVERIFY(RadioTests::running());
         newCommands();
         if (kind != 0)
-            QTRY_VERIFY(m_radio->testRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(m_radio->testRunning(), kToolMs);
         QVERIFY(dialog->close(true));
         settle();
         QVERIFY(!RadioTests::running());
@@ -429,7 +433,7 @@ private Q_SLOTS:
             QCOMPARE(newCommands(), rows({8}));
         } else {
             QCOMPARE(newCleanups(), 1);
-            QTRY_VERIFY(!m_radio->testRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_radio->testRunning(), kToolMs);
         }
     }
 
@@ -498,13 +502,13 @@ private Q_SLOTS:
         }
         press(dialog->startButton());
         QCOMPARE(awaitTxCall(), arguments);
-        QTRY_VERIFY(m_radio->testRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(m_radio->testRunning(), kToolMs);
         QCOMPARE(buttonText(dialog->startButton()), QStringLiteral("Stop Test"));
         if (QByteArray(QTest::currentDataTag()) == "as opened")
             picture("wifi-transmit-running");
         press(dialog->startButton());
         QCOMPARE(newCleanups(), 1);
-        QTRY_VERIFY(!m_radio->testRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_radio->testRunning(), kToolMs);
         QCOMPARE(buttonText(dialog->startButton()), QStringLiteral("Start Test"));
     }
 
@@ -576,17 +580,17 @@ private Q_SLOTS:
         press(dialog->startButton());
         QCOMPARE(awaitTxCall(), arguments);
         QVERIFY(RadioTests::running());
-        QTRY_VERIFY(m_radio->testRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(m_radio->testRunning(), kToolMs);
         // The script's time is up (or, for "time-out 10", ends by itself
         // after its 10 s, shortened).
         if (!finishes || expert.startsWith(QLatin1Char(' ')))
             QVERIFY(m_radio->endTest());
         if (finishes) {
-            QTRY_COMPARE_WITH_TIMEOUT(buttonText(dialog->startButton()), QStringLiteral("Start Test"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(buttonText(dialog->startButton()), QStringLiteral("Start Test"), kToolMs);
             QCOMPARE(newCleanups(), 1);
             QVERIFY(!RadioTests::running());
         } else {
-            QTRY_VERIFY(!m_radio->testRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_radio->testRunning(), kToolMs);
             QTest::qWait(300);
             QCOMPARE(buttonText(dialog->startButton()), QStringLiteral("Stop Test"));
             QCOMPARE(newCleanups(), 0);
@@ -630,10 +634,10 @@ private Q_SLOTS:
         QVERIFY(pick(dialog, QStringLiteral("Bandwitch"), bandwidthIndex));
         const qsizetype before = m_radio->rxTestCalls().size();
         press(dialog->startButton());
-        QTRY_COMPARE(m_radio->rxTestCalls().size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_radio->rxTestCalls().size(), before + 1, kToolMs);
         QCOMPARE(m_radio->rxTestCalls().constLast(), arguments);
         QCOMPARE(dialog->pollTimer()->interval(), scaled(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(dialog->status()), QStringLiteral("Total Received Packets: 42\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(dialog->status()), QStringLiteral("Total Received Packets: 42\n"), kToolMs);
         if (QByteArray(QTest::currentDataTag()) == "as opened")
             picture("wifi-receive-running");
 
@@ -642,7 +646,7 @@ private Q_SLOTS:
         QVERIFY(!m_radio->testRunning());
         const int polls = m_radio->statisticsCount();
         QVERIFY(m_radio->setStatistics("last\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->pollTimer()->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->pollTimer()->isActive(), kToolMs);
         QCOMPARE(statusText(dialog->status()), QStringLiteral("last\n"));
         QCOMPARE(m_radio->statisticsCount(), polls + 1);
     }
