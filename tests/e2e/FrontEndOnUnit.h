@@ -12,6 +12,7 @@
 #include "FrontEndProcess.h"
 #include "HardwareMonitorSim.h"
 #include "InternalStoreSim.h"
+#include "IpcTestClient.h"
 #include "PowerButtonDriverSim.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
@@ -50,6 +51,9 @@ inline QStringList filesUnder(const QString &folder, const QString &suffix)
 
 namespace e2e {
 using T = Ctl_MsgTypes;
+
+// The front end's command server on the unit.
+constexpr quint16 kCommandServerPort = 49152;
 
 // The ZOL3 model's LCD.
 constexpr int kWidth = 800;
@@ -427,6 +431,23 @@ public:
 
     // Why start() failed, and what the front end printed.
     const char *why() const { return m_why.constData(); }
+
+    // Waits until the front end's settings hold value for id, as its command
+    // server's "get" reads them. A value the control manager pushes crosses
+    // into the front end by a way of its own, which a key sent next may
+    // overtake on a loaded machine; once this holds, the key meets the value.
+    // False when it never does.
+    bool frontEndHas(int id, const QByteArray &value, int timeoutMs = 60000)
+    {
+        const QString request = QStringLiteral("tool;get;") + QLatin1String(Cfg_Settings::settingName(id));
+        const QString wanted = QStringLiteral("OK: ") + QString::fromUtf8(value);
+        return QTest::qWaitFor(
+            [&] {
+                IpcTestClient client;
+                return client.connectTo(kCommandServerPort) && client.ask(request) == wanted;
+            },
+            timeoutMs);
+    }
 
     // A key through the keypad's port 5678, as the hardware monitor sends
     // it, then the unit quiet again; false when either failed.

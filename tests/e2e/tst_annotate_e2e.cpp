@@ -109,6 +109,7 @@ private Q_SLOTS:
     void withoutAnEnabledRowTheAnnotateKeyBeepsAndOnlyTheCalipersStay()
     {
         cm().setValue(S::ANNOTATION_ROWS_ENABLED, "0", true);
+        QVERIFY(m_run->frontEndHas(S::ANNOTATION_ROWS_ENABLED, "0"));
         cm().clearReceived();
         QVERIFY(press(kAnnotate));
         QVERIFY2(sounds().contains(AUDIO_ERROR), qPrintable(QString::number(sounds().size())));
@@ -124,6 +125,7 @@ private Q_SLOTS:
     {
         // One page: the annotate key closes the menu at once.
         cm().setValue(S::ANNOTATION_ROWS_ENABLED, "1", true);
+        QVERIFY(m_run->frontEndHas(S::ANNOTATION_ROWS_ENABLED, "1"));
         QVERIFY(!opaqueBounds(m_run->unit.overlayAlpha()).isValid());
         QVERIFY(press(kAnnotate));
         // The text in progress shows as an empty box at the pointer.

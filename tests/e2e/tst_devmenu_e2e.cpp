@@ -90,6 +90,7 @@ private Q_SLOTS:
     {
         cm().setValue(S::GUI_STYLE, "Slate", true);
         cm().setValue(S::TEST_SMALLUI_TEXT_BOLD, "On", true);
+        QVERIFY(m_run->frontEndHas(S::TEST_SMALLUI_TEXT_BOLD, "On"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(openDevelopmentMenu());
         QVERIFY(press(kEffects));

@@ -234,6 +234,7 @@ private Q_SLOTS:
 
         // Frozen: the arrows move nothing and nothing is written.
         cm().setValue(S::SCANNING_FROZEN, "1", true);
+        QVERIFY(m_run->frontEndHas(S::SCANNING_FROZEN, "1"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(Qt::Key_Up));
@@ -244,6 +245,7 @@ private Q_SLOTS:
 
         // Live again: the box takes the arrows again, still resizing.
         cm().setValue(S::SCANNING_FROZEN, "0", true);
+        QVERIFY(m_run->frontEndHas(S::SCANNING_FROZEN, "0"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(Qt::Key_Up));

@@ -209,6 +209,7 @@ private Q_SLOTS:
 
         // Gain: manual gain ends automatic gain, one step up.
         cm.setValue(Cfg_Settings::AUTO, "true", true);
+        QVERIFY(run.frontEndHas(Cfg_Settings::AUTO, "true"));
         QVERIFY(monitor.sendKey(kGainPlus));
         QTRY_COMPARE_WITH_TIMEOUT(cm.value(Cfg_Settings::GAIN), QByteArray("28"), 10000);
         QCOMPARE(cm.value(Cfg_Settings::AUTO), QByteArray("false"));

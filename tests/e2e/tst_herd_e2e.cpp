@@ -120,6 +120,7 @@ private Q_SLOTS:
         // A frozen image: a 2 s clip, then live again.
         QTest::qWait(400);
         cm().setValue(S::SCANNING_FROZEN, "1", true);
+        QVERIFY(m_run->frontEndHas(S::SCANNING_FROZEN, "1"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_2));
         const QString clip = dir + "/" + kTag + "_Group 2_0.mp4";
@@ -159,6 +160,7 @@ private Q_SLOTS:
 
         // A name in another letter case changes nothing.
         cm().setValue(S::ACTIVE_WORKFLOW, "sheep", true);
+        QVERIFY(m_run->frontEndHas(S::ACTIVE_WORKFLOW, "sheep"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_R));
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R3.jpg").startsWith("\xff\xd8\xff"), 10000);
@@ -169,6 +171,7 @@ private Q_SLOTS:
         cm().setValue(S::ACTIVE_WORKFLOW, "Repro", true);
         QVERIFY(m_run->unit.waitQuiet());
         cm().setValue(S::ACTIVE_WORKFLOW, "Sheep", true);
+        QVERIFY(m_run->frontEndHas(S::ACTIVE_WORKFLOW, "Sheep"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_2));
         QTRY_VERIFY_WITH_TIMEOUT(read(folder("HERD") + "/Sheep.csv").endsWith("0,0,1,0,0,0,0,0,0,0,0,2,1\n"), 10000);

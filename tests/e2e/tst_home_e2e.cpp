@@ -195,6 +195,7 @@ private Q_SLOTS:
     {
         cm().setValue(S::LINE_DENSITY_OPTIONS, "Low,Medium,High", true);
         cm().setValue(S::LINE_DENSITY, "1", true);
+        QVERIFY(m_run->frontEndHas(S::LINE_DENSITY, "1"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(kScan));
@@ -253,6 +254,7 @@ private Q_SLOTS:
         // A menu above the home menu, so that the home key goes home.
         QVERIFY(press(m_twoRows ? kTwoRowExamType : kExamType));
         cm().setValue(S::PROBE_TYPE, "No Probe", true);
+        QVERIFY(m_run->frontEndHas(S::PROBE_TYPE, "No Probe"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_Home));
         cm().clearReceived();

@@ -175,6 +175,7 @@ private Q_SLOTS:
         sim::ControlManagerSim &cm = m_run->unit.controlManager();
         sim::HardwareMonitorSim monitor;
         cm.setValue(S::SCANNING_FROZEN, "1", true);
+        QVERIFY(m_run->frontEndHas(S::SCANNING_FROZEN, "1"));
         cm.clearReceived();
         QVERIFY(monitor.sendKey(kZoom));
         // The refusal shows on the screen; a zoom request would have come by

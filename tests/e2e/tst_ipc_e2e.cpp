@@ -26,7 +26,7 @@ using namespace e2e;
 using S = Cfg_Settings;
 using Message = IpcFrames::ReplyReader::Message;
 
-constexpr quint16 kPort = 49152;
+constexpr quint16 kPort = kCommandServerPort;
 const QString kTelinit = QStringLiteral("/sbin/telinit");
 const QString kScript = QStringLiteral("/tmp/run-upgrade.sh");
 

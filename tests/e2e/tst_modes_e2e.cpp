@@ -195,6 +195,7 @@ private Q_SLOTS:
         QVERIFY(press(kPage));
         QVERIFY(press(kDScan));
         cm().setValue(S::CFM_FLOW, "0", true);
+        QVERIFY(m_run->frontEndHas(S::CFM_FLOW, "0"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(kDialogGainUp));
@@ -218,6 +219,7 @@ private Q_SLOTS:
 
         cm().setLimits(S::M_MODE_SPEED_INDEX, S::SettingLimits(QVariant(QByteArray("2")), 0, 2, 1, true), true);
         cm().setValue(S::M_MODE_SPEED_INDEX, "2", true);
+        QVERIFY(m_run->frontEndHas(S::M_MODE_SPEED_INDEX, "2"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(kFaster));

@@ -105,7 +105,7 @@ class TestQuickSelectEndToEnd : public QObject
     {
         // The browser opens on the file loaded last: this one.
         cm().setValue(S::LAST_LOAD_DIR, path.toUtf8(), true);
-        if (!m_run->unit.waitQuiet() || !press(kReview)
+        if (!m_run->frontEndHas(S::LAST_LOAD_DIR, path.toUtf8()) || !m_run->unit.waitQuiet() || !press(kReview)
             || !QTest::qWaitFor([this] { return coveredShare() > 0.9; }, 10000) || !m_run->unit.waitQuiet())
             return false;
         cm().clearReceived();

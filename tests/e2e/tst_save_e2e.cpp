@@ -231,6 +231,7 @@ private Q_SLOTS:
     {
         sim::InternalStoreSim store(m_run->unit.path(QString()));
         cm().setValue(S::VIDEO_FORMAT, "MP4", true);
+        QVERIFY(m_run->frontEndHas(S::VIDEO_FORMAT, "MP4"));
         // A recording that runs while the store fills is still saved.
         QVERIFY(press(kRecord));
         QVERIFY(QTest::qWaitFor([this] { return cm().recording(); }, 5000));

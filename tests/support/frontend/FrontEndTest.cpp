@@ -88,6 +88,11 @@ int FrontEndTest::writesOf(int id)
 
 bool FrontEndTest::pushValue(int id, const QByteArray &value)
 {
+    // The stand-in answers a request (and pushes what it changes) on its own
+    // thread, maybe later than this push, which comes from the test's: what
+    // the front end asked before goes first, so that a push can mark that
+    // everything before it has arrived.
+    sync();
     m_cm->setValue(id, value, true);
     const auto id_ = static_cast<Cfg_Settings::SettingId>(id);
     return QTest::qWaitFor([&] { return Settings::value(id_).toByteArray() == value; });
@@ -95,6 +100,8 @@ bool FrontEndTest::pushValue(int id, const QByteArray &value)
 
 bool FrontEndTest::pushLimits(int id, int minimum, int maximum, int step, bool enabled)
 {
+    sync(); // as pushValue
+
     Cfg_Settings::SettingLimits limits = m_cm->limits(id);
     limits.setMinimum(minimum);
     limits.setMaximum(maximum);

@@ -44,7 +44,8 @@ public:
     int writesOf(int id);
     void clearReceived();
     // The control manager changes a value or the limits of a setting and
-    // pushes them; true once the settings facade has them.
+    // pushes them; true once the settings facade has them. Whatever the
+    // front end asked before has been handled, and pushed, before the push.
     bool pushValue(int id, const QByteArray &value);
     bool pushLimits(int id, int minimum, int maximum, int step, bool enabled = true);
     // The values of the writes of id the control manager received, in order.
