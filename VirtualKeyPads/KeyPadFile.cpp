@@ -6,12 +6,22 @@ namespace KeyPadFile {
 
 namespace {
 constexpr int kFieldCount = 5;
+// No keypad picture comes near this size; a coordinate beyond it is as
+// invalid as one that is no number, and keeps the zone's arithmetic (its
+// right and bottom edges, its scaling to the widget) inside an int.
+constexpr int kCoordinateLimit = 65535;
 
 int decimal(const QString &text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+int coordinate(const QString &text)
+{
+    const int value = decimal(text);
+    return (value < -kCoordinateLimit || value > kCoordinateLimit) ? 0 : value;
 }
 } // namespace
 
@@ -56,7 +66,8 @@ Line parseLine(const QString &text, const KeyLookup &lookup)
     if (fields.size() < kFieldCount)
         return result;
     result.kind = Line::Key;
-    result.rect = QRect(decimal(fields.at(0)), decimal(fields.at(1)), decimal(fields.at(2)), decimal(fields.at(3)));
+    result.rect = QRect(coordinate(fields.at(0)), coordinate(fields.at(1)), coordinate(fields.at(2)),
+                        coordinate(fields.at(3)));
     result.keyField = fields.at(4);
     result.key = keyCode(result.keyField, lookup);
     return result;

@@ -28,7 +28,8 @@ struct Line {
 // Reads one line: the comment from the first "//" is cut first, then every
 // blank; a line containing "image=" in any case names the picture (between
 // the first "=" and the next one); any other line with at least five
-// comma-separated fields is a key zone.
+// comma-separated fields is a key zone. A coordinate that is no number, or
+// beyond 65535 either way, is 0.
 Line parseLine(const QString &text, const KeyLookup &lookup);
 
 // The fifth field as a key code, in the first form that matches: "0x" and

@@ -108,6 +108,10 @@ private Q_SLOTS:
         QTest::newRow("comment inside quotes") << "1,2,3,4,'//'" << int(L::Key) << QRect(1, 2, 3, 4) << 0 << "";
         QTest::newRow("quoted slash") << "1,2,3,4,'/'" << int(L::Key) << QRect(1, 2, 3, 4) << 47 << "";
         QTest::newRow("not a number is 0") << "a,2,b,4,7" << int(L::Key) << QRect(0, 2, 0, 4) << 7 << "";
+        QTest::newRow("coordinates out of range are 0")
+            << "1,2147483647,65536,-65536,5" << int(L::Key) << QRect(1, 0, 0, 0) << 5 << "";
+        QTest::newRow("largest coordinates kept")
+            << "-65535,2,65535,4,5" << int(L::Key) << QRect(-65535, 2, 65535, 4) << 5 << "";
         QTest::newRow("sixth field ignored") << "1,2,3,4,5,6" << int(L::Key) << QRect(1, 2, 3, 4) << 5 << "";
         QTest::newRow("four fields") << "1,2,3,4" << int(L::Ignored) << QRect() << 0 << "";
         QTest::newRow("empty") << "" << int(L::Ignored) << QRect() << 0 << "";
