@@ -904,6 +904,11 @@ Cpf_Status ControlManagerSim::lastSaveResult() const
     return m_saveWriter.lastResult();
 }
 
+int ControlManagerSim::completionsAnswered() const
+{
+    return m_saveWriter.completionsAnswered();
+}
+
 std::optional<Ctl_Msg> ControlManagerSim::save(const Ctl_Msg &request)
 {
     const QByteArray path = A::decode<A::Path>(request).path;

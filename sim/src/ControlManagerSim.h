@@ -127,6 +127,10 @@ public:
     // How the last save that was written ended: CPF_OK once its file is in
     // place, else why it failed. The completion answer says 100 either way.
     Cpf_Status lastSaveResult() const;
+    // How many saves (images, clips, cine-loop flushes) the completion
+    // question has answered with 100 so far: a front end told 100 closes its
+    // progress, so a key sent after that meets what lies beneath it.
+    int completionsAnswered() const;
 
     // ---- The cine loop and voice memos ----
 

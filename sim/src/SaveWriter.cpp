@@ -145,8 +145,11 @@ void SaveWriter::stall(int percent)
 int SaveWriter::nextAnswer()
 {
     // One thread answers the questions; the writer only raises m_percent.
-    const int next = qMin(m_percent.load(), m_answered.load() + kClimbStep);
+    const int previous = m_answered.load();
+    const int next = qMin(m_percent.load(), previous + kClimbStep);
     m_answered = next;
+    if (next == 100 && previous < 100)
+        ++m_completionsAnswered;
     return next;
 }
 

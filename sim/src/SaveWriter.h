@@ -49,6 +49,9 @@ public:
     // passes the writer's own; a new or stalled save starts it from 0.
     int nextAnswer();
     static constexpr int kClimbStep = 20;
+    // How many saves the completion question has answered with 100: once it
+    // has, the asker knows its save is done.
+    int completionsAnswered() const { return m_completionsAnswered.load(); }
     Cpf_Status lastResult() const { return Cpf_Status(m_result.load()); }
     // Waits for the running save, if any, to finish.
     void wait();
@@ -63,6 +66,7 @@ private:
     std::atomic<int> m_percent{100};
     std::atomic<int> m_result{CPF_OK};
     std::atomic<int> m_answered{100};
+    std::atomic<int> m_completionsAnswered{0};
 };
 
 } // namespace sim

@@ -262,6 +262,7 @@ private Q_SLOTS:
     // polled until 100, and the clip is stored; Back unfreezes.
     void cineDialogSavesAndGoesBack()
     {
+        const int completions = cm().completionsAnswered();
         cm().clearReceived();
         QVERIFY(press(kFreeze));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::SCANNING_FROZEN, "2"), 10000);
@@ -277,6 +278,10 @@ private Q_SLOTS:
         QVERIFY(polls() >= 100 / sim::SaveWriter::kClimbStep);
         cm().waitForSave();
         QCOMPARE(cm().lastSaveResult(), CPF_OK);
+        // The flush and the clip each told 100: the clip's progress has
+        // closed (on a loaded machine well after the file is written), and
+        // the keys meet the cine dialog again.
+        QTRY_COMPARE_WITH_TIMEOUT(cm().completionsAnswered(), completions + 2, 30000);
 
         cm().clearReceived();
         QVERIFY(press(Qt::Key_Down));
