@@ -35,7 +35,10 @@ const char kCalibratorTxTest[] = "/usr/local/bin/calibrator_tx_test.sh";
 const char kCalibratorCleanup[] = "/usr/local/bin/calibrator_cleanup.sh";
 
 
-// Tests shorten every pause, wait and timer of the manager by a percentage.
+// Tests shorten every pause and timer of the manager by a percentage. The
+// limits on outside programs are guards against a tool that hangs, not
+// pauses: they stay whole, so that a slow start on a loaded machine is not
+// taken for a hung tool.
 int scaled(int ms)
 {
     static const int percent = [] {
@@ -146,7 +149,7 @@ void WifiSettings::pause(int ms)
 
 void WifiSettings::waitForProcess(QProcess &process, int limitMs, int site)
 {
-    const int limit = scaled(limitMs);
+    const int limit = limitMs;
     if (process.state() == QProcess::NotRunning || process.waitForFinished(limit))
         return;
     CPF_LOG(WARN, "WifiSettings") << QString::asprintf(

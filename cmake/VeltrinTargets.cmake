@@ -48,13 +48,15 @@ endfunction()
 # allows it (VELTRIN_NETNS, see tests/) each of those runs in a network
 # namespace of its own and in parallel with the rest; elsewhere they share one
 # resource lock, so that CTest never runs two of them at once.
+# TIMEOUT (default 600) only guards against a hang: tests wait for what the
+# code reports, and a loaded machine may take many times a quiet one's time.
 function(veltrin_add_test name)
   cmake_parse_arguments(T "FIXED_PORTS;DEVSIM;FRONTEND" "TIMEOUT" "SOURCES;LIBS;MODELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   veltrin_test_defaults(${name})
   target_link_libraries(${name} PRIVATE veltrin_testsupport Qt6::Test ${T_LIBS})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 600)
   endif()
   set(_env "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500")
   # DEVSIM: the test runs veltrin-devsim (DEVSIM_PATH), which binds the

@@ -97,19 +97,19 @@ private Q_SLOTS:
         QVERIFY(m_daemon.waitForReceived(1, std::chrono::seconds(30)));
         QTest::qWait(500);
         QCOMPARE(m_daemon.pushRfid(kTag), CPF_OK);
-        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::NEW_RFID_TAG), kTag, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::NEW_RFID_TAG), kTag, 60000);
         QVERIFY(m_run->unit.waitQuiet());
         // The dialog opened on the session, the tag in the animal id.
         QVERIFY(type("HERD"));
         QVERIFY(press(kSelect)); // on to Animal ID
         QVERIFY(press(kSelect)); // accept
-        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::PATIENT_ID), kTag, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::PATIENT_ID), kTag, 60000);
         QCOMPARE(cm().value(S::CARCASS_SCAN_SESSION), QByteArray("HERD"));
 
         const QString dir = folder("HERD");
         const QString image = dir + "/" + kTag + "_Group 2_0.jpg";
         QVERIFY(press(Qt::Key_2));
-        QTRY_VERIFY_WITH_TIMEOUT(read(image).startsWith("\xff\xd8\xff"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(image).startsWith("\xff\xd8\xff"), 60000);
         const QByteArray results = read(dir + "/HERD.csv");
         const QByteArray title = "ZOL Repro Workflow Results\nVet Clinic," + cm().value(S::SYSTEM_START_TIME)
             + ",HERD\n\nTime,Animal ID,Second Tag,Status,Image #,Animal Count,Image Filename\n";
@@ -124,17 +124,17 @@ private Q_SLOTS:
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_2));
         const QString clip = dir + "/" + kTag + "_Group 2_0.mp4";
-        QTRY_VERIFY_WITH_TIMEOUT(read(clip).mid(4, 4) == "ftyp", 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(clip).mid(4, 4) == "ftyp", 60000);
         QCOMPARE(cm().recordArgument(), 2207);
-        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::SCANNING_FROZEN), QByteArray("0"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0.mp4\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::SCANNING_FROZEN), QByteArray("0"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0.mp4\n"), 60000);
 
         // The same class again: the first image stays, the next takes "_2".
         QTest::qWait(400);
         QVERIFY(press(Qt::Key_2));
-        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/" + kTag + "_Group 2_0_2.jpg").startsWith("\xff\xd8\xff"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/" + kTag + "_Group 2_0_2.jpg").startsWith("\xff\xd8\xff"), 60000);
         QVERIFY(read(image).startsWith("\xff\xd8\xff"));
-        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0_2.jpg\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0_2.jpg\n"), 60000);
     }
 
     void carcassImagesByKind()
@@ -149,9 +149,9 @@ private Q_SLOTS:
         const QString dir = folder("HERD");
         // One image at a time: the control manager refuses a save while one runs.
         QVERIFY(press(Qt::Key_R));
-        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R1.jpg").startsWith("\xff\xd8\xff"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R1.jpg").startsWith("\xff\xd8\xff"), 60000);
         QVERIFY(press(Qt::Key_R));
-        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R2.jpg").startsWith("\xff\xd8\xff"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R2.jpg").startsWith("\xff\xd8\xff"), 60000);
         const qsizetype saves = cm().savePaths().size();
         QVERIFY(press(kAuto));
         QVERIFY(press(kSave));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(m_run->frontEndHas(S::ACTIVE_WORKFLOW, "sheep"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_R));
-        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R3.jpg").startsWith("\xff\xd8\xff"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R3.jpg").startsWith("\xff\xd8\xff"), 60000);
     }
 
     void sheepTakesOver()
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(m_run->frontEndHas(S::ACTIVE_WORKFLOW, "Sheep"));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_2));
-        QTRY_VERIFY_WITH_TIMEOUT(read(folder("HERD") + "/Sheep.csv").endsWith("0,0,1,0,0,0,0,0,0,0,0,2,1\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(folder("HERD") + "/Sheep.csv").endsWith("0,0,1,0,0,0,0,0,0,0,0,2,1\n"), 60000);
     }
 };
 

@@ -410,9 +410,8 @@ private Q_SLOTS:
         QPointer<MeasureOptionsDialog> dialog = open(new MeasureOptionsDialog);
         QVERIFY(dialog);
         QVERIFY(choose(qobject_cast<EnumField *>(dialog->field(row)), option));
-        QCOMPARE(m_unit.settingWrites(),
-            QStringList{QStringLiteral("%1=%2/2").arg(
-                QString::fromLatin1(S::settingName(S::SettingId(id))), QString::fromUtf8(stored))});
+        QCOMPARE(m_unit.settingWrites().join(QLatin1Char(' ')),
+            QStringLiteral("%1=%2/2").arg(QString::fromLatin1(S::settingName(S::SettingId(id))), QString::fromUtf8(stored)));
         QCOMPARE(m_unit.writtenValues(id), QList<QByteArray>{stored});
     }
 
