@@ -3,6 +3,7 @@
 #include "PatientQuery.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -10,10 +11,10 @@
 
 // Decides what to carry where when checked stored files and folders go to
 // another patient, has the patient data inside them rewritten, and moves them
-// with "mv" (or copies one with "cp"). Paths in and out are device paths; the files are found under the
-// device root. Nothing that already stands at a destination is ever replaced:
-// a file that collides stays where it is, a folder that collides is merged
-// file by file.
+// with "mv" (or copies one with "cp"). Paths in and out are device paths; the
+// files are found under the device root. Nothing that already stands at a
+// destination is ever replaced: a file that collides stays where it is, a
+// folder that collides is merged file by file.
 class PatientMoveHelper
 {
 public:
@@ -31,6 +32,29 @@ public:
         bool holdsFolder = false;
     };
 
+    // The rewritten copies of the files a move carries (see relabel). Each
+    // waits beside its file under the file's hidden temporary name until the
+    // file has arrived, and then takes its place there. Whatever copy was
+    // not put in place goes with this object: a file that did not move keeps
+    // the record it had.
+    class Relabelled
+    {
+    public:
+        Relabelled() = default;
+        ~Relabelled();
+        Relabelled(const Relabelled &) = delete;
+        Relabelled &operator=(const Relabelled &) = delete;
+
+        // After a failed relabel: the file that could not take the patient.
+        QString failedFile() const { return m_failedFile; }
+
+    private:
+        friend class PatientMoveHelper;
+        // A file's device path, and the host path its copy lies under now.
+        QHash<QString, QString> m_copies;
+        QString m_failedFile;
+    };
+
     SelectionSet buildSelectionSet(const QStringList &selection) const;
 
     // What "mv" carries, each path once: the files themselves when the
@@ -46,11 +70,22 @@ public:
     // hidden files and links are left alone.
     QStringList buildMetadataTargets(const QStringList &selection, const QStringList &moveTargets,
         const QString &sourceRoot, const QString &destinationRoot) const;
+    // Rewrites the files in place, one after the other.
     bool updateMetadata(const QStringList &paths, const PatientQuery::Result &patient) const;
+    // Writes patient into a copy of each of paths, beside the file; no file
+    // changes. The work runs on a thread of its own while the event loop
+    // turns without user input: a long or damaged clip takes its time. False
+    // when a file cannot take the patient: copies then names it and holds no
+    // copy.
+    bool relabel(const QStringList &paths, const PatientQuery::Result &patient, Relabelled &copies) const;
     // True when everything to be moved was moved; stops at the first failed
-    // move (what moved before stays moved).
+    // move (what moved before stays moved), naming in failedItem the file or
+    // folder it failed on. With copies, each file that has arrived takes the
+    // place of its copy (flushed, then renamed over it) before the move goes
+    // on, and a copy that cannot is a failure too.
     bool moveFiles(const QStringList &selection, const QStringList &moveTargets, const QString &sourceRoot,
-        const QString &destinationRoot, ProgressCallback progress, void *context) const;
+        const QString &destinationRoot, ProgressCallback progress, void *context, Relabelled *copies = nullptr,
+        QString *failedItem = nullptr) const;
 
     // Moves source into destinationFolder under its own name with "mv",
     // turning the event loop (without user input) while it runs. True only
