@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -377,10 +378,46 @@ bool PatientMoveHelper::runMoveProcess(const QString &source, const QString &des
         QStringLiteral("mv"), {QStringLiteral("-n"), QStringLiteral("-T")}, source, destinationFolder, false);
 }
 
+PatientMoveHelper::Copy PatientMoveHelper::copyFile(
+    const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient)
+{
+    const QString name = nameOf(source);
+    const QString target = QDir::cleanPath(destinationFolder) + QLatin1Char('/') + name;
+    if (name.isEmpty() || !occupied(host(source)) || !isFolder(QFileInfo(host(destinationFolder)))
+        || occupied(host(target))) {
+        CPF_LOG(ERROR, kLogFile) << "not copying " << source << " into " << destinationFolder
+                                 << ": the source is missing, the folder is not there or the name is taken";
+        return Copy::Failed;
+    }
+    // Beside its place, on the same file system, so that one rename puts the
+    // finished copy there; hidden, so that no browser lists a part of it.
+    QTemporaryDir aside(host(destinationFolder) + QStringLiteral("/.copy-XXXXXX"));
+    if (!aside.isValid()) {
+        CPF_LOG(ERROR, kLogFile) << "not copying " << source << ": no room beside " << destinationFolder << ": "
+                                 << aside.errorString();
+        return Copy::Failed;
+    }
+    if (!runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
+            source, DeviceRoot::devicePath(aside.path()), true))
+        return Copy::Failed;
+    const QString copy = aside.path() + QLatin1Char('/') + name;
+    if (patient) {
+        bool relabelled = false;
+        runAside([&copy, patient, &relabelled] { relabelled = MediaMetadata({copy}).updateMetadata(*patient); });
+        if (!relabelled)
+            return Copy::NotRelabelled;
+    }
+    // The name is looked at again: it may have been taken while "cp" ran.
+    if (occupied(host(target)) || !FileReplace::commit(copy, host(target))) {
+        CPF_LOG(ERROR, kLogFile) << "the copy of " << source << " could not be put in place as " << target;
+        return Copy::Failed;
+    }
+    return Copy::Made;
+}
+
 bool PatientMoveHelper::runCopyProcess(const QString &source, const QString &destinationFolder)
 {
-    return runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
-        source, destinationFolder, true);
+    return copyFile(source, destinationFolder) == Copy::Made;
 }
 
 bool PatientMoveHelper::runFileProcess(const QString &program, const QStringList &options, const QString &source,
