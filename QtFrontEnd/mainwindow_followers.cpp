@@ -209,10 +209,12 @@ void MainWindow::newRfidTag(QString tag)
         return; // the open search has the user's attention
     if (BasePatientDialog::setPatientAttributes(tag))
         return;
-    // An unknown animal: search for it, or create it, with its tag.
+    // An unknown animal: search for it, or create it, with its tag. The
+    // search is handed the tag itself: the setting drops a tag equal to the
+    // last one, and the search takes no tag read before it opened.
     bar->DeleteHandlers<SmartDialog>(true);
-    (new PatientDialog)->Install(-1, true);
     Settings::setValue(S::NEW_RFID_TAG, tag);
+    (new PatientDialog(tag))->Install(-1, true);
 }
 
 void MainWindow::probeNameChanged(QString name)

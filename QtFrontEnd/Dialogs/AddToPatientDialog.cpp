@@ -9,6 +9,7 @@
 #include "TreeViewSystemField.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -61,6 +62,14 @@ void AddToPatientDialog::addSelectedFilesProgress(int percent, void *context)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void AddToPatientDialog::showMoveError(const QString &text, const QString &sourceRoot, const QString &item)
+{
+    QStringList lines{text};
+    if (!item.isEmpty())
+        lines << QDir(sourceRoot).relativeFilePath(item);
+    MessageDialog::createError(lines, kError);
+}
+
 void AddToPatientDialog::addSelectedFiles()
 {
     if (!m_tree)
@@ -82,32 +91,38 @@ void AddToPatientDialog::addSelectedFiles()
         MessageDialog::createError(QStringLiteral("No movable files found for the selected items."), kError);
         return;
     }
-    // The patient data first: a file that cannot name its new patient does
-    // not move.
-    if (!helper.updateMetadata(files, m_patient)) {
-        MessageDialog::createError(QStringLiteral("Failed to add files. Unable to update metadata."), kError);
-        return;
-    }
-
-    // The event loop turns while "mv" runs: this dialog or the progress
-    // dialog may be gone when it comes back, so nothing of either is used
-    // unguarded after this point.
+    // The event loop turns while the patient data is written and while "mv"
+    // runs: this dialog or the progress dialog may be gone when it comes
+    // back, so nothing of either is used unguarded after this point.
     const QPointer<AddToPatientDialog> alive(this);
     const QString patientName = m_patientName;
     const QString destinationRoot = m_patientFolder;
+    const PatientQuery::Result patient = m_patient;
     QPointer<ProcessingDialog> progress = new ProcessingDialog(0, 100, "Moving files...", false);
     progress->Install(m_openIndex, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const bool moved =
-        helper.moveFiles(selection, targets, sourceRoot, destinationRoot, &addSelectedFilesProgress, &progress);
+    // The patient data first, into a copy of every file: a file that cannot
+    // name its new patient stops the add before any file has changed. Each
+    // copy takes its file's place only once the file has arrived.
+    PatientMoveHelper::Relabelled copies;
+    QString failed;
+    const bool relabelled = helper.relabel(files, patient, copies);
+    const bool moved = relabelled
+        && helper.moveFiles(
+            selection, targets, sourceRoot, destinationRoot, &addSelectedFilesProgress, &progress, &copies, &failed);
     if (progress) {
         if (moved)
             progress->updateProcessing(100);
         progress->deleteLater();
     }
+    if (!relabelled) {
+        showMoveError(
+            QStringLiteral("Failed to add files. Unable to update metadata."), sourceRoot, copies.failedFile());
+        return;
+    }
     if (!moved) {
-        MessageDialog::createError(QStringLiteral("Failed to add files. Unable to move one or more items."), kError);
+        showMoveError(QStringLiteral("Failed to add files. Unable to move one or more items."), sourceRoot, failed);
         return;
     }
     if (alive && alive->m_tree)

@@ -29,6 +29,9 @@ public:
     // The move's progress on the progress dialog that context guards (a
     // QPointer<ProcessingDialog>), with the screen kept repainting.
     static void addSelectedFilesProgress(int percent, void *context);
+    // An error of a move: text, and on a line of its own the file or folder
+    // it failed on (when known) as it lies below sourceRoot.
+    static void showMoveError(const QString &text, const QString &sourceRoot, const QString &item);
 
 Q_SIGNALS:
     // The tree reads its folder again.

@@ -349,12 +349,15 @@ void LoadFileDialog::askDelete(int index)
         MessageDialog::createError(refusal, index, QStringLiteral("ERROR!"));
         return;
     }
+    const QString root = m_fileField->rootPath();
     QString shown = path;
-    shown.remove(m_fileField->rootPath());
+    shown.remove(root);
     MessageDialog *question =
         MessageDialog::createYesNo(QStringLiteral("Really delete %1?").arg(shown), index, QStringLiteral("Delete?"));
+    // Yes removes what the question named: a stick plugged or pulled while
+    // it stands lists the browser anew, and the highlight is then elsewhere.
     if (question)
-        connect(question, SIGNAL(yes()), this, SLOT(deleteFiles()));
+        connect(question, &MessageDialog::yes, this, [this, path, root] { deleteEntry(path, root); });
 }
 
 void LoadFileDialog::deleteFiles()
@@ -363,17 +366,31 @@ void LoadFileDialog::deleteFiles()
         return;
     QString refusal;
     const QString path = deletablePath(m_fileField, &refusal);
-    if (!path.isEmpty()) {
-        const QString resolved = DeviceRoot::path(path);
-        const QFileInfo info(resolved);
-        const bool removed =
-            info.isDir() && !info.isSymLink() ? QDir(resolved).removeRecursively() : QFile::remove(resolved);
-        if (!removed) {
-            CPF_LOG(ERROR, "LoadFileDialog") << "cannot delete " << path;
-            MessageDialog::createError(
-                QStringLiteral("Unable to delete %1").arg(QFileInfo(path).fileName()), QStringLiteral("ERROR!"));
-        }
+    if (path.isEmpty()) {
+        m_fileField->refreshView(false);
+        m_fileField->updatePreview();
+        return;
     }
+    deleteEntry(path, m_fileField->rootPath());
+}
+
+void LoadFileDialog::deleteEntry(const QString &path, const QString &root)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString base = QDir::cleanPath(root);
+    bool removed = false;
+    if (!base.isEmpty() && clean.startsWith(base + QLatin1Char('/')) && clean.size() > base.size() + 1) {
+        const QString resolved = DeviceRoot::path(clean);
+        const QFileInfo info(resolved);
+        removed = info.isDir() && !info.isSymLink() ? QDir(resolved).removeRecursively() : QFile::remove(resolved);
+    }
+    if (!removed) {
+        CPF_LOG(ERROR, "LoadFileDialog") << "cannot delete " << path << " inside " << root;
+        MessageDialog::createError(
+            QStringLiteral("Unable to delete %1").arg(QFileInfo(path).fileName()), QStringLiteral("ERROR!"));
+    }
+    if (!m_fileField)
+        return;
     m_fileField->refreshView(false);
     m_fileField->updatePreview();
 }

@@ -54,6 +54,9 @@ public Q_SLOTS:
     void rename(int index);
 
 private:
+    // Removes path (a device path), a folder with everything in it, when it
+    // still lies strictly inside root; then lists the folder again.
+    void deleteEntry(const QString &path, const QString &root);
     // Whether path names a file this browser can load (by its extension).
     bool hasKnownExtension(const QString &path) const;
     // The metadata check of an image or clip; false with reason set when

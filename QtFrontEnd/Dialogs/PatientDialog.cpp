@@ -60,7 +60,8 @@ bool disposeIfRefused(SmartDialog *dialog, bool installed)
 }
 } // namespace
 
-PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Search"), true, false, true)
+PatientDialog::PatientDialog(const QString &rfidTag)
+    : BasePatientDialog(QStringLiteral("Patient Search"), true, false, true)
 {
     // These only show the highlighted patient: the search does not use them.
     for (DialogField *field : QList<DialogField *>{birthdateField(), ageField(), rfidField(), weightField()}) {
@@ -89,7 +90,9 @@ PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Searc
     if (ButtonField *button = movePatientButton())
         connect(button->buttons().first(), &QPushButton::clicked, this, &PatientDialog::movePatientToPatient);
 
-    Settings::monitor(S::NEW_RFID_TAG, this, SLOT(newRfidTag(QString)), true);
+    // Only tags read from now on: the setting keeps the last tag a workflow
+    // took, which would narrow the search to an animal long gone.
+    Settings::monitor(S::NEW_RFID_TAG, this, SLOT(newRfidTag(QString)), false);
 
     const QString currentKey = Settings::value(S::PATIENT_KEY).toString();
     if (currentKey.isEmpty()) {
@@ -105,6 +108,8 @@ PatientDialog::PatientDialog() : BasePatientDialog(QStringLiteral("Patient Searc
         DisplayPatient(currentKey.toInt());
     }
     dataChanged(QString());
+    if (!rfidTag.isEmpty())
+        newRfidTag(rfidTag);
 
     add(new SignalSoftKey(QStringLiteral("Start Exam"), this, SLOT(SelectPatient())));
     m_endExamKey = add(new SignalSoftKey(QStringLiteral("End Exam"), this, SLOT(endExamClicked(int))));
@@ -264,24 +269,36 @@ void PatientDialog::deleteClicked(int)
     QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
     if (!row)
         return;
+    const int key = row->text(0).toInt();
     MessageDialog *question = MessageDialog::createYesNo(
         QStringLiteral("Really Delete Patient '%1'?").arg(row->text(1)), -1, QStringLiteral("Are you sure!"));
-    connect(question, &MessageDialog::yes, this, &PatientDialog::deleteHighlightedPatient);
+    // Yes deletes the patient the question named: a tag read meanwhile
+    // searches again, and the highlight may then rest on another patient.
+    connect(question, &MessageDialog::yes, this, [this, key] { deletePatient(key); });
 }
 
 void PatientDialog::deleteHighlightedPatient()
 {
     QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
-    if (!row)
-        return;
-    const int key = row->text(0).toInt();
+    if (row)
+        deletePatient(row->text(0).toInt());
+}
+
+void PatientDialog::deletePatient(int key)
+{
     PatientDelete remove(key);
     if (remove.hasError()) {
         CPF_LOG(ERROR, "PatientDialog") << remove.error();
         // The patient is still there: its row stays, and so does its exam.
         return;
     }
-    delete row;
+    if (m_tree) {
+        QTreeWidget *tree = m_tree->tree();
+        for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) {
+            if (tree->topLevelItem(i)->text(0).toInt() == key)
+                delete tree->takeTopLevelItem(i);
+        }
+    }
     if (key == currentPatientKey()) {
         ClearPatient();
         clearFields();

@@ -16,7 +16,10 @@ class PatientDialog : public BasePatientDialog
     Q_OBJECT
 
 public:
-    PatientDialog();
+    // rfidTag: a tag that no patient has, which the search then shows and
+    // searches for (the road of a tag read). The tag a workflow took last is
+    // not taken: it may be long past.
+    explicit PatientDialog(const QString &rfidTag = QString());
 
     // Select starts the exam while this dialog is on top, unless a button
     // has the focus, which it then presses; every other key goes to the
@@ -76,6 +79,10 @@ public Q_SLOTS:
     void movePatientToPatient();
 
 private:
+    // Deletes the patient's row (its stored files stay) and takes it out of
+    // the list; the current patient's deletion ends the exam.
+    void deletePatient(int idKey);
+
     PatientTree *m_tree = nullptr;
     // Set while this dialog itself moves the current row, so that the move
     // is not taken as the user's highlight.

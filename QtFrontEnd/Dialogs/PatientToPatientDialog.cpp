@@ -230,16 +230,9 @@ void PatientToPatientDialog::moveSelectedFiles(Direction direction)
         MessageDialog::createError(kNothingToMove, kError);
         return;
     }
-    // The patient data first: a file that cannot name its new patient does
-    // not move.
-    if (!helper.updateMetadata(files, patient)) {
-        MessageDialog::createError(QStringLiteral("Failed to move files. Unable to update metadata."), kError);
-        return;
-    }
-
-    // The event loop turns while "mv" runs: this dialog or the progress
-    // dialog may be gone when it comes back, so nothing of either is used
-    // unguarded after this point.
+    // The event loop turns while the patient data is written and while "mv"
+    // runs: this dialog or the progress dialog may be gone when it comes
+    // back, so nothing of either is used unguarded after this point.
     const QString done = QStringLiteral("Move was completed from %1/%2 to %3/%4.")
                              .arg(ownerChooser(source)->value(), patientChooser(source)->value(),
                                  ownerChooser(destination)->value(), destinationPatient->value());
@@ -248,15 +241,27 @@ void PatientToPatientDialog::moveSelectedFiles(Direction direction)
     progress->Install(m_openIndex, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const bool moved = helper.moveFiles(
-        selection, targets, sourceRoot, destinationRoot, &AddToPatientDialog::addSelectedFilesProgress, &progress);
+    // The patient data first, into a copy of every file: a file that cannot
+    // name its new patient stops the move before any file has changed. Each
+    // copy takes its file's place only once the file has arrived.
+    PatientMoveHelper::Relabelled copies;
+    QString failed;
+    const bool relabelled = helper.relabel(files, patient, copies);
+    const bool moved = relabelled
+        && helper.moveFiles(selection, targets, sourceRoot, destinationRoot,
+            &AddToPatientDialog::addSelectedFilesProgress, &progress, &copies, &failed);
     if (progress) {
         if (moved)
             progress->updateProcessing(100);
         progress->deleteLater();
     }
+    if (!relabelled) {
+        AddToPatientDialog::showMoveError(
+            QStringLiteral("Failed to move files. Unable to update metadata."), sourceRoot, copies.failedFile());
+        return;
+    }
     if (!moved) {
-        MessageDialog::createError(QStringLiteral("Failed to move files."), kError);
+        AddToPatientDialog::showMoveError(QStringLiteral("Failed to move files."), sourceRoot, failed);
         return;
     }
     if (alive) {

@@ -16,7 +16,6 @@
 #include "StoredFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -121,26 +120,35 @@ void QuickSelectPatientDialog::moveCopyFile()
     // this dialog may be gone when they come back.
     const QPointer<QuickSelectPatientDialog> alive(this);
     const PatientMoveHelper helper;
-    // The file (or its copy) goes first and takes the patient's details
-    // where it lands: a failed move then leaves the file as it was, never
-    // relabelled in its old place. When the details cannot be written, a
-    // moved file goes back and a copy is removed.
-    const QString sourceFolder = QFileInfo(filePath).path();
-    const bool arrived = move ? PatientMoveHelper::runMoveProcess(filePath, destination)
-                              : PatientMoveHelper::runCopyProcess(filePath, destination);
-    if (!arrived) {
-        fail(failed);
-        return;
-    }
-    if (chosen && !helper.updateMetadata({target}, patient)) {
-        if (move) {
+    if (move) {
+        // The file goes first and takes the patient's details where it
+        // lands: a failed move then leaves the file as it was, never
+        // relabelled in its old place. When the details cannot be written,
+        // the file goes back.
+        const QString sourceFolder = QFileInfo(filePath).path();
+        if (!PatientMoveHelper::runMoveProcess(filePath, destination)) {
+            fail(failed);
+            return;
+        }
+        if (chosen && !helper.updateMetadata({target}, patient)) {
             if (!PatientMoveHelper::runMoveProcess(target, sourceFolder))
                 CPF_LOG(ERROR, kLogFile) << filePath << " stays at " << target << ": it could not be moved back";
-        } else {
-            QFile::remove(DeviceRoot::path(target));
+            fail(failed + QStringLiteral(" Unable to update metadata."));
+            return;
         }
-        fail(failed + QStringLiteral(" Unable to update metadata."));
-        return;
+    } else {
+        // The copy takes the patient's details before it gets its name, and
+        // gets it only whole and flushed.
+        const PatientMoveHelper::Copy copy =
+            PatientMoveHelper::copyFile(filePath, destination, chosen ? &patient : nullptr);
+        if (copy == PatientMoveHelper::Copy::NotRelabelled) {
+            fail(failed + QStringLiteral(" Unable to update metadata."));
+            return;
+        }
+        if (copy != PatientMoveHelper::Copy::Made) {
+            fail(failed);
+            return;
+        }
     }
     MessageDialog::createNotify(
         move ? QStringLiteral("Move was completed!") : QStringLiteral("Copy was completed!"), kCompleted, 2000);

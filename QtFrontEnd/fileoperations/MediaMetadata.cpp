@@ -546,40 +546,74 @@ bool MediaMetadata::updateMetadata(const PatientQuery::Result &patient)
             + " PATIENT_BIRTHDATE=" + patient.birthdate + " PATIENT_AGE=" + patient.age
             + " PATIENT_RFID_TAG=" + patient.rfidTag + " PATIENT_GENDER=" + patient.gender
             + " PATIENT_NEUTERED=" + patient.neutered + " PATIENT_WEIGHT=" + patient.weight;
-    using Rewrite = bool (*)(const QString &, const PatientQuery::Result &);
-    struct Road {
-        const char *extension;
-        Rewrite rewrite;
-    };
-    static const Road roads[] = {
-        {".jpg", updateImageMetadata},
-        {".jpeg", updateImageMetadata},
-        {".avi", updateAviMetadata},
-        {".mp4", updateMp4Metadata},
-        {".mpg", updateMp4Metadata},
-        {".mpeg", updateMp4Metadata},
-    };
     bool ok = true;
     for (const QString &path : std::as_const(m_paths)) {
         if (path.isEmpty())
             continue;
-        const QString lower = path.toLower();
-        for (const Road &road : roads) {
-            if (!lower.endsWith(QLatin1String(road.extension)))
-                continue;
-            if (road.rewrite(path, patient)) {
-                CPF_LOG(INFO, kSource) << "Updated metadata for " + path;
-            } else {
-                CPF_LOG(WARN, kSource) << "Failed to update metadata for " + path;
-                ok = false;
-            }
-            break;
+        const CopyWriter write = copyWriter(path);
+        if (!write)
+            continue;
+        if (write(path, patient) && replaceByCopy(FileReplace::temporaryPath(path), path)) {
+            CPF_LOG(INFO, kSource) << "Updated metadata for " + path;
+        } else {
+            CPF_LOG(WARN, kSource) << "Failed to update metadata for " + path;
+            ok = false;
         }
     }
     return ok;
 }
 
+MediaMetadata::CopyWriter MediaMetadata::copyWriter(const QString &path)
+{
+    struct Road {
+        const char *extension;
+        CopyWriter write;
+    };
+    static const Road roads[] = {
+        {".jpg", writeImageCopy},
+        {".jpeg", writeImageCopy},
+        {".avi", writeAviCopy},
+        {".mp4", writeMp4Copy},
+        {".mpg", writeMp4Copy},
+        {".mpeg", writeMp4Copy},
+    };
+    const QString lower = path.toLower();
+    for (const Road &road : roads) {
+        if (lower.endsWith(QLatin1String(road.extension)))
+            return road.write;
+    }
+    return nullptr;
+}
+
+bool MediaMetadata::writeRewrittenCopy(const QString &path, const PatientQuery::Result &patient, bool *handled)
+{
+    const CopyWriter write = copyWriter(path);
+    if (handled)
+        *handled = write != nullptr;
+    if (!write)
+        return true;
+    if (write(path, patient))
+        return true;
+    CPF_LOG(WARN, kSource) << "Failed to update metadata for " + path;
+    return false;
+}
+
 bool MediaMetadata::updateImageMetadata(const QString &path, const PatientQuery::Result &patient)
+{
+    return writeImageCopy(path, patient) && replaceByCopy(FileReplace::temporaryPath(path), path);
+}
+
+bool MediaMetadata::updateAviMetadata(const QString &path, const PatientQuery::Result &patient)
+{
+    return writeAviCopy(path, patient) && replaceByCopy(FileReplace::temporaryPath(path), path);
+}
+
+bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::Result &patient)
+{
+    return writeMp4Copy(path, patient) && replaceByCopy(FileReplace::temporaryPath(path), path);
+}
+
+bool MediaMetadata::writeImageCopy(const QString &path, const PatientQuery::Result &patient)
 {
     Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (source.fd < 0)
@@ -634,10 +668,10 @@ bool MediaMetadata::updateImageMetadata(const QString &path, const PatientQuery:
         FileReplace::discard(temporary);
         return false;
     }
-    return replaceByCopy(temporary, path);
+    return true;
 }
 
-bool MediaMetadata::updateAviMetadata(const QString &path, const PatientQuery::Result &patient)
+bool MediaMetadata::writeAviCopy(const QString &path, const PatientQuery::Result &patient)
 {
     Fd source;
     struct stat info {
@@ -691,10 +725,10 @@ bool MediaMetadata::updateAviMetadata(const QString &path, const PatientQuery::R
         FileReplace::discard(temporary);
         return false;
     }
-    return replaceByCopy(temporary, path);
+    return true;
 }
 
-bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::Result &patient)
+bool MediaMetadata::writeMp4Copy(const QString &path, const PatientQuery::Result &patient)
 {
     Fd source;
     struct stat info {
@@ -783,7 +817,7 @@ bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::R
         FileReplace::discard(temporary);
         return false;
     }
-    return replaceByCopy(temporary, path);
+    return true;
 }
 
 void MediaMetadata::applyPatientAttributes(Ilc_MetaData &record, const PatientQuery::Result &patient)

@@ -22,6 +22,14 @@ public:
     // true only when every handled file succeeded.
     bool updateMetadata(const PatientQuery::Result &patient);
 
+    // Writes the rewritten copy of one file under its temporary name
+    // (FileReplace::temporaryPath) and leaves the file itself as it is: the
+    // caller puts the copy in its place (FileReplace::commit) or drops it
+    // (FileReplace::discard). False, leaving no copy, when the file cannot
+    // take the patient; a file of a kind that is not rewritten gets no copy,
+    // is no failure and leaves handled false.
+    static bool writeRewrittenCopy(const QString &path, const PatientQuery::Result &patient, bool *handled);
+
     static bool updateImageMetadata(const QString &path, const PatientQuery::Result &patient);
     static bool updateAviMetadata(const QString &path, const PatientQuery::Result &patient);
     static bool updateMp4Metadata(const QString &path, const PatientQuery::Result &patient);
@@ -35,5 +43,13 @@ public:
     static void handleJpegErrorExit(jpeg_common_struct *info);
 
 private:
+    using CopyWriter = bool (*)(const QString &, const PatientQuery::Result &);
+    // The writer of a file's rewritten copy, by its extension; null for a
+    // kind that is not rewritten.
+    static CopyWriter copyWriter(const QString &path);
+    static bool writeImageCopy(const QString &path, const PatientQuery::Result &patient);
+    static bool writeAviCopy(const QString &path, const PatientQuery::Result &patient);
+    static bool writeMp4Copy(const QString &path, const PatientQuery::Result &patient);
+
     QStringList m_paths;
 };

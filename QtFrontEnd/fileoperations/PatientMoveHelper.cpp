@@ -3,14 +3,21 @@
 #include "CommandRunner.h"
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "FileReplace.h"
 #include "MediaMetadata.h"
 #include "StoredFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 const char *const kLogFile = "PatientMoveHelper";
@@ -90,6 +97,19 @@ void report(PatientMoveHelper::ProgressCallback progress, void *context, int per
         progress(percent, context);
 }
 
+// Runs work on a thread of its own and returns once it is done; meanwhile the
+// event loop turns without user input, as it does while "mv" runs, so that a
+// progress dialog shows and repaints.
+void runAside(const std::function<void()> &work)
+{
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+}
+
 // The folder a folder target merges into: its counterpart in the destination
 // when that is an existing folder, else empty.
 QString mergeFolder(const QString &target, const QString &destination)
@@ -100,6 +120,12 @@ QString mergeFolder(const QString &target, const QString &destination)
     return isFolder(QFileInfo(host(counterpart))) ? counterpart : QString();
 }
 } // namespace
+
+PatientMoveHelper::Relabelled::~Relabelled()
+{
+    for (const QString &copy : std::as_const(m_copies))
+        FileReplace::discard(copy);
+}
 
 PatientMoveHelper::SelectionSet PatientMoveHelper::buildSelectionSet(const QStringList &selection) const
 {
@@ -197,11 +223,92 @@ bool PatientMoveHelper::updateMetadata(const QStringList &paths, const PatientQu
     return MediaMetadata(files).updateMetadata(patient);
 }
 
+bool PatientMoveHelper::relabel(const QStringList &paths, const PatientQuery::Result &patient, Relabelled &copies) const
+{
+    copies.m_failedFile.clear();
+    // Each file as a device path and as the file itself, worked out here: the
+    // thread touches nothing but the files.
+    QList<std::pair<QString, QString>> files;
+    for (const QString &path : paths) {
+        if (!path.isEmpty())
+            files.append({QDir::cleanPath(path), host(path)});
+    }
+    QHash<QString, QString> written;
+    QString failed;
+    runAside([&files, &patient, &written, &failed] {
+        for (const auto &[device, file] : files) {
+            bool handled = false;
+            if (!MediaMetadata::writeRewrittenCopy(file, patient, &handled)) {
+                failed = device;
+                return;
+            }
+            if (handled)
+                written.insert(device, FileReplace::temporaryPath(file));
+        }
+    });
+    if (!failed.isEmpty()) {
+        for (const QString &copy : std::as_const(written))
+            FileReplace::discard(copy);
+        copies.m_failedFile = failed;
+        return false;
+    }
+    copies.m_copies.insert(written);
+    return true;
+}
+
 bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringList &moveTargets,
-    const QString &sourceRoot, const QString &destinationRoot, ProgressCallback progress, void *context) const
+    const QString &sourceRoot, const QString &destinationRoot, ProgressCallback progress, void *context,
+    Relabelled *copies, QString *failedItem) const
 {
     const QString destination = resolveDestinationDir(selection, sourceRoot, destinationRoot);
     MakeDir(QDir(destination));
+
+    // The copies waiting beside their files are no files to move.
+    QSet<QString> waiting;
+    if (copies) {
+        for (const QString &copy : std::as_const(copies->m_copies))
+            waiting.insert(DeviceRoot::devicePath(copy));
+    }
+    const auto isCopy = [&waiting](const FileBelow &file) { return waiting.contains(file.path); };
+    const auto fail = [failedItem](const QString &item) {
+        if (failedItem)
+            *failedItem = item;
+        return false;
+    };
+    // A file that has arrived (now at arrived) takes its new patient's data:
+    // its copy replaces it.
+    const auto putCopyInPlace = [copies](const QString &file, const QString &arrived) {
+        if (!copies || !copies->m_copies.contains(file))
+            return true;
+        const QString from = copies->m_copies.take(file);
+        if (FileReplace::commit(from, host(arrived)))
+            return true;
+        CPF_LOG(ERROR, kLogFile) << arrived
+                                 << " keeps the patient data it had: its rewritten copy could not replace it";
+        return false;
+    };
+    // A folder that has arrived (now at arrived) brought the copies of its
+    // files along; each then takes its file's place.
+    const auto putFolderCopiesInPlace = [&](const QString &folder, const QString &arrived) -> bool {
+        if (!copies)
+            return true;
+        const QString hostFrom = host(folder) + QLatin1Char('/');
+        const QString hostTo = host(arrived) + QLatin1Char('/');
+        QStringList files;
+        for (auto it = copies->m_copies.begin(); it != copies->m_copies.end(); ++it) {
+            if (!isBelow(it.key(), folder))
+                continue;
+            if (it.value().startsWith(hostFrom))
+                it.value() = hostTo + it.value().mid(hostFrom.size());
+            files.append(it.key());
+        }
+        files.sort();
+        for (const QString &file : std::as_const(files)) {
+            if (!putCopyInPlace(file, arrived + file.mid(folder.size())))
+                return fail(file);
+        }
+        return true;
+    };
 
     // The single moves: each file missing from a folder it merges into, and
     // each other target whose name is free at the destination.
@@ -216,7 +323,7 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
             continue;
         }
         for (const FileBelow &file : filesBelow(target, true, true)) {
-            if (!occupied(host(merge + QLatin1Char('/') + file.relative)))
+            if (!isCopy(file) && !occupied(host(merge + QLatin1Char('/') + file.relative)))
                 ++total;
         }
     }
@@ -233,22 +340,31 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
         const QString merge = mergeFolder(target, destination);
         if (merge.isEmpty()) {
             // A name taken at the destination leaves the target where it is.
-            if (occupied(host(destination + QLatin1Char('/') + nameOf(target))))
+            const QString arrived = destination + QLatin1Char('/') + nameOf(target);
+            if (occupied(host(arrived)))
                 continue;
+            const QString item = QDir::cleanPath(target);
+            const bool folder = isFolder(QFileInfo(host(item)));
             if (!runMoveProcess(target, destination))
-                return false;
+                return fail(item);
+            if (folder) {
+                if (!putFolderCopiesInPlace(item, arrived))
+                    return false; // the file is named already
+            } else if (!putCopyInPlace(item, arrived)) {
+                return fail(item);
+            }
             step();
             continue;
         }
         for (const FileBelow &file : filesBelow(target, true, true)) {
             const QString counterpart = merge + QLatin1Char('/') + file.relative;
-            if (occupied(host(counterpart)))
+            if (isCopy(file) || occupied(host(counterpart)))
                 continue;
             const QString folder = QFileInfo(counterpart).path();
             if (!isFolder(QFileInfo(host(folder))))
                 MakeDir(QDir(folder));
-            if (!runMoveProcess(file.path, folder))
-                return false;
+            if (!runMoveProcess(file.path, folder) || !putCopyInPlace(file.path, counterpart))
+                return fail(file.path);
             step();
         }
     }
@@ -262,10 +378,46 @@ bool PatientMoveHelper::runMoveProcess(const QString &source, const QString &des
         QStringLiteral("mv"), {QStringLiteral("-n"), QStringLiteral("-T")}, source, destinationFolder, false);
 }
 
+PatientMoveHelper::Copy PatientMoveHelper::copyFile(
+    const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient)
+{
+    const QString name = nameOf(source);
+    const QString target = QDir::cleanPath(destinationFolder) + QLatin1Char('/') + name;
+    if (name.isEmpty() || !occupied(host(source)) || !isFolder(QFileInfo(host(destinationFolder)))
+        || occupied(host(target))) {
+        CPF_LOG(ERROR, kLogFile) << "not copying " << source << " into " << destinationFolder
+                                 << ": the source is missing, the folder is not there or the name is taken";
+        return Copy::Failed;
+    }
+    // Beside its place, on the same file system, so that one rename puts the
+    // finished copy there; hidden, so that no browser lists a part of it.
+    QTemporaryDir aside(host(destinationFolder) + QStringLiteral("/.copy-XXXXXX"));
+    if (!aside.isValid()) {
+        CPF_LOG(ERROR, kLogFile) << "not copying " << source << ": no room beside " << destinationFolder << ": "
+                                 << aside.errorString();
+        return Copy::Failed;
+    }
+    if (!runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
+            source, DeviceRoot::devicePath(aside.path()), true))
+        return Copy::Failed;
+    const QString copy = aside.path() + QLatin1Char('/') + name;
+    if (patient) {
+        bool relabelled = false;
+        runAside([&copy, patient, &relabelled] { relabelled = MediaMetadata({copy}).updateMetadata(*patient); });
+        if (!relabelled)
+            return Copy::NotRelabelled;
+    }
+    // The name is looked at again: it may have been taken while "cp" ran.
+    if (occupied(host(target)) || !FileReplace::commit(copy, host(target))) {
+        CPF_LOG(ERROR, kLogFile) << "the copy of " << source << " could not be put in place as " << target;
+        return Copy::Failed;
+    }
+    return Copy::Made;
+}
+
 bool PatientMoveHelper::runCopyProcess(const QString &source, const QString &destinationFolder)
 {
-    return runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
-        source, destinationFolder, true);
+    return copyFile(source, destinationFolder) == Copy::Made;
 }
 
 bool PatientMoveHelper::runFileProcess(const QString &program, const QStringList &options, const QString &source,

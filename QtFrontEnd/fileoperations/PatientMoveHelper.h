@@ -3,6 +3,7 @@
 #include "PatientQuery.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -10,10 +11,10 @@
 
 // Decides what to carry where when checked stored files and folders go to
 // another patient, has the patient data inside them rewritten, and moves them
-// with "mv" (or copies one with "cp"). Paths in and out are device paths; the files are found under the
-// device root. Nothing that already stands at a destination is ever replaced:
-// a file that collides stays where it is, a folder that collides is merged
-// file by file.
+// with "mv" (or copies one with "cp"). Paths in and out are device paths; the
+// files are found under the device root. Nothing that already stands at a
+// destination is ever replaced: a file that collides stays where it is, a
+// folder that collides is merged file by file.
 class PatientMoveHelper
 {
 public:
@@ -31,6 +32,29 @@ public:
         bool holdsFolder = false;
     };
 
+    // The rewritten copies of the files a move carries (see relabel). Each
+    // waits beside its file under the file's hidden temporary name until the
+    // file has arrived, and then takes its place there. Whatever copy was
+    // not put in place goes with this object: a file that did not move keeps
+    // the record it had.
+    class Relabelled
+    {
+    public:
+        Relabelled() = default;
+        ~Relabelled();
+        Relabelled(const Relabelled &) = delete;
+        Relabelled &operator=(const Relabelled &) = delete;
+
+        // After a failed relabel: the file that could not take the patient.
+        QString failedFile() const { return m_failedFile; }
+
+    private:
+        friend class PatientMoveHelper;
+        // A file's device path, and the host path its copy lies under now.
+        QHash<QString, QString> m_copies;
+        QString m_failedFile;
+    };
+
     SelectionSet buildSelectionSet(const QStringList &selection) const;
 
     // What "mv" carries, each path once: the files themselves when the
@@ -46,21 +70,39 @@ public:
     // hidden files and links are left alone.
     QStringList buildMetadataTargets(const QStringList &selection, const QStringList &moveTargets,
         const QString &sourceRoot, const QString &destinationRoot) const;
+    // Rewrites the files in place, one after the other.
     bool updateMetadata(const QStringList &paths, const PatientQuery::Result &patient) const;
+    // Writes patient into a copy of each of paths, beside the file; no file
+    // changes. The work runs on a thread of its own while the event loop
+    // turns without user input: a long or damaged clip takes its time. False
+    // when a file cannot take the patient: copies then names it and holds no
+    // copy.
+    bool relabel(const QStringList &paths, const PatientQuery::Result &patient, Relabelled &copies) const;
     // True when everything to be moved was moved; stops at the first failed
-    // move (what moved before stays moved).
+    // move (what moved before stays moved), naming in failedItem the file or
+    // folder it failed on. With copies, each file that has arrived takes the
+    // place of its copy (flushed, then renamed over it) before the move goes
+    // on, and a copy that cannot is a failure too.
     bool moveFiles(const QStringList &selection, const QStringList &moveTargets, const QString &sourceRoot,
-        const QString &destinationRoot, ProgressCallback progress, void *context) const;
+        const QString &destinationRoot, ProgressCallback progress, void *context, Relabelled *copies = nullptr,
+        QString *failedItem = nullptr) const;
 
     // Moves source into destinationFolder under its own name with "mv",
     // turning the event loop (without user input) while it runs. True only
     // when nothing stood at the target before, "mv" succeeded, and the item
     // is at the target and gone from the source afterwards.
     static bool runMoveProcess(const QString &source, const QString &destinationFolder);
+    enum class Copy { Made, Failed, NotRelabelled };
     // Copies source (a folder with everything in it) into destinationFolder
-    // under its own name with "cp", the same way: true only when nothing
-    // stood at the target before, "cp" succeeded, and the copy is at the
-    // target with the source still in place afterwards.
+    // under its own name. "cp" writes the copy in a hidden folder beside its
+    // place, where patient, when given, is written into it; the copy is then
+    // flushed and renamed into its place, so that the name never shows a
+    // part of a copy, even after a cut power. Made only when nothing stood at
+    // the name, "cp" succeeded and the copy is there with the source still in
+    // place; whatever fails leaves no copy.
+    static Copy copyFile(
+        const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient = nullptr);
+    // copyFile without a patient; true when the copy was made.
     static bool runCopyProcess(const QString &source, const QString &destinationFolder);
 
 private:

@@ -563,6 +563,39 @@ private Q_SLOTS:
         }
     }
 
+    // A tag taken by a livestock workflow while "Really Delete Patient
+    // ...?" stands searches again, and the new list highlights the current
+    // patient: Yes still deletes the patient the question named, and the
+    // current patient's exam goes on.
+    void deleteRemovesThePatientTheQuestionNamed()
+    {
+        // Animals known by their tags: each one's name is its tag.
+        for (const QString &tag : {QStringLiteral("A100"), QStringLiteral("A101"), QStringLiteral("A102")}) {
+            PatientInsert insert(tag, QStringLiteral("Ann"), QString(), QStringLiteral("Canine"), QString(), tag,
+                QStringLiteral("F"), QStringLiteral("N"), QString());
+            QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
+            m_keys.insert(tag, insert.idKey());
+        }
+        makeCurrent(QStringLiteral("A100"));
+        const QStringList a100 = currentPatient();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->clearFields();
+        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("A101")));
+        dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete")));
+        QCOMPARE(messageTexts(QStringLiteral("Are you sure!")), QStringList{"Really Delete Patient 'A101'?"});
+
+        QVERIFY(push(S::NEW_RFID_TAG, "A1"));
+        QCOMPARE(listedNames(dialog), (QStringList{"A100", "A101", "A102"}));
+        QCOMPARE(currentName(dialog), QStringLiteral("A100"));
+        QVERIFY(answer(QStringLiteral("Yes")));
+
+        QVERIFY(!PatientQuery(m_keys.value(QStringLiteral("A101"))).next());
+        QVERIFY(PatientQuery(m_keys.value(QStringLiteral("A100"))).next());
+        QCOMPARE(listedNames(dialog), (QStringList{"A100", "A102"}));
+        QCOMPARE(currentPatient(), a100);
+    }
+
     // A delete the database refuses keeps the row and the exam.
     void aRefusedDeleteKeepsTheRowAndTheExam()
     {
@@ -630,16 +663,41 @@ private Q_SLOTS:
         QCOMPARE(listedNames(dialog), listed);
     }
 
-    // A tag that arrived just before the dialog opened is shown at once.
-    void aTagWrittenBeforeOpeningIsShown()
+    // The last tag a workflow took stays in NEW_RFID_TAG: a search opened
+    // later is not narrowed by it, and without a current patient it lists
+    // every patient.
+    void anEarlierTagDoesNotNarrowTheSearch()
     {
         insertSix();
         QVERIFY(push(S::NEW_RFID_TAG, "rex"));
         PatientDialog *dialog = open();
         QVERIFY(dialog);
+        QCOMPARE(dialog->rfidText(), QString());
+        QCOMPARE(dialog->patientText(), QString());
+        QCOMPARE(listedNames(dialog).join(','), QStringLiteral("Rex,Fred,Ares,Bella,Oreo,Ruby"));
+    }
+
+    // A tag no patient has opens the search with that tag searched for,
+    // also when it is the very tag read before.
+    void anUnknownTagOpensTheSearchForIt_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::newRow("a new tag") << QByteArray("B7");
+        QTest::newRow("the tag read before") << QByteArray("rex");
+    }
+    void anUnknownTagOpensTheSearchForIt()
+    {
+        QFETCH(QByteArray, earlier);
+        insertSix();
+        QVERIFY(push(S::NEW_RFID_TAG, earlier));
+        MainWindow::Instance()->newRfidTag(QStringLiteral("rex"));
+        settle();
+        auto *dialog = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
         QCOMPARE(dialog->rfidText(), QStringLiteral("rex"));
         QCOMPARE(dialog->patientText(), QStringLiteral("rex"));
         QCOMPARE(listedNames(dialog), QStringList{"Rex"});
+        QCOMPARE(Settings::value(S::NEW_RFID_TAG).toString(), QStringLiteral("rex"));
     }
 
     // "Add Files To Patient" needs a highlighted patient with a name; the

@@ -30,10 +30,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kData = QStringLiteral("/home/root/veltrin_data");
@@ -65,6 +73,13 @@ QStringList selectedItems(const TreeViewSystemField *tree)
 QString currentName(const TreeViewSystemField *tree)
 {
     return tree->model()->fileName(tree->treeView()->currentIndex());
+}
+
+// A JPEG as the control manager saves it for Tess, with her record.
+QByteArray savedJpeg()
+{
+    return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(64, 48)),
+        "Metadat1SCAN_MODE=B`PATIENT_KEY=99`PATIENT_NAME=Tess`PATIENT_OWNER=Lee`PATIENT_ID=T9`");
 }
 
 PatientQuery::Result bella()
@@ -305,7 +320,7 @@ private Q_SLOTS:
         QTest::newRow("nothing left to move")
             << QStringList{"2026Dec13_08.00"} << "No movable files found for the selected items.";
         QTest::newRow("a file that cannot take the patient")
-            << QStringList{"broken.jpg"} << "Failed to add files. Unable to update metadata.";
+            << QStringList{"broken.jpg"} << "Failed to add files. Unable to update metadata.\nbroken.jpg";
     }
     void refusesWhatItCannotAdd()
     {
@@ -401,7 +416,8 @@ private Q_SLOTS:
         for (const char *name : {"scan1.dat", "scan2.dat", "scan3.dat"})
             check(dialog->tree(), start + QLatin1Char('/') + QLatin1String(name));
         pressAddFiles(dialog);
-        QCOMPARE(messageTexts(kError), QStringList{"Failed to add files. Unable to move one or more items."});
+        QCOMPARE(messageTexts(kError),
+            QStringList{"Failed to add files. Unable to move one or more items.\n2026Dec12_09.30/scan2.dat"});
         QVERIFY(messageTexts(QStringLiteral("Completed!")).isEmpty());
         settle();
         QVERIFY(!bar()->Find<ProcessingDialog>());
@@ -411,6 +427,120 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(start), (QStringList{"scan2.dat", "scan3.dat", "scan4.dat"}));
         QCOMPARE(readDeviceFile(kBella + QStringLiteral("/loose.dat")), QByteArray("Bella's own"));
         QVERIFY(bar()->AlreadyThere<AddToPatientDialog>());
+    }
+
+    // An add that fails part-way names the file it failed on, and every
+    // picture that stays in the unassigned folder keeps its own record:
+    // none is relabelled for a patient it never reached.
+    void aFailedAddRelabelsNothingThatStays_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("a picture that cannot take the patient")
+            << "broken"
+            << "Failed to add files. Unable to update metadata.\n2026Dec14_10.00/b.jpg" << QStringList{};
+        QTest::newRow("mv fails on the second picture")
+            << "mv fails"
+            << "Failed to add files. Unable to move one or more items.\n2026Dec14_10.00/b.jpg"
+            << QStringList{"2026Dec14_10.00/a.jpg"};
+    }
+    void aFailedAddRelabelsNothingThatStays()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        QFETCH(QStringList, added);
+        const QString start = kUnassigned + QStringLiteral("/2026Dec14_10.00");
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            QVERIFY(makeFile(start + QLatin1Char('/') + QLatin1String(name), savedJpeg()));
+        if (fault == QLatin1String("broken"))
+            QVERIFY(makeFile(start + QStringLiteral("/b.jpg"), "not a JPEG"));
+        else
+            QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(sim::ShellTools::kMv), 2));
+        QHash<QString, QByteArray> saved;
+        for (const QString &name : filesBelow(start))
+            saved.insert(name, readDeviceFile(start + QLatin1Char('/') + name));
+
+        AddToPatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(loaded(dialog->tree(), start, 3));
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            check(dialog->tree(), start + QLatin1Char('/') + QLatin1String(name));
+        pressAddFiles(dialog);
+
+        QCOMPARE(filesBelow(kBella), added);
+        for (const QString &path : added) {
+            const QByteArray record = sim::SavedMedia::readMetadataBlock(host(kBella + QLatin1Char('/') + path));
+            QVERIFY2(record.contains("PATIENT_NAME=Bella`"), record.constData());
+        }
+        const QStringList stayed = filesBelow(start);
+        QCOMPARE(stayed.size() + added.size(), 3);
+        for (const QString &name : stayed)
+            QVERIFY2(readDeviceFile(start + QLatin1Char('/') + name) == saved.value(name), qPrintable(name));
+        QCOMPARE(messageTexts(kError), QStringList{error});
+        QVERIFY(messageTexts(QStringLiteral("Completed!")).isEmpty());
+    }
+
+    // Rewriting the patient data of a damaged clip can take long: it runs
+    // beside the progress dialog, which shows and repaints meanwhile. A
+    // named pipe stands for such a file: it is read only as fast as this
+    // test writes into it, and the test writes once it has seen the progress
+    // dialog.
+    void theRewriteRunsWhileTheProgressDialogShows()
+    {
+        const QString start = kUnassigned + QStringLiteral("/2026Dec14_10.00");
+        QVERIFY(makeFile(start + QStringLiteral("/a.jpg"), savedJpeg()));
+        const QByteArray fifo = QFile::encodeName(host(start + QStringLiteral("/slow.jpg")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const QByteArray picture = readDeviceFile(start + QStringLiteral("/a.jpg"));
+
+        QSemaphore seen;
+        std::atomic<bool> writerOpened{false};
+        std::thread writer([&] {
+            // Opening waits for the reader; the bytes wait for the dialog.
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+            writerOpened = true;
+            seen.tryAcquire(1, 60000);
+            if (fd >= 0) {
+                const char junk[] = "not a JPEG";
+                (void)!::write(fd, junk, sizeof junk - 1);
+                ::close(fd);
+            }
+        });
+        bool progressShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!progressShown && bar()->Find<ProcessingDialog>()) {
+                progressShown = true;
+                seen.release();
+            }
+        });
+        watch.start(10);
+
+        AddToPatientDialog *dialog = open();
+        if (dialog && loaded(dialog->tree(), kUnassigned, 4))
+            check(dialog->tree(), start);
+        if (dialog)
+            pressAddFiles(dialog);
+        watch.stop();
+        // Whatever happened, the writer is let go: a reader for its open,
+        // and the release it waits for.
+        if (!writerOpened) {
+            const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (!QTest::qWaitFor([&] { return writerOpened.load(); }))
+                qWarning("the writer of the pipe is still waiting to open it");
+            if (reader >= 0)
+                ::close(reader);
+        }
+        seen.release();
+        writer.join();
+
+        QVERIFY(dialog);
+        QVERIFY(progressShown);
+        QCOMPARE(messageTexts(kError),
+            QStringList{"Failed to add files. Unable to update metadata.\n2026Dec14_10.00/slow.jpg"});
+        QVERIFY(filesBelow(kBella).isEmpty());
+        QCOMPARE(readDeviceFile(start + QStringLiteral("/a.jpg")), picture);
     }
 
     void aCollisionLeavesBothFilesAlone()

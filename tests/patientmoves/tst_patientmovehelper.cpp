@@ -372,10 +372,17 @@ private Q_SLOTS:
         QCOMPARE(PatientMoveHelper::runCopyProcess(kUnassigned + "/loose.dat", kBella), copied);
         const QList<QStringList> calls = sim::StubTool::calls(m_root.path(), cp);
         QCOMPARE(calls.size(), cpRuns);
-        if (cpRuns)
-            QCOMPARE(calls.first(),
-                (QStringList{"-n", "-r", "-T", "--", host(kUnassigned + "/loose.dat"), host(kBella + "/loose.dat")}));
-        // The original stays whatever happened; nothing is replaced.
+        // "cp" writes into a hidden folder beside the copy's place, under the
+        // file's own name; the finished copy is renamed into its place.
+        if (cpRuns) {
+            const QStringList call = calls.first();
+            QCOMPARE(call.mid(0, 5), (QStringList{"-n", "-r", "-T", "--", host(kUnassigned + "/loose.dat")}));
+            QCOMPARE(QFileInfo(call.value(5)).fileName(), QStringLiteral("loose.dat"));
+            QCOMPARE(QFileInfo(QFileInfo(call.value(5)).path()).path(), host(kBella));
+            QVERIFY(QFileInfo(QFileInfo(call.value(5)).path()).fileName().startsWith(QLatin1Char('.')));
+        }
+        // The original stays whatever happened; nothing is replaced, and
+        // nothing but the copy is left at the patient's.
         QCOMPARE(readFile(kUnassigned + "/loose.dat"), QByteArray("Unassigned/loose.dat"));
         if (copied)
             QCOMPARE(readFile(kBella + "/loose.dat"), QByteArray("Unassigned/loose.dat"));
@@ -383,6 +390,8 @@ private Q_SLOTS:
             QCOMPARE(readFile(kBella + "/loose.dat"), QByteArray("Bella's own"));
         else
             QVERIFY(!QFileInfo::exists(host(kBella + "/loose.dat")));
+        QCOMPARE(QDir(host(kBella)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (copied || fault == QLatin1String("taken") ? QStringList{"loose.dat"} : QStringList{}));
         QVERIFY(mvCalls().isEmpty());
     }
 

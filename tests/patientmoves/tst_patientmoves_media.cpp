@@ -1,22 +1,56 @@
 // A JPEG image, an AVI clip and an MP4 clip as the control manager's save
-// writer makes them, saved for one patient and given to another: after the
-// move each carries the new patient's keys in its record, and its old folder
-// name.
+// writer makes them, saved for one patient and given to another: the new
+// patient is written into a copy of each file first, and each copy takes its
+// file's place once the file has arrived. After the move every moved file
+// carries the new patient's keys in its record, and its old folder name;
+// every file that did not move keeps the record it had, and no copy is left.
 
 #include "DeviceRoot.h"
 #include "PatientMoveHelper.h"
 #include "SaveWriter.h"
 #include "SavedMedia.h"
 #include "ShellTools.h"
+#include "StubTool.h"
 #include "TestDeviceRoot.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 namespace {
-const QString kStart = QStringLiteral("/home/root/veltrin_data/Unassigned/2026Dec12_09.30");
-const QString kBella = QStringLiteral("/home/root/veltrin_data/Patients/Bella");
+const QString kData = QStringLiteral("/home/root/veltrin_data");
+const QString kUnassigned = kData + QStringLiteral("/Unassigned");
+const QString kBella = kData + QStringLiteral("/Patients/Bella");
+const QByteArray kRexRecord = "Metadat1SCAN_MODE=B`PATIENT_DIRECTORY=Rex`PATIENT_NAME=Rex`PATIENT_OWNER=Kim`";
+
+QByteArray recordOf(const QString &devicePath)
+{
+    return sim::SavedMedia::readMetadataBlock(DeviceRoot::path(devicePath));
+}
+
+// Every file below a device folder, hidden ones too, relative to it, sorted.
+QStringList everyFile(const QString &devicePath)
+{
+    QStringList files;
+    const QString root = DeviceRoot::path(devicePath);
+    QDirIterator it(
+        root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+PatientQuery::Result bella()
+{
+    PatientQuery::Result patient;
+    patient.idKey = QStringLiteral("7");
+    patient.name = QStringLiteral("Bella");
+    patient.owner = QStringLiteral("Ann");
+    return patient;
+}
 } // namespace
 
 class TestPatientMovesMedia : public QObject
@@ -25,47 +59,165 @@ class TestPatientMovesMedia : public QObject
 
     TestDeviceRoot m_root;
 
+    // Saves a picture or a clip for Rex at devicePath, as the unit does.
+    static bool save(const QString &devicePath)
+    {
+        if (!QDir().mkpath(QFileInfo(DeviceRoot::path(devicePath)).path()))
+            return false;
+        sim::SaveWriter writer;
+        sim::SaveWriter::Request request;
+        request.kind =
+            devicePath.endsWith(QLatin1String(".jpg")) ? sim::SaveWriter::Kind::Image : sim::SaveWriter::Kind::Clip;
+        request.devicePath = devicePath;
+        request.picture = sim::SavedMedia::syntheticScan(QSize(320, 240));
+        request.metadataBlock = kRexRecord + '\0';
+        if (writer.start(request) != CPF_OK)
+            return false;
+        writer.wait();
+        return writer.lastResult() == CPF_OK;
+    }
+
 private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(QDir(DeviceRoot::path(kData)).removeRecursively());
+        // The calls are counted afresh for each test.
+        QVERIFY(QDir(m_root.path() + QStringLiteral("/.stub-calls")).removeRecursively());
+        QVERIFY(sim::ShellTools::installFileTools(m_root.path()));
+        QVERIFY(sim::StubTool::failFrom(m_root.path(), QLatin1String(sim::ShellTools::kMv), 0));
+    }
+
     void rewritesThePatientOfEveryMovedFile()
     {
-        QVERIFY(sim::ShellTools::installFileTools(m_root.path()));
-        QVERIFY(QDir().mkpath(DeviceRoot::path(kStart)));
-        const QByteArray record = "Metadat1SCAN_MODE=B`PATIENT_DIRECTORY=Rex`PATIENT_NAME=Rex`PATIENT_OWNER=Kim`";
-        const QImage picture = sim::SavedMedia::syntheticScan(QSize(320, 240));
+        const QString start = kUnassigned + QStringLiteral("/2026Dec12_09.30");
         QStringList saved;
-        for (const QString &name :
-            {QStringLiteral("scan.jpg"), QStringLiteral("clip.avi"), QStringLiteral("clip.mp4")}) {
-            sim::SaveWriter writer;
-            sim::SaveWriter::Request request;
-            request.kind =
-                name.endsWith(QLatin1String(".jpg")) ? sim::SaveWriter::Kind::Image : sim::SaveWriter::Kind::Clip;
-            request.devicePath = kStart + QLatin1Char('/') + name;
-            request.picture = picture;
-            request.metadataBlock = record + '\0';
-            QCOMPARE(writer.start(request), CPF_OK);
-            writer.wait();
-            QCOMPARE(writer.lastResult(), CPF_OK);
-            saved << request.devicePath;
+        for (const char *name : {"scan.jpg", "clip.avi", "clip.mp4"}) {
+            saved << start + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY2(save(saved.last()), name);
         }
 
-        PatientQuery::Result bella;
-        bella.idKey = QStringLiteral("7");
-        bella.name = QStringLiteral("Bella");
-        bella.owner = QStringLiteral("Ann");
         const PatientMoveHelper helper;
-        const QStringList targets = helper.buildMoveTargets(saved, QFileInfo(kStart).path());
-        QCOMPARE(helper.buildMetadataTargets(saved, targets, QFileInfo(kStart).path(), kBella), saved);
-        QVERIFY(helper.updateMetadata(saved, bella));
-        QVERIFY(helper.moveFiles(saved, targets, QFileInfo(kStart).path(), kBella, nullptr, nullptr));
+        const QStringList targets = helper.buildMoveTargets(saved, kUnassigned);
+        QCOMPARE(helper.buildMetadataTargets(saved, targets, kUnassigned, kBella), saved);
+        {
+            PatientMoveHelper::Relabelled copies;
+            QVERIFY(helper.relabel(saved, bella(), copies));
+            // Nothing has changed yet but the copies beside the files.
+            for (const QString &path : saved)
+                QVERIFY(recordOf(path).contains("PATIENT_NAME=Rex`"));
+            QCOMPARE(everyFile(start).size(), 6);
+            QVERIFY(helper.moveFiles(saved, targets, kUnassigned, kBella, nullptr, nullptr, &copies));
+        }
 
         for (const QString &path : saved) {
             const QString moved = kBella + QStringLiteral("/2026Dec12_09.30/") + QFileInfo(path).fileName();
-            const QByteArray block = sim::SavedMedia::readMetadataBlock(DeviceRoot::path(moved));
+            const QByteArray block = recordOf(moved);
             QVERIFY2(block.contains("PATIENT_NAME=Bella`"), qPrintable(moved));
             QVERIFY(block.contains("PATIENT_OWNER=Ann`"));
             QVERIFY(!block.contains("PATIENT_NAME=Rex`"));
             QVERIFY(block.contains("PATIENT_DIRECTORY=Rex`"));
             QVERIFY(block.contains("SCAN_MODE=B`"));
+        }
+        QCOMPARE(everyFile(kData),
+            (QStringList{"Patients/Bella/2026Dec12_09.30/clip.avi", "Patients/Bella/2026Dec12_09.30/clip.mp4",
+                "Patients/Bella/2026Dec12_09.30/scan.jpg"}));
+    }
+
+    // Wherever a file goes, it takes its copy's record where it arrives: one
+    // of several files of a folder, inside a whole folder (its copies travel
+    // with it), or merged file by file into a folder the patient has (its
+    // copies stay behind and are no files to move). A folder that fails to
+    // move is named, and its files keep their record.
+    void everyArrivedFileNamesItsNewPatient_data()
+    {
+        QTest::addColumn<QStringList>("checked"); // below the unassigned folder
+        QTest::addColumn<bool>("bellaHasS1"); // Bella has a folder S1 with her own a.jpg
+        QTest::addColumn<int>("mvFailsFrom"); // 0: mv never fails
+        QTest::addColumn<QStringList>("arrived"); // below Bella's folder, naming her
+        QTest::addColumn<QString>("failedItem"); // below the unassigned folder
+        QTest::newRow("files of one folder")
+            << QStringList{"S1/a.jpg", "S1/b.avi"} << false << 0 << QStringList{"S1/a.jpg", "S1/b.avi"} << "";
+        QTest::newRow("a whole folder") << QStringList{"S1"} << false << 0 << QStringList{"S1/a.jpg", "S1/b.avi"} << "";
+        QTest::newRow("merged into a folder Bella has")
+            << QStringList{"S1"} << true << 0 << QStringList{"S1/b.avi"} << "";
+        QTest::newRow("the second folder fails to move")
+            << QStringList{"S1", "S2"} << false << 2 << QStringList{"S1/a.jpg", "S1/b.avi"} << "S2";
+    }
+    void everyArrivedFileNamesItsNewPatient()
+    {
+        QFETCH(QStringList, checked);
+        QFETCH(bool, bellaHasS1);
+        QFETCH(int, mvFailsFrom);
+        QFETCH(QStringList, arrived);
+        QFETCH(QString, failedItem);
+        for (const char *name : {"S1/a.jpg", "S1/b.avi", "S2/c.mp4"})
+            QVERIFY2(save(kUnassigned + QLatin1Char('/') + QLatin1String(name)), name);
+        if (bellaHasS1) {
+            QVERIFY(QDir().mkpath(DeviceRoot::path(kBella + QStringLiteral("/S1"))));
+            QFile own(DeviceRoot::path(kBella + QStringLiteral("/S1/a.jpg")));
+            QVERIFY(own.open(QIODevice::WriteOnly) && own.write("Bella's own") == 11);
+        }
+        QVERIFY(sim::StubTool::failFrom(m_root.path(), QLatin1String(sim::ShellTools::kMv), mvFailsFrom));
+        QStringList selection;
+        for (const QString &name : checked)
+            selection << kUnassigned + QLatin1Char('/') + name;
+
+        const PatientMoveHelper helper;
+        const QStringList targets = helper.buildMoveTargets(selection, kUnassigned);
+        const QStringList files = helper.buildMetadataTargets(selection, targets, kUnassigned, kBella);
+        QString failed;
+        bool moved = false;
+        {
+            PatientMoveHelper::Relabelled copies;
+            QVERIFY(helper.relabel(files, bella(), copies));
+            moved = helper.moveFiles(selection, targets, kUnassigned, kBella, nullptr, nullptr, &copies, &failed);
+        }
+        QCOMPARE(moved, failedItem.isEmpty());
+        QCOMPARE(failed, failedItem.isEmpty() ? QString() : kUnassigned + QLatin1Char('/') + failedItem);
+
+        QStringList atBella = everyFile(kBella);
+        if (bellaHasS1)
+            QVERIFY(atBella.removeOne(QStringLiteral("S1/a.jpg")));
+        QCOMPARE(atBella, arrived);
+        for (const QString &name : arrived) {
+            const QByteArray block = recordOf(kBella + QLatin1Char('/') + name);
+            QVERIFY2(block.contains("PATIENT_NAME=Bella`") && !block.contains("PATIENT_NAME=Rex`"), qPrintable(name));
+        }
+        const QStringList stayed = everyFile(kUnassigned);
+        QCOMPARE(stayed.size() + arrived.size(), 3);
+        for (const QString &name : stayed)
+            QVERIFY2(recordOf(kUnassigned + QLatin1Char('/') + name).contains("PATIENT_NAME=Rex`"), qPrintable(name));
+        if (bellaHasS1)
+            QCOMPARE(QFileInfo(DeviceRoot::path(kBella + QStringLiteral("/S1/a.jpg"))).size(), 11);
+    }
+
+    // A file that cannot take the patient is named, and no copy is kept: no
+    // file has changed.
+    void aFileThatCannotTakeThePatientChangesNothing()
+    {
+        const QString start = kUnassigned + QStringLiteral("/S1");
+        QVERIFY(save(start + QStringLiteral("/a.jpg")));
+        QVERIFY(save(start + QStringLiteral("/c.avi")));
+        QFile broken(DeviceRoot::path(start + QStringLiteral("/b.jpg")));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a JPEG") == 10);
+        broken.close();
+        const QStringList files{
+            start + QStringLiteral("/a.jpg"), start + QStringLiteral("/b.jpg"), start + QStringLiteral("/c.avi")};
+        QHash<QString, QByteArray> before;
+        for (const QString &path : files) {
+            QFile file(DeviceRoot::path(path));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before.insert(path, file.readAll());
+        }
+
+        PatientMoveHelper::Relabelled copies;
+        QVERIFY(!PatientMoveHelper().relabel(files, bella(), copies));
+        QCOMPARE(copies.failedFile(), start + QStringLiteral("/b.jpg"));
+        QCOMPARE(everyFile(start), (QStringList{"a.jpg", "b.jpg", "c.avi"}));
+        for (const QString &path : files) {
+            QFile file(DeviceRoot::path(path));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == before.value(path), qPrintable(path));
         }
     }
 };

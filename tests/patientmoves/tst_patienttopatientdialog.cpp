@@ -378,10 +378,12 @@ private Q_SLOTS:
             << "Failed to move files. Select a valid destination patient and owner." << 0;
         QTest::newRow("same patient on both sides") << "same patient"
                                                     << "No movable files found for the selected items." << 0;
-        QTest::newRow("a file that cannot take the patient") << "broken"
-                                                             << "Failed to move files. Unable to update metadata." << 0;
+        // A failure names the file, below the side's patient folder.
+        QTest::newRow("a file that cannot take the patient")
+            << "broken"
+            << "Failed to move files. Unable to update metadata.\n2026Dec12_09.30/a.jpg" << 0;
         QTest::newRow("mv fails") << "mv fails"
-                                  << "Failed to move files." << 1;
+                                  << "Failed to move files.\n2026Dec12_09.30/a.jpg" << 1;
     }
     void refusesWhatItCannotMove()
     {
@@ -416,8 +418,8 @@ private Q_SLOTS:
         QVERIFY(!bar()->Find<ProcessingDialog>());
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
         QCOMPARE(filesBelow(kPatients), before);
-        if (fault != QLatin1String("mv fails"))
-            QCOMPARE(readDeviceFile(picture), content);
+        // A file that did not move keeps its record, whatever failed.
+        QCOMPARE(readDeviceFile(picture), content);
         if (fault != QLatin1String("mv fails"))
             QCOMPARE(checked(left), marks);
     }

@@ -13,6 +13,7 @@
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
+#include "FileReplace.h"
 #include "HelpPages.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
@@ -311,6 +312,44 @@ private Q_SLOTS:
         QCOMPARE(readDeviceFile(kShown), shown);
         if (fault == QLatin1String("taken"))
             QCOMPARE(readDeviceFile(target), QByteArray("Rex's own"));
+    }
+
+    // A copy stands under its name only whole and on disk: "cp" writes it
+    // under a hidden name, and it is flushed before it is renamed. A "cp"
+    // that stops part-way, or a copy that cannot be flushed, leaves no file
+    // and is reported.
+    void aCopyIsWholeOrNotThere_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("cp stops part-way") << "cp stops";
+        QTest::newRow("the copy cannot be flushed") << "no flush";
+    }
+    void aCopyIsWholeOrNotThere()
+    {
+        QFETCH(QString, fault);
+        // No patient: the copy takes no record, and only the copy is flushed.
+        PatientDatabase::Recreate();
+        if (fault == QLatin1String("cp stops")) {
+            // Half of the file, then the failure of a full store.
+            QVERIFY(sim::StubTool::writeScript(root() + QLatin1String(sim::ShellTools::kCp),
+                "#!/bin/sh\n"
+                "eval \"from=\\${$(($# - 1))}\"\n"
+                "eval \"to=\\${$#}\"\n"
+                "head -c 200 \"$from\" > \"$to\"\n"
+                "exit 1\n"));
+        } else {
+            FileReplace::setFaultHook([](FileReplace::Step step) { return step == FileReplace::Step::SyncFile; });
+        }
+        const QStringList before = filesBelow(kData);
+        QuickSelectPatientDialog *dialog = open(QStringLiteral("Copy File"));
+        QVERIFY(dialog);
+        runAction(dialog);
+        FileReplace::setFaultHook(nullptr);
+
+        QCOMPARE(messageTexts(kError), QStringList{"Failed to copy file."});
+        QVERIFY(messageTexts(kCompleted).isEmpty());
+        QCOMPARE(filesBelow(kData), before);
+        QVERIFY(foldersBelow(kPatients).isEmpty());
     }
 
     // "Create Patient" leaves the review: this dialog and the review menu

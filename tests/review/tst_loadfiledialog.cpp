@@ -29,6 +29,7 @@
 #include "mainwindow.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -69,6 +70,20 @@ QByteArray recordBlock(const char *model)
     if (model)
         record.setStringForCfgSetting(S::MODEL_ID, model);
     return record.block();
+}
+
+// Every file and folder below a device folder, hidden ones too, relative to
+// it and sorted.
+QStringList entriesBelow(const QString &devicePath)
+{
+    QStringList entries;
+    const QString root = DeviceRoot::path(devicePath);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(root).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
 }
 
 QByteArray jpegOf(const QByteArray &block, const QSize &size = QSize(320, 240))
@@ -208,6 +223,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A stick a test left plugged is pulled, and seen pulled.
+        if (m_sticks->unplug(QStringLiteral("/dev/sda1")))
+            QTRY_VERIFY(UsbStatus::usbDir(QString()).isEmpty());
         m_unit.controlManager().setHandler(T::CTL_MSG_EXTRACT_METADATA, nullptr);
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<RenameFileDialog>();
@@ -438,7 +456,7 @@ private Q_SLOTS:
         // The file shows in its half; the browser's own freeze goes with it,
         // so the other half scans live again.
         const QList<QByteArray> freezes = m_unit.writtenValues(S::SCANNING_FROZEN);
-        QCOMPARE(freezes.mid(freezes.size() - 2), (QList<QByteArray>{ "3", "0" }));
+        QCOMPARE(freezes.mid(freezes.size() - 2), (QList<QByteArray>{"3", "0"}));
     }
 
     void refusedShowsKeepTheBrowserAndUnfreeze_data()
@@ -532,6 +550,69 @@ private Q_SLOTS:
         dialog->deleteFiles();
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kRoot + QStringLiteral("/Patients/Rex/empty"))));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kRoot)));
+    }
+
+    // A stick plugged or pulled while "Really delete ...?" stands lists the
+    // browser anew, and something else is highlighted at Yes: Yes still
+    // removes what the question named and nothing else; a file gone with
+    // its stick is reported, never taken for deleted.
+    void deleteRemovesWhatTheQuestionNamedAfterADriveChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("stick plugged") << "plug";
+        QTest::newRow("stick pulled") << "unplug";
+    }
+    void deleteRemovesWhatTheQuestionNamedAfterADriveChange()
+    {
+        QFETCH(QString, change);
+        const bool unplug = change == QLatin1String("unplug");
+        const QString stick = QStringLiteral("/dev/sda1");
+        const auto plug = [&] {
+            return m_sticks->plug(stick, QStringLiteral("KINGSTON"), QStringLiteral("1234-ABCD"));
+        };
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            QVERIFY(writeFile(kFolder + QLatin1Char('/') + QLatin1String(name), "x"));
+        QVERIFY(writeFile(QStringLiteral("/media/sda1/on stick.jpg"), "x"));
+        QString named = kFolder + QStringLiteral("/b.jpg");
+        LoadFileDialog *dialog = nullptr;
+        if (unplug) {
+            QVERIFY(plug());
+            QTRY_VERIFY(!UsbStatus::usbDir(QString()).isEmpty());
+            named = QStringLiteral("/media/sda1/on stick.jpg");
+            dialog = open();
+            QVERIFY(dialog);
+            dialog->locationField()->setValue(UsbStatus::setupDriveButtons(nullptr, false).value(0));
+            settle();
+            dialog->fileField()->setSelectedFile(named);
+        } else {
+            dialog = openOn(kFolder, QStringLiteral("b.jpg"));
+            QVERIFY(dialog);
+        }
+        FileSystemField *field = dialog->fileField();
+        QCOMPARE(field->currentFile(), named);
+        dialog->askDelete(4);
+        settle();
+        QCOMPARE(messageTexts(QStringLiteral("Delete?")).size(), 1);
+
+        // The list is read anew at the change: the highlight moves away.
+        QVERIFY(unplug ? m_sticks->unplug(stick) : plug());
+        QTRY_VERIFY(field->currentFile() != named);
+        const QStringList internal = entriesBelow(kRoot);
+        const QStringList media = entriesBelow(QStringLiteral("/media"));
+
+        auto *question = bar()->Find<MessageDialog>();
+        QVERIFY(question);
+        QMetaObject::invokeMethod(question, "yes");
+        settle();
+        QStringList left = internal;
+        if (unplug) {
+            QCOMPARE(errors(), QStringList{QStringLiteral("Unable to delete on stick.jpg")});
+        } else {
+            QVERIFY(errors().isEmpty());
+            QVERIFY(left.removeOne(named.mid(kRoot.size() + 1)));
+        }
+        QCOMPARE(entriesBelow(kRoot), left);
+        QCOMPARE(entriesBelow(QStringLiteral("/media")), media);
     }
 
     void renameOffersTheHighlightedName()
