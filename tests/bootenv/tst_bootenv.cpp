@@ -616,6 +616,47 @@ private Q_SLOTS:
         QVERIFY(filesBelow("/etc/rc4.d").isEmpty());
         QVERIFY(!QFileInfo(host("/etc/rc4.d/S99reset")).isSymLink());
     }
+
+    // A link that cannot be made, or a run level that is not entered, stops
+    // the factory reset with a message: the unit stays usable, and no link
+    // to the wiping script is left for a later run level 4.
+    void aFactoryResetThatCannotBeSetUpSaysSo_data()
+    {
+        QTest::addColumn<QString>("blocked"); // a folder stands at that link's name
+        QTest::addColumn<int>("telinitExit");
+        QTest::addColumn<QString>("message");
+        const QString link = QStringLiteral("Failed to link the factory reset into run level 4.");
+        QTest::newRow("the script's link") << "/etc/rc4.d/S99reset" << 0 << link;
+        QTest::newRow("the stop link") << "/etc/rc4.d/K01veltrin" << 0 << link;
+        QTest::newRow("the splash link") << "/etc/rc4.d/S02psplash" << 0 << link;
+        QTest::newRow("telinit fails") << "" << 1 << "Failed to switch to run level 4.";
+    }
+    void aFactoryResetThatCannotBeSetUpSaysSo()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(int, telinitExit);
+        QVERIFY(QDir().mkpath(host("/tmp")));
+        QVERIFY(QDir(host("/etc/rc4.d")).removeRecursively());
+        QVERIFY(QDir().mkpath(host("/etc/rc4.d")));
+        if (!blocked.isEmpty())
+            QVERIFY(writeDeviceFile(blocked + "/inside", "x"));
+        QVERIFY(sim::StubTool::install(root(), QString::fromLatin1(kTelinit), {}, telinitExit));
+        const qsizetype telinitBefore = sim::StubTool::calls(root(), kTelinit).size();
+        auto *menu = new DevelopmentResetMenu;
+        QVERIFY(menu->Install(-1, true));
+
+        menu->resetSystem();
+        settle();
+        const bool telinitFailed = telinitExit != 0;
+        QVERIFY(sim::StubTool::install(root(), QString::fromLatin1(kTelinit)));
+        QTEST(messageTexts(QStringLiteral("ERROR!")).value(0), "message");
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
+        QCOMPARE(sim::StubTool::calls(root(), kTelinit).mid(telinitBefore),
+            telinitFailed ? QList<QStringList>{{"4"}} : QList<QStringList>{});
+        QVERIFY(!QFileInfo(host("/etc/rc4.d/S99reset")).isSymLink());
+        QVERIFY(bar()->AlreadyThere<DevelopmentResetMenu>());
+        QVERIFY(QDir(host("/etc/rc4.d")).removeRecursively());
+    }
 };
 
 QTEST_MAIN(TestBootEnv)
