@@ -350,25 +350,25 @@ private Q_SLOTS:
         withAddress.insert("ipaddr", "10.0.0.7");
         QTest::newRow("model ZOL III to NUVA ZOL3")
             << zol3() << "NUVA ZOL3" << "SN-1" << "DHCP" << ""
-            << QList<QStringList>{{"--", "modelId", "NUVA-ZOL3"}} << true;
+            << QList<QStringList>{{"modelId", "NUVA-ZOL3"}} << true;
         QTest::newRow("nothing changed") << zol3() << "ZOL III" << "SN-1" << "DHCP" << "" << QList<QStringList>{}
                                          << false;
         QTest::newRow("stored id in lower case is rewritten")
             << Vars{{"serialId", "SN-1"}, {"hwrev", "4.0.3"}, {"modelId", "zol3"}, {"keyboardSel", "0"}} << "ZOL III"
-            << "SN-1" << "DHCP" << "" << QList<QStringList>{{"--", "modelId", "ZOL3"}} << true;
+            << "SN-1" << "DHCP" << "" << QList<QStringList>{{"modelId", "ZOL3"}} << true;
         QTest::newRow("model of the other keypad")
             << zol3() << "LUMO2" << "SN-1" << "DHCP" << ""
-            << QList<QStringList>{{"--", "modelId", "DEVEVADE2"}, {"--", "keyboardSel", "1"}} << true;
+            << QList<QStringList>{{"modelId", "DEVEVADE2"}, {"keyboardSel", "1"}} << true;
         QTest::newRow("emptied serial is written empty")
-            << zol3() << "ZOL III" << "" << "DHCP" << "" << QList<QStringList>{{"--", "serialId", ""}} << false;
+            << zol3() << "ZOL III" << "" << "DHCP" << "" << QList<QStringList>{{"serialId", ""}} << false;
         QTest::newRow("DHCP removes the address") << withAddress << "ZOL III" << "SN-1" << "DHCP" << ""
-                                                  << QList<QStringList>{{"--", "ipaddr"}} << false;
+                                                  << QList<QStringList>{{"ipaddr"}} << false;
         QTest::newRow("static address set") << zol3() << "ZOL III" << "SN-1" << "Static" << " 10.1.2.3 "
-                                            << QList<QStringList>{{"--", "ipaddr", "10.1.2.3"}} << false;
+                                            << QList<QStringList>{{"ipaddr", "10.1.2.3"}} << false;
         QTest::newRow("serial, model and address in order")
             << withAddress << "NUVA ZOL3" << " SN-2 " << "Static" << "10.0.0.8"
-            << QList<QStringList>{{"--", "serialId", "SN-2"}, {"--", "modelId", "NUVA-ZOL3"},
-                   {"--", "ipaddr", "10.0.0.8"}}
+            << QList<QStringList>{{"serialId", "SN-2"}, {"modelId", "NUVA-ZOL3"},
+                   {"ipaddr", "10.0.0.8"}}
             << true;
     }
     void updateWritesOnlyChanges()
