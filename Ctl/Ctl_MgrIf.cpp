@@ -269,10 +269,10 @@ int Ctl_MgrIf::clear(Cfg_Settings::SettingId id)
     return exchange(msg);
 }
 
-int Ctl_MgrIf::recordStart(int argument)
+int Ctl_MgrIf::recordStart(int argument, bool *answered)
 {
     Ctl_Msg msg = request(T::CTL_MSG_RECORD_START, A::RecordStart{argument});
-    return exchange(msg);
+    return exchange(msg, answered);
 }
 
 int Ctl_MgrIf::recordStop()

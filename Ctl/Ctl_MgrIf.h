@@ -38,7 +38,9 @@ public:
     unsigned int host() const { return m_host; }
     uint16_t port() const { return m_port; }
 
-    int recordStart(int argument);
+    // answered: whether the control manager answered at all; a record start
+    // that was not answered may still have started a recording.
+    int recordStart(int argument, bool *answered = nullptr);
     int recordStop();
     int recordStatus(bool &recording, unsigned int &count);
     int viewModeSet(Qdm_ViewMode_t mode, bool fullscreen, bool flag);

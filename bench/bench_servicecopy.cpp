@@ -1,5 +1,5 @@
 // The Testing dialog's update of "bin" from a stick (ServiceCopy::copyFolder:
-// each file copied under a new name beside its place and renamed over it)
+// the new set put together and flushed beside the old one, then swapped in)
 // against `cp -R` of the same tree, both followed by `sync`, same disk, same
 // run: a "bin" tree of 200 MB in 300 files over a few folders (a few large
 // programs, many small ones). The data lies in a temporary folder beside the

@@ -36,6 +36,19 @@ void traceFailure(const QString &text)
 {
     cpf_trace(0, "TRACE: ERROR: %s\n", text.toUtf8().constData());
 }
+
+// The boot environment tools' arguments. "--" ends their options, so that a
+// name or value starting with "-" is not taken as one; but older tools parse
+// no options and would take "--" itself as the variable's name (and exit 0),
+// so it only goes first where an argument needs it. The unit's own variable
+// names never do.
+QStringList bootEnvArguments(const QStringList &arguments)
+{
+    for (const QString &argument : arguments)
+        if (argument.startsWith(QLatin1Char('-')))
+            return QStringList{QStringLiteral("--")} + arguments;
+    return arguments;
+}
 } // namespace
 
 KeyboardConfig::KeyboardConfig(int rows, int columns, int fontSize, const char *mainFile, const char *sideFile)
@@ -185,10 +198,8 @@ int fitSizeToFactor(int size, int factor)
 
 bool getUBootEnv(const QString &name, QString &value, const bool &quiet)
 {
-    // "--" ends the tool's options, so a name that starts with "-" is still a
-    // name.
     const CommandResult result =
-        CommandRunner::run(QStringLiteral("fw_printenv"), {QStringLiteral("--"), name}, kPrintEnvTimeoutMs);
+        CommandRunner::run(QStringLiteral("fw_printenv"), bootEnvArguments({name}), kPrintEnvTimeoutMs);
     if (!result.started || result.timedOut) {
         if (!quiet) {
             value = QStringLiteral("fw_printenv failed reading '%1'").arg(name);
@@ -214,11 +225,11 @@ bool getUBootEnv(const QString &name, QString &value, const bool &quiet)
 
 bool setUBootEnv(const QString &name, const QString &value)
 {
-    QStringList arguments{QStringLiteral("--"), name};
+    QStringList arguments{name};
     if (!value.isNull())
         arguments << value;
     // Writing the flash may take a while; the tool is left to finish.
-    const CommandResult result = CommandRunner::run(QStringLiteral("fw_setenv"), arguments, -1);
+    const CommandResult result = CommandRunner::run(QStringLiteral("fw_setenv"), bootEnvArguments(arguments), -1);
     if (result.ok())
         return true;
     if (value.isNull())

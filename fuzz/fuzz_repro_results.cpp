@@ -1,7 +1,8 @@
 // Feeds arbitrary existing file bytes and field texts through the
-// reproduction results file's row writer: the old bytes stay a prefix (or a
-// new file starts with its title block), and exactly one record of seven
-// fields, read back as a spreadsheet reads it, is added.
+// reproduction results file's row writer: the old bytes stay a prefix, ended
+// by a line feed when they lacked one (or a new file starts with its title
+// block), and exactly one record of seven fields, read back as a spreadsheet
+// reads it, is added.
 
 #include "ReproResultsFile.h"
 
@@ -88,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray written = file.readAll();
-    const QByteArray prefix = existing ? old : header;
+    QByteArray prefix = existing ? old : header;
+    if (!prefix.isEmpty() && !prefix.endsWith('\n'))
+        prefix += '\n';
     if (!written.startsWith(prefix)) {
         std::fprintf(stderr, "old bytes lost\n");
         std::abort();

@@ -136,6 +136,7 @@ void ResetDialog::askResetFactory()
 void ResetDialog::resetSystem()
 {
     DevelopmentResetMenu reset;
-    reset.resetSystem();
-    deleteLater();
+    // A reset that could not start has said why; the dialog stays for another try.
+    if (reset.resetSystem())
+        deleteLater();
 }

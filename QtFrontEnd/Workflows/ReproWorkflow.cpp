@@ -170,12 +170,18 @@ bool ReproWorkflow::saveClip(const QString &path)
     if (VideoPane *pane = VideoPane::Instance())
         pane->drawing.clearAllDrawings();
     Ctl_MgrIf *control = Ctl_MgrIf::Instance();
-    bool ok = control->recordStart(kRecordArgument) == 0;
+    bool answered = false;
+    const int started = control->recordStart(kRecordArgument, &answered);
     // The control manager records while the GUI waits.
     QThread::msleep(kClipMs);
-    ok = control->recordStop() == 0 && ok;
-    // A clip that was not recorded is not saved either.
-    return ok && control->saveVideo(path.toUtf8().constData()) == 0;
+    control->recordStop();
+    // Only a record start the control manager answered with a refusal
+    // recorded nothing. An answer that came late (to the start or the stop)
+    // may hide a clip that was recorded: it is saved, and only the save's own
+    // answer says whether the clip was kept.
+    if (answered && started != 0)
+        return false;
+    return control->saveVideo(path.toUtf8().constData()) == 0;
 }
 
 ReproWorkflowCsv::ReproWorkflowCsv(const QString &session) : m_session(session)

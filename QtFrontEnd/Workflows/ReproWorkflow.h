@@ -36,7 +36,8 @@ private Q_SLOTS:
 
 private:
     bool addValue(Cfg_Settings::SettingId counter, Cfg_Settings::SettingId className);
-    // Records a 2 s clip into path; false when a request failed.
+    // Records a 2 s clip into path; false when the recording was refused or
+    // the save failed.
     bool saveClip(const QString &path);
 
     bool m_optionOn = false;

@@ -147,10 +147,10 @@ bool commit(const QString &temporary, const QString &path)
         discard(temporary);
         return false;
     }
-    // The rename is done and both versions are whole; a folder that cannot be
-    // flushed only leaves it to the system when the new name reaches disk.
-    syncPath(QFileInfo(path).path(), O_RDONLY | O_DIRECTORY, Step::SyncFolder);
-    return true;
+    // The rename is done, but the new name only lasts through a cut power
+    // once the folder is on the disk: a folder that cannot be flushed fails
+    // the replacement as a failed write would.
+    return syncPath(QFileInfo(path).path(), O_RDONLY | O_DIRECTORY, Step::SyncFolder);
 }
 
 void discard(const QString &temporary)

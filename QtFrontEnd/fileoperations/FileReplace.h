@@ -35,7 +35,9 @@ bool copyRange(int from, qint64 offset, qint64 length, int to);
 bool writeAll(int fd, const char *data, qint64 length);
 
 // Flushes the temporary file, renames it over path and flushes the folder.
-// On failure the temporary file is removed and path is left as it was.
+// On a failure before the rename the temporary file is removed and path is
+// left as it was; a folder that cannot be flushed after it fails as well,
+// with path already replaced by the whole new file.
 bool commit(const QString &temporary, const QString &path);
 
 // Removes a temporary file that will not be committed.

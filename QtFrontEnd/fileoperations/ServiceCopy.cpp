@@ -1,10 +1,15 @@
 #include "ServiceCopy.h"
 
+#include "WholeFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,11 +135,14 @@ bool copyLink(const QByteArray &source, const QByteArray &target, QString *reaso
 
 bool copyEntry(const QByteArray &source, const QByteArray &target, QString *reason);
 
-bool copyChildren(const QByteArray &source, const QByteArray &target, bool skipHidden, int *copied, QString *reason)
+// Calls visit with the name of every entry of folder but "." and "..";
+// stops at the first visit that returns false.
+template <class Visit>
+bool forEachEntry(const QByteArray &folder, QString *reason, Visit visit)
 {
-    DIR *dir = ::opendir(source.constData());
+    DIR *dir = ::opendir(folder.constData());
     if (!dir) {
-        *reason = errorText("cannot read the folder", source);
+        *reason = errorText("cannot read the folder", folder);
         return false;
     }
     bool ok = true;
@@ -142,16 +150,23 @@ bool copyChildren(const QByteArray &source, const QByteArray &target, bool skipH
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        if (skipHidden && name[0] == '.')
-            continue;
-        if (!copyEntry(source + '/' + name, target + '/' + name, reason)) {
+        if (!visit(QByteArray(name))) {
             ok = false;
             break;
         }
-        ++*copied;
     }
     ::closedir(dir);
     return ok;
+}
+
+bool copyChildren(const QByteArray &source, const QByteArray &target, bool skipHidden, QString *reason)
+{
+    return forEachEntry(source, reason, [&](const QByteArray &name) {
+        // The shell's "*" never matched names starting with "." at the top.
+        if (skipHidden && name.startsWith('.'))
+            return true;
+        return copyEntry(source + '/' + name, target + '/' + name, reason);
+    });
 }
 
 bool copyEntry(const QByteArray &source, const QByteArray &target, QString *reason)
@@ -172,9 +187,8 @@ bool copyEntry(const QByteArray &source, const QByteArray &target, QString *reas
             *reason = errorText("cannot make the folder", target);
             return false;
         }
-        int copied = 0;
         // Below the top folder every entry goes, hidden ones too.
-        return copyChildren(source, target, false, &copied, reason);
+        return copyChildren(source, target, false, reason);
     }
     if (exists && S_ISDIR(to.st_mode)) {
         errno = EISDIR;
@@ -188,7 +202,84 @@ bool copyEntry(const QByteArray &source, const QByteArray &target, QString *reas
         *reason = errorText("neither file, folder nor link:", source);
         return false;
     }
-    return copyFile(source, target, from.st_mode, false, reason);
+    return copyFile(source, target, from.st_mode, true, reason);
+}
+
+// Fills the new folder target with the entries of the installed folder
+// source as they are: hard links where the file system allows them (no data
+// is copied, and a file replaced later in target is a new file, the old one
+// untouched), copies where it does not.
+bool linkTree(const QByteArray &source, const QByteArray &target, QString *reason)
+{
+    return forEachEntry(source, reason, [&](const QByteArray &name) {
+        const QByteArray from = source + '/' + name;
+        const QByteArray to = target + '/' + name;
+        struct stat st {
+        };
+        if (::lstat(from.constData(), &st) != 0) {
+            *reason = errorText("cannot read", from);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (::mkdir(to.constData(), 0700) != 0 || ::chmod(to.constData(), st.st_mode & 07777) != 0) {
+                *reason = errorText("cannot make the folder", to);
+                return false;
+            }
+            return linkTree(from, to, reason);
+        }
+        // A link to a link's name, not to what it points at.
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0)
+            return true;
+        if (S_ISLNK(st.st_mode))
+            return copyLink(from, to, reason);
+        if (S_ISREG(st.st_mode))
+            return copyFile(from, to, st.st_mode, true, reason);
+        *reason = errorText("cannot keep", from);
+        return false;
+    });
+}
+
+// Syncs folder and every folder below it: their entries reach the disk.
+bool syncTree(const QByteArray &folder, QString *reason)
+{
+    Fd dir{::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0 || ::fsync(dir.fd) != 0) {
+        *reason = errorText("cannot flush the folder", folder);
+        return false;
+    }
+    return forEachEntry(folder, reason, [&](const QByteArray &name) {
+        struct stat st {
+        };
+        const QByteArray path = folder + '/' + name;
+        return ::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || syncTree(path, reason);
+    });
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st {
+    };
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+void removeTree(const QByteArray &path)
+{
+    if (exists(path))
+        QDir(QFile::decodeName(path)).removeRecursively();
+}
+
+bool hasVisibleEntry(const QByteArray &folder, QString *reason)
+{
+    bool found = false;
+    const bool read = forEachEntry(folder, reason, [&](const QByteArray &name) {
+        found = !name.startsWith('.');
+        return !found;
+    });
+    if (!found && read) {
+        errno = ENOENT;
+        *reason = errorText("nothing to copy in", folder);
+    }
+    return found;
 }
 
 } // namespace
@@ -197,33 +288,103 @@ bool copyFolder(const QString &source, const QString &target, QString *reason)
 {
     QString ignored;
     QString &why = reason ? *reason : ignored;
+    why.clear();
     const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
     struct stat folder{};
     if (::stat(from.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         why = errorText("no folder", from);
         return false;
     }
-    struct stat existing{};
-    if (::stat(to.constData(), &existing) != 0) {
-        if (!QDir().mkpath(target)) {
-            why = errorText("cannot make the folder", to);
-            return false;
-        }
-    } else if (!S_ISDIR(existing.st_mode)) {
+    if (!hasVisibleEntry(from, &why))
+        return false;
+
+    // An installation folder that is a link (a development setup) stays one:
+    // its folder is the one replaced.
+    QByteArray to = QFile::encodeName(target);
+    if (char *real = ::realpath(to.constData(), nullptr)) {
+        to = real;
+        std::free(real);
+    }
+    const QFileInfo place(QDir::cleanPath(QFile::decodeName(to)));
+    to = QFile::encodeName(place.filePath());
+    if (!QDir().mkpath(place.path())) {
+        why = errorText("cannot make the folder", QFile::encodeName(place.path()));
+        return false;
+    }
+    const QByteArray parent = QFile::encodeName(place.path());
+    const QByteArray name = QFile::encodeName(place.fileName());
+    const QByteArray staging = parent + "/." + name + ".new";
+    const QByteArray retired = parent + "/." + name + ".old";
+
+    // What an update cut short left: a swap done halfway (the set under the
+    // retired name, none under its own) is undone first.
+    if (exists(retired) && !exists(to))
+        ::rename(retired.constData(), to.constData());
+    removeTree(retired);
+    removeTree(staging);
+
+    struct stat installed {
+    };
+    const bool hadSet = ::stat(to.constData(), &installed) == 0;
+    if (hadSet && !S_ISDIR(installed.st_mode)) {
         errno = ENOTDIR;
         why = errorText("no folder at", to);
         return false;
     }
-    int copied = 0;
-    if (!copyChildren(from, to, true, &copied, &why))
-        return false;
-    if (copied == 0) {
-        errno = ENOENT;
-        why = errorText("nothing to copy in", from);
+
+    // The new set is put together beside the old one, which nothing touches:
+    // the old set's files, then the stick's over them. Only a whole, flushed
+    // set takes the old one's place, in one rename. The folder keeps the mode
+    // it had; a new one gets what a new folder gets.
+    bool ok = false;
+    if (hadSet)
+        ok = ::mkdir(staging.constData(), 0700) == 0 && ::chmod(staging.constData(), installed.st_mode & 07777) == 0;
+    else
+        ok = ::mkdir(staging.constData(), 0777) == 0;
+    if (!ok)
+        why = errorText("cannot make the folder", staging);
+    ok = ok && (!hadSet || linkTree(to, staging, &why)) && copyChildren(from, staging, true, &why)
+        && syncTree(staging, &why);
+    if (!ok) {
+        removeTree(staging);
         return false;
     }
-    return true;
+
+    QByteArray old;
+    if (!hadSet) {
+        if (::rename(staging.constData(), to.constData()) != 0) {
+            why = errorText("cannot put in place", to);
+            removeTree(staging);
+            return false;
+        }
+    } else if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        old = staging;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // A file system that cannot exchange two names: the old set steps
+        // aside first, and comes back when the new one cannot take its place.
+        if (::rename(to.constData(), retired.constData()) != 0) {
+            why = errorText("cannot move aside", to);
+            removeTree(staging);
+            return false;
+        }
+        if (::rename(staging.constData(), to.constData()) != 0) {
+            why = errorText("cannot put in place", to);
+            ::rename(retired.constData(), to.constData());
+            removeTree(staging);
+            return false;
+        }
+        old = retired;
+    } else {
+        why = errorText("cannot put in place", to);
+        removeTree(staging);
+        return false;
+    }
+    // The swap lasts through a cut power only once the folder holding both
+    // names is on the disk.
+    const bool synced = syncFolderOf(QFile::decodeName(to), &why);
+    if (!old.isEmpty())
+        removeTree(old);
+    return synced;
 }
 
 bool replaceFile(const QString &source, const QString &target, QString *reason)
@@ -240,12 +401,7 @@ bool replaceFile(const QString &source, const QString &target, QString *reason)
     if (!copyFile(from, to, file.st_mode, true, &why))
         return false;
     // The rename itself reaches the disk with its folder.
-    const int slash = to.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? to.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    Fd dir{::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-    return true;
+    return syncFolderOf(target, &why);
 }
 
 } // namespace ServiceCopy

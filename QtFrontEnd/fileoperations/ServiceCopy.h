@@ -8,9 +8,13 @@ namespace ServiceCopy {
 
 // Copies every entry of the folder source whose name does not start with "."
 // into the folder target (made when missing), folders recursively with all
-// they hold. A file already in target is replaced as a whole (a new file
-// renamed over it, so a program running from it keeps its old text); files
-// keep their executable bits, links are copied as links. False, with the
+// they hold; what target holds besides stays. All or nothing: the new set is
+// put together in a folder beside target (target's entries, then source's
+// over them), flushed to the disk and swapped in by one rename, so a failure
+// at any entry, a killed process or a cut power leaves the old set whole, and
+// a program running from an old file keeps its text. Files keep their
+// executable bits, links are copied as links; a target that is a link to a
+// folder stays a link, its folder being the one replaced. False, with the
 // reason, when source has no such entry or anything could not be copied.
 bool copyFolder(const QString &source, const QString &target, QString *reason = nullptr);
 

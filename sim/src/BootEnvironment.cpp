@@ -19,10 +19,12 @@ QByteArray shellQuote(const QByteArray &text)
     return '\'' + quoted + '\'';
 }
 
+// Today's tools take a first "--" as the end of their options.
+const char *const kEndOfOptions = "[ \"$1\" = \"--\" ] && shift\n";
+
 // Names travel to awk through the environment, so no character of a name is
 // taken as awk or shell syntax.
 const char *const kPrintEnvScript = R"(
-[ "$1" = "--" ] && shift
 if [ $# -eq 0 ]; then
     [ -f "$env" ] && cat "$env"
     exit 0
@@ -38,7 +40,6 @@ exit $status
 )";
 
 const char *const kSetEnvScript = R"(
-[ "$1" = "--" ] && shift
 if [ $# -lt 1 ]; then
     echo "Usage: fw_setenv name [value ...]" >&2
     exit 1
@@ -58,7 +59,7 @@ NAME="$name" awk 'BEGIN { p = ENVIRON["NAME"] "=" } index($0, p) != 1' "$env" > 
 mv "$tmp" "$env"
 )";
 
-bool writeScript(const QString &path, const QByteArray &environmentFile, const char *body)
+bool writeScript(const QString &path, const QByteArray &environmentFile, const QByteArray &body)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -81,15 +82,16 @@ QString BootEnvironment::file() const
     return m_root + QLatin1String(kEnvironmentFile);
 }
 
-bool BootEnvironment::install() const
+bool BootEnvironment::install(Tools tools) const
 {
     const QByteArray environmentFile = QFile::encodeName(file());
     if (!QDir().mkpath(QFileInfo(file()).absolutePath()))
         return false;
     if (!QFileInfo::exists(file()) && !write({}))
         return false;
-    return writeScript(m_root + QLatin1String(kPrintEnvPath), environmentFile, kPrintEnvScript)
-        && writeScript(m_root + QLatin1String(kSetEnvPath), environmentFile, kSetEnvScript);
+    const QByteArray options = tools == Tools::ParseOptions ? QByteArray(kEndOfOptions) : QByteArray();
+    return writeScript(m_root + QLatin1String(kPrintEnvPath), environmentFile, options + kPrintEnvScript)
+        && writeScript(m_root + QLatin1String(kSetEnvPath), environmentFile, options + kSetEnvScript);
 }
 
 QMap<QString, QString> BootEnvironment::variables() const

@@ -21,8 +21,13 @@ class BootEnvironment
 public:
     explicit BootEnvironment(const QString &root);
 
+    // How the tools read their arguments: as today's tools, which take "--"
+    // as the end of their options, or as older ones that parse no options
+    // and take every argument as a name or a value ("--" included).
+    enum class Tools { ParseOptions, NoOptions };
+
     // Writes both tools under the root; variables already set stay.
-    bool install() const;
+    bool install(Tools tools = Tools::ParseOptions) const;
 
     std::optional<QString> value(const QString &name) const;
     QMap<QString, QString> variables() const;

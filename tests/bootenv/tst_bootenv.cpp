@@ -350,25 +350,25 @@ private Q_SLOTS:
         withAddress.insert("ipaddr", "10.0.0.7");
         QTest::newRow("model ZOL III to NUVA ZOL3")
             << zol3() << "NUVA ZOL3" << "SN-1" << "DHCP" << ""
-            << QList<QStringList>{{"--", "modelId", "NUVA-ZOL3"}} << true;
+            << QList<QStringList>{{"modelId", "NUVA-ZOL3"}} << true;
         QTest::newRow("nothing changed") << zol3() << "ZOL III" << "SN-1" << "DHCP" << "" << QList<QStringList>{}
                                          << false;
         QTest::newRow("stored id in lower case is rewritten")
             << Vars{{"serialId", "SN-1"}, {"hwrev", "4.0.3"}, {"modelId", "zol3"}, {"keyboardSel", "0"}} << "ZOL III"
-            << "SN-1" << "DHCP" << "" << QList<QStringList>{{"--", "modelId", "ZOL3"}} << true;
+            << "SN-1" << "DHCP" << "" << QList<QStringList>{{"modelId", "ZOL3"}} << true;
         QTest::newRow("model of the other keypad")
             << zol3() << "LUMO2" << "SN-1" << "DHCP" << ""
-            << QList<QStringList>{{"--", "modelId", "DEVEVADE2"}, {"--", "keyboardSel", "1"}} << true;
+            << QList<QStringList>{{"modelId", "DEVEVADE2"}, {"keyboardSel", "1"}} << true;
         QTest::newRow("emptied serial is written empty")
-            << zol3() << "ZOL III" << "" << "DHCP" << "" << QList<QStringList>{{"--", "serialId", ""}} << false;
+            << zol3() << "ZOL III" << "" << "DHCP" << "" << QList<QStringList>{{"serialId", ""}} << false;
         QTest::newRow("DHCP removes the address") << withAddress << "ZOL III" << "SN-1" << "DHCP" << ""
-                                                  << QList<QStringList>{{"--", "ipaddr"}} << false;
+                                                  << QList<QStringList>{{"ipaddr"}} << false;
         QTest::newRow("static address set") << zol3() << "ZOL III" << "SN-1" << "Static" << " 10.1.2.3 "
-                                            << QList<QStringList>{{"--", "ipaddr", "10.1.2.3"}} << false;
+                                            << QList<QStringList>{{"ipaddr", "10.1.2.3"}} << false;
         QTest::newRow("serial, model and address in order")
             << withAddress << "NUVA ZOL3" << " SN-2 " << "Static" << "10.0.0.8"
-            << QList<QStringList>{{"--", "serialId", "SN-2"}, {"--", "modelId", "NUVA-ZOL3"},
-                   {"--", "ipaddr", "10.0.0.8"}}
+            << QList<QStringList>{{"serialId", "SN-2"}, {"modelId", "NUVA-ZOL3"},
+                   {"ipaddr", "10.0.0.8"}}
             << true;
     }
     void updateWritesOnlyChanges()
@@ -615,6 +615,47 @@ private Q_SLOTS:
         QCOMPARE(sim::StubTool::calls(root(), kTelinit).size(), telinitBefore);
         QVERIFY(filesBelow("/etc/rc4.d").isEmpty());
         QVERIFY(!QFileInfo(host("/etc/rc4.d/S99reset")).isSymLink());
+    }
+
+    // A link that cannot be made, or a run level that is not entered, stops
+    // the factory reset with a message: the unit stays usable, and no link
+    // to the wiping script is left for a later run level 4.
+    void aFactoryResetThatCannotBeSetUpSaysSo_data()
+    {
+        QTest::addColumn<QString>("blocked"); // a folder stands at that link's name
+        QTest::addColumn<int>("telinitExit");
+        QTest::addColumn<QString>("message");
+        const QString link = QStringLiteral("Failed to link the factory reset into run level 4.");
+        QTest::newRow("the script's link") << "/etc/rc4.d/S99reset" << 0 << link;
+        QTest::newRow("the stop link") << "/etc/rc4.d/K01veltrin" << 0 << link;
+        QTest::newRow("the splash link") << "/etc/rc4.d/S02psplash" << 0 << link;
+        QTest::newRow("telinit fails") << "" << 1 << "Failed to switch to run level 4.";
+    }
+    void aFactoryResetThatCannotBeSetUpSaysSo()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(int, telinitExit);
+        QVERIFY(QDir().mkpath(host("/tmp")));
+        QVERIFY(QDir(host("/etc/rc4.d")).removeRecursively());
+        QVERIFY(QDir().mkpath(host("/etc/rc4.d")));
+        if (!blocked.isEmpty())
+            QVERIFY(writeDeviceFile(blocked + "/inside", "x"));
+        QVERIFY(sim::StubTool::install(root(), QString::fromLatin1(kTelinit), {}, telinitExit));
+        const qsizetype telinitBefore = sim::StubTool::calls(root(), kTelinit).size();
+        auto *menu = new DevelopmentResetMenu;
+        QVERIFY(menu->Install(-1, true));
+
+        menu->resetSystem();
+        settle();
+        const bool telinitFailed = telinitExit != 0;
+        QVERIFY(sim::StubTool::install(root(), QString::fromLatin1(kTelinit)));
+        QTEST(messageTexts(QStringLiteral("ERROR!")).value(0), "message");
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
+        QCOMPARE(sim::StubTool::calls(root(), kTelinit).mid(telinitBefore),
+            telinitFailed ? QList<QStringList>{{"4"}} : QList<QStringList>{});
+        QVERIFY(!QFileInfo(host("/etc/rc4.d/S99reset")).isSymLink());
+        QVERIFY(bar()->AlreadyThere<DevelopmentResetMenu>());
+        QVERIFY(QDir(host("/etc/rc4.d")).removeRecursively());
     }
 };
 

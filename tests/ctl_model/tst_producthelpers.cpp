@@ -48,10 +48,8 @@ private Q_SLOTS:
         QCOMPARE(Veltrin::getUBootEnv(QStringLiteral("modelId"), read, false), ok);
         const QByteArray log = capture.text();
         QCOMPARE(read, value);
-        // The name travels after "--", so that it can never be taken as an
-        // option of the tool.
         QCOMPARE(sim::StubTool::calls(root.path(), QStringLiteral("/usr/bin/fw_printenv")),
-            (QList<QStringList>{{QStringLiteral("--"), QStringLiteral("modelId")}}));
+            (QList<QStringList>{{QStringLiteral("modelId")}}));
         if (ok) {
             QCOMPARE(log, QByteArray());
         } else {
@@ -105,6 +103,56 @@ private Q_SLOTS:
                 {QStringLiteral("modelId"), QStringLiteral("DEVEVADE2")}}));
         QVERIFY(Veltrin::getUBootEnv(QStringLiteral("bootargs"), read, true));
         QCOMPARE(read, QStringLiteral("console=ttyS0,115200 quiet"));
+    }
+
+    // Older tools parse no options and would take "--" as a variable's name
+    // (and exit 0): it only goes first when an argument could be taken as an
+    // option, which no fixed name of the unit's variables can.
+    void endOfOptionsOnlyWhereAnArgumentLooksLikeOne_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("setArguments");
+        QTest::addColumn<QStringList>("getArguments");
+        QTest::newRow("plain") << "upgrade"
+                               << "2.1" << QStringList{"upgrade", "2.1"} << QStringList{"upgrade"};
+        QTest::newRow("removal") << "ipaddr" << QString() << QStringList{"ipaddr"} << QStringList{"ipaddr"};
+        QTest::newRow("empty value") << "serialId"
+                                     << "" << QStringList{"serialId", ""} << QStringList{"serialId"};
+        QTest::newRow("value like an option")
+            << "serialId"
+            << "-s x" << QStringList{"--", "serialId", "-s x"} << QStringList{"serialId"};
+        QTest::newRow("name like an option") << "-n"
+                                             << "1" << QStringList{"--", "-n", "1"} << QStringList{"--", "-n"};
+        QTest::newRow("removal of a name like an option")
+            << "-n" << QString() << QStringList{"--", "-n"} << QStringList{"--", "-n"};
+    }
+    void endOfOptionsOnlyWhereAnArgumentLooksLikeOne()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        TestDeviceRoot root;
+        QVERIFY(sim::StubTool::install(root.path(), QStringLiteral("/usr/sbin/fw_setenv")));
+        QVERIFY(sim::StubTool::install(root.path(), QStringLiteral("/usr/sbin/fw_printenv")));
+        QVERIFY(Veltrin::setUBootEnv(name, value));
+        QString read;
+        Veltrin::getUBootEnv(name, read, true);
+        QTEST(sim::StubTool::calls(root.path(), QStringLiteral("/usr/sbin/fw_setenv")).value(0), "setArguments");
+        QTEST(sim::StubTool::calls(root.path(), QStringLiteral("/usr/sbin/fw_printenv")).value(0), "getArguments");
+    }
+
+    void writesAndReadsThroughToolsThatParseNoOptions()
+    {
+        TestDeviceRoot root;
+        const sim::BootEnvironment env(root.path());
+        QVERIFY(env.install(sim::BootEnvironment::Tools::NoOptions));
+        QVERIFY(Veltrin::setUBootEnv(QStringLiteral("upgrade"), QStringLiteral("2.1")));
+        QCOMPARE(env.variables(), (QMap<QString, QString>{{QStringLiteral("upgrade"), QStringLiteral("2.1")}}));
+        QString read;
+        QVERIFY(Veltrin::getUBootEnv(QStringLiteral("upgrade"), read, false));
+        QCOMPARE(read, QStringLiteral("2.1"));
+        QVERIFY(Veltrin::setUBootEnv(QStringLiteral("upgrade"), QString()));
+        QVERIFY(env.variables().isEmpty());
     }
 
     void standInAnswersLikeTheRealTool()

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(pressAll({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down,
             Qt::Key_Return}));
         QTRY_VERIFY2_WITH_TIMEOUT(!callsOf(QStringLiteral("/bin/sync")).isEmpty(), m_run->frontEnd.output().constData(), 20000);
-        QCOMPARE(callsOf(QString::fromLatin1(kSetenv)), (QList<QStringList>{{"--", "modelId", "NUVA-ZOL3"}}));
+        QCOMPARE(callsOf(QString::fromLatin1(kSetenv)), (QList<QStringList>{{"modelId", "NUVA-ZOL3"}}));
         QCOMPARE(callsOf(QStringLiteral("/usr/sbin/flashcp")),
             (QList<QStringList>{{"-v", "/usr/local/veltrin/img/NUVA-ZOL3-u-boot.bmp", "/dev/mtd6"}}));
         // The writes, the flashing, then the sync.

@@ -5,6 +5,7 @@
 #include "ServiceCopy.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -49,6 +50,22 @@ QStringList filesBelow(const QString &folder)
     walk(folder);
     files.sort();
     return files;
+}
+
+// Every file below folder with its content (a link with its target).
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : filesBelow(folder)) {
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        files.insert(name, info.isSymLink() ? QFile::encodeName(info.symLinkTarget()) : readFile(info.filePath()));
+    }
+    return files;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 constexpr auto kExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
@@ -159,14 +176,91 @@ private Q_SLOTS:
         QVERIFY(writeFile(source + "/planted", "copied", kPlain));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), target + "/planted"));
 
+        // What the stick does not bring stays, hidden files and files of a
+        // folder the stick adds to as well.
+        QVERIFY(writeFile(target + "/.config", "hidden, stays", kPlain));
+        QVERIFY(writeFile(target + "/sub/old", "stays too", kPlain));
+        QVERIFY(writeFile(source + "/sub/new", "added", kPlain));
+        // The folder's own mode stays as well.
+        const auto folderMode =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+        QVERIFY(QFile::setPermissions(target, folderMode));
+
         QVERIFY(ServiceCopy::copyFolder(source, target));
         QCOMPARE(readFile(target + "/prog"), QByteArray("new"));
         QVERIFY(QFileInfo(target + "/prog").isExecutable());
         QCOMPARE(old.readAll(), QByteArray("old program, longer than the new one"));
         QCOMPARE(readFile(target + "/keep"), QByteArray("stays"));
+        QCOMPARE(readFile(target + "/.config"), QByteArray("hidden, stays"));
+        QCOMPARE(readFile(target + "/sub/old"), QByteArray("stays too"));
+        QCOMPARE(readFile(target + "/sub/new"), QByteArray("added"));
+        QCOMPARE(QFileInfo(target).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), folderMode);
+        QCOMPARE(entriesOf(dir.filePath("install")), QStringList{"bin"});
         QVERIFY(!QFileInfo(target + "/planted").isSymLink());
         QCOMPARE(readFile(target + "/planted"), QByteArray("copied"));
         QCOMPARE(readFile(dir.filePath("elsewhere")), QByteArray("not mine"));
+    }
+
+    // A copy that fails part-way, here at the entry the stick's folder lists
+    // last, so that every other entry would have been copied before it,
+    // leaves the installed set as it was: no mix of old and new program
+    // files, and nothing left beside it.
+    void aFailedCopyLeavesTheOldSetWhole()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("stick/bin"));
+        const QString install = dir.filePath(QStringLiteral("install"));
+        const QString target = install + QStringLiteral("/bin");
+        for (int i = 0; i < 8; ++i) {
+            const QString name = QStringLiteral("prog%1").arg(i);
+            QVERIFY(writeFile(source + "/" + name, "new " + name.toLatin1(), kExec));
+            QVERIFY(writeFile(target + "/" + name, "old " + name.toLatin1(), kExec));
+        }
+        QVERIFY(writeFile(target + "/keep", "stays", kPlain));
+        QString last;
+        QDirIterator entries(source, QDir::Files | QDir::NoDotAndDotDot); // the folder's own order
+        while (entries.hasNext())
+            last = entries.nextFileInfo().fileName();
+        QVERIFY(QFile::remove(target + "/" + last));
+        QVERIFY(writeFile(target + "/" + last + "/inside", "a folder where a file goes", kPlain));
+        const QMap<QString, QByteArray> before = snapshot(target);
+
+        QString reason;
+        QVERIFY(!ServiceCopy::copyFolder(source, target, &reason));
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(snapshot(target), before);
+        QCOMPARE(entriesOf(install), QStringList{"bin"});
+
+        // Once the obstacle is gone the same copy goes through whole.
+        QVERIFY(QDir(target + "/" + last).removeRecursively());
+        QVERIFY2(ServiceCopy::copyFolder(source, target, &reason), qPrintable(reason));
+        for (int i = 0; i < 8; ++i) {
+            const QString name = QStringLiteral("prog%1").arg(i);
+            QCOMPARE(readFile(target + "/" + name), "new " + name.toLatin1());
+        }
+        QCOMPARE(readFile(target + "/keep"), QByteArray("stays"));
+        QCOMPARE(entriesOf(install), QStringList{"bin"});
+    }
+
+    // An installation folder that is a link to a folder elsewhere (a
+    // development setup) stays a link; the copy lands where it points.
+    void aLinkedInstallFolderStaysALink()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("stick/lua"));
+        const QString elsewhere = dir.filePath(QStringLiteral("devel/lua"));
+        const QString target = dir.filePath(QStringLiteral("install/lua"));
+        QVERIFY(writeFile(source + "/main.lua", "new", kPlain));
+        QVERIFY(writeFile(elsewhere + "/main.lua", "old", kPlain));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("install"))));
+        QVERIFY(QFile::link(elsewhere, target));
+
+        QString reason;
+        QVERIFY2(ServiceCopy::copyFolder(source, target, &reason), qPrintable(reason));
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(readFile(elsewhere + "/main.lua"), QByteArray("new"));
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("install"))), QStringList{"lua"});
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("devel"))), QStringList{"lua"});
     }
 
     void copyFolderFails_data()

@@ -470,7 +470,8 @@ private slots:
 
     // Failures of the system at each step of the replacement: the original
     // stays byte for byte and no copy is left behind. The folder's flush comes
-    // after the rename: the file is then rewritten and whole.
+    // after the rename: the file is then rewritten and whole, but the rewrite
+    // may not survive a cut power, so it is reported as failed.
     void failingStepLeavesTheOriginal_data()
     {
         QTest::addColumn<QString>("name");
@@ -509,7 +510,7 @@ private slots:
         s_failing = step;
         const bool ok = MediaMetadata(QStringList{file}).updateMetadata(m_patient);
         s_failing = -1;
-        QCOMPARE(ok, rewritten);
+        QVERIFY(!ok);
         if (rewritten)
             checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
         else

@@ -37,6 +37,7 @@ using T = Ctl_MsgTypes;
 const QString kSystemFolder = QStringLiteral("/home/root/veltrin_data/.local_system");
 const QString kDumpTool = QStringLiteral("/usr/local/bin/ltcLogDump");
 const QString kWarning = QStringLiteral("WARNING!");
+const QString kTelinit = QStringLiteral("/sbin/telinit");
 
 QStringList powerLogs()
 {
@@ -390,8 +391,31 @@ private Q_SLOTS:
         QVERIFY(dialog);
         if (!factoryAsked)
             return;
+        QVERIFY(QDir().mkpath(host(QStringLiteral("/etc/rc4.d"))));
+        QVERIFY(QDir().mkpath(host(QStringLiteral("/tmp"))));
+        QVERIFY(sim::StubTool::install(root(), kTelinit));
+        const qsizetype telinitBefore = sim::StubTool::calls(root(), kTelinit).size();
         QVERIFY(answer(kWarning, QStringLiteral("Yes")));
+        QCOMPARE(sim::StubTool::calls(root(), kTelinit).mid(telinitBefore), QList<QStringList>{{"4"}});
         QVERIFY(dialog.isNull());
+    }
+
+    // A factory reset that cannot be set up (here: no folder for run level
+    // 4's links) says so, enters no run level and leaves the dialog open.
+    void aFactoryResetThatFailsKeepsTheDialog()
+    {
+        QVERIFY(QDir(host(QStringLiteral("/etc/rc4.d"))).removeRecursively());
+        QVERIFY(QDir().mkpath(host(QStringLiteral("/tmp"))));
+        QVERIFY(sim::StubTool::install(root(), kTelinit));
+        const qsizetype telinitBefore = sim::StubTool::calls(root(), kTelinit).size();
+        QPointer<ResetDialog> dialog(open<ResetDialog>());
+        QVERIFY(dialog);
+        dialog->resetSystem();
+        settle();
+        QCOMPARE(
+            messageTexts(QStringLiteral("ERROR!")), QStringList{"Failed to link the factory reset into run level 4."});
+        QVERIFY(sim::StubTool::calls(root(), kTelinit).mid(telinitBefore).isEmpty());
+        QVERIFY(dialog);
     }
 };
 

@@ -148,6 +148,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        QVERIFY(m_boot->install());
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SystemUpgradeDialog>();
         bar()->DeleteHandlers<SuperMenu>();
@@ -250,8 +251,18 @@ private Q_SLOTS:
         QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
     }
 
+    // Older boot-environment tools parse no options: the version reaches
+    // them as well.
+    void yesWritesTheVersionAndReboots_data()
+    {
+        QTest::addColumn<int>("tools");
+        QTest::newRow("tools that parse options") << int(sim::BootEnvironment::Tools::ParseOptions);
+        QTest::newRow("older tools that parse none") << int(sim::BootEnvironment::Tools::NoOptions);
+    }
     void yesWritesTheVersionAndReboots()
     {
+        QFETCH(int, tools);
+        QVERIFY(m_boot->install(sim::BootEnvironment::Tools(tools)));
         QVERIFY(m_unit.pushChange(S::FIRMWARE_VERSION, "2.0.7"));
         put({{"sda1", "ABC-2.1.tar", 20}, {"sdb1", "ABC-2.2.tar", 10}});
         QPointer<SystemUpgradeDialog> dialog = openFromSuperMenu();

@@ -200,6 +200,7 @@ private Q_SLOTS:
             push(id, "0");
         cm().setSaveFault(sim::ControlManagerSim::SaveFault::None);
         cm().setHandler(T::CTL_MSG_RECORD_START, nullptr);
+        cm().setHandler(T::CTL_MSG_RECORD_STOP, nullptr);
         ReproWorkflowDialog::usedPatientIDs.clear();
         CarcassMeritDialog::usedPatientIDs.clear();
         QDir(DeviceRoot::path(kPatients)).removeRecursively();
@@ -302,15 +303,27 @@ private Q_SLOTS:
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR), QStringLiteral("repro-panel")));
     }
 
+    // A clip is saved whenever the unit may have recorded it: a record start
+    // or stop whose answer comes late does not lose it. Only a refused
+    // recording (nothing recorded) or a failed save is reported.
     void aFrozenImageGivesAClip_data()
     {
+        QTest::addColumn<int>("unanswered"); // the request whose answer comes too late; 0 none
         QTest::addColumn<bool>("refuseRecording");
-        QTest::newRow("recorded") << false;
-        QTest::newRow("recording refused") << true;
+        QTest::addColumn<bool>("refuseSave");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("recorded") << 0 << false << false << true;
+        QTest::newRow("recording refused") << 0 << true << false << false;
+        QTest::newRow("record stop answered late") << int(T::CTL_MSG_RECORD_STOP) << false << false << true;
+        QTest::newRow("record start answered late") << int(T::CTL_MSG_RECORD_START) << false << false << true;
+        QTest::newRow("save refused") << 0 << false << true << false;
     }
     void aFrozenImageGivesAClip()
     {
+        QFETCH(int, unanswered);
         QFETCH(bool, refuseRecording);
+        QFETCH(bool, refuseSave);
+        QFETCH(bool, saved);
         switchRepro();
         animal("Herd 1", "123");
         push(S::SCANNING_FROZEN, "1");
@@ -321,20 +334,28 @@ private Q_SLOTS:
                 return std::optional<Ctl_Msg>(reply);
             });
         }
+        if (unanswered)
+            cm().setHandler(unanswered, [](const Ctl_Msg &) { return std::optional<Ctl_Msg>(); });
+        if (refuseSave)
+            cm().setSaveFault(sim::ControlManagerSim::SaveFault::Refuse);
         m_unit.clearReceived();
         press(Qt::Key_2, "2");
-        QCOMPARE(cm().recordArgument(), 2207);
-        QVERIFY(!cm().recording());
+        if (unanswered != int(T::CTL_MSG_RECORD_START))
+            QCOMPARE(cm().recordArgument(), 2207);
+        if (!unanswered)
+            QVERIFY(!cm().recording());
+        QCOMPARE(cm().receivedKinds().contains(T::CTL_MSG_RECORD_STOP), true);
+        QCOMPARE(cm().receivedKinds().contains(T::CTL_MSG_VIDEO_SAVE), !refuseRecording);
         QCOMPARE(Settings::value(S::SCANNING_FROZEN).toInt(), 0);
         const QByteArray file = readDevice(folder("Herd 1") + "/Herd 1.csv");
         // The row is written either way and names the clip.
         QVERIFY2(file.endsWith(",Group 2,1,0,123_Group 2_0.mp4\n"), file.constData());
-        if (refuseRecording) {
-            QCOMPARE(messageTexts("ERROR!"), QStringList{"Failed to save video!"});
-        } else {
+        if (saved) {
             QCOMPARE(savedName(), QStringLiteral("123_Group 2_0.mp4"));
             QVERIFY(isMp4(readDevice(folder("Herd 1") + "/123_Group 2_0.mp4")));
             QVERIFY(messageTexts("ERROR!").isEmpty());
+        } else {
+            QCOMPARE(messageTexts("ERROR!"), QStringList{"Failed to save video!"});
         }
     }
 

@@ -68,14 +68,31 @@ private Q_SLOTS:
         QVERIFY(F::append(path, header, "r1\n"));
         QVERIFY(F::append(path, header, "r2\n"));
         QCOMPARE(readAll(path), header + "r1\nr2\n");
-        // A file that lost its header (or was started elsewhere) is kept as it is.
-        const QString other = dir.filePath("Other.csv");
-        QFile file(other);
+    }
+
+    // A file that lost its header (or was started or edited elsewhere) keeps
+    // what it holds; a new row always starts a line of its own.
+    void aRowStartsALineOfItsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("last line without a line feed")
+            << QByteArray("t,1,,Open,1,1,1_Open_0.jpg") << QByteArray("t,1,,Open,1,1,1_Open_0.jpg\nr\n");
+        QTest::newRow("ended") << QByteArray("a\n") << QByteArray("a\nr\n");
+        QTest::newRow("ended as on windows") << QByteArray("a\r\n") << QByteArray("a\r\nr\n");
+        QTest::newRow("empty file") << QByteArray() << QByteArray("r\n");
+    }
+    void aRowStartsALineOfItsOwn()
+    {
+        QFETCH(QByteArray, old);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Other.csv");
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("old bytes without an end");
+        QCOMPARE(file.write(old), old.size());
         file.close();
-        QVERIFY(F::append(other, header, "r\n"));
-        QCOMPARE(readAll(other), QByteArray("old bytes without an endr\n"));
+        QVERIFY(F::append(path, F::header("a", "b", "c"), "r\n"));
+        QTEST(readAll(path), "written");
     }
 
     void aFolderThatIsGoneFailsAndWritesNothing()

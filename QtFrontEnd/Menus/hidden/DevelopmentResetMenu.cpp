@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,20 +139,38 @@ void DevelopmentResetMenu::resetDatabase()
     PatientDatabase::Recreate();
 }
 
-void DevelopmentResetMenu::resetSystem()
+bool DevelopmentResetMenu::resetSystem()
 {
     // Under a device root everything lands below it and the root's telinit
     // runs, so a development machine is never wiped. The links keep the
     // unit's own paths: init follows them on the unit.
-    if (!writeScript(DeviceRoot::path(resetScriptPath()), resetScript())) {
-        const QString text = QStringLiteral("Failed to write the factory-reset script.");
-        CPF_LOG(ERROR, kLog) << text;
-        MessageDialog::createError(text, QStringLiteral("ERROR!"));
-        return;
-    }
+    if (!writeScript(DeviceRoot::path(resetScriptPath()), resetScript()))
+        return refuse(QStringLiteral("Failed to write the factory-reset script."));
+    // Run level 4 without all three links may stop the application and then
+    // neither wipe nor reboot, leaving the screen black until the power is
+    // cut: a link that cannot be made ends the reset here.
     for (const RunLevelLink &link : kLinks) {
-        if (!forceLink(QString::fromLatin1(link.target), DeviceRoot::path(QString::fromLatin1(link.link))))
-            CPF_LOG(ERROR, kLog) << "Failed to link " << link.link << " to " << link.target;
+        if (!forceLink(QString::fromLatin1(link.target), DeviceRoot::path(QString::fromLatin1(link.link)))) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            CPF_LOG(ERROR, kLog) << "Failed to link " << link.link << " to " << link.target << ": " << why;
+            return refuse(QStringLiteral("Failed to link the factory reset into run level 4."));
+        }
     }
-    CommandRunner::run(QString::fromLatin1(kTelinit), {QStringLiteral("4")});
+    const CommandResult telinit = CommandRunner::run(QString::fromLatin1(kTelinit), {QStringLiteral("4")});
+    if (!telinit.ok())
+        return refuse(QStringLiteral("Failed to switch to run level 4."));
+    return true;
+}
+
+bool DevelopmentResetMenu::refuse(const QString &text)
+{
+    // No wipe stays armed for a later entry into run level 4.
+    const QByteArray scriptLink = QFile::encodeName(DeviceRoot::path(QString::fromLatin1(kLinks[0].link)));
+    struct stat st {
+    };
+    if (::lstat(scriptLink.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(scriptLink.constData()) != 0)
+        CPF_LOG(ERROR, kLog) << "Failed to remove " << kLinks[0].link;
+    CPF_LOG(ERROR, kLog) << text;
+    MessageDialog::createError(text, QStringLiteral("ERROR!"));
+    return false;
 }

@@ -38,6 +38,12 @@ public Q_SLOTS:
     void resetDatabase();
     // The factory reset: the script, linked into run level 4 with the stop
     // of the application and the splash screen, and the switch to that run
-    // level, which ends in a reboot.
-    void resetSystem();
+    // level, which ends in a reboot. When a step fails it stops there, says
+    // so and returns false; the unit goes on running as it was.
+    bool resetSystem();
+
+private:
+    // Shows and logs why the factory reset stopped, and removes the script's
+    // link so that no later entry into run level 4 wipes the unit. False.
+    bool refuse(const QString &text);
 };

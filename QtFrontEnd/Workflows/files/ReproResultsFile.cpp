@@ -51,6 +51,10 @@ bool append(const QString &hostPath, const QByteArray &header, const QByteArray 
             return false;
         }
         old.close();
+        // A file edited elsewhere may end without a line feed: the row must
+        // not be glued onto its last line.
+        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+            bytes += '\n';
     } else {
         bytes = header;
     }

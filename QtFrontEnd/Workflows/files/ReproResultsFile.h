@@ -20,7 +20,8 @@ QString field(const QString &text);
 // The fields joined by "," and ended by a line feed.
 QByteArray row(const QStringList &fields);
 // Replaces the file at hostPath (read as old) by old plus header (when the
-// file did not exist) plus row. False, with the reason, when nothing changed.
+// file did not exist) plus row; an old file whose last line has no line feed
+// gets one first. False, with the reason, when nothing changed.
 bool append(const QString &hostPath, const QByteArray &header, const QByteArray &row, QString *reason = nullptr);
 // The name name takes in hostFolder without replacing a file there: name
 // itself when free, else "_2", "_3", ... before its extension.
