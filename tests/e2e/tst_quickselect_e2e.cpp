@@ -210,6 +210,8 @@ private Q_SLOTS:
     {
         const QString saved = saveImage();
         QVERIFY(!saved.isEmpty());
+        // As after the first save: the bar as the save dialog left it.
+        m_homeKeys = softKeys();
         const QByteArray original = readFile(saved);
         QVERIFY(showInReview(saved));
         const QImage review = middle();
@@ -230,6 +232,8 @@ private Q_SLOTS:
     {
         const QString saved = saveImage();
         QVERIFY(!saved.isEmpty());
+        // As after the first save: the bar as the save dialog left it.
+        m_homeKeys = softKeys();
         const QString rexOwn = kRex + QLatin1Char('/') + QFileInfo(saved).fileName();
         QVERIFY(QDir().mkpath(onUnit(kRex)));
         {
