@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using S = Cfg_Settings;
@@ -193,8 +194,6 @@ class TestReviewMenu : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // A save standing still for this long is given up.
-        qputenv("VELTRIN_SAVE_STALL_MS", "3000");
         QVERIFY(m_unit.start());
         m_window = MainWindow::Instance();
         QVERIFY(m_window->start());
@@ -390,13 +389,19 @@ private Q_SLOTS:
     {
         QFETCH(int, fault);
         QFETCH(bool, progress);
+        // Only the stalled save waits for the stall limit, shortened here:
+        // every other save (a real flush on a loaded machine among them)
+        // keeps the unit's own.
+        if (Fault(fault) == Fault::Stall)
+            qputenv("VELTRIN_SAVE_STALL_MS", "3000");
+        const auto unitLimit = qScopeGuard([] { qunsetenv("VELTRIN_SAVE_STALL_MS"); });
         cm().setCineloopSaveFault(Fault(fault));
         QPointer<CineMenu> menu = install(new CineMenu);
         QVERIFY(menu);
         m_unit.clearReceived();
         press(addedSlot(1));
         QCOMPARE(bar()->AlreadyThere<ProcessingDialog>(), progress);
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 60000);
         settle();
         QCOMPARE(requests(), (QStringList{"play 1", "save cine"}));
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
