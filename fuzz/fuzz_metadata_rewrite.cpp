@@ -141,16 +141,27 @@ void requireRecord(const QByteArray &block, const char *kind)
 
 } // namespace
 
+// Each input allocates and frees some megabytes (three files, their copies,
+// the JPEG library's buffers): with the sanitizer's default quarantine of
+// 256 MB every allocation lands on fresh pages, and faulting them in was
+// most of the time of a run. A quarantine of 16 MB still holds what several
+// inputs freed.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    // One folder for the whole run, in memory where the system offers it.
+    // One folder for the whole run, in memory where the system offers it,
+    // removed when the run ends.
+    static QTemporaryDir folderOfRun(
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+        + QStringLiteral("/fuzz_metadata_XXXXXX"));
     static QTemporaryDir *folder = [] {
-        auto *d = QDir(QStringLiteral("/dev/shm")).exists()
-            ? new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_metadata_XXXXXX"))
-            : new QTemporaryDir;
-        if (!d->isValid())
+        if (!folderOfRun.isValid())
             std::abort();
-        return d;
+        return &folderOfRun;
     }();
     static const PatientQuery::Result who = patient();
     const QByteArray input(reinterpret_cast<const char *>(bytes), qsizetype(size));
