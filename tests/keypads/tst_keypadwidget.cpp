@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 const QColor kDarkBlue(0, 0, 128);
 const QColor kBlue(0, 0, 255);
@@ -184,9 +186,20 @@ private Q_SLOTS:
                   "-65535,0,65535,80,'G'     // ends where the picture begins\n"
                   "65535,65535,65535,65535,'H'\n"
                   "10,20,30,40,'I'\n");
-        KeyPadWidget widget(keys.toUtf8().constData(), false);
+        QByteArray log;
+        std::unique_ptr<KeyPadWidget> read;
+        {
+            StdoutCapture capture;
+            read = std::make_unique<KeyPadWidget>(keys.toUtf8().constData(), false);
+            log = capture.text();
+        }
+        KeyPadWidget &widget = *read;
         layOut(widget);
         QCOMPARE(widget.pictureLabel()->pixmap().size(), QSize(100, 80));
+        // Each zone changed or left out is named in the log.
+        QVERIFY2(log.contains("key 66: its zone QRect(90,70 20x20) cut to the picture in "), log.constData());
+        QVERIFY2(log.contains("key 68 ignored: its zone QRect(100,10 5x5) lies off the picture in "), log.constData());
+        QCOMPARE(log.count("ignored: its zone"), 5);
         QList<int> keysFound;
         QList<QRect> places;
         for (InvisibleButton *zone : widget.zones()) {
