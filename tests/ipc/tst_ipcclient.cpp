@@ -418,10 +418,16 @@ private Q_SLOTS:
         QPointer<IpcClient> connection = new IpcClient(socket);
         const auto end = qScopeGuard([&] { delete connection; });
 
-        constexpr int kRequests = 500;
+        // Large replies first, then more small requests than the socket
+        // holds while it waits.
+        constexpr int kLists = 300;
+        constexpr int kGets = 4000;
         QByteArray requests;
-        for (int i = 0; i < kRequests; ++i)
+        for (int i = 0; i < kLists; ++i)
             requests += IpcFrames::encodeRequest(QStringLiteral("tool;list"));
+        for (int i = 0; i < kGets; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_%1").arg(i));
+        QVERIFY(requests.size() > 2 * IpcFrames::kMaxRequestSize);
         tool.sendRaw(requests);
         qint64 peak = 0;
         const auto sample = [&] {
@@ -435,6 +441,7 @@ private Q_SLOTS:
         IpcFrames::ReplyReader reader;
         int answered = 0;
         qint64 largest = 0;
+        QString wrong;
         const bool all = QTest::qWaitFor(
             [&] {
                 sample();
@@ -442,16 +449,22 @@ private Q_SLOTS:
                 Message message;
                 IpcFrames::ReplyReader::Status status;
                 while ((status = reader.next(message)) == IpcFrames::ReplyReader::Reply) {
-                    if (!message.text().startsWith(QStringLiteral("OK: {\"INVALID\":")))
+                    const QString expected = answered < kLists
+                        ? QStringLiteral("OK: {\"INVALID\":")
+                        : QStringLiteral("ERROR: Setting 'NO_%1' not found").arg(answered - kLists);
+                    if (!message.text().startsWith(expected)) {
+                        wrong = message.text().left(80);
                         return true;
+                    }
                     largest = std::max(largest, qint64(IpcFrames::encodeReply(message.text(), 8192).size()));
                     ++answered;
                 }
-                return status == IpcFrames::ReplyReader::Broken || answered == kRequests;
+                return status == IpcFrames::ReplyReader::Broken || answered == kLists + kGets;
             },
             120000);
-        QVERIFY(all);
-        QCOMPARE(answered, kRequests);
+        QVERIFY2(all, qPrintable(QStringLiteral("%1 replies").arg(answered)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(answered, kLists + kGets);
         QVERIFY2(peak <= IpcClient::kMaxUnsentBytes + largest,
             qPrintable(QStringLiteral("%1 bytes waited unsent").arg(peak)));
     }
