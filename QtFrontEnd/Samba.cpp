@@ -45,9 +45,17 @@ void Samba::ModifyConfFile(QString key, QString value)
     const QString replacement = QStringLiteral("   %1 = %2\n").arg(key, value);
     QByteArray contents;
     while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
-        line.replace(expression, replacement);
-        contents += line.toUtf8();
+        // Only the key's line is rewritten; every other line goes back byte
+        // for byte, whatever its encoding (a decode and encode would turn a
+        // Latin-1 letter into a replacement character).
+        const QByteArray raw = file.readLine();
+        QString line = QString::fromUtf8(raw);
+        if (line.contains(expression)) {
+            line.replace(expression, replacement);
+            contents += line.toUtf8();
+        } else {
+            contents += raw;
+        }
     }
     file.close();
     QString reason;

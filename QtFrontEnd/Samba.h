@@ -11,8 +11,8 @@ public:
     Samba() = delete;
 
     // Sets key to value in "/etc/smb.conf" (a key not in the file is not
-    // added). A value with a line break or other control character is
-    // refused.
+    // added); every other line is written back byte for byte. A value with a
+    // line break or other control character is refused.
     static void ModifyConfFile(QString key, QString value);
     // Sets the password of the share user "zol".
     static void SetPassword(QString password);

@@ -45,6 +45,15 @@ int keyCode(const QString &field, const KeyLookup &lookup)
     return decimal(field);
 }
 
+QRect zoneOnPicture(const QRect &zone, const QSize &picture)
+{
+    // QRect would read a negative width as a zone left of x: such a zone is
+    // as broken as one without width.
+    if (zone.width() <= 0 || zone.height() <= 0)
+        return QRect();
+    return zone.intersected(QRect(QPoint(0, 0), picture));
+}
+
 Line parseLine(const QString &text, const KeyLookup &lookup)
 {
     QString line = text;

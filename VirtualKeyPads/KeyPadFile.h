@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,11 @@ struct Line {
 // comma-separated fields is a key zone. A coordinate that is no number, or
 // beyond 65535 either way, is 0.
 Line parseLine(const QString &text, const KeyLookup &lookup);
+
+// The part of a zone that lies on a picture of the given size; an empty
+// rectangle when nothing of it does, or when the zone has no width or height
+// (a negative one included).
+QRect zoneOnPicture(const QRect &zone, const QSize &picture);
 
 // The fifth field as a key code, in the first form that matches: "0x" and
 // hexadecimal, "Key_" and a name, a quote and a character, else decimal.

@@ -49,6 +49,20 @@ bool KeyPadWidget::AddKeys(const char *name)
             break;
         case KeyPadFile::Line::Key: {
             QRect rect = line.rect;
+            // A zone is bounded by the picture: the part over it still marks
+            // and outlines its key, a zone with nothing on the picture could
+            // be neither seen nor clicked, and is left out.
+            if (m_layout) {
+                rect = KeyPadFile::zoneOnPicture(line.rect, m_pixmap.size());
+                if (rect.isEmpty()) {
+                    CPF_LOG(WARN, "KeyPadWidget") << "key " << line.key << " ignored: its zone " << line.rect
+                                                  << " lies off the picture in " << file.fileName();
+                    break;
+                }
+                if (rect != line.rect)
+                    CPF_LOG(WARN, "KeyPadWidget") << "key " << line.key << ": its zone " << line.rect
+                                                  << " cut to the picture in " << file.fileName();
+            }
             addKey(rect, line.key);
             break;
         }

@@ -2,7 +2,8 @@
 // rewrites the patient data inside each. A stored file may be damaged any way
 // a card or a cut power can damage it: the rewrite either fails and leaves
 // the file byte for byte as it was, or succeeds with a file whose record
-// loads and ends with the eleven patient keys. Never a crash.
+// loads and ends with the eleven patient keys. Never a crash; a clip keeps
+// its movie data and grows by no more than its new tags.
 
 #include "Cfg_Settings.h"
 #include "FileReplace.h"
@@ -31,6 +32,8 @@ const char *Cfg_Settings::settingName(int)
 }
 
 namespace {
+
+constexpr qsizetype kMaxMp4Growth = 16 * 1024;
 
 const char *const kKeys[] = {"PATIENT_KEY", "PATIENT_NAME", "PATIENT_OWNER", "PATIENT_ID", "PATIENT_SPECIES",
     "PATIENT_BIRTHDATE", "PATIENT_AGE", "PATIENT_RFID_TAG", "PATIENT_GENDER", "PATIENT_NEUTERED", "PATIENT_WEIGHT"};
@@ -120,6 +123,30 @@ QByteArray mp4Block(const QString &path)
     return QByteArray(data.data(), qsizetype(data.size()));
 }
 
+// The payload of a clip's top-level "mdat" atom when its top-level atoms
+// tile the file exactly; null otherwise.
+QByteArray movieData(const QByteArray &bytes)
+{
+    qint64 at = 0;
+    QByteArray movie;
+    while (bytes.size() - at >= 8) {
+        quint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        qint64 header = 8;
+        if (size == 1 && bytes.size() - at >= 16) {
+            size = qFromBigEndian<quint64>(bytes.constData() + at + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(bytes.size() - at);
+        }
+        if (size < quint64(header) || size > quint64(bytes.size() - at))
+            return QByteArray();
+        if (bytes.mid(at + 4, 4) == "mdat")
+            movie = bytes.mid(at + header, qsizetype(size) - header);
+        at += qint64(size);
+    }
+    return at == bytes.size() && !movie.isNull() ? movie : QByteArray();
+}
+
 void requireRecord(const QByteArray &block, const char *kind)
 {
     Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
@@ -141,16 +168,27 @@ void requireRecord(const QByteArray &block, const char *kind)
 
 } // namespace
 
+// Each input allocates and frees some megabytes (three files, their copies,
+// the JPEG library's buffers): with the sanitizer's default quarantine of
+// 256 MB every allocation lands on fresh pages, and faulting them in was
+// most of the time of a run. A quarantine of 16 MB still holds what several
+// inputs freed.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    // One folder for the whole run, in memory where the system offers it.
+    // One folder for the whole run, in memory where the system offers it,
+    // removed when the run ends.
+    static QTemporaryDir folderOfRun(
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+        + QStringLiteral("/fuzz_metadata_XXXXXX"));
     static QTemporaryDir *folder = [] {
-        auto *d = QDir(QStringLiteral("/dev/shm")).exists()
-            ? new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_metadata_XXXXXX"))
-            : new QTemporaryDir;
-        if (!d->isValid())
+        if (!folderOfRun.isValid())
             std::abort();
-        return d;
+        return &folderOfRun;
     }();
     static const PatientQuery::Result who = patient();
     const QByteArray input(reinterpret_cast<const char *>(bytes), qsizetype(size));
@@ -170,6 +208,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             continue;
         }
         const QByteArray after = readAll(path);
+        // New tags take a few kilobytes (the record, the placeholder picture,
+        // TagLib's padding); a clip that grew more had its damage rewritten
+        // into it.
+        if (name[2] == 'm' && after.size() > input.size() + kMaxMp4Growth)
+            fail("clip grew beyond its new tags", name);
+        // Only the tags change: the movie data stays as it was.
+        if (name[2] == 'm' && !movieData(input).isNull() && movieData(after) != movieData(input))
+            fail("movie data changed", name);
         const QByteArray block = name[2] == 'j' ? jpegBlock(after) : name[2] == 'a' ? aviBlock(after) : mp4Block(path);
         requireRecord(block, name);
     }

@@ -7,6 +7,7 @@
 #include "ReproResultsFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,7 +62,10 @@ QList<QStringList> readRecords(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system offers it: every row written is flushed to
+    // its file system, which on a disk costs far more than the row itself.
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+        + QStringLiteral("/fuzz_repro_XXXXXX"));
     if (size < 2 || !dir.isValid())
         return 0;
     const QByteArray input(reinterpret_cast<const char *>(bytes), qsizetype(size));

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStringConverter>
 
+#include <algorithm>
 #include <mutex>
 #include <unistd.h>
 
@@ -319,6 +320,10 @@ QString DicomWrapper::fitToVr(const QString &value, const char *vr)
 QString DicomWrapper::birthDateToDicom(const QString &recorded)
 {
     const QString text = recorded.trimmed();
+    // A record may already hold the date as a date element does.
+    const bool digitsOnly = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (text.size() == 8 && digitsOnly)
+        return QDate::fromString(text, QStringLiteral("yyyyMMdd")).isValid() ? text : QString();
     QDate date = QDate::fromString(text, QStringLiteral("MM/dd/yyyy"));
     if (!date.isValid()) {
         // Two-digit years are of this century unless that lies ahead.

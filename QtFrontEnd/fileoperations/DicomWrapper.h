@@ -59,8 +59,8 @@ public:
     // The value a VR can hold: cut to the VR's maximum length (each of the
     // values of a multi-valued text on its own).
     static QString fitToVr(const QString &value, const char *vr);
-    // A recorded birth date ("MM/dd/yyyy", "MM/dd/yy") as "yyyyMMdd"; empty
-    // when it does not parse.
+    // A recorded birth date ("MM/dd/yyyy", "MM/dd/yy") as "yyyyMMdd"; one
+    // already in that form passes unchanged; empty when it is no date.
     static QString birthDateToDicom(const QString &recorded);
 
 Q_SIGNALS:

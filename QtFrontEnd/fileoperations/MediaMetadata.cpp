@@ -476,18 +476,48 @@ void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, co
     }
 }
 
-// TagLib rewrites every chunk offset of the clip when its tags change size,
-// trusting the count each offset table declares: a damaged count would have
-// it write up to 32 GB of offsets over the clip. Each table must hold what it
-// declares, and stand where tables belong (in a sample table): one that
-// begins where TagLib inserts the new tags would be read from the inserted
-// bytes instead.
-bool offsetTablesWhole(TagLib::MP4::File &clip)
+const char kDamagedTable[] = "Damaged MP4 chunk offset table in ";
+const char kDamagedAtom[] = "Damaged MP4 atom structure in ";
+
+bool isOffsetTable(const TagLib::ByteVector &name)
+{
+    return name == "stco" || name == "co64";
+}
+
+// The damage found below parent, an atom TagLib parsed as its child: null
+// when each lies inside its parent.
+const char *childrenOutside(TagLib::MP4::Atom *parent)
+{
+    // The parent lies in the file: its end is no larger than the file's.
+    const qint64 end = qint64(parent->offset) + qint64(parent->length);
+    for (TagLib::MP4::Atom *child : parent->children) {
+        if (child->length < 8 || child->offset < parent->offset + 8 || child->offset > end
+            || child->length > end - child->offset)
+            return isOffsetTable(child->name) ? kDamagedTable : kDamagedAtom;
+        if (const char *damage = childrenOutside(child))
+            return damage;
+    }
+    return nullptr;
+}
+
+// TagLib moves what follows the tags when they change size and then rewrites
+// every chunk offset and fragment base offset of the clip, trusting what each
+// atom declares: an offset table whose count, or whose own size, runs past
+// its parent atom or the file would have it write up to gigabytes of offsets
+// over the clip, for seconds to hours; tags that run past their parent would
+// have the new ones replace what follows (the movie data, say); a fragment
+// header too short for its base offset would have it written over the next
+// atom. So the movie and fragment atoms must lie in the file and every atom
+// TagLib parsed inside them in its parent; each offset table must hold what it
+// declares and stand where tables belong (in a sample table): one that begins
+// where TagLib inserts the new tags would be read from the inserted bytes
+// instead. The damage found, or null for a clip whose tags can be rewritten.
+const char *mp4Damage(TagLib::MP4::File &clip)
 {
     TagLib::MP4::Atoms atoms(&clip);
     TagLib::MP4::Atom *moov = atoms.find("moov");
     if (!moov)
-        return false;
+        return kDamagedAtom;
     const struct {
         const char *name;
         qint64 entry;
@@ -500,18 +530,43 @@ bool offsetTablesWhole(TagLib::MP4::File &clip)
     for (const auto &table : tables)
         anywhere += moov->findall(table.name, true).size();
     if (anywhere != inSampleTables)
-        return false;
+        return kDamagedTable;
     for (const auto &table : tables) {
         for (TagLib::MP4::Atom *atom : moov->findall(table.name, true)) {
             if (atom->length < 16)
-                return false;
+                return kDamagedTable;
             clip.seek(atom->offset + 12);
             const TagLib::ByteVector count = clip.readBlock(4);
             if (count.size() != 4 || 16 + qint64(count.toUInt()) * table.entry > qint64(atom->length))
-                return false;
+                return kDamagedTable;
         }
     }
-    return true;
+
+    const qint64 fileLength = clip.length();
+    for (TagLib::MP4::Atom *top : atoms.atoms) {
+        if (top->name != "moov" && top->name != "moof")
+            continue;
+        if (top->length < 8 || top->offset < 0 || top->offset > fileLength || top->length > fileLength - top->offset)
+            return kDamagedAtom;
+        if (const char *damage = childrenOutside(top))
+            return damage;
+    }
+
+    // A fragment header: version and flags, the track, then the base data
+    // offset when flag 1 is set.
+    for (TagLib::MP4::Atom *top : atoms.atoms) {
+        if (top->name != "moof")
+            continue;
+        for (TagLib::MP4::Atom *tfhd : top->findall("tfhd", true)) {
+            if (tfhd->length < 16)
+                return kDamagedAtom;
+            clip.seek(tfhd->offset + 8);
+            const TagLib::ByteVector flags = clip.readBlock(4);
+            if (flags.size() != 4 || ((flags.toUInt() & 1) && tfhd->length < 24))
+                return kDamagedAtom;
+        }
+    }
+    return nullptr;
 }
 
 // Whether the clip at path reads back with exactly the cover-art items given.
@@ -795,8 +850,8 @@ bool MediaMetadata::writeMp4Copy(const QString &path, const PatientQuery::Result
                 // logged
             } else if (placeholder.isEmpty()) {
                 fail(QStringLiteral("Failed to build placeholder artwork for MP4 "));
-            } else if (!offsetTablesWhole(clip)) {
-                fail(QStringLiteral("Damaged MP4 chunk offset table in "));
+            } else if (const char *damage = mp4Damage(clip)) {
+                fail(QString::fromLatin1(damage));
             } else {
                 placeMp4Block(items, block, placeholder);
                 tag->setItem("covr", TagLib::MP4::Item(items));

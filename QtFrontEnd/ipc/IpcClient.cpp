@@ -191,6 +191,10 @@ IpcClient::IpcClient(QTcpSocket *socket) : QObject(nullptr), m_socket(socket)
     connect(m_socket, &QTcpSocket::readyRead, this, &IpcClient::readClientData);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &IpcClient::handleError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &IpcClient::handleDisconnected);
+    connect(m_socket, &QIODevice::bytesWritten, this, &IpcClient::replyBytesWritten);
+    // While replies wait, requests stay with the system: the socket takes no
+    // more than this off the connection, and the tool's writes block.
+    m_socket->setReadBufferSize(IpcFrames::kMaxRequestSize);
 
     addCommand(QStringLiteral("help"), {}, QStringLiteral("get this help"), &IpcClient::help, false);
     addCommand(QStringLiteral("set"), {QStringLiteral("name"), QStringLiteral("value")},
@@ -242,14 +246,38 @@ void IpcClient::addCommand(
     addCommand(name, arguments, QStringList{help}, handler, dropProgram);
 }
 
+bool IpcClient::canReply() const
+{
+    return m_socket->bytesToWrite() < kMaxUnsentBytes;
+}
+
+void IpcClient::replyBytesWritten()
+{
+    if (!m_waitingForTool || !canReply())
+        return;
+    m_waitingForTool = false;
+    if (m_reader.buffered() > 0 || m_socket->bytesAvailable() > 0)
+        readClientData();
+}
+
 void IpcClient::readClientData()
 {
     if (!m_socket->isValid())
         return;
+    // A tool that does not read its replies gets no more until it does; its
+    // requests wait in the socket and, once that is full, in the system.
+    if (!canReply()) {
+        m_waitingForTool = true;
+        return;
+    }
     m_reader.append(m_socket->readAll());
     // Every complete request is answered now: a tool that writes two at once
     // gets two replies, and no request waits for bytes that never come.
     for (int handled = 0;; ++handled) {
+        if (!canReply()) {
+            m_waitingForTool = true;
+            return;
+        }
         QString request;
         switch (m_reader.next(request)) {
         case IpcFrames::RequestReader::NeedMore:

@@ -32,6 +32,10 @@ public:
     };
 
     static constexpr int kDefaultChunkLength = 8192;
+    // Replies waiting to be sent on one connection, in bytes, beyond which
+    // its requests wait: a tool that sends and does not read holds this much
+    // (and one reply more) and no more.
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
     explicit IpcClient(QTcpSocket *socket);
     ~IpcClient() override;
@@ -69,10 +73,16 @@ private:
     void addCommand(
         const QString &name, const QStringList &arguments, const QString &help, Handler handler, bool dropProgram);
     QString helpText(const QStringList &arguments) const;
+    // Whether the replies not yet sent leave room for more.
+    bool canReply() const;
+    // Reads on once the tool has taken enough of its replies.
+    void replyBytesWritten();
 
     int m_nextNumber = 0;
     QMap<QString, CmdDef> m_commands;
     QTcpSocket *m_socket;
     IpcFrames::RequestReader m_reader;
     int m_chunkLength = kDefaultChunkLength;
+    // Set while requests wait for the tool to read its replies.
+    bool m_waitingForTool = false;
 };

@@ -157,6 +157,16 @@ private Q_SLOTS:
             << "PatientBirthDate" << "03/14/19"
             << QByteArray("<element tag=\"0010,0030\" vr=\"DA\" vm=\"1\" len=\"8\" "
                           "name=\"PatientBirthDate\">20190314</element>");
+        QTest::newRow("birth date already a DICOM date")
+            << "PatientBirthDate"
+            << "20200307"
+            << QByteArray("<element tag=\"0010,0030\" vr=\"DA\" vm=\"1\" len=\"8\" "
+                          "name=\"PatientBirthDate\">20200307</element>");
+        QTest::newRow("birth date in DICOM form that is no date")
+            << "PatientBirthDate"
+            << "20201341"
+            << QByteArray("<element tag=\"0010,0030\" vr=\"DA\" vm=\"0\" len=\"0\" "
+                          "name=\"PatientBirthDate\"></element>");
         QTest::newRow("birth date that is none")
             << "PatientBirthDate" << "spring"
             << QByteArray("<element tag=\"0010,0030\" vr=\"DA\" vm=\"0\" len=\"0\" "

@@ -10,6 +10,7 @@
 #include "BootEnvironment.h"
 #include "DeviceFiles.h"
 #include "DeviceRoot.h"
+#include "IpcClient.h"
 #include "IpcServer.h"
 #include "KeyContainer.h"
 #include "Settings.h"
@@ -23,6 +24,9 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 #include <QWidget>
 
@@ -395,6 +399,74 @@ private Q_SLOTS:
         Message message;
         QVERIFY(c->reply(message));
         QCOMPARE(message.text(), QStringLiteral("ERROR: empty message received\n\n") + kCommands);
+    }
+
+    // A tool that sends many requests and reads no reply: the connection's
+    // unsent replies stay within a bound (its requests wait meanwhile), and
+    // once the tool reads, every request is answered, in order.
+    void unreadRepliesHoldBackFurtherRequests()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        IpcTestClient tool;
+        // Takes next to nothing off the connection while it does not read.
+        tool.socket().setReadBufferSize(16);
+        QVERIFY(tool.connectTo(listener.serverPort()));
+        QVERIFY(listener.waitForNewConnection(10000));
+        QPointer<QTcpSocket> socket = listener.nextPendingConnection();
+        QVERIFY(socket);
+        QPointer<IpcClient> connection = new IpcClient(socket);
+        const auto end = qScopeGuard([&] { delete connection; });
+
+        // Large replies first, then more small requests than the socket
+        // holds while it waits.
+        constexpr int kLists = 300;
+        constexpr int kGets = 4000;
+        QByteArray requests;
+        for (int i = 0; i < kLists; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;list"));
+        for (int i = 0; i < kGets; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_%1").arg(i));
+        QVERIFY(requests.size() > 2 * IpcFrames::kMaxRequestSize);
+        tool.sendRaw(requests);
+        qint64 peak = 0;
+        const auto sample = [&] {
+            if (socket)
+                peak = std::max(peak, socket->bytesToWrite());
+        };
+        // The system's buffers are full once replies wait in the socket.
+        QTRY_VERIFY_WITH_TIMEOUT((sample(), socket && socket->bytesToWrite() > 0), 60000);
+
+        tool.socket().setReadBufferSize(0);
+        IpcFrames::ReplyReader reader;
+        int answered = 0;
+        qint64 largest = 0;
+        QString wrong;
+        const bool all = QTest::qWaitFor(
+            [&] {
+                sample();
+                reader.append(tool.socket().readAll());
+                Message message;
+                IpcFrames::ReplyReader::Status status;
+                while ((status = reader.next(message)) == IpcFrames::ReplyReader::Reply) {
+                    const QString expected = answered < kLists
+                        ? QStringLiteral("OK: {\"INVALID\":")
+                        : QStringLiteral("ERROR: Setting 'NO_%1' not found").arg(answered - kLists);
+                    if (!message.text().startsWith(expected)) {
+                        wrong = message.text().left(80);
+                        return true;
+                    }
+                    largest = std::max(largest, qint64(IpcFrames::encodeReply(message.text(), 8192).size()));
+                    ++answered;
+                }
+                return status == IpcFrames::ReplyReader::Broken || answered == kLists + kGets;
+            },
+            120000);
+        QVERIFY2(all, qPrintable(QStringLiteral("%1 replies").arg(answered)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(answered, kLists + kGets);
+        QVERIFY2(peak <= IpcClient::kMaxUnsentBytes + largest,
+            qPrintable(QStringLiteral("%1 bytes waited unsent").arg(peak)));
     }
 
     void keyPressIsPostedToTheFocusWidget_data()

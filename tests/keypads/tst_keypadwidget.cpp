@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 const QColor kDarkBlue(0, 0, 128);
 const QColor kBlue(0, 0, 255);
@@ -164,6 +166,50 @@ private Q_SLOTS:
         QCOMPARE(zones.at(0)->key(), int(Qt::Key_Q));
         QCOMPARE(widget.mapKeyToInvisibleButton(KeyContainer::Key_Select), zones.at(1));
         QVERIFY(!widget.mapKeyToInvisibleButton('A'));
+    }
+
+    // A zone is bounded by its picture: the part on the picture stays, a
+    // zone with nothing on it (or no size) is dropped, and the zones after
+    // it are read on.
+    void zonesAreBoundedByThePicture()
+    {
+        const QString picture = writePicture(QStringLiteral("bounded.png"), 100, 80);
+        const QString keys = write(QStringLiteral("bounded.keys"),
+            "image=" + picture.toUtf8()
+                + "\n"
+                  "0,0,100,80,'A'            // the whole picture\n"
+                  "90,70,20,20,'B'           // over the corner\n"
+                  "-5,-6,10,10,'C'           // over the origin\n"
+                  "100,10,5,5,'D'            // just right of it\n"
+                  "10,10,-5,5,'E'            // negative width\n"
+                  "10,10,5,0,'F'             // no height\n"
+                  "-65535,0,65535,80,'G'     // ends where the picture begins\n"
+                  "65535,65535,65535,65535,'H'\n"
+                  "10,20,30,40,'I'\n");
+        QByteArray log;
+        std::unique_ptr<KeyPadWidget> read;
+        {
+            StdoutCapture capture;
+            read = std::make_unique<KeyPadWidget>(keys.toUtf8().constData(), false);
+            log = capture.text();
+        }
+        KeyPadWidget &widget = *read;
+        layOut(widget);
+        QCOMPARE(widget.pictureLabel()->pixmap().size(), QSize(100, 80));
+        // Each zone changed or left out is named in the log.
+        QVERIFY2(log.contains("key 66: its zone QRect(90,70 20x20) cut to the picture in "), log.constData());
+        QVERIFY2(log.contains("key 68 ignored: its zone QRect(100,10 5x5) lies off the picture in "), log.constData());
+        QCOMPARE(log.count("ignored: its zone"), 5);
+        QList<int> keysFound;
+        QList<QRect> places;
+        for (InvisibleButton *zone : widget.zones()) {
+            keysFound << zone->key();
+            places << zone->geometry();
+        }
+        QCOMPARE(keysFound, (QList<int>{'A', 'B', 'C', 'I'}));
+        QCOMPARE(places,
+            (QList<QRect>{QRect(0, 0, 100, 80), QRect(90, 70, 10, 10), QRect(0, 0, 5, 4), QRect(10, 20, 30, 40)}));
+        QVERIFY(!widget.shadeKey('D', false));
     }
 
     void missingFilesAndPictures()
@@ -463,12 +509,12 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("KeyPadWidget")));
-        QVERIFY(patterned(50, 40).save(folder.filePath(QStringLiteral("KeyPadWidget/VeltrinBluetooth.png"))));
+        QVERIFY(patterned(200, 160).save(folder.filePath(QStringLiteral("KeyPadWidget/VeltrinBluetooth.png"))));
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(folder.path()));
         KeyPadWidget widget("KeyPadWidget/VeltrinBluetooth.keys", false);
         QVERIFY(QDir::setCurrent(before));
-        QCOMPARE(widget.picture().size(), QSize(50, 40));
+        QCOMPARE(widget.picture().size(), QSize(200, 160));
         QCOMPARE(widget.zones().size(), 4);
     }
 };

@@ -19,8 +19,9 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace MetadataFixtures;
 
@@ -30,7 +31,12 @@ const QByteArray kOldText = "SCAN_MODE=B`DEPTH=12.0`PATIENT_NAME=Old`PATIENT_DIR
 // What must survive of kOldText: every key but the patient's, in order.
 const QList<QByteArray> kKeptEntries = {"SCAN_MODE=B", "DEPTH=12.0", "PATIENT_DIRECTORY=Old_7", "GAIN=50"};
 
+// Damages a clip's bytes; stco is where its chunk offset table's atom begins.
+using Damage = std::function<void(QByteArray &clip, qsizetype stco)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class MediaMetadataTest : public QObject
 {
@@ -243,14 +249,16 @@ private slots:
     }
 
     // Damaged clips found by the fuzz target: TagLib stores tags it cannot
-    // read again; an offset table where TagLib inserts the tags would have it
-    // rewrite offsets for ever. Each clip is refused and left as it was.
+    // read again (the movie atom runs past the end of the file, which is now
+    // found before TagLib writes); an offset table where TagLib inserts the
+    // tags would have it rewrite offsets for ever. Each clip is refused and
+    // left as it was.
     void damagedMp4IsLeft_data()
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("line");
         QTest::newRow("tags not read back") << "tags-not-read-back.mp4"
-                                            << "ERROR: Failed to read back MP4 tags after metadata update ";
+                                            << "ERROR: Damaged MP4 atom structure in ";
         QTest::newRow("offset table at the tags' place") << "offset-table-at-tag-insertion.mp4"
                                                          << "ERROR: Damaged MP4 chunk offset table in ";
     }
@@ -310,25 +318,86 @@ private slots:
         checkRewrittenRecord(recordText(sim::SavedMedia::readMetadataBlock(file)), kKeptEntries);
     }
 
-    // A chunk offset table that declares more entries than it holds: TagLib
-    // would write that many offsets over the clip. The rewrite refuses it.
-    void mp4WithDamagedOffsetTableIsLeft()
+    // Damage TagLib would trust when it moves the movie data behind new tags:
+    // an offset table that declares more entries than it holds or runs past
+    // its parent atom or the file (it would write that many offsets over the
+    // clip, for seconds to hours, growing it by megabytes), tags that run past
+    // their parent (the new ones would replace what follows), a fragment
+    // header too short for the offset written into it. The rewrite refuses each before TagLib writes a byte.
+    void mp4WithDamagedTablesIsLeft_data()
     {
-        const QString file = mp4Copy(QStringLiteral("offsets.mp4"));
-        if (file.isEmpty())
-            QSKIP("ffmpeg cannot make a clip here");
-        QByteArray bytes = readFile(file);
-        const qsizetype stco = bytes.indexOf("stco");
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("line");
+        const QString table = QStringLiteral("ERROR: Damaged MP4 chunk offset table in ");
+        const QString atom = QStringLiteral("ERROR: Damaged MP4 atom structure in ");
+        // The clip's one offset table is the last atom of its sample table,
+        // whose parents all end with it; the tags follow.
+        QTest::newRow("more entries than it holds") << Damage([](QByteArray &clip, qsizetype stco) {
+            qToBigEndian<quint32>(0x00100000, clip.data() + stco + 12);
+        }) << table;
+        QTest::newRow("past its parent and the file") << Damage([](QByteArray &clip, qsizetype stco) {
+            qToBigEndian<quint32>(0x7ffffff0, clip.data() + stco);
+            qToBigEndian<quint32>(0x01000000, clip.data() + stco + 12);
+        }) << table;
+        QTest::newRow("past its parent, inside the file") << Damage([](QByteArray &clip, qsizetype stco) {
+            qToBigEndian<quint32>(20 + 400, clip.data() + stco);
+            qToBigEndian<quint32>(101, clip.data() + stco + 12);
+        }) << table;
+        QTest::newRow("64-bit table past its parent and the file") << Damage([](QByteArray &clip, qsizetype stco) {
+            clip.replace(stco + 4, 4, "co64");
+            qToBigEndian<quint32>(0x7ffffff0, clip.data() + stco);
+            qToBigEndian<quint32>(0x00200000, clip.data() + stco + 12);
+        }) << table;
+        QTest::newRow("tags past their parent, into the movie data") << Damage([](QByteArray &clip, qsizetype) {
+            // The movie atom first, as a clip made for streaming has it; its
+            // last atom holds the tags and the padding after them.
+            const QByteArray head = clip.left(36), movie = clip.mid(36, 153), moov = clip.mid(189);
+            clip = head + moov + movie;
+            const qsizetype ilst = clip.indexOf("ilst") - 4;
+            qToBigEndian<quint32>(quint32(36 + moov.size() - ilst + 100), clip.data() + ilst);
+        }) << atom;
+        QTest::newRow("fragment header too short for its offset") << Damage([](QByteArray &clip, qsizetype) {
+            // version 0, flags "base data offset present", track 1, and only
+            // half of the offset
+            const QByteArray tfhd = QByteArray::fromHex("00000014746668640000000100000001") + "half";
+            const QByteArray traf = QByteArray::fromHex("0000001c74726166") + tfhd;
+            clip += QByteArray::fromHex("000000246d6f6f66") + traf;
+        }) << atom;
+    }
+
+    void mp4WithDamagedTablesIsLeft()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(QString, line);
+        const QString file = path(QStringLiteral("damaged-table.mp4"));
+        QByteArray bytes = readFile(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/clip.mp4"));
+        const qsizetype stco = bytes.indexOf("stco") - 4;
         QVERIFY(stco > 0);
-        qToBigEndian<quint32>(0x00100000, bytes.data() + stco + 8); // a million entries in a few bytes
+        damage(bytes, stco);
         QVERIFY(writeFile(file, bytes));
-        StdoutCapture capture;
-        QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
-        // Refused before TagLib wrote a byte, not found broken afterwards.
-        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false)
-                    .contains(QStringLiteral("ERROR: Damaged MP4 chunk offset table in ") + file));
-        QCOMPARE(readFile(file), bytes);
+        bool updated = true;
+        QByteArray log;
+        {
+            StdoutCapture capture;
+            updated = MediaMetadata::updateMp4Metadata(file, m_patient);
+            log = capture.text();
+        }
+        QVERIFY(!updated);
+        QVERIFY2(sourceLogLines(log, QStringLiteral("MediaMetadata"), false).contains(line + file), log.constData());
+        const QByteArray after = readFile(file);
+        QCOMPARE(after.size(), bytes.size());
+        QCOMPARE(after, bytes);
         QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+    }
+
+    // The same clip undamaged is rewritten: the checks refuse no sound clip.
+    void soundClipOfTheDamagedOnesIsRewritten()
+    {
+        const QString file = path(QStringLiteral("sound-table.mp4"));
+        const QByteArray bytes = readFile(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/clip.mp4"));
+        QVERIFY(writeFile(file, bytes));
+        QVERIFY(MediaMetadata::updateMp4Metadata(file, m_patient));
+        QCOMPARE(mp4MovieData(readFile(file)), mp4MovieData(bytes));
     }
 
     // ---- every format ----

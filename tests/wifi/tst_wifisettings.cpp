@@ -571,6 +571,28 @@ private Q_SLOTS:
         const QByteArray out = capture.text();
         QVERIFY(!out.contains("s3cret"));
     }
+
+    // Only the key's line changes: lines in another encoding, stray bytes,
+    // CR LF endings and a last line without its line feed go back as they
+    // were, however often the name changes.
+    void sambaKeepsOtherLinesByteForByte()
+    {
+        const QByteArray before = "[global]\r\n"
+                                  "   server string = Caf\xe9 du Pr\xe9 scanner\n" // Latin-1
+                                  "   comment = Z\xc3\xbc"
+                                  "rich\n" // UTF-8
+                                  "   netbios name = veltrin\n"
+                                  "# stray \xff\xfe bytes\n"
+                                  "[data]\n"
+                                  "   path = /home/root/veltrin_data";
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/smb.conf"), before));
+        QByteArray expected = before;
+        expected.replace("   netbios name = veltrin\n", "   netbios name = BARN-2\n");
+        for (int i = 0; i < 2; ++i) {
+            Samba::ModifyConfFile(QStringLiteral("netbios name"), QStringLiteral("BARN-2"));
+            QCOMPARE(readDeviceFile(QStringLiteral("/etc/smb.conf")), expected);
+        }
+    }
 };
 
 QTEST_MAIN(TestWifiSettings)

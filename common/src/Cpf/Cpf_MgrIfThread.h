@@ -80,11 +80,14 @@ public:
             return CPF_OK;
         int discarded = 0;
         pollfd p{m_pipeRead, POLLIN, 0};
-        char byte;
+        // Whole replies at a time: a flood of stale replies is thrown away
+        // in a few reads, not one read per byte.
+        char bytes[4096];
         while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            if (::read(m_pipeRead, &byte, 1) != 1)
+            const ssize_t n = ::read(m_pipeRead, bytes, sizeof bytes);
+            if (n <= 0)
                 break;
-            ++discarded;
+            discarded += int(n);
         }
         if (discarded)
             cpf_trace(0, "TRACE: ERROR!!!!!!!!! Cpf_MgrIfThread<D>::flush() had to throw away %d bytes\n", discarded);
