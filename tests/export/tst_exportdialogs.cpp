@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using S = Cfg_Settings;
 
 namespace {
@@ -274,17 +276,33 @@ private Q_SLOTS:
         QVERIFY(plug());
         for (int i = 0; i < 6; ++i)
             QVERIFY(writeFile(startFolder() + QStringLiteral("/clip_%1.mp4").arg(i), QByteArray(3000000, char('a' + i))));
+        // The first copy's temporary file on the stick is a pipe nobody reads
+        // yet: the run stands in that write until the test drains it, however
+        // fast the machine copies (a quick run could otherwise end before the
+        // test looks).
+        const QString stickFolder =
+            DeviceRoot::path(UsbStatus::usbDir(QString()) + QLatin1Char('/') + QDir(kRoot).relativeFilePath(startFolder()));
+        QVERIFY(QDir().mkpath(stickFolder));
+        const QString pipe = stickFolder + QStringLiteral("/.clip_0.mp4.part");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
         settle();
         dialog->exportClicked();
         QVERIFY(qobject_cast<FileExportManager *>(bar()->ActiveHandler()));
-        QTRY_VERIFY_WITH_TIMEOUT(TransferFiles::isRunActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(TransferFiles::isRunActive(), 60000);
         QVERIFY(ExportFilesDialog::isExportRunning());
         bar()->DeleteAllMenuHandlers();
         settle();
-        QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), 20000);
+        QVERIFY(TransferFiles::isRunActive());
+        // Drained, the write ends; a pipe cannot be flushed, so this run ends
+        // as a failed one, which frees the button as well as a good one.
+        QFile reader(pipe);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QCOMPARE(reader.readAll().size(), 3000000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), 60000);
         QTRY_VERIFY(!ExportFilesDialog::isExportRunning());
+        QFile::remove(pipe);
     }
 
     void exportDialogWithoutStick()
