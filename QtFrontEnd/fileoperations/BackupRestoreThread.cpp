@@ -18,6 +18,24 @@ const char *const LogName = "BackupRestoreThread";
 
 std::atomic<BackupRestoreThread::WriteFunction> s_write{&::write};
 
+bool removeFolder(const QString &folder)
+{
+    return QDir(folder).removeRecursively();
+}
+
+std::atomic<BackupRestoreThread::RenameFunction> s_rename{&::rename};
+std::atomic<BackupRestoreThread::RemoveFunction> s_remove{&removeFolder};
+
+int renamePath(const QString &from, const QString &to)
+{
+    return s_rename.load()(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+}
+
+bool removeTree(const QString &folder)
+{
+    return s_remove.load()(folder);
+}
+
 // Closes a descriptor when the copy of one file ends, however it ends.
 struct Descriptor {
     int fd = -1;
@@ -58,6 +76,16 @@ void BackupRestoreThread::setWriteFunction(WriteFunction write)
     s_write = write ? write : &::write;
 }
 
+void BackupRestoreThread::setRenameFunction(RenameFunction rename)
+{
+    s_rename = rename ? rename : &::rename;
+}
+
+void BackupRestoreThread::setRemoveFunction(RemoveFunction remove)
+{
+    s_remove = remove ? remove : &removeFolder;
+}
+
 void BackupRestoreThread::setData(const QString &source, const QString &target, bool backup)
 {
     m_sourceDir = QDir(source).absolutePath();
@@ -79,8 +107,7 @@ bool BackupRestoreThread::exitSuccessful(QString &message) const
     case FileError:
         message = QStringLiteral("A file system error occurred during the copy. Please try again.");
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -89,8 +116,8 @@ void BackupRestoreThread::buildFileList(QStringList &list, QString path)
     if (path.isEmpty())
         return;
     if (!path.startsWith(m_sourceDir)) {
-        CPF_LOG(ERROR, LogName) << QString::asprintf("ERROR! Filename '%s' does not start with src dir '%s'",
-            qPrintable(path), qPrintable(m_sourceDir));
+        CPF_LOG(ERROR, LogName) << QString::asprintf(
+            "ERROR! Filename '%s' does not start with src dir '%s'", qPrintable(path), qPrintable(m_sourceDir));
         return;
     }
     const QFileInfo info(path);
@@ -129,26 +156,26 @@ void BackupRestoreThread::run()
     } else {
         const QString staging = stagingDir();
         // What an earlier run left half-written.
-        QDir(staging).removeRecursively();
+        removeTree(staging);
         QDir().mkpath(QFileInfo(staging).absolutePath());
         const QStorageInfo medium(QFileInfo(staging).absolutePath());
         if (QFileInfo::exists(target) && medium.isValid() && quint64(medium.bytesAvailable()) < m_totalBytes) {
             CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
-            QDir(target).removeRecursively();
+            removeTree(target);
         }
         QDir().mkpath(staging);
         if (copyFiles(files, staging)) {
-            if (QFileInfo::exists(target) && !QDir(target).removeRecursively()) {
+            if (QFileInfo::exists(target) && !removeTree(target)) {
                 CPF_LOG(ERROR, LogName) << "could not remove the previous backup " << target;
                 m_errorCode = FileError;
-            } else if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
+            } else if (renamePath(staging, target) != 0) {
                 cpf_log("Failed to rename %s to %s: %m\n", qPrintable(staging), qPrintable(target));
                 m_errorCode = FileError;
             }
         }
         // A partial copy is no backup: the stick keeps the previous one.
         if (m_errorCode != NoError)
-            QDir(staging).removeRecursively();
+            removeTree(staging);
     }
     Q_EMIT progress(100);
     QThread::msleep(250);

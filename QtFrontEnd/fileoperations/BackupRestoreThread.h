@@ -31,6 +31,10 @@ public:
     // The write of one block. The default is ::write; tests give one that
     // runs out of space.
     using WriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
+    // Renaming a folder, and removing one with all its content; the defaults
+    // are ::rename and QDir::removeRecursively. Tests give ones that fail.
+    using RenameFunction = int (*)(const char *from, const char *to);
+    using RemoveFunction = bool (*)(const QString &folder);
 
     explicit BackupRestoreThread(QObject *parent = nullptr);
     ~BackupRestoreThread() override;
@@ -57,6 +61,8 @@ public:
     int errorCode() const { return m_errorCode; }
 
     static void setWriteFunction(WriteFunction write);
+    static void setRenameFunction(RenameFunction rename);
+    static void setRemoveFunction(RemoveFunction remove);
 
     // Block size of the copy.
     static constexpr qint64 kBlockSize = 65536;
