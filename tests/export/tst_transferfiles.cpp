@@ -1,6 +1,6 @@
 // The export run: copies onto the stand-in stick, DICOM conversions through
 // the real tools, uploads to DCMTK's storescp; a stick pulled out and a write
-// that fails mid-file; stop requests.
+// that fails mid-file; files browsed on another stick; stop requests.
 
 #include "ExportFixtures.h"
 #include "ExportUSB.h"
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -117,6 +118,10 @@ private Q_SLOTS:
     void init()
     {
         m_stick->unplug(QStringLiteral("/dev/sda1"));
+        // An empty stick, whatever a test left at its place.
+        if (QFileInfo(stickHost()).isSymLink())
+            QFile::remove(stickHost());
+        QDir(stickHost()).removeRecursively();
         QVERIFY(m_stick->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
         QDir(m_env->hostPath(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
     }
@@ -274,6 +279,110 @@ private Q_SLOTS:
             const QString source = QStringLiteral("Patients/Max/") + QFileInfo(file).fileName();
             QCOMPARE(readFile(stickHost(file)), readFile(m_env->hostPath(m_env->dataPath(source))));
         }
+    }
+
+    // The stick gone between two files, or between the export manager's
+    // check (when it hands the worker the stick's folder) and the first
+    // file: the run fails with 9 and never makes the mount folder again, nor
+    // writes into another medium mounted there.
+    void stickGoneBetweenFiles_data()
+    {
+        QTest::addColumn<int>("afterFile"); // pulled once this file is done; -1: before the run
+        QTest::addColumn<bool>("remounted"); // another, empty medium is mounted there at once
+        QTest::newRow("before the first file") << -1 << false;
+        QTest::newRow("between two files") << 0 << false;
+        QTest::newRow("between two files, another medium there") << 0 << true;
+    }
+    void stickGoneBetweenFiles()
+    {
+        QFETCH(int, afterFile);
+        QFETCH(bool, remounted);
+        // The other medium: a folder on another file system (shared memory),
+        // reached through the mount folder's name.
+        std::unique_ptr<QTemporaryDir> other;
+        if (remounted) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_transferfiles_XXXXXX"));
+            QFileInfo folder(other->path());
+            if (!other->isValid() || !folder.isDir())
+                QSKIP("no folder on another file system (/dev/shm)");
+        }
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files << stored(QStringLiteral("Patients/Max/scan_%1.jpg").arg(i), noise(100000, 30 + i));
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        auto pull = [&] {
+            m_stick->unplug(QStringLiteral("/dev/sda1"));
+            if (other)
+                QFile::link(other->path(), stickHost());
+        };
+        // Once that file is on the stick under its name.
+        const QString done =
+            afterFile < 0 ? QString() : stickHost(QStringLiteral("Patients/Max/scan_%1.jpg").arg(afterFile));
+        bool pulled = false;
+        connect(
+            worker.get(), &TransferFiles::updateFileProgress, worker.get(),
+            [&](int percent) {
+                if (!pulled && percent == 100 && !done.isEmpty() && QFileInfo::exists(done)) {
+                    pulled = true;
+                    pull();
+                }
+            },
+            Qt::DirectConnection);
+        if (afterFile < 0) {
+            pulled = true;
+            pull();
+        }
+        worker->startTransferring();
+        QVERIFY(pulled);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        QCOMPARE(QFileInfo::exists(stickHost()), remounted);
+        QCOMPARE(stickFiles(), QStringList());
+        if (other)
+            QFile::remove(stickHost());
+    }
+
+    // A file browsed on another stick lands under the chosen stick by its
+    // path on its own stick; a file neither in the internal storage nor on a
+    // stick is refused. Nothing is written outside the chosen stick.
+    void filesFromElsewhere_data()
+    {
+        QTest::addColumn<QString>("source"); // device path
+        QTest::addColumn<QString>("landsAt"); // on the chosen stick; empty: refused
+        QTest::newRow("second stick") << "/media/sdb1/Patients/Max/a.jpg"
+                                      << "Patients/Max/a.jpg";
+        QTest::newRow("second stick with blanks") << "/media/My Stick/Rex 1/b c.jpg"
+                                                  << "Rex_1/b_c.jpg";
+        QTest::newRow("neither storage nor stick") << "/home/root/other/c.jpg"
+                                                   << "";
+    }
+    void filesFromElsewhere()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, landsAt);
+        const QByteArray bytes = noise(5000, 41);
+        QVERIFY(writeFile(m_env->hostPath(source), bytes));
+        const QString above = QFileInfo(m_env->root().path()).path() + source;
+        QVERIFY(!QFileInfo::exists(above));
+        std::unique_ptr<TransferFiles> worker(usbWorker({source}));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        const bool leaked = QFileInfo::exists(above);
+        QFile::remove(above);
+        QVERIFY(!leaked);
+        QCOMPARE(readFile(m_env->hostPath(source)), bytes);
+        if (landsAt.isEmpty()) {
+            QCOMPARE(stickFiles(), QStringList());
+            QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        } else {
+            QCOMPARE(stickFiles(), QStringList{landsAt});
+            QCOMPARE(readFile(stickHost(landsAt)), bytes);
+            QVERIFY(recorder.hasSuccess());
+        }
+        QDir(m_env->hostPath(QFileInfo(source).path())).removeRecursively();
     }
 
     // A write that fails halfway (the file-size limit of the process): the
