@@ -185,9 +185,9 @@ void TransferFiles::startTransferring()
                 CPF_LOG(ERROR, LogName) << "No metadata for " << name;
             else
                 converted = wrapper.convertToDicom(path, output, extractor);
+            // A failed conversion leaves nothing of its own, and an older
+            // file of that name as it was.
             if (!converted) {
-                if (!output.isEmpty() && output.endsWith(QLatin1String(".dcm")))
-                    QFile::remove(DeviceRoot::path(output));
                 CPF_LOG(ERROR, LogName) << "Dicom conversion failed for " << name;
                 sendError(8);
                 return;

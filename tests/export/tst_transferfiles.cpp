@@ -3,10 +3,12 @@
 // that fails mid-file; files browsed on another stick; stop requests.
 
 #include "ExportFixtures.h"
+#include "ExportTools.h"
 #include "ExportUSB.h"
 #include "PacsPeer.h"
 #include "TransferFiles.h"
 
+#include "StubTool.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -117,6 +120,7 @@ private Q_SLOTS:
 
     void init()
     {
+        QVERIFY(sim::ExportTools::install(m_env->root().path()));
         m_stick->unplug(QStringLiteral("/dev/sda1"));
         // An empty stick, whatever a test left at its place.
         if (QFileInfo(stickHost()).isSymLink())
@@ -453,6 +457,51 @@ private Q_SLOTS:
         second->startTransferring();
         QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
+    }
+
+    // A DICOM file over an older one of the same name on the stick: the
+    // older file keeps its name, whole, until the new one is complete (what
+    // a pull or a cut power would leave at any moment), and stays when the
+    // conversion fails.
+    void dicomReplacesAnOlderFileOnlyWhenWhole_data()
+    {
+        QTest::addColumn<bool>("builds");
+        QTest::newRow("builder fails half-way") << false;
+        QTest::newRow("builder succeeds") << true;
+    }
+    void dicomReplacesAnOlderFileOnlyWhenWhole()
+    {
+        QFETCH(bool, builds);
+        const QString image = m_env->dataPath(QStringLiteral("Unassigned/scan_0001.jpg"));
+        QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
+        const QString final = stickHost(QStringLiteral("Unassigned/scan_0001.dcm"));
+        const QByteArray older = noise(3000, 51);
+        QVERIFY(writeFile(final, older));
+        // The builder notes what the final name holds when it has written
+        // its output.
+        const QString seen = m_env->hostPath(QStringLiteral("/tmp/seen.dcm"));
+        QFile::remove(seen);
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("xml2dcm"));
+        QVERIFY(!real.isEmpty());
+        const QByteArray build =
+            builds ? "'" + QFile::encodeName(real) + "' \"$@\"; rc=$?\n" : QByteArray("echo half > \"$2\"; rc=3\n");
+        QVERIFY(sim::StubTool::writeScript(m_env->hostPath(QString::fromLatin1(sim::ExportTools::kBuild)),
+            "#!/bin/sh\n" + build + "cp '" + QFile::encodeName(final) + "' '" + QFile::encodeName(seen)
+                + "'\nexit $rc\n"));
+
+        std::unique_ptr<TransferFiles> worker(usbWorker({image}, true));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        QCOMPARE(readFile(seen), older);
+        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/scan_0001.dcm")});
+        if (builds) {
+            QVERIFY(recorder.hasSuccess());
+            QCOMPARE(readFile(final).mid(128, 4), QByteArray("DICM"));
+        } else {
+            QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
+            QCOMPARE(readFile(final), older);
+        }
     }
 
     void pacsRun()
