@@ -281,6 +281,8 @@ void FileExportManager::requestTransfer()
 
     auto *thread = new QThread;
     auto *worker = new TransferFiles(m_targets, m_type, m_dicom, params);
+    // The worker looks at the stick's folder now, right after the check
+    // above, and fails before any file once it is gone or another medium.
     worker->setUsbFolder(usbFolder);
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &TransferFiles::startTransferring);

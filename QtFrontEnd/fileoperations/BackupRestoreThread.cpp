@@ -2,6 +2,7 @@
 
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
+#include "MountedFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,13 +11,33 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const char *const LogName = "BackupRestoreThread";
 
 std::atomic<BackupRestoreThread::WriteFunction> s_write{&::write};
+
+bool removeFolder(const QString &folder)
+{
+    return QDir(folder).removeRecursively();
+}
+
+std::atomic<BackupRestoreThread::RenameFunction> s_rename{&::rename};
+std::atomic<BackupRestoreThread::RemoveFunction> s_remove{&removeFolder};
+
+int renamePath(const QString &from, const QString &to)
+{
+    return s_rename.load()(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+}
+
+bool removeTree(const QString &folder)
+{
+    return s_remove.load()(folder);
+}
 
 // Closes a descriptor when the copy of one file ends, however it ends.
 struct Descriptor {
@@ -58,6 +79,16 @@ void BackupRestoreThread::setWriteFunction(WriteFunction write)
     s_write = write ? write : &::write;
 }
 
+void BackupRestoreThread::setRenameFunction(RenameFunction rename)
+{
+    s_rename = rename ? rename : &::rename;
+}
+
+void BackupRestoreThread::setRemoveFunction(RemoveFunction remove)
+{
+    s_remove = remove ? remove : &removeFolder;
+}
+
 void BackupRestoreThread::setData(const QString &source, const QString &target, bool backup)
 {
     m_sourceDir = QDir(source).absolutePath();
@@ -70,18 +101,31 @@ QString BackupRestoreThread::stagingDir() const
     return withoutTrailingSlash(m_targetDir) + QStringLiteral(".incomplete");
 }
 
+QString BackupRestoreThread::previousDir() const
+{
+    return withoutTrailingSlash(m_targetDir) + QStringLiteral(".previous");
+}
+
 bool BackupRestoreThread::exitSuccessful(QString &message) const
 {
     switch (m_errorCode) {
     case TargetFull:
         message = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
-        return false;
-    case FileError:
-        message = QStringLiteral("A file system error occurred during the copy. Please try again.");
-        return false;
-    default:
-        return true;
+        break;
+    case FileError: message = QStringLiteral("A file system error occurred during the copy. Please try again."); break;
+    default: return true;
     }
+    const QString staging = QFileInfo(stagingDir()).fileName();
+    const QString previous = QFileInfo(previousDir()).fileName();
+    switch (m_kept) {
+    case KeptAsBefore: break;
+    case KeptPrevious: message += QStringLiteral("\nThe previous backup was kept."); break;
+    case KeptNewInStaging: message += QStringLiteral("\nThe new backup is in \"%1\".").arg(staging); break;
+    case KeptBoth:
+        message += QStringLiteral("\nThe new backup is in \"%1\", the previous one in \"%2\".").arg(staging, previous);
+        break;
+    }
+    return false;
 }
 
 void BackupRestoreThread::buildFileList(QStringList &list, QString path)
@@ -89,8 +133,8 @@ void BackupRestoreThread::buildFileList(QStringList &list, QString path)
     if (path.isEmpty())
         return;
     if (!path.startsWith(m_sourceDir)) {
-        CPF_LOG(ERROR, LogName) << QString::asprintf("ERROR! Filename '%s' does not start with src dir '%s'",
-            qPrintable(path), qPrintable(m_sourceDir));
+        CPF_LOG(ERROR, LogName) << QString::asprintf(
+            "ERROR! Filename '%s' does not start with src dir '%s'", qPrintable(path), qPrintable(m_sourceDir));
         return;
     }
     const QFileInfo info(path);
@@ -119,51 +163,143 @@ void BackupRestoreThread::buildFileList(QStringList &list, QString path)
 void BackupRestoreThread::run()
 {
     m_errorCode = NoError;
+    m_kept = KeptAsBefore;
     m_totalBytes = 0;
     QStringList files;
     buildFileList(files, m_sourceDir);
 
-    const QString target = withoutTrailingSlash(m_targetDir);
-    if (!m_backup) {
-        copyFiles(files, target);
+    if (m_backup) {
+        backup(files);
     } else {
-        const QString staging = stagingDir();
-        // What an earlier run left half-written.
-        QDir(staging).removeRecursively();
-        QDir().mkpath(QFileInfo(staging).absolutePath());
-        const QStorageInfo medium(QFileInfo(staging).absolutePath());
-        if (QFileInfo::exists(target) && medium.isValid() && quint64(medium.bytesAvailable()) < m_totalBytes) {
-            CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
-            QDir(target).removeRecursively();
-        }
-        QDir().mkpath(staging);
-        if (copyFiles(files, staging)) {
-            if (QFileInfo::exists(target) && !QDir(target).removeRecursively()) {
-                CPF_LOG(ERROR, LogName) << "could not remove the previous backup " << target;
-                m_errorCode = FileError;
-            } else if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
-                cpf_log("Failed to rename %s to %s: %m\n", qPrintable(staging), qPrintable(target));
-                m_errorCode = FileError;
-            }
-        }
-        // A partial copy is no backup: the stick keeps the previous one.
-        if (m_errorCode != NoError)
-            QDir(staging).removeRecursively();
+        const QString target = withoutTrailingSlash(m_targetDir);
+        QDir().mkpath(target);
+        copyFiles(files, MountedFolder(target));
     }
     Q_EMIT progress(100);
     QThread::msleep(250);
 }
 
-bool BackupRestoreThread::copyFiles(const QStringList &files, const QString &root)
+void BackupRestoreThread::backup(const QStringList &files)
+{
+    const QString target = withoutTrailingSlash(m_targetDir);
+    const QString staging = stagingDir();
+    const QString previous = previousDir();
+    // The stick's mount folder: the automounter's to make and remove.
+    const MountedFolder medium(QFileInfo(target).absolutePath());
+    if (!medium.isValid()) {
+        CPF_LOG(ERROR, LogName) << "the folder of the backup " << medium.path() << " is gone";
+        m_errorCode = FileError;
+        return;
+    }
+    settlePreviousRun(target, previous);
+    // What an earlier run left half-written.
+    removeTree(staging);
+    const QStorageInfo space(medium.path());
+    if (QFileInfo::exists(target) && space.isValid() && quint64(space.bytesAvailable()) < m_totalBytes) {
+        CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
+        removeTree(target);
+    }
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0) {
+        cpf_log("Failed to create %s: %m\n", qPrintable(staging));
+        m_errorCode = FileError;
+        return;
+    }
+    const MountedFolder root(staging);
+    bool copied = root.isValid() && root.device() == medium.device();
+    if (!copied) {
+        CPF_LOG(ERROR, LogName) << staging << " is not on the medium of " << medium.path();
+        m_errorCode = FileError;
+    }
+    copied = copied && copyFiles(files, root);
+    if (copied && !root.isStillThere()) {
+        CPF_LOG(ERROR, LogName) << "the medium went away: " << staging << " is gone";
+        m_errorCode = FileError;
+        copied = false;
+    }
+    if (copied)
+        copied = replaceTarget(medium, staging, target);
+    // A partial copy is no backup: the stick keeps the previous one.
+    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging)
+        removeTree(staging);
+}
+
+void BackupRestoreThread::settlePreviousRun(const QString &target, const QString &previous)
+{
+    if (!QFileInfo::exists(previous))
+        return;
+    if (QFileInfo::exists(target)) {
+        if (!removeTree(previous))
+            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previous;
+    } else if (renamePath(previous, target) != 0) {
+        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previous), qPrintable(target));
+    }
+}
+
+void BackupRestoreThread::setFlushError(int error, const QString &folder)
+{
+    CPF_LOG(ERROR, LogName) << "Failed to flush " << folder << " onto its medium: " << strerror(error);
+    m_errorCode = error == ENOSPC || error == EDQUOT ? TargetFull : FileError;
+}
+
+bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target)
+{
+    // The copy's data on the stick before any name says it is the backup.
+    if (const int error = medium.flush()) {
+        setFlushError(error, medium.path());
+        return false;
+    }
+    const QString previous = previousDir();
+    const bool hadPrevious = QFileInfo::exists(target);
+    if (hadPrevious && renamePath(target, previous) != 0) {
+        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(target), qPrintable(previous));
+        m_errorCode = FileError;
+        m_kept = KeptPrevious;
+        return false;
+    }
+    if (renamePath(staging, target) != 0) {
+        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(staging), qPrintable(target));
+        m_errorCode = FileError;
+        if (!hadPrevious) {
+            m_kept = KeptNewInStaging;
+        } else if (renamePath(previous, target) == 0) {
+            m_kept = KeptPrevious;
+        } else {
+            cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previous), qPrintable(target));
+            m_kept = KeptBoth;
+        }
+        return false;
+    }
+    // The new names on the stick before the previous copy goes.
+    if (const int error = medium.flush()) {
+        setFlushError(error, medium.path());
+        return false;
+    }
+    // The new backup is complete under its name; what is left of the
+    // previous one goes with the next run.
+    if (hadPrevious && !removeTree(previous))
+        CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previous;
+    return true;
+}
+
+bool BackupRestoreThread::copyFiles(const QStringList &files, const MountedFolder &root)
 {
     quint64 copied = 0;
     int lastPercent = 0;
     for (const QString &path : files) {
         if (path.isEmpty() || QFileInfo(path).isDir())
             continue;
+        if (!root.isStillThere()) {
+            CPF_LOG(ERROR, LogName) << "the medium went away: " << root.path() << " is gone";
+            m_errorCode = FileError;
+            return false;
+        }
         const QString relative = path.mid(m_sourceDir.size());
-        const QString target = root + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QString target = root.path() + QLatin1Char('/') + relative;
+        if (!root.makePathBelow(QFileInfo(relative).path())) {
+            cpf_log("Failed to create the folder of %s during backup/restore operations. %m\n", qPrintable(target));
+            m_errorCode = FileError;
+            return false;
+        }
         if (!copyFile(path, target, copied, lastPercent))
             return false;
     }

@@ -4,6 +4,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "DicomMetadata.h"
+#include "FileReplace.h"
 #include "UsbDrives.h"
 
 #include <QDate>
@@ -13,6 +14,8 @@
 #include <QStringConverter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -509,17 +512,24 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
         return false;
     }
 
+    // Built under a temporary name beside the target and renamed over it
+    // only once complete and flushed: a stick pulled or a power cut at any
+    // moment leaves an older file of that name whole, never a cut one.
     const QString outputFile = DeviceRoot::path(output);
-    const bool built = runBuilder(sourceFile, outputFile, output, divisor);
+    const QString building = FileReplace::temporaryPath(outputFile);
+    FileReplace::discard(building);
+    const bool built = runBuilder(sourceFile, outputFile, building, output, divisor);
+    removeFile(temporary);
     if (!built) {
-        removeFile(temporary);
-        removeFile(outputFile);
+        FileReplace::discard(building);
         return false;
     }
-    ::sync();
-    removeFile(temporary);
-    if (!QFileInfo::exists(outputFile)) {
+    if (!QFileInfo::exists(building)) {
         CPF_LOG(ERROR, kSource) << "Expected DICOM output " << output << " is missing";
+        return false;
+    }
+    if (!FileReplace::commit(building, outputFile)) {
+        CPF_LOG(ERROR, kSource) << "Failed to flush and rename the DICOM output " << output << ": " << strerror(errno);
         return false;
     }
     emit updateFileProgress(100);
@@ -527,20 +537,23 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     return true;
 }
 
-bool DicomWrapper::runBuilder(const QString &sourceFile, const QString &outputFile, const QString &output, qint64 divisor)
+bool DicomWrapper::runBuilder(const QString &sourceFile, const QString &outputFile, const QString &building,
+    const QString &output, qint64 divisor)
 {
     const qint64 expected = qMax<qint64>(1, fileSize(sourceFile) / divisor);
+    // The size of an older file of the output's name counts, as the
+    // progress always did.
     const qint64 start = fileSize(outputFile) / divisor;
     QProcess process;
     if (!CommandRunner::start(
-            process, QString::fromLatin1(BuildTool), {DeviceRoot::path(descriptionPath()), outputFile})) {
+            process, QString::fromLatin1(BuildTool), {DeviceRoot::path(descriptionPath()), building})) {
         CPF_LOG(ERROR, kSource) << "xml2dcm failed for " << output << " exitCode=" << -1;
         CPF_LOG(ERROR, kSource) << process.errorString();
         return false;
     }
     qint64 last = -1;
     const bool ended = waitForTool(process, "xml2dcm", output, [&] {
-        const qint64 percent = ((start + fileSize(outputFile) / divisor) * 100) / expected;
+        const qint64 percent = ((start + fileSize(building) / divisor) * 100) / expected;
         if (percent > last) {
             last = percent;
             if (percent <= 99)

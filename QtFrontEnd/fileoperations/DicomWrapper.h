@@ -33,7 +33,8 @@ public:
     // Converts source into a DICOM file. On entry output is the desired path
     // with the source's extension; that extension is replaced by "dcm". True
     // only when the builder succeeded and the output file exists; a failed
-    // run leaves no output of its own.
+    // run leaves no output of its own, and an older file of the output's
+    // name as it was.
     bool convertToDicom(const QString &source, QString &output, const DicomMetadata &metadata);
 
     // Writes the description (kind Image or Clip) at xmlPath, naming
@@ -68,8 +69,9 @@ Q_SIGNALS:
 
 private:
     bool convertLocked(const QString &source, QString &output, const DicomMetadata &metadata);
-    // Runs the builder with progress; true when it ended well.
-    bool runBuilder(const QString &sourceFile, const QString &outputFile, const QString &output, qint64 divisor);
+    // Runs the builder into building with progress; true when it ended well.
+    bool runBuilder(const QString &sourceFile, const QString &outputFile, const QString &building,
+        const QString &output, qint64 divisor);
     bool repackAvi(const QString &source);
 
     QTextStream m_stream;

@@ -3,6 +3,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "DicomWrapper.h"
+#include "DriveInfo.h"
 #include "ExportUSB.h"
 #include "FileMetadataExtractor.h"
 #include "UsbDrives.h"
@@ -18,12 +19,38 @@
 namespace {
 const char *const LogName = "TransferFiles";
 QAtomicInt s_activeRun{0};
+
+// path below folder, or empty when it is not below it.
+QString below(const QString &folder, const QString &path)
+{
+    const QString prefix = folder + QLatin1Char('/');
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+}
+
+// A stored file's path below the internal storage, or below the mount
+// folder ("/media/<name>") of the stick it was browsed on; empty for any
+// other path.
+QString exportedPath(const QString &input)
+{
+    const QString path = QDir::cleanPath(input);
+    const QString relative = below(QDir::cleanPath(UsbDrives::internalDir()), path);
+    if (!relative.isEmpty() || !isUsb(path))
+        return relative;
+    const qsizetype mountFolderEnd = path.indexOf(QLatin1Char('/'), qsizetype(qstrlen("/media/")));
+    return mountFolderEnd < 0 ? QString() : path.mid(mountFolderEnd + 1);
+}
 } // namespace
 
-TransferFiles::TransferFiles(QStringList const &files, ExportTransfer::TransferType type, bool dicom,
-    PacsServer::ConnectionParams const &params)
+TransferFiles::TransferFiles(
+    QStringList const &files, ExportTransfer::TransferType type, bool dicom, PacsServer::ConnectionParams const &params)
     : m_files(files), m_type(type), m_dicom(dicom), m_params(params)
 {
+}
+
+void TransferFiles::setUsbFolder(const QString &folder)
+{
+    m_usbFolder = folder;
+    m_stick = MountedFolder(DeviceRoot::path(folder));
 }
 
 QString TransferFiles::dicomTempDir()
@@ -55,8 +82,8 @@ bool TransferFiles::isVideo(const QString &path)
         || lower.endsWith(QLatin1String(".mpg")) || lower.endsWith(QLatin1String(".mpeg"));
 }
 
-QString TransferFiles::messageProgress(bool isVideo, const QString &fileName, int index, int total,
-    const QString &videoText, const QString &imageText)
+QString TransferFiles::messageProgress(
+    bool isVideo, const QString &fileName, int index, int total, const QString &videoText, const QString &imageText)
 {
     return QStringLiteral("%1 %2 (%3 of %4)...")
         .arg(isVideo ? videoText : imageText, fileName, QString::number(index + 1), QString::number(total));
@@ -68,11 +95,13 @@ QString TransferFiles::makeOutputPath(const QString &input, const QString &outpu
         return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
 
     static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    const QString root = QDir(UsbDrives::internalDir()).absolutePath();
-    QString relative = QDir(root).relativeFilePath(input);
+    QString relative = exportedPath(input);
+    if (relative.isEmpty())
+        return QString();
     relative.replace(whitespace, QStringLiteral("_"));
-    const QString folder = QFileInfo(relative).path();
-    QDir().mkpath(DeviceRoot::path(outputRoot + QLatin1Char('/') + folder));
+    // Its result is not looked at: the copy that follows fails where the
+    // folder is missing.
+    MountedFolder(DeviceRoot::path(outputRoot)).makePathBelow(QFileInfo(relative).path());
     return QDir::cleanPath(outputRoot + QLatin1Char('/') + relative);
 }
 
@@ -131,7 +160,17 @@ void TransferFiles::startTransferring()
         const QString path = QDir::cleanPath(m_files.at(index));
         const QString name = QFileInfo(path).fileName();
         const bool video = isVideo(path);
+        if (m_type == ExportTransfer::UsbTransfer && !m_stick.isStillThere()) {
+            CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
+            sendError(9);
+            return;
+        }
         QString output = makeOutputPath(path, outputRoot);
+        if (output.isEmpty()) {
+            CPF_LOG(ERROR, LogName) << path << " is neither in the internal storage nor on a USB stick";
+            sendError(9);
+            return;
+        }
         CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
         Q_EMIT updateFileProgress(0);
 
@@ -146,9 +185,9 @@ void TransferFiles::startTransferring()
                 CPF_LOG(ERROR, LogName) << "No metadata for " << name;
             else
                 converted = wrapper.convertToDicom(path, output, extractor);
+            // A failed conversion leaves nothing of its own, and an older
+            // file of that name as it was.
             if (!converted) {
-                if (!output.isEmpty() && output.endsWith(QLatin1String(".dcm")))
-                    QFile::remove(DeviceRoot::path(output));
                 CPF_LOG(ERROR, LogName) << "Dicom conversion failed for " << name;
                 sendError(8);
                 return;
@@ -167,8 +206,8 @@ void TransferFiles::startTransferring()
 
         if (m_type == ExportTransfer::PacsUpload) {
             Q_EMIT updateProgress(overallProgress(n, index, 0.15),
-                messageProgress(video, name, index, n, QStringLiteral("Uploading video"),
-                    QStringLiteral("Uploading image")));
+                messageProgress(
+                    video, name, index, n, QStringLiteral("Uploading video"), QStringLiteral("Uploading image")));
             PacsServer::TransferResult result;
             QString error;
             const QString hostOutput = DeviceRoot::path(output);
@@ -185,8 +224,14 @@ void TransferFiles::startTransferring()
     }
 
     // Every copy's name on the stick before the run says it ended.
-    if (m_type == ExportTransfer::UsbTransfer)
+    if (m_type == ExportTransfer::UsbTransfer) {
         ::sync();
+        if (!m_stick.isStillThere()) {
+            CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
+            sendError(9);
+            return;
+        }
+    }
     if (done == n) {
         Q_EMIT updateProgress(100, QStringLiteral("Complete."));
         Q_EMIT successDialog(m_type == ExportTransfer::UsbTransfer

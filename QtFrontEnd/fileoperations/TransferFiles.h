@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportTransferType.h"
+#include "MountedFolder.h"
 #include "PacsServer.h"
 
 #include <QAtomicInt>
@@ -23,8 +24,11 @@ public:
     TransferFiles(QStringList const &files, ExportTransfer::TransferType type, bool dicom,
         PacsServer::ConnectionParams const &params);
 
-    // The stick's mount folder (device path) a USB run writes under.
-    void setUsbFolder(const QString &folder) { m_usbFolder = folder; }
+    // The stick's mount folder (device path) a USB run writes under. The
+    // folder is looked at now, when the caller has found the stick there:
+    // the run fails, before any of its files, once the folder is no longer
+    // the one seen here (the stick pulled, another one mounted there).
+    void setUsbFolder(const QString &folder);
 
     // The folder of a PACS run's temporary DICOM files (device path).
     static QString dicomTempDir();
@@ -36,6 +40,10 @@ public:
     static bool isVideo(const QString &path);
     static QString messageProgress(bool isVideo, const QString &fileName, int index, int total,
         const QString &videoText, const QString &imageText);
+    // Where input goes under outputRoot. A USB run repeats the folders of
+    // the internal storage, or of the stick a file was browsed on, with
+    // blanks made "_", and makes the missing ones below outputRoot (never
+    // outputRoot itself); empty for a file that is in neither place.
     QString makeOutputPath(const QString &input, const QString &outputRoot) const;
 
 public Q_SLOTS:
@@ -64,4 +72,5 @@ private:
     // m_running, which the run sets when it starts.
     mutable QAtomicInt m_stopRequested{0};
     QString m_usbFolder;
+    MountedFolder m_stick;
 };

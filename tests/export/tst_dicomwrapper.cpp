@@ -453,6 +453,10 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(host(kData + QStringLiteral("/temp.mp4"))).isSymLink());
         QVERIFY(!QFileInfo::exists(host(kData + QStringLiteral("/temp.mp4"))));
         QVERIFY(QFileInfo::exists(host(path))); // the stored file stays
+        // Nothing half-built is left beside it either.
+        const QStringList hidden =
+            QFileInfo(host(path)).dir().entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
     }
 
     // Broken stored files end as failures or as files, never as a crash or a

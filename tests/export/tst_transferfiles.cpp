@@ -1,12 +1,14 @@
 // The export run: copies onto the stand-in stick, DICOM conversions through
 // the real tools, uploads to DCMTK's storescp; a stick pulled out and a write
-// that fails mid-file; stop requests.
+// that fails mid-file; files browsed on another stick; stop requests.
 
 #include "ExportFixtures.h"
+#include "ExportTools.h"
 #include "ExportUSB.h"
 #include "PacsPeer.h"
 #include "TransferFiles.h"
 
+#include "StubTool.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -116,7 +120,12 @@ private Q_SLOTS:
 
     void init()
     {
+        QVERIFY(sim::ExportTools::install(m_env->root().path()));
         m_stick->unplug(QStringLiteral("/dev/sda1"));
+        // An empty stick, whatever a test left at its place.
+        if (QFileInfo(stickHost()).isSymLink())
+            QFile::remove(stickHost());
+        QDir(stickHost()).removeRecursively();
         QVERIFY(m_stick->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
         QDir(m_env->hostPath(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
     }
@@ -276,6 +285,110 @@ private Q_SLOTS:
         }
     }
 
+    // The stick gone between two files, or between the export manager's
+    // check (when it hands the worker the stick's folder) and the first
+    // file: the run fails with 9 and never makes the mount folder again, nor
+    // writes into another medium mounted there.
+    void stickGoneBetweenFiles_data()
+    {
+        QTest::addColumn<int>("afterFile"); // pulled once this file is done; -1: before the run
+        QTest::addColumn<bool>("remounted"); // another, empty medium is mounted there at once
+        QTest::newRow("before the first file") << -1 << false;
+        QTest::newRow("between two files") << 0 << false;
+        QTest::newRow("between two files, another medium there") << 0 << true;
+    }
+    void stickGoneBetweenFiles()
+    {
+        QFETCH(int, afterFile);
+        QFETCH(bool, remounted);
+        // The other medium: a folder on another file system (shared memory),
+        // reached through the mount folder's name.
+        std::unique_ptr<QTemporaryDir> other;
+        if (remounted) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_transferfiles_XXXXXX"));
+            QFileInfo folder(other->path());
+            if (!other->isValid() || !folder.isDir())
+                QSKIP("no folder on another file system (/dev/shm)");
+        }
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files << stored(QStringLiteral("Patients/Max/scan_%1.jpg").arg(i), noise(100000, 30 + i));
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        auto pull = [&] {
+            m_stick->unplug(QStringLiteral("/dev/sda1"));
+            if (other)
+                QFile::link(other->path(), stickHost());
+        };
+        // Once that file is on the stick under its name.
+        const QString done =
+            afterFile < 0 ? QString() : stickHost(QStringLiteral("Patients/Max/scan_%1.jpg").arg(afterFile));
+        bool pulled = false;
+        connect(
+            worker.get(), &TransferFiles::updateFileProgress, worker.get(),
+            [&](int percent) {
+                if (!pulled && percent == 100 && !done.isEmpty() && QFileInfo::exists(done)) {
+                    pulled = true;
+                    pull();
+                }
+            },
+            Qt::DirectConnection);
+        if (afterFile < 0) {
+            pulled = true;
+            pull();
+        }
+        worker->startTransferring();
+        QVERIFY(pulled);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        QCOMPARE(QFileInfo::exists(stickHost()), remounted);
+        QCOMPARE(stickFiles(), QStringList());
+        if (other)
+            QFile::remove(stickHost());
+    }
+
+    // A file browsed on another stick lands under the chosen stick by its
+    // path on its own stick; a file neither in the internal storage nor on a
+    // stick is refused. Nothing is written outside the chosen stick.
+    void filesFromElsewhere_data()
+    {
+        QTest::addColumn<QString>("source"); // device path
+        QTest::addColumn<QString>("landsAt"); // on the chosen stick; empty: refused
+        QTest::newRow("second stick") << "/media/sdb1/Patients/Max/a.jpg"
+                                      << "Patients/Max/a.jpg";
+        QTest::newRow("second stick with blanks") << "/media/My Stick/Rex 1/b c.jpg"
+                                                  << "Rex_1/b_c.jpg";
+        QTest::newRow("neither storage nor stick") << "/home/root/other/c.jpg"
+                                                   << "";
+    }
+    void filesFromElsewhere()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, landsAt);
+        const QByteArray bytes = noise(5000, 41);
+        QVERIFY(writeFile(m_env->hostPath(source), bytes));
+        const QString above = QFileInfo(m_env->root().path()).path() + source;
+        QVERIFY(!QFileInfo::exists(above));
+        std::unique_ptr<TransferFiles> worker(usbWorker({source}));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        const bool leaked = QFileInfo::exists(above);
+        QFile::remove(above);
+        QVERIFY(!leaked);
+        QCOMPARE(readFile(m_env->hostPath(source)), bytes);
+        if (landsAt.isEmpty()) {
+            QCOMPARE(stickFiles(), QStringList());
+            QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        } else {
+            QCOMPARE(stickFiles(), QStringList{landsAt});
+            QCOMPARE(readFile(stickHost(landsAt)), bytes);
+            QVERIFY(recorder.hasSuccess());
+        }
+        QDir(m_env->hostPath(QFileInfo(source).path())).removeRecursively();
+    }
+
     // A write that fails halfway (the file-size limit of the process): the
     // file ends at 100 for its progress, then 9; the file copied before
     // stays, the failed one leaves nothing, not even its temporary.
@@ -344,6 +457,51 @@ private Q_SLOTS:
         second->startTransferring();
         QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
+    }
+
+    // A DICOM file over an older one of the same name on the stick: the
+    // older file keeps its name, whole, until the new one is complete (what
+    // a pull or a cut power would leave at any moment), and stays when the
+    // conversion fails.
+    void dicomReplacesAnOlderFileOnlyWhenWhole_data()
+    {
+        QTest::addColumn<bool>("builds");
+        QTest::newRow("builder fails half-way") << false;
+        QTest::newRow("builder succeeds") << true;
+    }
+    void dicomReplacesAnOlderFileOnlyWhenWhole()
+    {
+        QFETCH(bool, builds);
+        const QString image = m_env->dataPath(QStringLiteral("Unassigned/scan_0001.jpg"));
+        QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
+        const QString final = stickHost(QStringLiteral("Unassigned/scan_0001.dcm"));
+        const QByteArray older = noise(3000, 51);
+        QVERIFY(writeFile(final, older));
+        // The builder notes what the final name holds when it has written
+        // its output.
+        const QString seen = m_env->hostPath(QStringLiteral("/tmp/seen.dcm"));
+        QFile::remove(seen);
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("xml2dcm"));
+        QVERIFY(!real.isEmpty());
+        const QByteArray build =
+            builds ? "'" + QFile::encodeName(real) + "' \"$@\"; rc=$?\n" : QByteArray("echo half > \"$2\"; rc=3\n");
+        QVERIFY(sim::StubTool::writeScript(m_env->hostPath(QString::fromLatin1(sim::ExportTools::kBuild)),
+            "#!/bin/sh\n" + build + "cp '" + QFile::encodeName(final) + "' '" + QFile::encodeName(seen)
+                + "'\nexit $rc\n"));
+
+        std::unique_ptr<TransferFiles> worker(usbWorker({image}, true));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        QCOMPARE(readFile(seen), older);
+        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/scan_0001.dcm")});
+        if (builds) {
+            QVERIFY(recorder.hasSuccess());
+            QCOMPARE(readFile(final).mid(128, 4), QByteArray("DICM"));
+        } else {
+            QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
+            QCOMPARE(readFile(final), older);
+        }
     }
 
     void pacsRun()

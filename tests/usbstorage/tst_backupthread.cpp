@@ -1,21 +1,73 @@
 // The backup copy on its own thread, without any window: the listing's
-// rules, the progress steps and the replacement of a previous backup.
+// rules, the progress steps, a stick that goes away during the run and the
+// replacement of a previous backup.
 
 #include "BackupRestoreThread.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
+// A run flushes the whole file system it writes on: on a busy machine that
+// takes a while.
+constexpr int kRunGuardMs = 120000;
+const QString kFileError = QStringLiteral("A file system error occurred during the copy. Please try again.");
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below folder with its content, relative and sorted.
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries << QDir(folder).relativeFilePath(path) + QLatin1Char('=') + QString::fromLatin1(readFile(path));
+    }
+    entries.sort();
+    return entries;
+}
+
+// Renames whose "from>to" (the two last path parts) is listed fail with EIO.
+QStringList s_failingRenames;
+int renameUnlessListed(const char *from, const char *to)
+{
+    const QString step =
+        QFileInfo(QFile::decodeName(from)).fileName() + QLatin1Char('>') + QFileInfo(QFile::decodeName(to)).fileName();
+    if (s_failingRenames.contains(step)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+// A folder holding the previous backup is removed only part-way.
+bool removeOldBackupPartly(const QString &folder)
+{
+    if (QFileInfo::exists(folder + QStringLiteral("/mtd/previous.txt"))) {
+        QFile::remove(folder + QStringLiteral("/mtd/previous.txt"));
+        return false;
+    }
+    return QDir(folder).removeRecursively();
 }
 } // namespace
 
@@ -24,6 +76,13 @@ class TestBackupThread : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup()
+    {
+        BackupRestoreThread::setWriteFunction(nullptr);
+        BackupRestoreThread::setRenameFunction(nullptr);
+        BackupRestoreThread::setRemoveFunction(nullptr);
+    }
+
     // One signal per percent at most, rising, ending at 100; an empty source
     // only says 100.
     void progressSteps_data()
@@ -42,6 +101,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString source = dir.path() + QStringLiteral("/source");
         QVERIFY(QDir().mkpath(source));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
         for (int i = 0; i < files; ++i)
             QVERIFY(writeFile(source + QStringLiteral("/d%1/f%2").arg(i % 7).arg(i), QByteArray(size, 'x')));
 
@@ -49,7 +109,7 @@ private Q_SLOTS:
         QSignalSpy progress(&thread, &BackupRestoreThread::progress);
         thread.setData(source, dir.path() + QStringLiteral("/stick/quendal.backup/"), true);
         thread.start();
-        QVERIFY(thread.wait(30000));
+        QVERIFY(thread.wait(kRunGuardMs));
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
         QCOMPARE(thread.totalBytes(), quint64(files) * quint64(size));
 
@@ -78,10 +138,11 @@ private Q_SLOTS:
         });
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
         BackupRestoreThread thread;
         thread.setData(dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/b/"), true);
         thread.start();
-        QVERIFY(thread.wait(30000));
+        QVERIFY(thread.wait(kRunGuardMs));
         BackupRestoreThread::setWriteFunction(nullptr);
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
         QString text;
@@ -89,6 +150,150 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b")));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b.incomplete")));
+    }
+
+    // The stick pulled during the run (its mount folder goes with it, as the
+    // automounter does): a failed run that never makes the folder again, nor
+    // writes into another medium mounted at the same place.
+    void stickPulledDuringTheRunFails_data()
+    {
+        QTest::addColumn<int>("atPercent"); // pulled at the first progress this high
+        QTest::addColumn<bool>("remounted"); // an empty medium is mounted there at once
+        QTest::newRow("in the middle of the first file") << 1 << false;
+        QTest::newRow("between two files") << 33 << false;
+        QTest::newRow("after the last block") << 100 << false;
+        QTest::newRow("between two files, another medium there") << 33 << true;
+    }
+    void stickPulledDuringTheRunFails()
+    {
+        QFETCH(int, atPercent);
+        QFETCH(bool, remounted);
+        QTemporaryDir dir;
+        const QString source = dir.path() + QStringLiteral("/source");
+        const QString stick = dir.path() + QStringLiteral("/stick");
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(writeFile(source + QStringLiteral("/mmc/f%1").arg(i), QByteArray(200000, char('a' + i))));
+        QVERIFY(QDir().mkpath(stick));
+
+        BackupRestoreThread thread;
+        bool pulled = false;
+        connect(
+            &thread, &BackupRestoreThread::progress, &thread,
+            [&](int percent) {
+                if (pulled || percent < atPercent)
+                    return;
+                pulled = true;
+                QDir(stick).removeRecursively();
+                if (remounted)
+                    QDir().mkdir(stick);
+            },
+            Qt::DirectConnection);
+        thread.setData(source, stick + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        QVERIFY(pulled);
+        QCOMPARE(tree(stick), QStringList());
+        QCOMPARE(QFileInfo::exists(stick), remounted);
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
+        QString text;
+        QVERIFY(!thread.exitSuccessful(text));
+        QCOMPARE(text, kFileError);
+    }
+
+    // A stick whose mount folder is gone before the run: nothing is made.
+    void missingStickFolderFails()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
+        BackupRestoreThread thread;
+        thread.setData(
+            dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick")));
+    }
+
+    // A step of the replacement that fails: the run fails, the stick keeps
+    // a complete backup under a name the message gives.
+    void failedSwapKeepsACompleteBackup_data()
+    {
+        QTest::addColumn<QStringList>("failingRenames");
+        QTest::addColumn<QStringList>("backup"); // what "quendal.backup" holds after
+        QTest::addColumn<QStringList>("previous"); // "quendal.backup.previous"
+        QTest::addColumn<QStringList>("incomplete"); // "quendal.backup.incomplete"
+        QTest::addColumn<QString>("kept"); // the message's last line
+        const QStringList oldOne{"mtd/previous.txt=previous", "mtd/z.txt=z"};
+        const QStringList newOne{"mmc/x=x", "mtd/settings/user.cfg=new"};
+        QTest::newRow("setting the previous one aside")
+            << QStringList{"quendal.backup>quendal.backup.previous"} << oldOne << QStringList() << QStringList()
+            << "The previous backup was kept.";
+        QTest::newRow("putting the new one in place")
+            << QStringList{"quendal.backup.incomplete>quendal.backup"} << oldOne << QStringList() << QStringList()
+            << "The previous backup was kept.";
+        QTest::newRow("putting the new one in place and the previous one back")
+            << QStringList{"quendal.backup.incomplete>quendal.backup", "quendal.backup.previous>quendal.backup"}
+            << QStringList() << oldOne << newOne
+            << "The new backup is in \"quendal.backup.incomplete\", the previous one in \"quendal.backup.previous\".";
+    }
+    void failedSwapKeepsACompleteBackup()
+    {
+        QFETCH(QStringList, failingRenames);
+        QFETCH(QStringList, backup);
+        QFETCH(QStringList, previous);
+        QFETCH(QStringList, incomplete);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        const QString source = dir.path() + QStringLiteral("/source");
+        const QString target = dir.path() + QStringLiteral("/stick/quendal.backup");
+        QVERIFY(writeFile(source + QStringLiteral("/mtd/settings/user.cfg"), "new"));
+        QVERIFY(writeFile(source + QStringLiteral("/mmc/x"), "x"));
+        QVERIFY(writeFile(target + QStringLiteral("/mtd/previous.txt"), "previous"));
+        QVERIFY(writeFile(target + QStringLiteral("/mtd/z.txt"), "z"));
+
+        s_failingRenames = failingRenames;
+        BackupRestoreThread::setRenameFunction(&renameUnlessListed);
+        BackupRestoreThread thread;
+        thread.setData(source, target + QLatin1Char('/'), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        BackupRestoreThread::setRenameFunction(nullptr);
+
+        QCOMPARE(tree(target), backup);
+        QCOMPARE(tree(target + QStringLiteral(".previous")), previous);
+        QCOMPARE(tree(target + QStringLiteral(".incomplete")), incomplete);
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
+        QString text;
+        QVERIFY(!thread.exitSuccessful(text));
+        QCOMPARE(text, kFileError + QLatin1Char('\n') + kept);
+    }
+
+    // A previous backup that can be removed only part-way: the new backup
+    // is in place whole and the run succeeds; the next run clears the rest.
+    void previousBackupThatCannotBeRemoved()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.path() + QStringLiteral("/source");
+        const QString target = dir.path() + QStringLiteral("/stick/quendal.backup");
+        QVERIFY(writeFile(source + QStringLiteral("/mtd/settings/user.cfg"), "new"));
+        QVERIFY(writeFile(target + QStringLiteral("/mtd/previous.txt"), "previous"));
+        QVERIFY(writeFile(target + QStringLiteral("/mtd/z.txt"), "z"));
+
+        BackupRestoreThread::setRemoveFunction(&removeOldBackupPartly);
+        BackupRestoreThread thread;
+        thread.setData(source, target + QLatin1Char('/'), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        BackupRestoreThread::setRemoveFunction(nullptr);
+        QCOMPARE(tree(target), QStringList{"mtd/settings/user.cfg=new"});
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+        QCOMPARE(tree(target), QStringList{"mtd/settings/user.cfg=new"});
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/stick")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("quendal.backup")});
     }
 };
 

@@ -159,6 +159,16 @@ ssize_t writeUntilFull(int fd, const void *data, size_t size)
     return written;
 }
 
+// The stick pulled right after the first block written to it.
+std::atomic<sim::UsbStickSim *> s_pulledStick{nullptr};
+ssize_t writeThenPull(int fd, const void *data, size_t size)
+{
+    const ssize_t written = ::write(fd, data, size);
+    if (sim::UsbStickSim *sticks = s_pulledStick.exchange(nullptr))
+        sticks->unplug(QStringLiteral("/dev/sda1"));
+    return written;
+}
+
 // A slow medium, so that a run is still going when the test acts.
 ssize_t writeSlowly(int fd, const void *data, size_t size)
 {
@@ -243,7 +253,9 @@ class TestUsbStorage : public QObject
             return false;
         settle();
         dialog->start();
-        if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 20000))
+        // A run flushes the whole file system it writes on: on a busy
+        // machine that takes a while.
+        if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 120000))
             return false;
         settle();
         if (succeeded)
@@ -278,7 +290,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);
         settle();
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SmartDialog>();
@@ -473,7 +485,7 @@ private Q_SLOTS:
         connect(dialog.data(), &BackupRestoreDialog::finished, this, [&] { succeeded = dialog->backupSucceeded(); });
         dialog->start();
         QVERIFY(bar()->AlreadyThere<ProcessingDialog>());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QVERIFY(succeeded);
         settle();
         QVERIFY(dialog.isNull());
@@ -522,6 +534,25 @@ private Q_SLOTS:
         QVERIFY(m_partitions->mounted().isEmpty());
     }
 
+    // The stick pulled during a backup: a failed backup (the reset dialog
+    // offers the factory reset only after a good one), and its mount folder
+    // is not made again on the internal storage.
+    void stickPulledDuringBackupFails()
+    {
+        fillPartitions();
+        QVERIFY(plug());
+        s_pulledStick = m_sticks.get();
+        BackupRestoreThread::setWriteFunction(&writeThenPull);
+        bool succeeded = true;
+        QVERIFY(runBackup(&succeeded));
+        QVERIFY(s_pulledStick.load() == nullptr);
+        QVERIFY(!succeeded);
+        QCOMPARE(messageTexts(kError),
+            QStringList{QStringLiteral("A file system error occurred during the copy. Please try again.")});
+        QVERIFY(!QFileInfo::exists(host(m_stick)));
+        QVERIFY(m_partitions->mounted().isEmpty());
+    }
+
     void failingMountEndsTheBackup_data()
     {
         QTest::addColumn<QString>("device");
@@ -562,7 +593,7 @@ private Q_SLOTS:
         pressKey(Qt::Key_Home);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<BackupRestoreDialog>(), 5000);
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
-        QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_partitions->mounted().isEmpty(), 5000);
         QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
     }
