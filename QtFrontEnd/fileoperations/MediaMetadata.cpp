@@ -484,9 +484,19 @@ bool isOffsetTable(const TagLib::ByteVector &name)
     return name == "stco" || name == "co64";
 }
 
+// Whether the atom's size word is 0, "to the end of the file": TagLib adds
+// the size of new tags to the word as it stands, and a parent grown to that
+// size would no longer hold its children.
+bool sizedToTheEnd(TagLib::MP4::File &clip, const TagLib::MP4::Atom *atom)
+{
+    clip.seek(atom->offset);
+    const TagLib::ByteVector size = clip.readBlock(4);
+    return size.size() != 4 || size.toUInt() == 0;
+}
+
 // The damage found below parent, an atom TagLib parsed as its child: null
-// when each lies inside its parent.
-const char *childrenOutside(TagLib::MP4::Atom *parent)
+// when each lies inside its parent and has a size of its own.
+const char *childrenOutside(TagLib::MP4::File &clip, TagLib::MP4::Atom *parent)
 {
     // The parent lies in the file: its end is no larger than the file's.
     const qint64 end = qint64(parent->offset) + qint64(parent->length);
@@ -494,7 +504,9 @@ const char *childrenOutside(TagLib::MP4::Atom *parent)
         if (child->length < 8 || child->offset < parent->offset + 8 || child->offset > end
             || child->length > end - child->offset)
             return isOffsetTable(child->name) ? kDamagedTable : kDamagedAtom;
-        if (const char *damage = childrenOutside(child))
+        if (sizedToTheEnd(clip, child))
+            return kDamagedAtom;
+        if (const char *damage = childrenOutside(clip, child))
             return damage;
     }
     return nullptr;
@@ -507,11 +519,13 @@ const char *childrenOutside(TagLib::MP4::Atom *parent)
 // over the clip, for seconds to hours; tags that run past their parent would
 // have the new ones replace what follows (the movie data, say); a fragment
 // header too short for its base offset would have it written over the next
-// atom. So the movie and fragment atoms must lie in the file and every atom
-// TagLib parsed inside them in its parent; each offset table must hold what it
-// declares and stand where tables belong (in a sample table): one that begins
-// where TagLib inserts the new tags would be read from the inserted bytes
-// instead. The damage found, or null for a clip whose tags can be rewritten.
+// atom; a movie atom sized "to the end of the file" would be given the size
+// of the new tags alone. So the movie and fragment atoms must lie in the file
+// and every atom TagLib parsed inside them in its parent, each with a size of
+// its own; each offset table must hold what it declares and stand where
+// tables belong (in a sample table): one that begins where TagLib inserts the
+// new tags would be read from the inserted bytes instead. The damage found,
+// or null for a clip whose tags can be rewritten.
 const char *mp4Damage(TagLib::MP4::File &clip)
 {
     TagLib::MP4::Atoms atoms(&clip);
@@ -546,9 +560,10 @@ const char *mp4Damage(TagLib::MP4::File &clip)
     for (TagLib::MP4::Atom *top : atoms.atoms) {
         if (top->name != "moov" && top->name != "moof")
             continue;
-        if (top->length < 8 || top->offset < 0 || top->offset > fileLength || top->length > fileLength - top->offset)
+        if (top->length < 8 || top->offset < 0 || top->offset > fileLength || top->length > fileLength - top->offset
+            || sizedToTheEnd(clip, top))
             return kDamagedAtom;
-        if (const char *damage = childrenOutside(top))
+        if (const char *damage = childrenOutside(clip, top))
             return damage;
     }
 

@@ -261,6 +261,11 @@ private slots:
                                             << "ERROR: Damaged MP4 atom structure in ";
         QTest::newRow("offset table at the tags' place") << "offset-table-at-tag-insertion.mp4"
                                                          << "ERROR: Damaged MP4 chunk offset table in ";
+        // A movie atom whose size word is 0 runs to the end of the file;
+        // TagLib would add the new tags' size to the 0 and cut the movie
+        // atom short of its tracks.
+        QTest::newRow("movie atom to the end of the file") << "movie-atom-to-the-end.mp4"
+                                                           << "ERROR: Damaged MP4 atom structure in ";
     }
 
     void damagedMp4IsLeft()
@@ -272,9 +277,15 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(VELTRIN_TEST_DATA "/fuzz-metadata-rewrite/") + fixture, file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray before = readFile(file);
-        StdoutCapture capture;
-        QVERIFY(!MediaMetadata::updateMp4Metadata(file, m_patient));
-        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false).contains(line + file));
+        bool updated = true;
+        QByteArray log;
+        {
+            StdoutCapture capture;
+            updated = MediaMetadata::updateMp4Metadata(file, m_patient);
+            log = capture.text();
+        }
+        QVERIFY(!updated);
+        QVERIFY2(sourceLogLines(log, QStringLiteral("MediaMetadata"), false).contains(line + file), log.constData());
         QCOMPARE(readFile(file), before);
         QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
     }
