@@ -33,7 +33,10 @@ QString measurementString(
 
 QString areaString(float area, int side)
 {
-    return measurementString(QLineF(), area, true, side, 0, nullptr);
+    // By the location of its side, never as a strip side: an area traced in
+    // the M-mode or Doppler strip is still square millimetres, not a time
+    // or a velocity.
+    return measurementString(QLineF(), area, true, MeasurementScale::locationOfSide(side), 0, nullptr);
 }
 
 bool getBaseline(float &lower, float &upper)

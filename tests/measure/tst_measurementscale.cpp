@@ -5,6 +5,7 @@
 #include "VideoPane.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using S = Cfg_Settings;
@@ -175,13 +176,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("area");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("location");
+        QTest::addColumn<QByteArray>("scanMode");
         // Location 0: 10 pixels to the mm, 1: 5, 2: 20.
-        QTest::newRow("distance on the right half") << 1 << false << "25.2mm" << 1;
-        QTest::newRow("distance on the left half") << 0 << false << "12.6mm" << 0;
-        QTest::newRow("distance on the whole pane") << 2 << false << "6.3mm" << 2;
-        QTest::newRow("area on the left half") << 0 << true << "10.0mm^2" << 0;
-        QTest::newRow("area on the right half") << 1 << true << "40.0mm^2" << 1;
-        QTest::newRow("area on the whole pane") << 2 << true << "2.5mm^2" << 2;
+        QTest::newRow("distance on the right half") << 1 << false << "25.2mm" << 1 << QByteArray("B");
+        QTest::newRow("distance on the left half") << 0 << false << "12.6mm" << 0 << QByteArray("B");
+        QTest::newRow("distance on the whole pane") << 2 << false << "6.3mm" << 2 << QByteArray("B");
+        QTest::newRow("area on the left half") << 0 << true << "10.0mm^2" << 0 << QByteArray("B");
+        QTest::newRow("area on the right half") << 1 << true << "40.0mm^2" << 1 << QByteArray("B");
+        QTest::newRow("area on the whole pane") << 2 << true << "2.5mm^2" << 2 << QByteArray("B");
+        // An area in a strip is still an area: square millimetres of the
+        // whole image's scale, never a time or a velocity.
+        QTest::newRow("area in the upper image of B+M") << 3 << true << "2.5mm^2" << 2 << QByteArray("B+M");
+        QTest::newRow("area in the M-mode strip") << 4 << true << "2.5mm^2" << 2 << QByteArray("B+M");
+        QTest::newRow("area in the Doppler strip") << 4 << true << "2.5mm^2" << 2 << QByteArray("PW");
     }
     void labelsUseTheScaleOfTheirSide()
     {
@@ -189,6 +196,9 @@ private Q_SLOTS:
         QFETCH(bool, area);
         QFETCH(QString, expected);
         QFETCH(int, location);
+        QFETCH(QByteArray, scanMode);
+        QVERIFY(m_unit.pushValue(S::SCAN_MODE, scanMode));
+        const auto modeBack = qScopeGuard([this] { QVERIFY(m_unit.pushValue(S::SCAN_MODE, "B")); });
         setScales(0, "100000", "0");
         setScales(1, "100000", "200000");
         setScales(2, "50000", "0");
