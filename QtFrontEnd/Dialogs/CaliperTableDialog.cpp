@@ -44,15 +44,20 @@ void CaliperTableDialog::speciesChanged(const QString &species)
     LeftRightComboBox *combo = m_table->comboBox();
     combo->clear();
     combo->addItem(QStringLiteral("None"));
-    const QStringList names = Tables::TableNames(species);
-    for (const QString &name : names) {
-        // The entry stands for the table that choosing it would make active.
-        const Table *table = Tables::GetTable(species, name);
-        if (table && table->hasPoints()) {
-            combo->addItem(name);
+    // Each entry stands for one table, the one choosing it makes active. With
+    // no species shown, names repeat ("Fetal Age (CRL)" of five species), so
+    // the entry carries its table's species: judged and chosen by its own
+    // table, never by the first of its name. Same order as TableNames.
+    for (int i = 0; i < Tables::s_tableCount; ++i) {
+        const Table &table = Tables::s_tables[i];
+        if (!species.isEmpty() && table.speciesText() != species)
+            continue;
+        const QString name = table.nameText();
+        if (table.hasPoints()) {
+            combo->addItem(name, table.speciesText());
             continue;
         }
-        combo->addItem(name + noDataSuffix());
+        combo->addItem(name + noDataSuffix(), table.speciesText());
         if (auto *model = qobject_cast<QStandardItemModel *>(combo->model())) {
             QStandardItem *item = model->item(combo->count() - 1);
             item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
@@ -70,6 +75,10 @@ void CaliperTableDialog::speciesChanged(const QString &species)
 
 void CaliperTableDialog::tableChanged(const QString &name)
 {
-    Tables::setActiveTable(m_species->value(), name);
+    QString species = m_species->value();
+    const LeftRightComboBox *combo = m_table->comboBox();
+    if (species.isEmpty() && combo->currentText() == name)
+        species = combo->currentData().toString();
+    Tables::setActiveTable(species, name);
     VideoPane::Instance()->update();
 }

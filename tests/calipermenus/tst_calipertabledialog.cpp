@@ -160,6 +160,45 @@ private Q_SLOTS:
         }
     }
 
+    // With no species every table is listed, and names repeat: each entry is
+    // greyed or chosen by its own table, not by the first of its name.
+    void withNoSpeciesEachEntryIsItsOwnTable()
+    {
+        CaliperTableDialog *dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->speciesField()->value(), QString());
+        LeftRightComboBox *combo = tables(dialog);
+        QCOMPARE(combo->count(), Tables::s_tableCount + 1);
+        int fallowDeerCrl = -1;
+        for (int i = 0; i < Tables::s_tableCount; ++i) {
+            const Table &table = Tables::s_tables[i];
+            QCOMPARE(combo->itemText(i + 1), table.hasPoints() ? table.nameText() : table.nameText() + kNoData);
+            QCOMPARE(enabledItem(combo, i + 1), table.hasPoints());
+            if (table.id == 18)
+                fallowDeerCrl = i + 1;
+            if (table.id == 2)
+                QVERIFY2(!enabledItem(combo, i + 1), "Equine Gestation (AMN) has no points");
+        }
+        QVERIFY(fallowDeerCrl > 0);
+        QVERIFY2(enabledItem(combo, fallowDeerCrl), "Fallow Deer Fetal Age (CRL) has points");
+
+        combo->setFocus();
+        for (int i = 0; i < combo->count() && combo->currentIndex() != fallowDeerCrl; ++i)
+            press(combo, Qt::Key_Right);
+        QCOMPARE(combo->currentIndex(), fallowDeerCrl);
+        QCOMPARE(stored(S::TABLE_NAME), QByteArray("Fetal Age (CRL)"));
+        QVERIFY(Tables::s_activeTable);
+        QCOMPARE(Tables::s_activeTable->id, 18);
+
+        // Opened again with that name stored: its entry is the one selected.
+        cleanup();
+        dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(tables(dialog)->currentIndex(), fallowDeerCrl);
+        QVERIFY(Tables::s_activeTable);
+        QCOMPARE(Tables::s_activeTable->id, 18);
+    }
+
     void leftAndRightStepOverTablesWithoutData()
     {
         QVERIFY(m_unit.pushValue(S::PATIENT_SPECIES, "Fallow Deer"));
