@@ -45,3 +45,10 @@ void Key_ExamType::clicked()
 {
     Settings::setValue(S::EXAM_TYPE_INDEX, getIndex(), Ctl_MsgPayload::APPLY_NORMAL);
 }
+
+bool ExamTypeMenu::helpPage(QString &topic, QString &anchor) const
+{
+    topic = QStringLiteral("ExamTypeMenu");
+    anchor.clear();
+    return true;
+}

@@ -13,6 +13,10 @@ class ExamTypeMenu : public SoftKeyBar
 public:
     ExamTypeMenu();
 
+    // Its keys are named after exam types, which no key page can be named
+    // after: the help key opens the menu's own page at once.
+    bool helpPage(QString &topic, QString &anchor) const override;
+
     // How many exam-type keys the menu shows.
     int examTypeCount() const { return m_examTypes; }
 

@@ -46,3 +46,10 @@ void Key_User::clicked()
 Key_Presets::Key_Presets() : DialogSoftKey<PresetsDialog>(QStringLiteral("Setup"))
 {
 }
+
+bool UserSelectionMenu::helpPage(QString &topic, QString &anchor) const
+{
+    topic = QStringLiteral("UserSelectionMenu");
+    anchor.clear();
+    return true;
+}

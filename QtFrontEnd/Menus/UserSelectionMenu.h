@@ -13,6 +13,10 @@ class UserSelectionMenu : public SoftKeyBar
 
 public:
     UserSelectionMenu();
+
+    // Its keys are named after users, which no key page can be named
+    // after: the help key opens the menu's own page at once.
+    bool helpPage(QString &topic, QString &anchor) const override;
 };
 
 // The key of one user: slot n stands for user n and is labelled with that

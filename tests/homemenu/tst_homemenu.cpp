@@ -6,6 +6,9 @@
 
 #include "ButtonBar.h"
 #include "DebugDialog.h"
+#include "DeviceRoot.h"
+#include "HelpDialog.h"
+#include "HelpPages.h"
 #include "HomeMenu.h"
 #include "LoadFileDialog.h"
 #include "PopupDisplay.h"
@@ -15,6 +18,7 @@
 #include "VeltrinApplication.h"
 #include "VideoPane.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -469,6 +473,39 @@ private Q_SLOTS:
         QVERIFY2(top->className().endsWith(opened), qPrintable(top->className()));
         QCOMPARE(top->getIndex(), key->getIndex());
         QCOMPARE(bar()->Parent(top), static_cast<MenuButtonHandler *>(menu.data()));
+    }
+
+    // The help key keeps help mode on the home screen (the device keys'
+    // pages are read from there), so the menu's own page is what each of
+    // its soft keys opens in help mode, in every layout of this model.
+    void everyKeyOpensTheHomeMenusPage()
+    {
+        QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
+        QFile own(DeviceRoot::path(helpFilename(QStringLiteral("HomeMenu"))));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        const QByteArray ownPage = own.readAll();
+        const QList<QPair<QByteArray, QByteArray>> layouts{
+            {"C5-2", "On"}, {"C5-2", "Off"}, {"No Probe", "On"}, {"No Probe", "Off"}};
+        int keys = 0;
+        for (const auto &[probe, debug] : layouts) {
+            HomeMenu *menu = install(probe, debug);
+            QVERIFY(menu);
+            QString topic;
+            QString anchor;
+            QVERIFY(!menu->helpPage(topic, anchor));
+            for (const QString &label : labels(*menu)) {
+                if (label.isEmpty())
+                    continue;
+                const QString page = menu->className() + QLatin1Char('_') + label;
+                QVERIFY2(HelpDialog::FileExists(page), qPrintable(page));
+                QFile file(DeviceRoot::path(helpFilename(page)));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(file.readAll() == ownPage, qPrintable(page));
+                ++keys;
+            }
+            cleanup();
+        }
+        QVERIFY(keys > 0);
     }
 
     // The service dialog's key makes a new DebugDialog on each press; one

@@ -6,13 +6,18 @@
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
 #include "ComboBoxField.h"
+#include "DeviceRoot.h"
 #include "ExamTypeMenu.h"
+#include "HelpDialog.h"
+#include "HelpPages.h"
+#include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "PresetsDialog.h"
 #include "Settings.h"
 #include "SideBar.h"
 #include "StdoutCapture.h"
+#include "TextBrowserField.h"
 #include "UserSelectionMenu.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextBrowser>
 #include <QTest>
 
 #include <climits>
@@ -155,6 +161,33 @@ private Q_SLOTS:
         bar()->DeleteHandlers<PresetsDialog>();
         bar()->DeleteHandlers<UserSelectionMenu>();
         bar()->DeleteHandlers<ExamTypeMenu>();
+        settle();
+    }
+
+    // Their keys are the names of users and exam types, so no key page can be
+    // named after them: the help key opens the menu's own page at once.
+    void theHelpKeyOpensTheMenusOwnPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("user menu") << "UserSelectionMenu";
+        QTest::newRow("exam type menu") << "ExamTypeMenu";
+    }
+    void theHelpKeyOpensTheMenusOwnPage()
+    {
+        QFETCH(QString, page);
+        QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
+        QVERIFY(showActive(MainWindow::Instance()));
+        if (page == QLatin1String("UserSelectionMenu"))
+            QVERIFY(open<UserSelectionMenu>());
+        else
+            QVERIFY(open<ExamTypeMenu>());
+        pressKey(KeyContainer::Key_Help);
+        HelpDialog *help = bar()->Find<HelpDialog>();
+        QVERIFY(help);
+        const QString shown = help->browser()->textBrowser()->source().path();
+        QCOMPARE(shown, DeviceRoot::path(helpFilename(page)));
+        QVERIFY(HelpDialog::FileExists(page));
+        bar()->DeleteHandlers<HelpDialog>(true);
         settle();
     }
 
