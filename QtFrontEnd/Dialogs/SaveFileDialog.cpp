@@ -70,6 +70,11 @@ SaveFileDialog::SaveFileDialog(SaveFileDialog::SaveFileType type)
         m_name->setParent(this);
         return;
     }
+    // Month names differ in width: room for the widest name it can propose.
+    QStringList proposals;
+    for (int month = 1; month <= 12; ++month)
+        proposals << proposedName(QDateTime(QDate(2000, month, 28), QTime(20, 58, 58)));
+    m_name->fitTexts(proposals);
     AddField(m_name);
     m_button = AddField(new ButtonField(QStringList{QStringLiteral("Save")}, false));
     if (m_button && !m_button->buttons().isEmpty())

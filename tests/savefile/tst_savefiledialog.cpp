@@ -253,6 +253,36 @@ private Q_SLOTS:
         QVERIFY(cm().receivedKinds().contains(T::CTL_MSG_SCREENSHOT_TAKE));
     }
 
+    // Every name the dialog can propose shows whole, on this model's screen:
+    // a name that scrolls hides its start or its end from the vet.
+    void theNameFieldShowsEveryProposedNameWhole()
+    {
+        SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
+        QVERIFY(dialog);
+        QLineEdit *edit = dialog->nameField()->lineEdit();
+        QVERIFY(QTest::qWaitForWindowExposed(edit->window()));
+        const auto cursorAt = [edit](int position) {
+            edit->setCursorPosition(position);
+            // The line edit scrolls its text when it paints.
+            edit->repaint();
+            return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        };
+        for (int month = 1; month <= 12; ++month) {
+            const QString name = SaveFileDialog::proposedName(QDateTime(QDate(2088, month, 28), QTime(20, 58, 58)));
+            dialog->nameField()->setValue(name);
+            // Scrolled text puts its end nearer its start than it is wide.
+            const int start = cursorAt(0);
+            const int end = cursorAt(int(name.size()));
+            QVERIFY2(end - start >= edit->fontMetrics().horizontalAdvance(name) - 1,
+                qPrintable(QStringLiteral("%1: %2 of %3 pixels shown")
+                               .arg(name)
+                               .arg(end - start)
+                               .arg(edit->fontMetrics().horizontalAdvance(name))));
+            QVERIFY(edit->geometry().right() < edit->window()->width());
+        }
+        picture(QStringLiteral("save-dialog-name"));
+    }
+
     void savesTheImageIntoThePatientsStartFolder()
     {
         QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, "Rex"));

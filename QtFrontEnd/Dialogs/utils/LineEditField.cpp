@@ -6,9 +6,14 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 constexpr int kMaxLength = 64;
+// What a line edit keeps free beside its text: two pixels on each side, and
+// one for the cursor after the last character.
+constexpr int kBesideText = 2 * 2 + 1;
 } // namespace
 
 LineEditField::LineEditField(Cfg_Settings::SettingId id, const QString &label, bool enabled)
@@ -28,6 +33,24 @@ LineEditField::LineEditField(const QString &label, const QString &text)
     : LineEditField(Cfg_Settings::INVALID, label, true)
 {
     m_edit->setText(text);
+}
+
+void LineEditField::fitTexts(const QStringList &texts)
+{
+    // The style sheet gives the field its font and padding: polished first.
+    m_edit->ensurePolished();
+    const QFontMetrics metrics = m_edit->fontMetrics();
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    const QMargins margins = m_edit->textMargins();
+    QStyleOptionFrame option;
+    option.initFrom(m_edit);
+    option.rect = m_edit->rect();
+    option.lineWidth = m_edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_edit);
+    option.state |= QStyle::State_Sunken;
+    const QSize inner(widest + kBesideText + margins.left() + margins.right(), metrics.height());
+    m_edit->setMinimumWidth(m_edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, m_edit).width());
 }
 
 bool LineEditField::contains(QWidget *widget)

@@ -24,6 +24,9 @@ public:
     // Accepts only text that can still match pattern.
     void setInpFilterRex(const QString &pattern);
     QLineEdit *lineEdit() const { return m_edit; }
+    // At least as wide as the widest of texts needs to show whole, without
+    // scrolling, in the field's own font and style.
+    void fitTexts(const QStringList &texts);
 
 public Q_SLOTS:
     void RetrieveValue() override;
