@@ -7,6 +7,7 @@
 
 #include "FrontEndTest.h"
 
+#include "DialogRows.h"
 #include "BModeDopplerScanDialog.h"
 #include "ButtonBar.h"
 #include "ClickableSlider.h"
@@ -453,22 +454,32 @@ private Q_SLOTS:
     }
 
     // A switch or choice of a disabled setting is absent; a slider whose
-    // limits give it no range or step stays, disabled.
+    // setting is disabled, or whose limits give it no range or step, stays,
+    // disabled.
     void disabledSwitchesAbsentDisabledSlidersPresent_data()
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<int>("setting");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("slider");
-        QTest::newRow("colour Dual") << "colour" << int(S::CFM_DUAL) << "Dual" << false;
-        QTest::newRow("colour Invert") << "colour" << int(S::DOPPLER_INVERT) << "Invert" << false;
-        QTest::newRow("power Speckle") << "power" << int(S::CPD_SPECKLE) << "Doppler Speckle" << false;
-        QTest::newRow("pulsed-wave FFT Size") << "pulsed wave" << int(S::PWD_FFTSIZE_INDEX) << "FFT Size" << false;
-        QTest::newRow("B-mode Line Density") << "B-mode" << int(S::CFM_LINE_DENSITY) << "Line Density" << false;
-        QTest::newRow("colour packet size") << "colour" << int(S::CFM_TIMEVECSIZE) << "Packet Size" << true;
-        QTest::newRow("power threshold") << "power" << int(S::CPD_TH_L) << "Turbulance Threshold" << true;
-        QTest::newRow("pulsed-wave wall filter") << "pulsed wave" << int(S::PWD_WALL) << "Wall Filter" << true;
-        QTest::newRow("pulsed-wave PRF") << "pulsed wave" << int(S::PWD_PRF_INDEX) << "PRF" << true;
+        QTest::addColumn<bool>("settingEnabled");
+        QTest::newRow("colour Dual") << "colour" << int(S::CFM_DUAL) << "Dual" << false << false;
+        QTest::newRow("colour Invert") << "colour" << int(S::DOPPLER_INVERT) << "Invert" << false << false;
+        QTest::newRow("power Speckle") << "power" << int(S::CPD_SPECKLE) << "Doppler Speckle" << false << false;
+        QTest::newRow("pulsed-wave FFT Size")
+            << "pulsed wave" << int(S::PWD_FFTSIZE_INDEX) << "FFT Size" << false << false;
+        QTest::newRow("B-mode Line Density") << "B-mode" << int(S::CFM_LINE_DENSITY) << "Line Density" << false << false;
+        QTest::newRow("colour packet size, no step")
+            << "colour" << int(S::CFM_TIMEVECSIZE) << "Packet Size" << true << true;
+        QTest::newRow("power threshold, no step")
+            << "power" << int(S::CPD_TH_L) << "Turbulance Threshold" << true << true;
+        QTest::newRow("pulsed-wave wall filter, no step")
+            << "pulsed wave" << int(S::PWD_WALL) << "Wall Filter" << true << true;
+        QTest::newRow("pulsed-wave PRF, no step") << "pulsed wave" << int(S::PWD_PRF_INDEX) << "PRF" << true << true;
+        QTest::newRow("colour packet size, disabled")
+            << "colour" << int(S::CFM_TIMEVECSIZE) << "Packet Size" << true << false;
+        QTest::newRow("colour baseline, disabled") << "colour" << int(S::CFM_SYMM) << "Baseline" << true << false;
+        QTest::newRow("pulsed-wave PRF, disabled") << "pulsed wave" << int(S::PWD_PRF_INDEX) << "PRF" << true << false;
     }
     void disabledSwitchesAbsentDisabledSlidersPresent()
     {
@@ -476,12 +487,15 @@ private Q_SLOTS:
         QFETCH(int, setting);
         QFETCH(QString, label);
         QFETCH(bool, slider);
+        QFETCH(bool, settingEnabled);
         const auto id = S::SettingId(setting);
-        // A switch's setting disabled; a slider's with no step.
-        if (slider)
+        // A switch's setting disabled; a slider's disabled or with no step.
+        if (!slider)
+            QVERIFY(changeLimits(id, 0, 1, 1, false));
+        else if (settingEnabled)
             QVERIFY(changeLimits(id, 0, 10, 0, true));
         else
-            QVERIFY(changeLimits(id, 0, 1, 1, false));
+            QVERIFY(changeLimits(id, 0, 10, 1, false));
         QPointer<SmartDialog> dialog = open(make(which));
         QVERIFY(dialog);
         DialogField *field = dialog->field(label);
@@ -489,7 +503,33 @@ private Q_SLOTS:
         if (slider) {
             QVERIFY(!qobject_cast<SliderField *>(field)->isEnabled());
             QVERIFY(!qobject_cast<SliderField *>(field)->slider()->isEnabled());
+            // The focus never rests on it.
+            for (int i = 0; i < dialog->fieldCount(); ++i) {
+                pressKey(Qt::Key_Down);
+                QVERIFY(dialog->currentField() != field);
+            }
         }
+    }
+
+    // However many rows, the focus never rests on a row the vet cannot see:
+    // they scroll above the soft-key bar.
+    void theFocusedRowAlwaysShows_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *which : {"colour", "power", "pulsed wave", "B-mode"})
+            QTest::newRow(which) << QString::fromLatin1(which);
+    }
+    void theFocusedRowAlwaysShows()
+    {
+        QFETCH(QString, which);
+        QPointer<SmartDialog> dialog = open(make(which));
+        QVERIFY(dialog);
+        const QString fault = walkRowsDown(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        pressKey(Qt::Key_Up);
+        if (which == u"colour" || which == u"power")
+            QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+                which + QStringLiteral("-scan-last-row")));
     }
 
     // The help key finds a page for each dialog.

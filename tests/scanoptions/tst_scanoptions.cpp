@@ -5,6 +5,7 @@
 
 #include "FrontEndTest.h"
 
+#include "DialogRows.h"
 #include "BScanDialog.h"
 #include "ButtonBar.h"
 #include "ClickableSlider.h"
@@ -175,6 +176,21 @@ private Q_SLOTS:
         if (advanced == "On")
             QVERIFY(savePicture(
                 screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("scan-options")));
+    }
+
+    // Taller than the room above the soft-key bar with its advanced rows:
+    // the rows scroll, and the focus never rests on a row the vet cannot see.
+    void theFocusedRowAlwaysShows()
+    {
+        QVERIFY(m_unit.pushValue(S::ADVANCED_SCAN_OPTIONS, "On"));
+        QPointer<BScanDialog> dialog = open(new BScanDialog);
+        QVERIFY(dialog);
+        const QString fault = walkRowsDown(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Up from the first row: the last one, in view.
+        pressKey(Qt::Key_Up);
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("scan-options-last-row")));
     }
 
     // A probe with harmonic levels gets a slider; one that only switches it
@@ -443,15 +459,16 @@ private Q_SLOTS:
         QCOMPARE(dialog->title(), QStringLiteral("TGC Settings"));
         QCOMPARE(dialog->dialogWindow()->opacity(), DialogField::TRANSLUCENT);
         QVERIFY(dialog->dialogWindow()->isBottom() && !dialog->dialogWindow()->isFull());
-        // A disabled setting has no row (as every slider of the framework).
-        QCOMPARE(dialog->fieldCount(), 7);
+        // A disabled setting keeps its row, greyed (as every slider of the
+        // framework).
+        QCOMPARE(dialog->fieldCount(), 8);
         for (int i = 0; i < dialog->fieldCount(); ++i) {
             auto *slider = qobject_cast<SliderField *>(dialog->field(i));
             QVERIFY(slider);
             QCOMPARE(slider->label(), QStringLiteral("TGC %1").arg(i + 1));
             QCOMPARE(int(slider->settingId()), S::TGC1 + i);
             QCOMPARE(slider->unit(), QStringLiteral("dB"));
-            QVERIFY(slider->isEnabled());
+            QCOMPARE(slider->isEnabled(), i < 7);
         }
         auto *tgc1 = qobject_cast<SliderField *>(dialog->field(0));
         QCOMPARE(tgc1->slider()->minimum(), -20);

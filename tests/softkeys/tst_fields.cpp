@@ -230,8 +230,9 @@ private Q_SLOTS:
             QVERIFY(button->isEnabled());
     }
 
-    // A field of a disabled setting is not shown at all.
-    void disabledSettingsHaveNoFields()
+    // A choice of a disabled setting is not shown at all; a slider of one
+    // stays, greyed, and the focus passes it by, also when it comes first.
+    void disabledSettingsDropChoicesAndGreySliders()
     {
         QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1, false));
         auto *dialog = new SmartDialog(QStringLiteral("Hidden"));
@@ -239,10 +240,28 @@ private Q_SLOTS:
             new EnumField(Cfg_Settings::CONTRAST, QStringLiteral("Choice:"), {QStringLiteral("A")});
         QPointer<SliderField> slider = new SliderField(Cfg_Settings::CONTRAST, QStringLiteral("Contrast:"), QString());
         QCOMPARE(dialog->AddField(choice.data()), nullptr);
-        QCOMPARE(dialog->AddField(slider.data()), nullptr);
-        QVERIFY(!choice && !slider);
-        QCOMPARE(dialog->fieldCount(), 0);
-        delete dialog;
+        QVERIFY(!choice);
+        QCOMPARE(dialog->AddField(slider.data()), slider.data());
+        QVERIFY(!slider->isEnabled());
+        QVERIFY(!slider->slider()->isEnabled());
+        QVERIFY(!slider->setFocus());
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, 0, 10, 1, true));
+        auto *brightness =
+            dialog->AddField(new SliderField(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"), QString()));
+        QVERIFY(brightness);
+        QVERIFY(open(dialog, nullptr));
+        QTRY_VERIFY(dialog->currentField() == brightness);
+        pressKey(Qt::Key_Down);
+        QVERIFY(dialog->currentField() == brightness);
+        pressKey(Qt::Key_Up);
+        QVERIFY(dialog->currentField() == brightness);
+
+        // Enabled by a push, greyed again by the next one.
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1, true));
+        QVERIFY(slider->isEnabled());
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1, false));
+        QVERIFY(!slider->isEnabled());
+        dialog->deleteLater();
         QVERIFY(m_unit.pushLimits(Cfg_Settings::CONTRAST, 0, 10, 1, true));
     }
 

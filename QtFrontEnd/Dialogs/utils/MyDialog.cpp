@@ -4,10 +4,13 @@
 #include "ScreenFrame.h"
 #include "SmartDialog.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -25,6 +28,41 @@ QString TitleStyle(const QColor &c)
         .arg(c.green() / 2 / 2)
         .arg(c.blue() / 2 / 2);
 }
+
+// The rows of a dialog in a scrolled area that asks for all the room its
+// rows want (Qt's own hint stops at a few dozen lines). No scroll bar: some
+// dialogs have a fixed width their rows fill, and on a keypad the focus,
+// not a bar, moves the rows; a row cut at the edge shows there is more. It
+// never scrolls on a key either: the dialog moves the focus, and the focus
+// moves the rows.
+class RowsArea : public QScrollArea
+{
+public:
+    RowsArea()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    }
+
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        // As narrow as the rows allow, as low as the window was given room.
+        const QSize rows = widget()->minimumSizeHint();
+        return QSize(rows.width(), qMin(rows.height(), maximumHeight()));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+};
 
 bool fullDialogOnStack()
 {
@@ -80,11 +118,18 @@ MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags fla
         m_topLayout = new QVBoxLayout(frame);
     }
 
-    m_grid = new QGridLayout;
+    m_rows = new QWidget;
+    m_rows->setObjectName(QStringLiteral("rows"));
+    m_grid = new QGridLayout(m_rows);
     m_grid->setContentsMargins(11, 11, 5, 5);
     m_grid->setVerticalSpacing(2);
     m_grid->setHorizontalSpacing(8);
-    m_topLayout->addLayout(m_grid);
+    auto *area = new RowsArea;
+    area->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false);
+    m_rowsArea = area;
+    m_topLayout->addWidget(m_rowsArea);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { showRowOf(now); });
 
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -134,6 +179,48 @@ void MyDialog::addToLayout(QWidget *widget)
 void MyDialog::SetTopLayoutSizeConstraint(const QLayout::SizeConstraint &constraint)
 {
     m_topLayout->setSizeConstraint(constraint);
+}
+
+void MyDialog::fitRows(int height)
+{
+    if (height < 0) {
+        m_rowsArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // What the window has beside its rows: title, frame and margins.
+    m_rowsArea->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_topLayout->activate();
+    const int beside = qMax(0, sizeHint().height() - m_rowsArea->sizeHint().height());
+    m_rowsArea->setMaximumHeight(qMax(0, height - beside));
+    m_topLayout->invalidate();
+    m_topLayout->activate();
+    // A window already sized for all its rows gives up the height they no
+    // longer take.
+    QSize wanted = size();
+    wanted.setHeight(qMin(wanted.height(), height));
+    if (wanted != size())
+        resize(wanted);
+}
+
+void MyDialog::showRowOf(QWidget *widget)
+{
+    if (!widget || !m_rows->isAncestorOf(widget))
+        return;
+    // The band of the grid row the widget stands in, across all columns:
+    // its caption and value label show with it.
+    m_grid->activate();
+    const QPoint centre = widget->mapTo(m_rows, widget->rect().center());
+    QRect band = widget->geometry();
+    band.moveTopLeft(widget->mapTo(m_rows, QPoint(0, 0)));
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        const QRect cell = m_grid->cellRect(row, 0);
+        if (cell.isValid() && centre.y() >= cell.top() && centre.y() <= cell.bottom()) {
+            band = band.united(QRect(band.left(), cell.top(), 1, cell.height()));
+            break;
+        }
+    }
+    const int spacing = m_grid->verticalSpacing();
+    m_rowsArea->ensureVisible(band.center().x(), band.center().y(), 0, band.height() / 2 + spacing);
 }
 
 void MyDialog::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include <QMargins>
 
 class QGridLayout;
+class QScrollArea;
 class QVBoxLayout;
 class SmartDialog;
 
@@ -15,7 +16,9 @@ QString BackgroundStylesheet();
 
 // The window of a SmartDialog: a title and a grid of field rows, drawn on a
 // rounded dialog background over the image. Deleting the window deletes its
-// dialog and the other way round.
+// dialog and the other way round. The rows scroll when the window is given
+// less height than they need (fitRows), and the focused row is always
+// scrolled wholly into view.
 class MyDialog : public QDialog
 {
     Q_OBJECT
@@ -48,6 +51,13 @@ public:
     // Adds widget as a row of its own below the rows so far.
     void addToLayout(QWidget *widget);
     void SetTopLayoutSizeConstraint(const QLayout::SizeConstraint &constraint);
+    // The rows take at most as much height as leaves the window at most
+    // height pixels tall; those below scroll. Negative: no limit.
+    void fitRows(int height);
+    // The scrolled area the grid lies in.
+    QScrollArea *rowsArea() const { return m_rowsArea; }
+    // Scrolls the rows so that the row of widget shows whole.
+    void showRowOf(QWidget *widget);
     void setRepaintOnDelete(bool repaint) { m_repaintOnDelete = repaint; }
 
 Q_SIGNALS:
@@ -70,5 +80,7 @@ private:
     QPoint m_position;
     QVBoxLayout *m_topLayout = nullptr;
     QGridLayout *m_grid = nullptr;
+    QScrollArea *m_rowsArea = nullptr;
+    QWidget *m_rows = nullptr;
     bool m_repaintOnDelete = true;
 };

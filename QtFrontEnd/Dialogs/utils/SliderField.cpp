@@ -69,7 +69,8 @@ SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QStri
     Settings::monitor(id, this, SLOT(monitoredNewValue(int)), true);
     Settings::monitorLimits(id, this, SLOT(monitoredNewLimits(Cfg_Settings::SettingLimits)));
 
-    setVisible(limits.enabled());
+    // A disabled setting keeps its row, greyed: the vet sees the setting
+    // exists and where it stands, and the focus passes it by.
     setEnabled(limits.enabled() && limits.step() != 0 && limits.minimum() < limits.maximum());
 }
 
@@ -189,7 +190,10 @@ void SliderField::monitoredNewLimits(Cfg_Settings::SettingLimits limits)
     if (m_slider->sliderPosition() > limits.maximum())
         m_slider->setSliderPosition(limits.maximum());
     m_slider->setRange(limits.minimum(), limits.maximum());
-    setEnabled(limits.step() != 0);
+    // A slider now stays on the form when its setting is disabled: a push
+    // that disables the setting must grey it too, or the vet could move a
+    // setting the control manager has switched off.
+    setEnabled(limits.enabled() && limits.step() != 0);
 }
 
 void SliderField::keyEvent(int key)

@@ -27,6 +27,8 @@ constexpr QPoint kFirstMessageOffset(0, 80);
 constexpr QPoint kNextMessageOffset(10, 10);
 constexpr int kProcessingLift = 50;
 constexpr int kProcessingLiftBelow = 400;
+// The gap a dialog keeps above the soft-key bar.
+constexpr int kAboveBar = 2;
 } // namespace
 
 SmartDialog::SmartDialog(const QString &title, DialogField::Opacity opacity, bool full, bool bottom)
@@ -147,6 +149,9 @@ bool SmartDialog::Install(int index, bool leaveFullscreen)
         return false;
     const QSize screen = ScreenFrame::size();
     const int barHeight = ButtonBar::Instance()->height();
+    // Never taller than the room above the soft-key bar: rows beyond it
+    // scroll, so the focused row is never under the bar.
+    m_window->fitRows(screen.height() - barHeight - kAboveBar);
     if (m_window->isFull() || m_window->isFramed()) {
         m_window->resize(screen.width(), screen.height() - barHeight);
         m_window->move(ScreenFrame::mapToGlobal(QPoint(0, 0)));
@@ -160,8 +165,11 @@ bool SmartDialog::Install(int index, bool leaveFullscreen)
     }
     m_window->setPosition(m_window->pos());
     m_window->activateWindow();
-    if (!m_fields.isEmpty())
-        m_fields.first()->setFocus();
+    // The first field that can take the focus: a greyed one cannot.
+    for (DialogField *field : std::as_const(m_fields)) {
+        if (field->setFocus())
+            break;
+    }
     return true;
 }
 
@@ -171,7 +179,8 @@ void SmartDialog::placeAtBottom()
     // and first rows on the screen and covers part of the bar instead: above
     // the top edge the focused first row could not be seen at all.
     const int y = qMax(0,
-        ScreenFrame::size().height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height() - 2);
+        ScreenFrame::size().height() - ButtonBar::Instance()->height() - m_window->frameGeometry().height()
+            - kAboveBar);
     m_window->move(ScreenFrame::mapToGlobal(QPoint(0, y)));
 }
 
