@@ -117,6 +117,7 @@ ButtonBar::ButtonBar() : QWidget(nullptr)
             auto *button = new QPushButton(this);
             button->setFocusPolicy(Qt::NoFocus);
             button->setStyleSheet(PushButtonStyleSheet(Veltrin::SoftKeyFontSize(), SoftKeyStyle(), kButtonRadius));
+            button->setMinimumHeight(Veltrin::getBottomMenuBarHeight() / rows);
             m_grid->addWidget(button, r, c);
             m_buttons[index] = button;
             connect(button, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
@@ -491,11 +492,15 @@ void ButtonBar::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.fillRect(event->rect(), Qt::black);
+}
 
-    const int rows = Veltrin::SoftKeyRows();
+void ButtonBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Every key a column's width, set before any paint and laid out at once:
+    // sizes set while painting moved the keys after the first paint.
     const int columns = Veltrin::SoftKeyColumns();
-    for (QPushButton *button : std::as_const(m_buttons)) {
-        button->setMinimumHeight(Veltrin::getBottomMenuBarHeight() / rows);
+    for (QPushButton *button : std::as_const(m_buttons))
         button->setMaximumWidth(width() / columns - 1);
-    }
+    m_layout->activate();
 }

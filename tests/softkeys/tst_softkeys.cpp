@@ -71,6 +71,10 @@ class TestSoftKeys : public QObject
     FrontEndTest m_unit;
     ButtonBar *m_bar = nullptr;
     QWidget *m_screen = nullptr;
+    // The bar's first paint, taken before anything had shown it, and the
+    // paint after it.
+    QImage m_firstPaint;
+    QImage m_nextPaint;
 
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -79,6 +83,14 @@ private Q_SLOTS:
     {
         QVERIFY(m_unit.start());
         m_bar = ButtonBar::Instance();
+        auto *menu = new RecordingMenu({QStringLiteral("Freq"), QStringLiteral("Exam Type")});
+        QVERIFY(menu->Install(-1, false));
+        m_bar->resize(Veltrin::getScreenWidth(), Veltrin::getBottomMenuBarHeight());
+        m_firstPaint = m_bar->grab().toImage();
+        QCoreApplication::sendPostedEvents();
+        m_nextPaint = m_bar->grab().toImage();
+        m_bar->DeleteAllMenuHandlers();
+        settle();
         m_screen = showScreen();
     }
     void init() { QVERIFY(showActive(m_screen)); }
@@ -87,6 +99,18 @@ private Q_SLOTS:
         m_bar->DeleteAllMenuHandlers();
         m_bar->setMode(ButtonBar::BUTTON_MODE);
         settle();
+    }
+
+    // The first paint places every label where every later paint puts it:
+    // nothing a paint does moves the keys.
+    void theFirstPaintIsFinal()
+    {
+        QVERIFY(!m_firstPaint.isNull());
+        if (m_firstPaint != m_nextPaint) {
+            m_firstPaint.save(QStringLiteral("bar-first-paint-%1.png").arg(modelName()));
+            m_nextPaint.save(QStringLiteral("bar-next-paint-%1.png").arg(modelName()));
+            QFAIL("the second paint differs from the first (both saved beside the test)");
+        }
     }
 
     void handlerStackRefusesDuplicates()
