@@ -60,6 +60,16 @@ public:
         return QSize(rows.width(), qMin(rows.height(), maximumHeight()));
     }
 
+    // Rows shown, hidden or added after the window was laid out change what
+    // the area asks for; the window's layout is told, as it would be were
+    // the rows its own.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
 };

@@ -165,11 +165,8 @@ bool SmartDialog::Install(int index, bool leaveFullscreen)
     }
     m_window->setPosition(m_window->pos());
     m_window->activateWindow();
-    // The first field that can take the focus: a greyed one cannot.
-    for (DialogField *field : std::as_const(m_fields)) {
-        if (field->setFocus())
-            break;
-    }
+    if (!m_fields.isEmpty())
+        m_fields.first()->setFocus();
     return true;
 }
 
