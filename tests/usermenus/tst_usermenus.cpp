@@ -10,6 +10,7 @@
 #include "ExamTypeMenu.h"
 #include "HelpDialog.h"
 #include "HelpPages.h"
+#include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
@@ -162,6 +163,16 @@ private Q_SLOTS:
         bar()->DeleteHandlers<UserSelectionMenu>();
         bar()->DeleteHandlers<ExamTypeMenu>();
         settle();
+    }
+
+    // The screen as the vet first sees it: the home menu on the started
+    // window (the README shows it).
+    void homeScreenPicture()
+    {
+        if (!bar()->AlreadyThere<HomeMenu>())
+            QVERIFY((new HomeMenu)->Install(-1, false));
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("home-screen")));
     }
 
     // Their keys are the names of users and exam types, so no key page can be
