@@ -199,10 +199,14 @@ void SaveFileDialog::save(bool overwrite)
         MessageDialog *question = MessageDialog::create(MessageDialog::MSG_QUESTION,
             QStringLiteral("File '%1'' Exists").arg(name), QStringLiteral("Overwrite file '%1'?").arg(name),
             QStringList{QStringLiteral("Rename"), QStringLiteral("Overwrite")}, -1);
-        if (question)
+        if (question) {
             connect(question, SIGNAL(response(int)), this, SLOT(decodeOverwriteResponse(int)));
-        else
+            // Closed with Back, the question gives no answer: an unshown
+            // (quick store) dialog would otherwise stay for good.
+            connect(question, &QObject::destroyed, this, &SaveFileDialog::refused);
+        } else {
             refused();
+        }
         return;
     }
     MakeDir(QDir(folder));

@@ -462,6 +462,32 @@ private Q_SLOTS:
         QVERIFY(watch.isNull());
     }
 
+    // Quick store, a name in use, and the question closed with Back: no
+    // answer comes, and the unshown dialog must still go (it was kept for
+    // good, about 90 KB a time, on a unit saving all day).
+    void quickStoreQuestionClosedWithoutAnAnswerLeavesNothing()
+    {
+        QVERIFY(m_unit.pushValue(S::QUICK_STORE, "On"));
+        QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, "Twice"));
+        const QString name = QStringLiteral("twice");
+        const QString path = SaveFileDialog::saveDir(QString(), true) + name + QStringLiteral(".jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(DeviceRoot::path(path)).absolutePath()));
+        QFile existing(DeviceRoot::path(path));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+
+        auto *dialog = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
+        QPointer<SaveFileDialog> watch(dialog);
+        dialog->nameField()->setValue(name);
+        QVERIFY(dialog->Install(-1, true));
+        MessageDialog *question = findMessage(QStringLiteral("File 'twice.jpg'' Exists"));
+        QVERIFY(question);
+        bar()->DeleteHandlers<MessageDialog>(true);
+        settle();
+        QVERIFY(watch.isNull());
+        QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
+    }
+
     void aNameInUseAsksBeforeOverwriting()
     {
         const QString name = QStringLiteral("twice");
