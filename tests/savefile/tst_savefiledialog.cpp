@@ -135,6 +135,13 @@ class TestSaveFileDialog : public QObject
         });
     }
 
+    // An empty file at the device path path, its folder made when missing.
+    static bool makeEmptyFile(const QString &path)
+    {
+        QFile file(DeviceRoot::path(path));
+        return QDir().mkpath(QFileInfo(file).absolutePath()) && file.open(QIODevice::WriteOnly);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -471,10 +478,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, "Twice"));
         const QString name = QStringLiteral("twice");
         const QString path = SaveFileDialog::saveDir(QString(), true) + name + QStringLiteral(".jpg");
-        QVERIFY(QDir().mkpath(QFileInfo(DeviceRoot::path(path)).absolutePath()));
-        QFile existing(DeviceRoot::path(path));
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.close();
+        QVERIFY(makeEmptyFile(path));
 
         auto *dialog = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
         QPointer<SaveFileDialog> watch(dialog);
@@ -492,10 +496,7 @@ private Q_SLOTS:
     {
         const QString name = QStringLiteral("twice");
         const QString path = SaveFileDialog::saveDir(QString(), true) + name + QStringLiteral(".jpg");
-        QVERIFY(QDir().mkpath(QFileInfo(DeviceRoot::path(path)).absolutePath()));
-        QFile existing(DeviceRoot::path(path));
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.close();
+        QVERIFY(makeEmptyFile(path));
 
         SaveFileDialog *dialog = open(SaveFileDialog::SAVE_IMAGE);
         QVERIFY(dialog);
