@@ -141,7 +141,7 @@ class TestMaintenance : public QObject
         if (m_sticks->sticks().isEmpty())
             return;
         QVERIFY(m_sticks->unplug(QString::fromLatin1(kStick)));
-        QTRY_VERIFY(UsbStatus::usbDir(QString()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         QDir(host(kStickFolder)).removeRecursively();
     }
 

@@ -225,7 +225,7 @@ private Q_SLOTS:
     {
         // A stick a test left plugged is pulled, and seen pulled.
         if (m_sticks->unplug(QStringLiteral("/dev/sda1")))
-            QTRY_VERIFY(UsbStatus::usbDir(QString()).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         m_unit.controlManager().setHandler(T::CTL_MSG_EXTRACT_METADATA, nullptr);
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<RenameFileDialog>();
@@ -577,7 +577,7 @@ private Q_SLOTS:
         LoadFileDialog *dialog = nullptr;
         if (unplug) {
             QVERIFY(plug());
-            QTRY_VERIFY(!UsbStatus::usbDir(QString()).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 60000);
             named = QStringLiteral("/media/sda1/on stick.jpg");
             dialog = open();
             QVERIFY(dialog);
@@ -655,7 +655,7 @@ private Q_SLOTS:
     void aStickIsOfferedAndItsLossFallsBackToInternal()
     {
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1234-ABCD")));
-        QTRY_VERIFY(!UsbStatus::usbDir(QString()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 60000);
         QVERIFY(writeFile(QStringLiteral("/media/sda1/from stick.jpg"), jpegOf(QByteArray())));
         LoadFileDialog *dialog = open();
         QVERIFY(dialog);

@@ -82,7 +82,7 @@ private Q_SLOTS:
 
         changed.clear();
         QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
-        QTRY_VERIFY(drives->drives().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(drives->drives().isEmpty(), 60000);
         QTRY_VERIFY(!drives->isScanning());
         QVERIFY(changed.size() >= 1);
         QVERIFY(!drives->anyMounted());

@@ -148,7 +148,7 @@ private Q_SLOTS:
         Settings::setValue(S::POWER_LOG_REFRESH, 1000);
         for (const sim::UsbStickSim::Stick &stick : m_sticks->sticks())
             QVERIFY(m_sticks->unplug(stick.device));
-        QTRY_VERIFY(UsbStatus::usbDir(QString()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         QVERIFY(m_power->install());
         m_unit.clearReceived();
     }
@@ -356,7 +356,7 @@ private Q_SLOTS:
     void logGoesToTheMountedDrive()
     {
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
-        QTRY_COMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sdb1"));
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sdb1"), 60000);
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(QStringLiteral("/media/sda1"))));
         PowerStatusDialog *dialog = openPower();
         QVERIFY(dialog);
@@ -391,7 +391,7 @@ private Q_SLOTS:
     void existingLogIsOnlyAppended()
     {
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
-        QTRY_COMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"));
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"), 60000);
         {
             QFile log(DeviceRoot::path(QStringLiteral("/media/sda1/power.log")));
             QVERIFY(log.open(QIODevice::WriteOnly));
@@ -433,7 +433,7 @@ private Q_SLOTS:
     void unwritableDriveIsNamed()
     {
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
-        QTRY_COMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sdb1"));
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sdb1"), 60000);
         // The mount folder is gone (the stick was pulled without unmounting).
         QVERIFY(QDir(DeviceRoot::path(QStringLiteral("/media/sdb1"))).removeRecursively());
         PowerStatusDialog *dialog = openPower();

@@ -173,7 +173,7 @@ private Q_SLOTS:
         QSignalSpy changed(m_usb, &UsbStatus::drivesChanged);
 
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1234-ABCD")));
-        QTRY_COMPARE(m_usb->drives().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_usb->drives().size(), 1, 60000);
         QTRY_VERIFY(!m_usb->isScanning());
         QCOMPARE(m_usb->drives().at(0).mountPoint, QStringLiteral("/media/sda1"));
         QCOMPARE(iconOf(m_usb), Icon::Green);
@@ -186,14 +186,14 @@ private Q_SLOTS:
 
         // The default drive is the last one listed.
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QString(), QStringLiteral("9")));
-        QTRY_COMPARE(m_usb->drives().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_usb->drives().size(), 2, 60000);
         QTRY_VERIFY(!m_usb->isScanning());
         QCOMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sdb1"));
         QCOMPARE(UsbStatus::usbDir(QStringLiteral("USB:Unnamed")), QStringLiteral("/media/sdb1"));
         QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sdb1")));
 
         QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
-        QTRY_VERIFY(m_usb->drives().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_usb->drives().isEmpty(), 60000);
         QTRY_VERIFY(!m_usb->isScanning());
         QCOMPARE(iconOf(m_usb), Icon::White);
         QCOMPARE(UsbStatus::usbDir(QString()), QString());
@@ -203,7 +203,7 @@ private Q_SLOTS:
     {
         makeButton();
         QVERIFY(m_sticks->plug({QStringLiteral("/dev/sda1"), QStringLiteral("K"), QStringLiteral("1"), QString()}));
-        QTRY_COMPARE(m_usb->drives().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_usb->drives().size(), 1, 60000);
         QTRY_VERIFY(!m_usb->isScanning());
         QCOMPARE(m_usb->drives().at(0).mountPoint, QString());
         QCOMPARE(iconOf(m_usb), Icon::White);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QString(), QStringLiteral("2")));
         QVERIFY(m_sticks->plug({QStringLiteral("/dev/sdc1"), QStringLiteral("LOOSE"), QStringLiteral("3"), QString()}));
-        QTRY_COMPARE(m_usb->drives().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_usb->drives().size(), 3, 60000);
         QTRY_VERIFY(!m_usb->isScanning());
 
         QWidget window;

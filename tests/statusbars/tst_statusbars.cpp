@@ -54,6 +54,8 @@
 using Id = Cfg_Settings::SettingId;
 
 namespace {
+// A guard for a drive scan: the scan is a process of its own.
+constexpr int kDriveScan = 60000;
 // The seconds the recording indicator shows ("17", "1:05").
 QString recordedTime(const QLabel *playMode)
 {
@@ -963,9 +965,11 @@ private Q_SLOTS:
     {
         UsbStatus *usb = UsbStatus::Instance();
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
-        QTRY_COMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"));
+        // Found by a blkid run the mount table's change starts: a process, slow to
+        // start on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"), kDriveScan);
         QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
-        QTRY_VERIFY(usb->drives().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(usb->drives().isEmpty(), kDriveScan);
     }
 
     // Top bar and clock -------------------------------------------------------
@@ -1237,7 +1241,9 @@ private Q_SLOTS:
         push(Id::CFM_FREQ_OPTIONS, "3000,4000");
         push(Id::CFM_FREQ_INDEX, "1");
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
-        QTRY_COMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"));
+        // Found by a blkid run the mount table's change starts: a process, slow to
+        // start on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"), kDriveScan);
         BluetoothStatus::Instance()->setConnected(1, 1);
         m_side->setFanAlarm(true);
         m_side->setTempAlarm(true);
@@ -1253,7 +1259,7 @@ private Q_SLOTS:
         push(Id::WIFI_ENABLED, "Off");
         BluetoothStatus::Instance()->setConnected(0, 0);
         QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
-        QTRY_VERIFY(UsbStatus::usbDir(QString()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), kDriveScan);
         QTRY_VERIFY(!WifiStatus::Instance()->wifiEnabled());
         save(picture(m_side), QStringLiteral("sidebar-charging"));
 

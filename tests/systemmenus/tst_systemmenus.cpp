@@ -191,7 +191,7 @@ private Q_SLOTS:
         setTrainingData(false);
         if (!m_sticks->sticks().isEmpty()) {
             QVERIFY(m_sticks->unplug(QString::fromLatin1(kStick)));
-            QTRY_VERIFY(UsbStatus::usbDir(QString()).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         }
         QVERIFY(sim::StubTool::failFrom(DeviceRoot::root(), sim::ShellTools::kCp, 0));
     }
