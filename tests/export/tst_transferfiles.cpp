@@ -594,6 +594,23 @@ private Q_SLOTS:
             QCOMPARE(readFile(stickHost(relative.at(i))), readFile(m_env->hostPath(files.at(i))));
     }
 
+    // Two files of a run that land on one name (blanks made "_"): the later
+    // one is what the name holds, as if copied one after the other, and the
+    // run succeeds.
+    void twoFilesOfARunOnOneName()
+    {
+        const QByteArray later = noise(9000, 81);
+        const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 80)),
+            stored(QStringLiteral("Unassigned/a_b.jpg"), later)};
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        QVERIFY(recorder.hasSuccess());
+        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/a_b.jpg")});
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), later);
+    }
+
     // A copy over an older file of the same name replaces it whole.
     void exportReplacesOlderCopy()
     {
