@@ -1,8 +1,9 @@
-// The USB copy of an export run (ExportUSB: one 64 KiB buffer, the copy
-// under a temporary name, fsync, rename) against `cp` of the same files
-// followed by `sync`, same disk, same run: 20 clips of 50 MB and 2,000
-// images of 200 KB. The data lies in a temporary folder beside the build,
-// removed at the end.
+// The USB copy of an export run (ExportUSB: every file copied under a
+// temporary name in 64 KiB blocks, one flush of the file system, the
+// renames, a flush of each folder) against `cp` of the same files followed
+// by `sync`, same disk, same run: 20 clips of 50 MB and 2,000 images of
+// 200 KB. The data lies in a temporary folder beside the build, removed at
+// the end.
 #include "ExportUSB.h"
 
 #include <QCoreApplication>
@@ -63,12 +64,14 @@ void exportUsb(benchmark::State &state, const Set &set)
         state.PauseTiming();
         const QString target = freshTarget("export");
         state.ResumeTiming();
-        ExportUSB usb;
+        ExportUSB usb{MountedFolder(target)};
         for (const QString &file : set.files) {
             if (!usb.Export(set.source + QLatin1Char('/') + file, target + QLatin1Char('/') + file))
                 state.SkipWithError("export failed");
         }
-        ::sync(); // as the run ends
+        // The run's end: everything on the disk, as sync leaves cp's copies.
+        if (usb.finish() != 0)
+            state.SkipWithError("export failed");
         bytes += QFileInfo(set.source + QLatin1Char('/') + set.files.first()).size() * set.files.size();
     }
     state.SetBytesProcessed(bytes);

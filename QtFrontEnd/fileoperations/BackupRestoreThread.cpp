@@ -324,8 +324,20 @@ bool BackupRestoreThread::copyFile(const QString &source, const QString &target,
     }
     static thread_local char buffer[kBlockSize];
     const WriteFunction write = s_write.load();
+    // The kernel copies without passing the bytes through this process where
+    // both ends allow it (and the block write is the system's own). Any
+    // failure there hands over to the plain loop, at the same offsets, which
+    // tells a failed read from a failed write.
+    bool kernelCopy = write == &::write;
     for (;;) {
-        const ssize_t got = ::read(input.fd, buffer, sizeof buffer);
+        ssize_t got = -1;
+        if (kernelCopy) {
+            got = ::copy_file_range(input.fd, nullptr, output.fd, nullptr, size_t(kBlockSize), 0);
+            if (got < 0 && errno != EINTR)
+                kernelCopy = false;
+        }
+        if (!kernelCopy)
+            got = ::read(input.fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -337,7 +349,7 @@ bool BackupRestoreThread::copyFile(const QString &source, const QString &target,
         }
         if (got == 0)
             break;
-        ssize_t written = 0;
+        ssize_t written = kernelCopy ? got : 0;
         while (written < got) {
             const ssize_t n = write(output.fd, buffer + written, size_t(got - written));
             if (n < 0 && errno == EINTR)

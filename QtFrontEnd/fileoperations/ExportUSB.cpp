@@ -4,104 +4,231 @@
 #include "DeviceRoot.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const char *const LogName = "ExportUSB";
 
-// The copy's data on the device before it gets its final name.
-bool flushToDisk(QFile &file)
+std::atomic<ExportUSB::FlushFunction> s_fileSystemFlush{&::syncfs};
+std::atomic<ExportUSB::FlushFunction> s_folderFlush{&::fsync};
+
+// Closes a descriptor however the copy of one file ends.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+const char *errorText(int error)
 {
-    if (!file.flush())
-        return false;
-    int rc;
-    do {
-        rc = ::fsync(file.handle());
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return std::strerror(error);
 }
 } // namespace
 
-bool ExportUSB::Export(QString const &source, QString const &destination)
+ExportUSB::ExportUSB(const MountedFolder &medium) : m_medium(medium)
 {
-    const QString sourcePath = DeviceRoot::path(source);
-    const QString destinationPath = DeviceRoot::path(destination);
+}
 
-    QFile input(sourcePath);
-    if (!input.open(QIODevice::ReadOnly)) {
-        CPF_LOG(ERROR, LogName) << "Failed to open input file " << source;
-        return false;
-    }
-    const QFileInfo target(destinationPath);
-    const QString temporaryPath =
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-    QFile output(temporaryPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        CPF_LOG(ERROR, LogName) << "Failed to open output file " << destination << " during export operations: "
-                                << output.errorString();
-        return false;
-    }
+ExportUSB::~ExportUSB()
+{
+    discard();
+}
 
-    const qint64 total = std::max<qint64>(1, input.size());
-    QByteArray buffer(static_cast<int>(BlockSize), Qt::Uninitialized);
+void ExportUSB::setFileSystemFlush(FlushFunction flush)
+{
+    s_fileSystemFlush = flush ? flush : &::syncfs;
+}
+
+void ExportUSB::setFolderFlush(FlushFunction flush)
+{
+    s_folderFlush = flush ? flush : &::fsync;
+}
+
+bool ExportUSB::copyData(int input, int output, qint64 size, QString const &source)
+{
+    const qint64 total = std::max<qint64>(1, size);
+    // The kernel copies without passing the bytes through this process where
+    // both ends allow it; otherwise a plain read and write loop. Block by
+    // block either way, for the progress.
+    bool kernelCopy = true;
+    static thread_local QByteArray buffer(int(BlockSize), Qt::Uninitialized);
     qint64 copied = 0;
     int lastPercent = -1;
-    bool ok = true;
     for (;;) {
-        const qint64 read = input.read(buffer.data(), BlockSize);
-        if (read == 0)
-            break;
-        if (read < 0) {
-            // A read error is no end of file: the copy would be cut short.
-            CPF_LOG(ERROR, LogName) << "Failed to read data from " << source << ": " << input.errorString();
-            ok = false;
-            break;
+        ssize_t done = -1;
+        if (kernelCopy) {
+            done = ::copy_file_range(input, nullptr, output, nullptr, size_t(BlockSize), 0);
+            if (done < 0 && errno != EINTR) {
+                if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                    CPF_LOG(ERROR, LogName) << "Failed to copy " << source << ": " << errorText(errno);
+                    return false;
+                }
+                kernelCopy = false;
+            }
         }
-        const qint64 written = output.write(buffer.constData(), read);
-        if (written != read) {
-            CPF_LOG(ERROR, LogName) << "Failed to write data: wrote " << written << " vs " << read;
-            ok = false;
-            break;
+        if (!kernelCopy) {
+            done = ::read(input, buffer.data(), size_t(BlockSize));
+            if (done < 0 && errno != EINTR) {
+                // A read error is no end of file: the copy would be cut short.
+                CPF_LOG(ERROR, LogName) << "Failed to read data from " << source << ": " << errorText(errno);
+                return false;
+            }
+            for (ssize_t written = 0; written < done;) {
+                const ssize_t put = ::write(output, buffer.constData() + written, size_t(done - written));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0) {
+                    CPF_LOG(ERROR, LogName)
+                        << "Failed to write data: wrote " << written << " vs " << done << ": " << errorText(errno);
+                    return false;
+                }
+                written += put;
+            }
         }
-        copied += read;
-        const int percent = static_cast<int>((copied * 100) / total);
+        if (done < 0)
+            continue; // interrupted
+        if (done == 0)
+            break;
+        copied += done;
+        const int percent = static_cast<int>((std::min(copied, total) * 100) / total);
         if (percent > lastPercent) {
             lastPercent = percent;
             Q_EMIT updateFileProgress(percent);
         }
     }
-    if (ok && copied != input.size()) {
-        CPF_LOG(ERROR, LogName) << "Copied " << copied << " of " << input.size() << " bytes of " << source;
+    if (copied != size) {
+        CPF_LOG(ERROR, LogName) << "Copied " << copied << " of " << size << " bytes of " << source;
+        return false;
+    }
+    return true;
+}
+
+bool ExportUSB::Export(QString const &source, QString const &destination)
+{
+    const QString sourcePath = DeviceRoot::path(source);
+    const QFileInfo target(DeviceRoot::path(destination));
+    const QString finalPath = target.absoluteFilePath();
+    const QString temporaryPath =
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+
+    Descriptor input;
+    input.fd = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat inputInfo {
+    };
+    if (input.fd < 0 || ::fstat(input.fd, &inputInfo) != 0) {
+        CPF_LOG(ERROR, LogName) << "Failed to open input file " << source << ": " << errorText(errno);
+        return false;
+    }
+    Descriptor output;
+    output.fd = ::open(QFile::encodeName(temporaryPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output.fd < 0) {
+        CPF_LOG(ERROR, LogName) << "Failed to open output file " << destination
+                                << " during export operations: " << errorText(errno);
+        return false;
+    }
+    struct stat outputInfo {
+    };
+    bool ok = ::fstat(output.fd, &outputInfo) == 0;
+    if (ok && m_medium.isValid() && outputInfo.st_dev != m_medium.device()) {
+        CPF_LOG(ERROR, LogName) << destination << " is not on the medium at " << m_medium.path();
         ok = false;
     }
-    if (ok && !flushToDisk(output)) {
-        CPF_LOG(ERROR, LogName) << "Failed to flush " << destination << ": " << output.errorString();
+    ok = ok && copyData(input.fd, output.fd, inputInfo.st_size, source);
+    // Only a regular file keeps what was written into it: a pipe or a device
+    // found under the temporary name is no copy.
+    if (ok && (::fstat(output.fd, &outputInfo) != 0 || !S_ISREG(outputInfo.st_mode))) {
+        CPF_LOG(ERROR, LogName) << destination << ": the copy is not a regular file";
         ok = false;
     }
-    input.close();
-    output.close();
-    if (ok && output.error() != QFileDevice::NoError) {
-        CPF_LOG(ERROR, LogName) << "Failed to close " << destination << ": " << output.errorString();
+    const int closed = ::close(output.fd);
+    const int closeError = errno;
+    output.fd = -1;
+    if (ok && closed != 0) {
+        CPF_LOG(ERROR, LogName) << "Failed to close " << destination << ": " << errorText(closeError);
         ok = false;
     }
-    if (ok) {
-        // rename(2) replaces an existing file of that name in one step.
-        if (::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(destinationPath).constData())
-            != 0) {
-            CPF_LOG(ERROR, LogName) << "Failed to move the copy to " << destination;
-            ok = false;
-        }
+    if (!ok) {
+        // A stick that went away took the temporary with it.
+        if (!m_medium.isValid() || m_medium.isStillThere())
+            QFile::remove(temporaryPath);
+    } else if (!m_finals.contains(finalPath)) {
+        // A second copy to the same name has written over the first one's
+        // temporary: one rename for both.
+        m_finals.insert(finalPath);
+        m_pending.append({temporaryPath, finalPath});
     }
-    if (!ok)
-        QFile::remove(temporaryPath);
-    // The copy's data is on the device (fsync above); the new name reaches
-    // it with the run's closing sync (TransferFiles), not one per file.
     Q_EMIT updateFileProgress(100);
     return ok;
+}
+
+int ExportUSB::finish()
+{
+    // The data of every copy on the stick before any final name points to
+    // it; the stick's identity is checked on the same descriptor.
+    if (const int error = m_medium.flush(s_fileSystemFlush.load())) {
+        CPF_LOG(ERROR, LogName) << "Failed to flush " << m_medium.path() << " onto the stick: " << errorText(error);
+        discard();
+        return error;
+    }
+    QSet<QString> folders;
+    int error = 0;
+    while (!m_pending.isEmpty()) {
+        // A stick pulled and another medium mounted at its place between two
+        // renames: nothing there is ours to rename.
+        if (!m_medium.isStillThere()) {
+            error = ENODEV;
+            break;
+        }
+        const Pending &pending = m_pending.constFirst();
+        // rename(2) replaces an existing file of that name in one step.
+        if (::rename(QFile::encodeName(pending.temporary).constData(), QFile::encodeName(pending.final).constData())
+            != 0) {
+            error = errno;
+            break;
+        }
+        folders.insert(QFileInfo(pending.final).absolutePath());
+        m_finals.remove(pending.final);
+        m_pending.removeFirst();
+    }
+    if (error) {
+        CPF_LOG(ERROR, LogName) << "Failed to move the copies into place on " << m_medium.path() << ": "
+                                << errorText(error);
+        discard();
+        return error;
+    }
+    // The new names on the stick before the run says it is done.
+    for (const QString &folder : std::as_const(folders)) {
+        Descriptor descriptor;
+        descriptor.fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor.fd < 0 || s_folderFlush.load()(descriptor.fd) != 0) {
+            error = errno;
+            CPF_LOG(ERROR, LogName) << "Failed to flush the folder " << folder << ": " << errorText(error);
+            return error;
+        }
+    }
+    return 0;
+}
+
+void ExportUSB::discard()
+{
+    // A stick that went away took its temporaries with it; whatever is now
+    // at its place is not ours to remove from.
+    if (!m_pending.isEmpty() && m_medium.isStillThere()) {
+        for (const Pending &pending : std::as_const(m_pending))
+            QFile::remove(pending.temporary);
+    }
+    m_pending.clear();
+    m_finals.clear();
 }

@@ -45,7 +45,7 @@ bool MountedFolder::makePathBelow(const QString &relative) const
     return true;
 }
 
-int MountedFolder::flush() const
+int MountedFolder::flush(int (*sync)(int fd)) const
 {
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -57,7 +57,7 @@ int MountedFolder::flush() const
         error = errno;
     else if (!m_valid || info.st_dev != m_device || info.st_ino != m_inode)
         error = ENODEV;
-    else if (::syncfs(fd) != 0)
+    else if ((sync ? sync : &::syncfs)(fd) != 0)
         error = errno;
     ::close(fd);
     return error;

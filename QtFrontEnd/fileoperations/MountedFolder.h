@@ -31,9 +31,10 @@ public:
     // again. False when one cannot be made; errno tells why.
     bool makePathBelow(const QString &relative) const;
     // Flushes the whole file system of the folder onto its medium, through
-    // a descriptor of the folder itself. 0, or the errno of the failure
-    // (ENODEV when the folder is no longer the one seen at the start).
-    int flush() const;
+    // a descriptor of the folder itself, with sync (::syncfs when null).
+    // 0, or the errno of the failure (ENODEV when the folder is no longer
+    // the one seen at the start).
+    int flush(int (*sync)(int fd) = nullptr) const;
 
 private:
     QString m_path;

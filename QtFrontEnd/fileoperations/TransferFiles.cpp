@@ -14,7 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 const char *const LogName = "TransferFiles";
@@ -146,7 +146,12 @@ void TransferFiles::startTransferring()
     FileMetadataExtractor extractor;
     DicomWrapper wrapper;
     PacsServer server(m_params);
-    ExportUSB usb;
+    ExportUSB usb(m_stick);
+    // A failed run removes the temporaries of its copies before it says so.
+    const auto fail = [&](int code) {
+        usb.discard();
+        sendError(code);
+    };
     if (m_type == ExportTransfer::UsbTransfer)
         connect(&wrapper, &DicomWrapper::updateFileProgress, this, &TransferFiles::updateFileProgress);
     else
@@ -162,13 +167,13 @@ void TransferFiles::startTransferring()
         const bool video = isVideo(path);
         if (m_type == ExportTransfer::UsbTransfer && !m_stick.isStillThere()) {
             CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
-            sendError(9);
+            fail(9);
             return;
         }
         QString output = makeOutputPath(path, outputRoot);
         if (output.isEmpty()) {
             CPF_LOG(ERROR, LogName) << path << " is neither in the internal storage nor on a USB stick";
-            sendError(9);
+            fail(9);
             return;
         }
         CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
@@ -189,7 +194,7 @@ void TransferFiles::startTransferring()
             // file of that name as it was.
             if (!converted) {
                 CPF_LOG(ERROR, LogName) << "Dicom conversion failed for " << name;
-                sendError(8);
+                fail(8);
                 return;
             }
         } else {
@@ -198,8 +203,8 @@ void TransferFiles::startTransferring()
                     QStringLiteral("transferring image to USB")));
             if (!usb.Export(path, output)) {
                 CPF_LOG(ERROR, LogName) << "transferred failed for " << name;
-                ::sync(); // the files finished before stay complete on the stick
-                sendError(9);
+                // All or nothing: no final name on the stick changes.
+                fail(9);
                 return;
             }
         }
@@ -215,7 +220,7 @@ void TransferFiles::startTransferring()
             QFile::remove(hostOutput);
             if (!stored) {
                 CPF_LOG(ERROR, LogName) << "Upload failed for " << name << ": " << error;
-                sendError(3);
+                fail(3);
                 return;
             }
             Q_EMIT updateFileProgress(100);
@@ -223,12 +228,18 @@ void TransferFiles::startTransferring()
         ++done;
     }
 
-    // Every copy's name on the stick before the run says it ended.
+    // Every copy under its name on the stick before the run says it ended;
+    // a run stopped between files keeps the files it copied.
     if (m_type == ExportTransfer::UsbTransfer) {
-        ::sync();
+        if (const int error = usb.finish()) {
+            CPF_LOG(ERROR, LogName) << "the copies could not be put in place on the USB stick at " << m_usbFolder
+                                    << ": " << strerror(error);
+            fail(9);
+            return;
+        }
         if (!m_stick.isStillThere()) {
             CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
-            sendError(9);
+            fail(9);
             return;
         }
     }

@@ -22,8 +22,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace ExportFixtures;
 
@@ -37,6 +39,37 @@ QByteArray noise(int size, quint32 seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(generator.generate() & 0xFF);
     return bytes;
+}
+
+// The flushes of a run as the stand-in flushes note them: the file system's
+// with how many of the run's final names exist at that time, a folder's by
+// its name. A flush fails with EIO when its kind is named in s_failing.
+QStringList s_flushes;
+QStringList s_finalNames; // host paths
+QString s_failing;
+
+int noteFileSystemFlush(int fd)
+{
+    int existing = 0;
+    for (const QString &name : std::as_const(s_finalNames))
+        existing += QFileInfo::exists(name) ? 1 : 0;
+    s_flushes << QStringLiteral("file system, %1 final names").arg(existing);
+    if (s_failing == QLatin1String("file system")) {
+        errno = EIO;
+        return -1;
+    }
+    return ::syncfs(fd);
+}
+
+int noteFolderFlush(int fd)
+{
+    s_flushes << QStringLiteral("folder ")
+            + QFileInfo(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget()).fileName();
+    if (s_failing == QLatin1String("folder")) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
 }
 
 // Every signal of a run, in order, as text.
@@ -109,6 +142,17 @@ private:
         return files;
     }
 
+    // stickFiles() without the hidden temporaries of copies.
+    QStringList finalNames() const
+    {
+        QStringList names = stickFiles();
+        names.removeIf([](const QString &name) {
+            const QString file = QFileInfo(name).fileName();
+            return file.startsWith(QLatin1Char('.')) && file.endsWith(QLatin1String(".part"));
+        });
+        return names;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -116,6 +160,13 @@ private Q_SLOTS:
         QVERIFY(m_env->ready());
         m_stick = std::make_unique<sim::UsbStickSim>(m_env->root().path());
         QVERIFY(m_stick->install());
+    }
+
+    void cleanup()
+    {
+        ExportUSB::setFileSystemFlush(nullptr);
+        ExportUSB::setFolderFlush(nullptr);
+        s_failing.clear();
     }
 
     void init()
@@ -321,14 +372,15 @@ private Q_SLOTS:
             if (other)
                 QFile::link(other->path(), stickHost());
         };
-        // Once that file is on the stick under its name.
-        const QString done =
-            afterFile < 0 ? QString() : stickHost(QStringLiteral("Patients/Max/scan_%1.jpg").arg(afterFile));
+        // Once that file's data is written.
+        int fileIndex = -1;
         bool pulled = false;
         connect(
             worker.get(), &TransferFiles::updateFileProgress, worker.get(),
             [&](int percent) {
-                if (!pulled && percent == 100 && !done.isEmpty() && QFileInfo::exists(done)) {
+                if (percent == 0)
+                    ++fileIndex;
+                if (!pulled && percent == 100 && fileIndex == afterFile) {
                     pulled = true;
                     pull();
                 }
@@ -390,12 +442,13 @@ private Q_SLOTS:
     }
 
     // A write that fails halfway (the file-size limit of the process): the
-    // file ends at 100 for its progress, then 9; the file copied before
-    // stays, the failed one leaves nothing, not even its temporary.
+    // file ends at 100 for its progress, then 9; no final name is touched,
+    // not even by the file copied before, and no temporary stays.
     void failedWrite()
     {
-        const QByteArray first = noise(30000, 7);
-        const QStringList files{stored(QStringLiteral("Unassigned/small.jpg"), first),
+        const QByteArray older = noise(2000, 6);
+        QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/small.jpg")), older));
+        const QStringList files{stored(QStringLiteral("Unassigned/small.jpg"), noise(30000, 7)),
             stored(QStringLiteral("Unassigned/large.jpg"), noise(400000, 8)),
             stored(QStringLiteral("Unassigned/after.jpg"), noise(1000, 9))};
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
@@ -412,10 +465,150 @@ private Q_SLOTS:
         setrlimit(RLIMIT_FSIZE, &previous);
 
         QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/small.jpg")});
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/small.jpg"))), first);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/small.jpg"))), older);
         QCOMPARE(recorder.filePercents.last(), 100);
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+    }
+
+    // A run that fails once every file is copied, before the renames: no
+    // final name is touched, no temporary stays on the stick, and the mount
+    // folder of a pulled stick is not made again.
+    void failureAfterTheCopiesTouchesNoFinalName_data()
+    {
+        QTest::addColumn<bool>("pulled"); // the stick goes after the last copy
+        QTest::addColumn<bool>("remounted"); // another, empty medium is mounted there at once
+        QTest::addColumn<QString>("failing"); // the flush that fails
+        QTest::newRow("stick pulled after the last copy") << true << false << "";
+        QTest::newRow("another medium there after the last copy") << true << true << "";
+        QTest::newRow("the file system's flush fails") << false << false << "file system";
+    }
+    void failureAfterTheCopiesTouchesNoFinalName()
+    {
+        QFETCH(bool, pulled);
+        QFETCH(bool, remounted);
+        QFETCH(QString, failing);
+        s_failing = failing;
+        ExportUSB::setFileSystemFlush(&noteFileSystemFlush);
+        std::unique_ptr<QTemporaryDir> other;
+        if (remounted) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_transferfiles_XXXXXX"));
+            if (!other->isValid() || !QFileInfo(other->path()).isDir())
+                QSKIP("no folder on another file system (/dev/shm)");
+        }
+        const QByteArray older = noise(4000, 60);
+        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Max/scan_1.jpg")), older));
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files << stored(QStringLiteral("Patients/Max/scan_%1.jpg").arg(i), noise(100000, 61 + i));
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        // Once the last file's data is written.
+        int fileIndex = -1;
+        bool gone = false;
+        connect(
+            worker.get(), &TransferFiles::updateFileProgress, worker.get(),
+            [&](int percent) {
+                if (percent == 0)
+                    ++fileIndex;
+                if (pulled && !gone && percent == 100 && fileIndex == files.size() - 1) {
+                    gone = true;
+                    // The stick's content kept aside, its mount folder gone.
+                    QVERIFY(QFile::rename(stickHost(), stickHost() + QStringLiteral(".pulled")));
+                    if (other)
+                        QFile::link(other->path(), stickHost());
+                }
+            },
+            Qt::DirectConnection);
+        worker->startTransferring();
+        QCOMPARE(gone, pulled);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        if (pulled) {
+            QCOMPARE(QFileInfo::exists(stickHost()), remounted);
+            QCOMPARE(stickFiles(), QStringList()); // nothing on another medium
+            if (other)
+                QFile::remove(stickHost());
+            QVERIFY(QFile::rename(stickHost() + QStringLiteral(".pulled"), stickHost()));
+        }
+        // The older file as it was, no other final name; the temporaries
+        // are removed from a stick still there (a pulled one keeps them).
+        const QStringList names = pulled ? finalNames() : stickFiles();
+        QCOMPARE(names, QStringList{QStringLiteral("Patients/Max/scan_1.jpg")});
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Max/scan_1.jpg"))), older);
+    }
+
+    // One flush of the stick's file system per run, after every copy and
+    // before any final name; then the folders that got names, each once;
+    // success only after the last of them. A folder's flush that fails
+    // fails the run.
+    void flushesOfARun_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("all flushes succeed") << "";
+        QTest::newRow("a folder's flush fails") << "folder";
+    }
+    void flushesOfARun()
+    {
+        QFETCH(QString, failing);
+        const QStringList relative{QStringLiteral("Patients/Max/a.jpg"), QStringLiteral("Patients/Max/b.jpg"),
+            QStringLiteral("Unassigned/c.jpg")};
+        QStringList files;
+        s_finalNames.clear();
+        for (int i = 0; i < relative.size(); ++i) {
+            files << stored(relative.at(i), noise(70000, 70 + i));
+            s_finalNames << stickHost(relative.at(i));
+        }
+        s_flushes.clear();
+        s_failing = failing;
+        ExportUSB::setFileSystemFlush(&noteFileSystemFlush);
+        ExportUSB::setFolderFlush(&noteFolderFlush);
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        connect(
+            worker.get(), &TransferFiles::successDialog, worker.get(), [] { s_flushes << QStringLiteral("success"); },
+            Qt::DirectConnection);
+        worker->startTransferring();
+        s_finalNames.clear();
+
+        QCOMPARE(s_flushes.value(0), QStringLiteral("file system, 0 final names"));
+        QStringList folders = s_flushes.mid(1, 2);
+        folders.sort();
+        if (failing.isEmpty()) {
+            QCOMPARE(s_flushes.size(), 4);
+            QCOMPARE(folders, (QStringList{QStringLiteral("folder Max"), QStringLiteral("folder Unassigned")}));
+            QCOMPARE(s_flushes.last(), QStringLiteral("success"));
+            QCOMPARE(recorder.tail(3),
+                (QStringList{QStringLiteral("status 0"), QStringLiteral("cancel"), QStringLiteral("finished")}));
+        } else {
+            QCOMPARE(s_flushes.size(), 2);
+            QVERIFY(s_flushes.at(1).startsWith(QLatin1String("folder ")));
+            QVERIFY(!recorder.hasSuccess());
+            QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        }
+        // Complete files under their names either way, no temporary.
+        QCOMPARE(stickFiles(), relative);
+        for (int i = 0; i < relative.size(); ++i)
+            QCOMPARE(readFile(stickHost(relative.at(i))), readFile(m_env->hostPath(files.at(i))));
+    }
+
+    // Two files of a run that land on one name (blanks made "_"): the later
+    // one is what the name holds, as if copied one after the other, and the
+    // run succeeds.
+    void twoFilesOfARunOnOneName()
+    {
+        const QByteArray later = noise(9000, 81);
+        const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 80)),
+            stored(QStringLiteral("Unassigned/a_b.jpg"), later)};
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder;
+        recorder.attach(worker.get());
+        worker->startTransferring();
+        QVERIFY(recorder.hasSuccess());
+        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/a_b.jpg")});
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), later);
     }
 
     // A copy over an older file of the same name replaces it whole.
@@ -424,8 +617,9 @@ private Q_SLOTS:
         const QString source = stored(QStringLiteral("Unassigned/again.jpg"), noise(5000, 21));
         const QString target = StickFolder + QStringLiteral("/again.jpg");
         writeFile(m_env->hostPath(target), noise(90000, 22));
-        ExportUSB usb;
+        ExportUSB usb{MountedFolder(stickHost())};
         QVERIFY(usb.Export(source, target));
+        QCOMPARE(usb.finish(), 0);
         QCOMPARE(readFile(m_env->hostPath(target)), readFile(m_env->hostPath(source)));
         QVERIFY(!usb.Export(QStringLiteral("/home/root/veltrin_data/none.jpg"), target));
         QVERIFY(!usb.Export(source, StickFolder + QStringLiteral("/no/such/folder/x.jpg")));

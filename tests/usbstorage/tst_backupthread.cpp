@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 // A run flushes the whole file system it writes on: on a busy machine that
@@ -144,6 +146,37 @@ private Q_SLOTS:
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
         BackupRestoreThread::setWriteFunction(nullptr);
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
+        QString text;
+        QVERIFY(!thread.exitSuccessful(text));
+        QCOMPARE(text, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b")));
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b.incomplete")));
+    }
+
+    // A medium that runs full under the copy the kernel does (the file-size
+    // limit of the process stands in for it): a full medium as well, and the
+    // half copy goes.
+    void fullMediumUnderTheKernelCopy()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/mmc/small"), QByteArray(1000, 's')));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/mmc/large"), QByteArray(400000, 'l')));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
+        BackupRestoreThread thread;
+        thread.setData(dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/b/"), true);
+
+        struct rlimit previous;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit limit = previous;
+        limit.rlim_cur = 200000;
+        signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        thread.start();
+        const bool ended = thread.wait(kRunGuardMs);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY(ended);
+
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
