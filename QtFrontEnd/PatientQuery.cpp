@@ -29,6 +29,24 @@ PatientQuery::PatientQuery(const QString &rfidTag)
 PatientQuery::PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id,
     const QString &species, const QString &gender, const QString &neutered)
 {
+    run(searchStatement(substring, name, owner, id, species, gender, neutered));
+}
+
+PatientQuery::PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id,
+    const QString &species, const QString &gender, const QString &neutered, qint64 afterKey, int limit)
+{
+    QString statement = searchStatement(substring, name, owner, id, species, gender, neutered);
+    statement += m_firstCondition ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+    m_firstCondition = false;
+    // The key is the row id: the range and the order cost no sorting.
+    statement += QStringLiteral("idKey > ? order by idKey limit ?");
+    m_values << afterKey << limit;
+    run(statement);
+}
+
+QString PatientQuery::searchStatement(bool substring, const QString &name, const QString &owner, const QString &id,
+    const QString &species, const QString &gender, const QString &neutered)
+{
     QString statement = QStringLiteral("select distinct ") + QLatin1String(Columns);
     statement += addCondition(substring, QStringLiteral("name"), name);
     statement += addCondition(substring, QStringLiteral("owner"), owner);
@@ -36,7 +54,7 @@ PatientQuery::PatientQuery(bool substring, const QString &name, const QString &o
     statement += addCondition(substring, QStringLiteral("species"), species);
     statement += addCondition(false, QStringLiteral("gender"), gender);
     statement += addCondition(false, QStringLiteral("neutered"), neutered);
-    run(statement);
+    return statement;
 }
 
 PatientQuery::PatientQuery(int idKey)

@@ -9,10 +9,11 @@
 #include "ControlManagerSim.h"
 #include "LineEditField.h"
 #include "MyDialog.h"
+#include "NavigableTreeView.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
+#include "PatientListField.h"
 #include "PatientQuery.h"
-#include "PatientTree.h"
 #include "Settings.h"
 #include "WidgetBench.h"
 
@@ -125,7 +126,7 @@ void BM_LetterToRefilledList(benchmark::State &state)
     const QString before = kLetters.left(int(state.range(1)) - 1);
     const QChar letter = kLetters.at(before.size());
     QLineEdit *patient = g_dialog->patientField()->lineEdit();
-    QAbstractItemView *list = g_dialog->patientTree()->tree();
+    QAbstractItemView *list = g_dialog->patientList()->view();
     std::vector<double> ms;
     int listed = 0;
     for (auto _ : state) {
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
     }
     dialog->patientField()->lineEdit()->setFocus();
     PaintWatch watch;
-    dialog->patientTree()->tree()->viewport()->installEventFilter(&watch);
+    dialog->patientList()->view()->viewport()->installEventFilter(&watch);
     g_dialog = dialog;
 
     benchmark::Initialize(&argc, argv);
