@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -150,6 +151,21 @@ class TestPatientDialog : public QObject
         insert(QStringLiteral("Bella"), QStringLiteral("Ann"), QStringLiteral("Feline"));
         insert(QStringLiteral("Oreo"));
         insert(QStringLiteral("Ruby"), QStringLiteral("Bob"), QStringLiteral("Canine"), QStringLiteral("M"));
+    }
+
+    // Pat0 .. Pat(count - 1), in one transaction.
+    void insertMany(int count)
+    {
+        QVERIFY(QSqlDatabase::database().transaction());
+        QSqlQuery insert;
+        QVERIFY(
+            insert.prepare(QStringLiteral("insert into patients (name, owner, species) values (?, 'Ann', 'Canine')")));
+        for (int i = 0; i < count; ++i) {
+            insert.addBindValue(QStringLiteral("Pat%1").arg(i));
+            QVERIFY(insert.exec());
+            m_keys.insert(QStringLiteral("Pat%1").arg(i), insert.lastInsertId().toInt());
+        }
+        QVERIFY(QSqlDatabase::database().commit());
     }
 
     bool push(S::SettingId id, const QByteArray &value)
@@ -790,6 +806,44 @@ private Q_SLOTS:
         dialog->movePatientButton()->buttons().first()->click();
         settle();
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+    }
+
+    // A long list holds the rows read so far: scrolling to its end reads
+    // the rest, and Right on the last row read steps into the next page.
+    void aLongListIsReadAsItIsScrolled()
+    {
+        insertMany(300);
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        NavigableTreeView *view = dialog->patientList()->view();
+        QAbstractItemModel *rows = view->model();
+        const int read = rows->rowCount();
+        QVERIFY2(read >= PatientListModel::PageSize && read < 300, qPrintable(QString::number(read)));
+
+        view->setFocus();
+        highlight(dialog, rows->index(read - 1, 0));
+        QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(currentName(dialog), QStringLiteral("Pat%1").arg(read));
+        QTest::keyClick(view, Qt::Key_Left);
+        QCOMPARE(currentName(dialog), QStringLiteral("Pat%1").arg(read - 1));
+
+        QTRY_VERIFY_WITH_TIMEOUT((view->scrollToBottom(), rows->rowCount() == 300), 20000);
+        QCOMPARE(listedNames(dialog).last(), QStringLiteral("Pat299"));
+    }
+
+    // The current patient's row is highlighted also when it lies beyond the
+    // rows a view would read first, and not as the user's highlight.
+    void theCurrentPatientIsHighlightedBeyondTheFirstPage()
+    {
+        insertMany(300);
+        makeCurrent(QStringLiteral("Pat250"));
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->clearFields();
+        QCOMPARE(currentName(dialog), QStringLiteral("Pat250"));
+        QVERIFY(dialog->highlightedName().isEmpty());
+        QVERIFY(!isEnabled(dialog->addFilesButton()));
+        QCOMPARE(listedNames(dialog).at(250), QStringLiteral("Pat250"));
     }
 };
 

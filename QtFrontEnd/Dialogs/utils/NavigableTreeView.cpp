@@ -27,9 +27,9 @@ bool NavigableTreeView::specialKeyPressEvent(QKeyEvent *event)
     if (!rows)
         return true;
     const QModelIndex current = currentIndex();
+    // A model that reads its rows as they are scrolled into view has read
+    // the next page once the current row, scrolled to, is the last one.
     const int row = current.isValid() ? current.row() + (key == Qt::Key_Right ? 1 : -1) : 0;
-    if (row >= rows->rowCount(rootIndex()) && rows->canFetchMore(rootIndex()))
-        rows->fetchMore(rootIndex());
     const QModelIndex next = rows->index(row, 0, rootIndex());
     if (next.isValid())
         setCurrentIndex(next);

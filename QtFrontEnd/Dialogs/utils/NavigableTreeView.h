@@ -3,8 +3,7 @@
 #include <QTreeView>
 
 // A list over a model for the keypad: Left and Right step to the row above
-// and below, before the view's own key handling sees them; Right on the last
-// row read asks the model for more rows first.
+// and below, before the view's own key handling sees them.
 class NavigableTreeView : public QTreeView
 {
     Q_OBJECT
