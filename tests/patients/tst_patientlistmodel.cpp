@@ -1,11 +1,16 @@
 // The patient list's model: a search read a page at a time gives the rows of
 // the whole search in its order, finds a patient's row without reading pages
 // it need not, leaves the database free for writers between pages, and lists
-// nothing when the database refuses the search.
+// nothing when the database refuses the search. Texts of three characters or
+// more go through the trigram index: it finds what the table's own search
+// finds, follows every write, and is built on start when missing.
 
 #include "PatientDatabase.h"
+#include "PatientDelete.h"
+#include "PatientInsert.h"
 #include "PatientListModel.h"
 #include "PatientQuery.h"
+#include "PatientSave.h"
 #include "TestDeviceRoot.h"
 
 #include <QDir>
@@ -29,6 +34,15 @@ void fetchAll(PatientListModel &model)
 {
     while (model.canFetchMore(QModelIndex()))
         model.fetchMore(QModelIndex());
+}
+
+QStringList searched(const PatientListModel::Search &search)
+{
+    PatientListModel model;
+    if (!model.search(search))
+        return {QStringLiteral("<refused>")};
+    fetchAll(model);
+    return names(model);
 }
 
 QStringList unpaged(const PatientListModel::Search &s)
@@ -194,6 +208,104 @@ private Q_SLOTS:
         fetchAll(model);
         QCOMPARE(model.rowCount(), 271);
         QCOMPARE(names(model).last(), QStringLiteral("Newcomer"));
+    }
+
+    // Through the index as through the table: LIKE's case rule (ASCII
+    // letters only), and the texts the index cannot take.
+    void theIndexFindsWhatTheTableFinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("ASCII in another case") << "REX" << QStringList{"Rex_Jr", "rex"};
+        QTest::newRow("accented, same case") << QString::fromUtf8("émi") << QStringList{QString::fromUtf8("émile")};
+        QTest::newRow("accented, other case")
+            << QString::fromUtf8("ÉMI") << QStringList{QString::fromUtf8("ÉMILE"), QString::fromUtf8("Émile")};
+        QTest::newRow("underscore, literal") << "x_J" << QStringList{"Rex_Jr"};
+        // "\" makes the next character literal: here the backslash itself.
+        QTest::newRow("backslash") << "k\\\\s" << QStringList{"back\\slash"};
+        QTest::newRow("percent, any run") << "50%f" << QStringList{"50% off"};
+        QTest::newRow("quote") << "'Br" << QStringList{"O'Brien"};
+        QTest::newRow("nobody") << "zzz" << QStringList{};
+    }
+    void theIndexFindsWhatTheTableFinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        for (const char *name : {"émile", "Émile", "ÉMILE", "rex", "Rex_Jr", "back\\slash", "50% off", "O'Brien"}) {
+            QSqlQuery insert;
+            QVERIFY(insert.prepare(QStringLiteral("insert into patients (name) values (?)")));
+            insert.addBindValue(QString::fromUtf8(name));
+            QVERIFY(insert.exec());
+        }
+        const PatientListModel::Search search{true, text};
+        QStringList listed = searched(search);
+        QCOMPARE(listed, unpaged(search));
+        listed.sort();
+        QCOMPARE(listed, found);
+    }
+
+    // Inserts, edits and deletes by the command objects reach the index.
+    void theIndexFollowsEveryWrite()
+    {
+        const auto byName = [](const char *text) { return searched({true, QString::fromLatin1(text)}); };
+        PatientInsert insert(QStringLiteral("Zorro"), QStringLiteral("Ann"), QStringLiteral("77"),
+            QStringLiteral("Equine"), QString(), QString(), QStringLiteral("M"), QStringLiteral("N"), QString());
+        QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
+        QCOMPARE(byName("orr"), QStringList{"Zorro"});
+        PatientSave save(insert.idKey(), QStringLiteral("Zelda"), QStringLiteral("Ann"), QStringLiteral("77"),
+            QStringLiteral("Equine"), QString(), QString(), QStringLiteral("F"), QStringLiteral("N"), QString());
+        QVERIFY2(!save.hasError(), qPrintable(save.error()));
+        QCOMPARE(byName("orr"), QStringList{});
+        QCOMPARE(byName("eld"), QStringList{"Zelda"});
+        PatientDelete remove(insert.idKey());
+        QVERIFY2(!remove.hasError(), qPrintable(remove.error()));
+        QCOMPARE(byName("eld"), QStringList{});
+        QCOMPARE(byName("Pat29"),
+            (QStringList{
+                "Pat29", "Pat290", "Pat291", "Pat292", "Pat293", "Pat294", "Pat296", "Pat297", "Pat298", "Pat299"}));
+    }
+
+    // A search of three characters goes through the index: a row the index
+    // lost is not found.
+    void aLongerTextGoesThroughTheIndex()
+    {
+        QSqlQuery forget;
+        QVERIFY(forget.prepare(QStringLiteral("insert into patients_trigram(patients_trigram, rowid, name, owner, id, "
+                                              "species) select 'delete', idKey, name, owner, id, species from "
+                                              "patients where name = 'Pat7'")));
+        QVERIFY(forget.exec());
+        QVERIFY(!searched({true, QStringLiteral("Pat7")}).contains(QStringLiteral("Pat7")));
+        QVERIFY(unpaged({true, QStringLiteral("Pat7")}).contains(QStringLiteral("Pat7")));
+        // Two characters are searched in the table.
+        QVERIFY(searched({true, QStringLiteral("t7")}).contains(QStringLiteral("Pat7")));
+    }
+
+    // A database of an earlier version, without the index or with one of
+    // its triggers missing, gets a complete index when it is opened, over
+    // the rows it holds.
+    void aMissingIndexIsBuiltOnStart_data()
+    {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::newRow("no index") << QStringList{"trigger patients_trigram_insert", "trigger patients_trigram_delete",
+            "trigger patients_trigram_update", "table patients_trigram"};
+        QTest::newRow("a trigger missing") << QStringList{"trigger patients_trigram_insert"};
+    }
+    void aMissingIndexIsBuiltOnStart()
+    {
+        QFETCH(QStringList, dropped);
+        for (const QString &object : dropped)
+            QVERIFY(QSqlQuery().exec(QStringLiteral("drop ") + object));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("insert into patients (name) values ('Quincy')")));
+        PatientDatabase::reopen();
+        QSqlQuery objects(QStringLiteral("select count(*) from sqlite_master where name like 'patients_trigram%'"));
+        QVERIFY(objects.next());
+        // The table, its shadow tables and the three triggers.
+        QVERIFY2(objects.value(0).toInt() >= 4, qPrintable(objects.value(0).toString()));
+        QCOMPARE(searched({true, QStringLiteral("uinc")}), QStringList{"Quincy"});
+        QCOMPARE(searched({true, QStringLiteral("Pat299")}), QStringList{"Pat299"});
+        QSqlQuery indexed(QStringLiteral("select count(*) from patients_trigram where name like '%Pat%'"));
+        QVERIFY(indexed.next());
+        QCOMPARE(indexed.value(0).toInt(), Patients - 30);
     }
 
     // A search the database refuses lists nothing and offers no more.
