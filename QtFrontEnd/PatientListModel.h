@@ -29,7 +29,8 @@ public:
         GenderColumn
     };
     static constexpr int ColumnCount = GenderColumn + 1;
-    // About two screenfuls of the tallest list.
+    // About two screenfuls of the tallest list. A tree view reads one page
+    // more each time it lays out the rows after a search.
     static constexpr int PageSize = 64;
 
     // What the search looks for: each non-empty text constrains its column
