@@ -24,12 +24,80 @@ constexpr const char *IndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS patients_rfidTag ON patients (rfidTag COLLATE NOCASE)",
 };
 
+// A substring search (LIKE '%text%') reads every row; SQLite's trigram
+// tokenizer indexes every three characters of the searched columns, so that a
+// text of three characters or more finds its few rows at once. The index keeps
+// no copy of the texts (it reads them from the table) and the triggers keep it
+// in step with every write, whoever makes it.
+constexpr const char *TrigramObjects[] = {
+    "patients_trigram", "patients_trigram_insert", "patients_trigram_delete", "patients_trigram_update"};
+constexpr const char *TrigramStatements[] = {
+    "DROP TRIGGER IF EXISTS patients_trigram_insert",
+    "DROP TRIGGER IF EXISTS patients_trigram_delete",
+    "DROP TRIGGER IF EXISTS patients_trigram_update",
+    "DROP TABLE IF EXISTS patients_trigram",
+    "CREATE VIRTUAL TABLE patients_trigram USING fts5(name, owner, id, species, content='patients', "
+    "content_rowid='idKey', tokenize='trigram')",
+    "CREATE TRIGGER patients_trigram_insert AFTER INSERT ON patients BEGIN "
+    "INSERT INTO patients_trigram(rowid, name, owner, id, species) "
+    "VALUES (new.idKey, new.name, new.owner, new.id, new.species); END",
+    "CREATE TRIGGER patients_trigram_delete AFTER DELETE ON patients BEGIN "
+    "INSERT INTO patients_trigram(patients_trigram, rowid, name, owner, id, species) "
+    "VALUES ('delete', old.idKey, old.name, old.owner, old.id, old.species); END",
+    "CREATE TRIGGER patients_trigram_update AFTER UPDATE ON patients BEGIN "
+    "INSERT INTO patients_trigram(patients_trigram, rowid, name, owner, id, species) "
+    "VALUES ('delete', old.idKey, old.name, old.owner, old.id, old.species); "
+    "INSERT INTO patients_trigram(rowid, name, owner, id, species) "
+    "VALUES (new.idKey, new.name, new.owner, new.id, new.species); END",
+    // Indexes the rows already there.
+    "INSERT INTO patients_trigram(patients_trigram) VALUES ('rebuild')",
+};
+
+bool g_trigramIndex = false;
+
+bool trigramIndexComplete()
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("select count(*) from sqlite_master where name in (?, ?, ?, ?)"));
+    for (const char *name : TrigramObjects)
+        query.addBindValue(QString::fromLatin1(name));
+    return query.exec() && query.next() && query.value(0).toInt() == int(std::size(TrigramObjects));
+}
+
+// Builds the trigram index when it or one of its triggers is missing (a
+// database of an earlier version): all or nothing, so that an index is never
+// used that misses rows.
+void createTrigramIndex()
+{
+    g_trigramIndex = trigramIndexComplete();
+    if (g_trigramIndex)
+        return;
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction()) {
+        CPF_LOG(ERROR, "PatientDatabase") << db.lastError().text();
+        return;
+    }
+    QSqlQuery query;
+    for (const char *statement : TrigramStatements) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            CPF_LOG(ERROR, "PatientDatabase") << PatientDb::errorText(QString::fromLatin1(statement), query);
+            query.finish();
+            db.rollback();
+            return;
+        }
+    }
+    g_trigramIndex = db.commit();
+    if (!g_trigramIndex)
+        CPF_LOG(ERROR, "PatientDatabase") << db.lastError().text();
+}
+
 void createIndexes()
 {
     QSqlQuery query;
     for (const char *statement : IndexStatements)
         if (!query.exec(QString::fromLatin1(statement)))
             CPF_LOG(ERROR, "PatientDatabase") << PatientDb::errorText(QString::fromLatin1(statement), query);
+    createTrigramIndex();
 }
 
 // The columns whose absence marks a table of an older layout.
@@ -116,6 +184,10 @@ bool PatientDatabase::columnMissing(const QString &column)
 void PatientDatabase::Recreate()
 {
     QSqlQuery query;
+    g_trigramIndex = false;
+    // The index's triggers go with the table; the index itself does not.
+    if (!query.exec(QStringLiteral("drop table IF EXISTS patients_trigram")))
+        CPF_LOG(DEBUG, "PatientDatabase") << query.lastError().text();
     if (!query.exec(QStringLiteral("drop table IF EXISTS patients")))
         CPF_LOG(DEBUG, "PatientDatabase") << query.lastError().text();
     if (!query.exec(QString::fromLatin1(CreateStatement))) {
@@ -178,6 +250,11 @@ QString weightFromStored(const QString &weight)
 QString errorText(const QString &statement, const QSqlQuery &query)
 {
     return QStringLiteral("[%1]: %2").arg(statement, query.lastError().text());
+}
+
+bool trigramIndex()
+{
+    return g_trigramIndex;
 }
 
 bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)

@@ -23,6 +23,10 @@ QString weightFromStored(const QString &weight);
 // "[statement]: driver's text" of the query's last error.
 QString errorText(const QString &statement, const QSqlQuery &query);
 
+// Whether the trigram index beside the table is complete and in step: only
+// then may a search use it.
+bool trigramIndex();
+
 // Prepares the statement, binds the values in order and runs it.
 bool run(QSqlQuery &query, const QString &statement, const QVariantList &values);
 

@@ -17,6 +17,21 @@ QString ageOn(const QDate &birth, const QDate &today)
 }
 
 constexpr const char *Columns = "idKey,name,owner,id,species,birthdate,rfidTag,gender,neutered,weight FROM patients";
+
+// The same columns read through the trigram index: each patient's row once,
+// in the order of the keys (the index's order).
+constexpr const char *IndexedColumns = "p.idKey,p.name,p.owner,p.id,p.species,p.birthdate,p.rfidTag,p.gender,"
+                                       "p.neutered,p.weight FROM patients_trigram t JOIN patients p ON "
+                                       "p.idKey = t.rowid";
+
+// The index answers LIKE '%text%' for a text of three characters or more,
+// but takes no escape character: a text with "\", "%" or "_" is left to the
+// table.
+bool indexable(const QString &text)
+{
+    return text.size() >= 3 && !text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('%'))
+        && !text.contains(QLatin1Char('_'));
+}
 } // namespace
 
 PatientQuery::PatientQuery(const QString &rfidTag)
@@ -29,6 +44,52 @@ PatientQuery::PatientQuery(const QString &rfidTag)
 PatientQuery::PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id,
     const QString &species, const QString &gender, const QString &neutered)
 {
+    run(searchStatement(substring, name, owner, id, species, gender, neutered));
+}
+
+PatientQuery::PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id,
+    const QString &species, const QString &gender, const QString &neutered, qint64 afterKey, int limit)
+{
+    // The first text the index can answer for narrows the rows through it;
+    // the conditions on the table then decide as they do without it (the
+    // index's LIKE is the wider: any case, no escape).
+    QString indexed;
+    if (substring && PatientDb::trigramIndex()) {
+        const QStringList columns{"name", "owner", "id", "species"};
+        const QStringList texts{name, owner, id, species};
+        for (int i = 0; i < texts.size() && indexed.isEmpty(); ++i) {
+            if (indexable(texts.at(i))) {
+                indexed = columns.at(i);
+                m_values << QLatin1Char('%') + texts.at(i) + QLatin1Char('%');
+            }
+        }
+    }
+    QString statement;
+    if (indexed.isEmpty()) {
+        statement = searchStatement(substring, name, owner, id, species, gender, neutered);
+        statement += m_firstCondition ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+        // The key is the row id: the range and the order cost no sorting.
+        statement += QStringLiteral("idKey > ? order by idKey limit ?");
+    } else {
+        m_firstCondition = false;
+        statement = QStringLiteral("select ") + QLatin1String(IndexedColumns) + QStringLiteral(" WHERE t.") + indexed
+            + QStringLiteral(" like ? ");
+        statement += addCondition(substring, QStringLiteral("p.name"), name);
+        statement += addCondition(substring, QStringLiteral("p.owner"), owner);
+        statement += addCondition(substring, QStringLiteral("p.id"), id);
+        statement += addCondition(substring, QStringLiteral("p.species"), species);
+        statement += addCondition(false, QStringLiteral("p.gender"), gender);
+        statement += addCondition(false, QStringLiteral("p.neutered"), neutered);
+        statement += QStringLiteral(" AND t.rowid > ? order by t.rowid limit ?");
+    }
+    m_firstCondition = false;
+    m_values << afterKey << limit;
+    run(statement);
+}
+
+QString PatientQuery::searchStatement(bool substring, const QString &name, const QString &owner, const QString &id,
+    const QString &species, const QString &gender, const QString &neutered)
+{
     QString statement = QStringLiteral("select distinct ") + QLatin1String(Columns);
     statement += addCondition(substring, QStringLiteral("name"), name);
     statement += addCondition(substring, QStringLiteral("owner"), owner);
@@ -36,7 +97,7 @@ PatientQuery::PatientQuery(bool substring, const QString &name, const QString &o
     statement += addCondition(substring, QStringLiteral("species"), species);
     statement += addCondition(false, QStringLiteral("gender"), gender);
     statement += addCondition(false, QStringLiteral("neutered"), neutered);
-    run(statement);
+    return statement;
 }
 
 PatientQuery::PatientQuery(int idKey)

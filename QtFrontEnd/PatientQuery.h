@@ -33,6 +33,14 @@ public:
     // exactly; gender and neutered always exactly.
     PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id, const QString &species,
         const QString &gender, const QString &neutered);
+    // One page of that search, in the order of the keys (the order in which
+    // the whole search gives its rows): at most limit rows whose key is above
+    // afterKey. Each page is a statement of its own, so nothing stays open
+    // between pages to hold the database's lock. A substring text of three
+    // characters or more is looked up in the trigram index when the database
+    // has it; the rows are the same.
+    PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id, const QString &species,
+        const QString &gender, const QString &neutered, qint64 afterKey, int limit);
     // The row of one patient.
     explicit PatientQuery(int idKey);
 
@@ -56,6 +64,8 @@ public:
     QString addCondition(bool substring, const QString &column, const QString &value);
 
 private:
+    QString searchStatement(bool substring, const QString &name, const QString &owner, const QString &id,
+        const QString &species, const QString &gender, const QString &neutered);
     void run(const QString &statement);
 
     QSqlQuery m_query;

@@ -1,8 +1,11 @@
 // The patient commands on 100,000 patients: each search read to its last row
 // through PatientQuery, against one plain prepared SQLite statement of the
 // same meaning on the same file. Counters give p50 and p99 in milliseconds
-// and the ratio of the p99s (goal: PatientQuery p99 at most 5 ms).
+// and the ratio of the p99s (goal: PatientQuery p99 at most 5 ms). Then the
+// first screenful of the patient list's substring searches: the first page
+// its model reads (goal: p99 at most 5 ms).
 #include "PatientDatabase.h"
+#include "PatientListModel.h"
 #include "PatientQuery.h"
 
 #include <QCoreApplication>
@@ -133,6 +136,24 @@ void BM_PlainSqlite(benchmark::State &state)
     g_plainP99[kind] = state.counters["p99_ms"];
 }
 
+// The page a search in the patient list reads before its first paint.
+void BM_FirstScreenful(benchmark::State &state)
+{
+    const QString pattern = state.range(0) == OneLetter ? QStringLiteral("q") : QStringLiteral("qrs");
+    PatientListModel model;
+    std::vector<double> ms;
+    long rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        model.search({true, pattern});
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+        rows += model.rowCount();
+    }
+    report(state, ms);
+    state.counters["rows"] = double(rows) / double(ms.size());
+}
+
 // The plain statement runs first so that the command's ratio can be given.
 void registerAll()
 {
@@ -141,6 +162,8 @@ void registerAll()
         benchmark::RegisterBenchmark((std::string("BM_PlainSqlite/") + names[k]).c_str(), BM_PlainSqlite)->Arg(k);
         benchmark::RegisterBenchmark((std::string("BM_PatientQuery/") + names[k]).c_str(), BM_PatientQuery)->Arg(k);
     }
+    for (int k : {OneLetter, ThreeLetters})
+        benchmark::RegisterBenchmark((std::string("BM_FirstScreenful/") + names[k]).c_str(), BM_FirstScreenful)->Arg(k);
 }
 
 void fill()

@@ -1,20 +1,23 @@
-// The patient search dialog with 10,000 and with 100,000 patients: one letter
-// typed into its Patient field, from the key to the first frame the refilled
-// list paints, the list holding every patient before the key as it does when
-// the dialog opens. Against the bare PatientQuery of the same search, read to
-// its last row, in the same run. Offscreen platform; the control-manager
+// The patient search dialog with 10,000 and with 100,000 patients: the first,
+// second or third letter typed into its Patient field, from the key to the
+// first frame the refilled list paints, the list holding before the key what
+// the letters before it find (every patient for the first letter, as when the
+// dialog opens). Against the bare PatientQuery of the same search, read to its
+// last row, in the same run. Offscreen platform; the control-manager
 // stand-in on its fixed port (the dialog reads the current patient): run it
 // alone.
 #include "ControlManagerSim.h"
 #include "LineEditField.h"
 #include "MyDialog.h"
+#include "NavigableTreeView.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
+#include "PatientListField.h"
 #include "PatientQuery.h"
-#include "PatientTree.h"
 #include "Settings.h"
 #include "WidgetBench.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,8 +36,9 @@
 
 namespace {
 
-// The letter typed: names are spread so that it is in about one in nine.
-const QString kLetter = QStringLiteral("q");
+// The letters typed: names are spread so that the first is in about one in
+// nine, the first two in one in 340 and all three in one in 17,600.
+const QString kLetters = QStringLiteral("qrs");
 
 int g_patients = 0;
 PatientDialog *g_dialog = nullptr;
@@ -104,7 +108,8 @@ void BM_BarePatientQuery(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        PatientQuery query(true, kLetter, QString(), QString(), QString(), QString(), QString());
+        PatientQuery query(
+            true, kLetters.left(int(state.range(1))), QString(), QString(), QString(), QString(), QString());
         while (query.next()) {
             benchmark::DoNotOptimize(query.result());
             ++rows;
@@ -118,14 +123,17 @@ void BM_BarePatientQuery(benchmark::State &state)
 void BM_LetterToRefilledList(benchmark::State &state)
 {
     fillTo(int(state.range(0)));
+    const QString before = kLetters.left(int(state.range(1)) - 1);
+    const QChar letter = kLetters.at(before.size());
     QLineEdit *patient = g_dialog->patientField()->lineEdit();
-    QTreeWidget *tree = g_dialog->patientTree()->tree();
+    QAbstractItemView *list = g_dialog->patientList()->view();
     std::vector<double> ms;
     int listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // Every patient listed, the field empty, the screen painted.
-        patient->clear();
+        // What the letters before find listed (every patient for the first
+        // letter), the screen painted.
+        patient->setText(before);
         g_dialog->dataChanged(QString());
         QCoreApplication::processEvents();
         g_painted = false;
@@ -133,26 +141,38 @@ void BM_LetterToRefilledList(benchmark::State &state)
 
         QElapsedTimer timer;
         timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, kLetter);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - 'a'), Qt::NoModifier, QString(letter));
         QCoreApplication::sendEvent(patient, &press);
         if (!waitForPaint()) {
             state.SkipWithError("the list never painted");
             break;
         }
         ms.push_back(timer.nsecsElapsed() / 1e6);
-        listed = tree->topLevelItemCount();
+        listed = list->model()->rowCount();
     }
     report(state, ms);
+    // The rows the list holds: the matches read so far.
     state.counters["rows"] = listed;
-    if (g_dialog->patientText() != kLetter)
+    if (g_dialog->patientText() != before + letter)
         state.SkipWithError("the letter was not typed");
 }
 
-// Both at 10,000 patients, then both at 100,000: the database only grows.
-BENCHMARK(BM_BarePatientQuery)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_LetterToRefilledList)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_BarePatientQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_LetterToRefilledList)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+// Arguments: patients, letters typed. All at 10,000 patients, then all at
+// 100,000: the database only grows.
+BENCHMARK(BM_BarePatientQuery)->Args({10000, 1})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LetterToRefilledList)->Args({10000, 1})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_BarePatientQuery)
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Args({100000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_LetterToRefilledList)
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Args({100000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 } // namespace
 
@@ -182,7 +202,7 @@ int main(int argc, char **argv)
     }
     dialog->patientField()->lineEdit()->setFocus();
     PaintWatch watch;
-    dialog->patientTree()->tree()->viewport()->installEventFilter(&watch);
+    dialog->patientList()->view()->viewport()->installEventFilter(&watch);
     g_dialog = dialog;
 
     benchmark::Initialize(&argc, argv);

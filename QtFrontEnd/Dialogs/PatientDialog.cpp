@@ -14,10 +14,11 @@
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "NavigableTreeView.h"
 #include "PatientDelete.h"
+#include "PatientListField.h"
 #include "PatientQuery.h"
 #include "PatientToPatientDialog.h"
-#include "PatientTree.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidgetItem>
 
 namespace {
 using S = Cfg_Settings;
@@ -70,10 +70,10 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     }
 
     // The list takes the whole width of the window on every screen size.
-    m_tree = AddField(new PatientTree, false, Qt::Alignment());
-    if (m_tree) {
-        connect(m_tree, &PatientTree::itemDoubleClicked, this, &PatientDialog::itemDoubleClicked);
-        connect(m_tree, &PatientTree::currentItemChanged, this, &PatientDialog::highlightedPatientChanged);
+    m_list = AddField(new PatientListField, false, Qt::Alignment());
+    if (m_list) {
+        connect(m_list, &PatientListField::rowActivated, this, &PatientDialog::rowActivated);
+        connect(m_list, &PatientListField::currentKeyChanged, this, &PatientDialog::highlightedPatientChanged);
     }
     for (LineEditField *field : {patientField(), ownerField(), idField()}) {
         if (field)
@@ -98,10 +98,8 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     if (currentKey.isEmpty()) {
         if (ComboBoxField *species = speciesField())
             species->comboBox()->setCurrentIndex(0);
-        if (m_tree) {
-            m_tree->tree()->clear();
-            m_tree->tree()->setSelectionMode(QAbstractItemView::MultiSelection);
-        }
+        if (m_list)
+            m_list->view()->setSelectionMode(QAbstractItemView::MultiSelection);
     } else {
         // The search then lists the patients like the current one, its row
         // highlighted.
@@ -143,8 +141,7 @@ void PatientDialog::ClearPatient()
 
 int PatientDialog::SelectedPatientIdKey()
 {
-    QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
-    const int key = row ? row->text(0).toInt() : -1;
+    const int key = m_list ? m_list->currentKey() : -1;
     if (key < 0)
         MessageDialog::createError(QStringLiteral("Please select a patient"), kError);
     return key;
@@ -157,34 +154,22 @@ void PatientDialog::speciesSelected(QString species)
 
 void PatientDialog::dataChanged(QString)
 {
-    if (!m_tree)
+    if (!m_list)
         return;
+    m_list->search({true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText()});
     const int currentKey = currentPatientKey();
-    PatientQuery query(true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText());
-    if (query.hasError())
-        CPF_LOG(ERROR, "PatientDialog") << query.error();
-
-    NavigableTreeWidget *tree = m_tree->tree();
-    // One repaint for the whole refill instead of one per row.
-    tree->setUpdatesEnabled(false);
-    tree->clear();
-    while (query.next()) {
-        const PatientQuery::Result row = query.result();
-        QTreeWidgetItem *item = m_tree->addQueryResult(row);
-        if (currentKey >= 0 && row.idKey.toInt() == currentKey) {
-            m_settingCurrentRow = true;
-            tree->setCurrentItem(item);
-            m_settingCurrentRow = false;
-        }
+    if (currentKey >= 0) {
+        m_settingCurrentRow = true;
+        m_list->setCurrentKey(currentKey);
+        m_settingCurrentRow = false;
     }
-    tree->setUpdatesEnabled(true);
 }
 
-void PatientDialog::highlightedPatientChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+void PatientDialog::highlightedPatientChanged(int idKey)
 {
-    const bool byUser = current && !m_settingCurrentRow;
+    const bool byUser = idKey >= 0 && !m_settingCurrentRow;
     if (byUser) {
-        DisplayPatient(current->text(0).toInt());
+        DisplayPatient(idKey);
         m_highlightedName = patientText();
     }
     refresh();
@@ -205,7 +190,7 @@ bool PatientDialog::SelectPatient()
     return BasePatientDialog::SelectPatient(key);
 }
 
-void PatientDialog::itemDoubleClicked(QTreeWidgetItem *, int)
+void PatientDialog::rowActivated(int)
 {
     SelectPatient();
 }
@@ -266,12 +251,13 @@ void PatientDialog::patientChanged(int)
 
 void PatientDialog::deleteClicked(int)
 {
-    QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
-    if (!row)
+    const QModelIndex row = m_list ? m_list->view()->currentIndex() : QModelIndex();
+    if (!row.isValid())
         return;
-    const int key = row->text(0).toInt();
+    const int key = m_list->model()->idKey(row.row());
+    const QString name = row.siblingAtColumn(PatientListModel::NameColumn).data().toString();
     MessageDialog *question = MessageDialog::createYesNo(
-        QStringLiteral("Really Delete Patient '%1'?").arg(row->text(1)), -1, QStringLiteral("Are you sure!"));
+        QStringLiteral("Really Delete Patient '%1'?").arg(name), -1, QStringLiteral("Are you sure!"));
     // Yes deletes the patient the question named: a tag read meanwhile
     // searches again, and the highlight may then rest on another patient.
     connect(question, &MessageDialog::yes, this, [this, key] { deletePatient(key); });
@@ -279,9 +265,9 @@ void PatientDialog::deleteClicked(int)
 
 void PatientDialog::deleteHighlightedPatient()
 {
-    QTreeWidgetItem *row = m_tree ? m_tree->tree()->currentItem() : nullptr;
-    if (row)
-        deletePatient(row->text(0).toInt());
+    const int key = m_list ? m_list->currentKey() : -1;
+    if (key >= 0)
+        deletePatient(key);
 }
 
 void PatientDialog::deletePatient(int key)
@@ -292,13 +278,8 @@ void PatientDialog::deletePatient(int key)
         // The patient is still there: its row stays, and so does its exam.
         return;
     }
-    if (m_tree) {
-        QTreeWidget *tree = m_tree->tree();
-        for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) {
-            if (tree->topLevelItem(i)->text(0).toInt() == key)
-                delete tree->takeTopLevelItem(i);
-        }
-    }
+    if (m_list)
+        m_list->model()->removeKey(key);
     if (key == currentPatientKey()) {
         ClearPatient();
         clearFields();

@@ -2,8 +2,7 @@
 
 #include "BasePatientDialog.h"
 
-class PatientTree;
-class QTreeWidgetItem;
+class PatientListField;
 class SoftKey;
 
 // The "Patient Search" dialog: the search form over the list of patients.
@@ -34,7 +33,7 @@ public:
     // negative (-1 without a row).
     int SelectedPatientIdKey();
 
-    PatientTree *patientTree() const { return m_tree; }
+    PatientListField *patientList() const { return m_list; }
     SoftKey *endExamKey() const { return m_endExamKey; }
     int createIndex() const { return m_createIndex; }
     int editIndex() const { return m_editIndex; }
@@ -59,8 +58,10 @@ public Q_SLOTS:
     void EndExamCreatePatient();
     // Clears the current patient and closes.
     void EndExam();
-    void itemDoubleClicked(QTreeWidgetItem *item, int column);
-    void highlightedPatientChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    // A double-clicked row: its patient becomes current, as by Start Exam.
+    void rowActivated(int idKey);
+    // The highlight moved to the patient's row (-1: to none).
+    void highlightedPatientChanged(int idKey);
     // A tag that was read: shown in RFID and, unless the user typed a name,
     // searched for as the name.
     void newRfidTag(QString tag);
@@ -83,7 +84,7 @@ private:
     // the list; the current patient's deletion ends the exam.
     void deletePatient(int idKey);
 
-    PatientTree *m_tree = nullptr;
+    PatientListField *m_list = nullptr;
     // Set while this dialog itself moves the current row, so that the move
     // is not taken as the user's highlight.
     bool m_settingCurrentRow = false;

@@ -1,6 +1,7 @@
 #include "PatientTree.h"
 
 #include "NavigableTreeWidget.h"
+#include "PatientListModel.h"
 
 #include <QTreeWidgetItem>
 
@@ -16,11 +17,8 @@ PatientTree::PatientTree()
 
 QTreeWidgetItem *PatientTree::addQueryResult(const PatientQuery::Result &record)
 {
-    QString gender = record.gender;
-    if (record.neutered.toLower().contains(QLatin1Char('y')))
-        gender += QLatin1String(" N");
-    auto *item = new QTreeWidgetItem(QStringList{
-        record.idKey, record.name, record.owner, record.id, record.species, record.birthdate, record.age, gender});
+    auto *item = new QTreeWidgetItem(QStringList{record.idKey, record.name, record.owner, record.id, record.species,
+        record.birthdate, record.age, PatientListModel::genderCell(record)});
     m_tree->addTopLevelItem(item);
     return item;
 }

@@ -7,8 +7,9 @@
 
 class QTreeWidgetItem;
 
-// The list of patients of the search and review dialogs: one flat row per
-// patient, in the order added. Column 0 holds the hidden key by which the
+// The list of patients of the review dialog: one flat row per patient, in the
+// order added. (The search dialog's list reads its rows as they are scrolled
+// into view: PatientListField.) Column 0 holds the hidden key by which the
 // dialogs find a row's patient; column 1 its name.
 class PatientTree : public TreeField
 {

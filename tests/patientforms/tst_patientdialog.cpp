@@ -23,11 +23,12 @@
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "NavigableTreeView.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
+#include "PatientListField.h"
 #include "PatientToPatientDialog.h"
-#include "PatientTree.h"
 #include "Qdm_Types.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
@@ -40,36 +41,43 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 namespace {
 using S = Cfg_Settings;
 
-// The Patient column of the list, top to bottom.
+// The Patient column of the list, top to bottom, as the view shows it.
 QStringList listedNames(PatientDialog *dialog)
 {
     QStringList names;
-    QTreeWidget *tree = dialog->patientTree()->tree();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        names << tree->topLevelItem(i)->text(1);
+    const QAbstractItemModel *rows = dialog->patientList()->view()->model();
+    for (int i = 0; i < rows->rowCount(); ++i)
+        names << rows->index(i, PatientListModel::NameColumn).data().toString();
     return names;
 }
 
-QTreeWidgetItem *rowOf(PatientDialog *dialog, const QString &name)
+// The row of the patient named; invalid when it is not listed.
+QModelIndex rowOf(PatientDialog *dialog, const QString &name)
 {
-    QTreeWidget *tree = dialog->patientTree()->tree();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(1) == name)
-            return tree->topLevelItem(i);
-    return nullptr;
+    const QAbstractItemModel *rows = dialog->patientList()->view()->model();
+    for (int i = 0; i < rows->rowCount(); ++i)
+        if (rows->index(i, PatientListModel::NameColumn).data().toString() == name)
+            return rows->index(i, 0);
+    return QModelIndex();
+}
+
+// Highlights the row as the user's keys or pointer do.
+void highlight(PatientDialog *dialog, const QModelIndex &row)
+{
+    dialog->patientList()->view()->setCurrentIndex(row);
 }
 
 QString currentName(PatientDialog *dialog)
 {
-    QTreeWidgetItem *row = dialog->patientTree()->tree()->currentItem();
-    return row ? row->text(1) : QString();
+    const QModelIndex row = dialog->patientList()->view()->currentIndex();
+    return row.siblingAtColumn(PatientListModel::NameColumn).data().toString();
 }
 
 // The form's texts: Patient, Owner, ID, Species, Gender, Neutered,
@@ -143,6 +151,21 @@ class TestPatientDialog : public QObject
         insert(QStringLiteral("Bella"), QStringLiteral("Ann"), QStringLiteral("Feline"));
         insert(QStringLiteral("Oreo"));
         insert(QStringLiteral("Ruby"), QStringLiteral("Bob"), QStringLiteral("Canine"), QStringLiteral("M"));
+    }
+
+    // Pat0 .. Pat(count - 1), in one transaction.
+    void insertMany(int count)
+    {
+        QVERIFY(QSqlDatabase::database().transaction());
+        QSqlQuery insert;
+        QVERIFY(
+            insert.prepare(QStringLiteral("insert into patients (name, owner, species) values (?, 'Ann', 'Canine')")));
+        for (int i = 0; i < count; ++i) {
+            insert.addBindValue(QStringLiteral("Pat%1").arg(i));
+            QVERIFY(insert.exec());
+            m_keys.insert(QStringLiteral("Pat%1").arg(i), insert.lastInsertId().toInt());
+        }
+        QVERIFY(QSqlDatabase::database().commit());
     }
 
     bool push(S::SettingId id, const QByteArray &value)
@@ -324,7 +347,7 @@ private Q_SLOTS:
         insertSix();
         PatientDialog *dialog = open();
         QVERIFY(dialog);
-        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Fred")));
+        highlight(dialog, rowOf(dialog, QStringLiteral("Fred")));
         QCOMPARE(formTexts(dialog),
             (QStringList{"Fred", "Bob", "ID-Fred", "Equine", "M", "N", "01/15/21", PatientQuery::age("01/15/21"),
                 "TAGFred", "12.5"}));
@@ -356,17 +379,17 @@ private Q_SLOTS:
         makeCurrent(QStringLiteral("Rex"));
         QPointer<PatientDialog> dialog(open());
         QVERIFY(dialog);
-        QTreeWidgetItem *oreo = rowOf(dialog, QStringLiteral("Oreo"));
-        QVERIFY(!oreo); // only Rex matches the form at first
+        QModelIndex oreo = rowOf(dialog, QStringLiteral("Oreo"));
+        QVERIFY(!oreo.isValid()); // only Rex matches the form at first
         dialog->clearFields();
         oreo = rowOf(dialog, QStringLiteral("Oreo"));
-        dialog->patientTree()->tree()->setCurrentItem(oreo);
+        highlight(dialog, oreo);
         if (how == QLatin1String("soft key")) {
             dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Start Exam")));
         } else if (how == QLatin1String("Select")) {
             QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
         } else {
-            Q_EMIT dialog->patientTree()->itemDoubleClicked(oreo, 1);
+            Q_EMIT dialog->patientList()->view()->doubleClicked(oreo.siblingAtColumn(1));
         }
         settle();
         QVERIFY(dialog.isNull());
@@ -382,7 +405,7 @@ private Q_SLOTS:
         insertSix();
         PatientDialog *dialog = open();
         QVERIFY(dialog);
-        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Ruby")));
+        highlight(dialog, rowOf(dialog, QStringLiteral("Ruby")));
         QPushButton *addFiles = dialog->addFilesButton()->buttons().first();
         addFiles->setFocus();
         QCOMPARE(dialog->dialogWindow()->focusWidget(), addFiles);
@@ -402,7 +425,7 @@ private Q_SLOTS:
         insertSix();
         QPointer<PatientDialog> dialog(open());
         QVERIFY(dialog);
-        QVERIFY(!dialog->patientTree()->tree()->currentItem());
+        QVERIFY(!dialog->patientList()->view()->currentIndex().isValid());
         QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
         settle();
         QVERIFY(dialog);
@@ -501,7 +524,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<MessageDialog>();
         settle();
         dialog->clearFields();
-        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Bella")));
+        highlight(dialog, rowOf(dialog, QStringLiteral("Bella")));
         QVERIFY(dialog->EditPatient());
         EditPatientDialog *form = bar()->Find<EditPatientDialog>();
         QVERIFY(form);
@@ -544,7 +567,7 @@ private Q_SLOTS:
             bar()->DeleteHandlers<MessageDialog>();
             settle();
             dialog->clearFields();
-            dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, victim));
+            highlight(dialog, rowOf(dialog, victim));
             dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete")));
         }
         QCOMPARE(messageTexts(QStringLiteral("Are you sure!")),
@@ -553,7 +576,7 @@ private Q_SLOTS:
 
         const bool deleted = reply == QLatin1String("Yes");
         QCOMPARE(PatientQuery(m_keys.value(victim)).next(), !deleted);
-        QCOMPARE(bool(rowOf(dialog, victim)), !deleted);
+        QCOMPARE(rowOf(dialog, victim).isValid(), !deleted);
         const bool endsExam = deleted && victim == QLatin1String("Rex");
         QCOMPARE(currentPatient(), endsExam ? QStringList(CurrentPatientSettings.size(), QString()) : rex);
         if (endsExam) {
@@ -581,7 +604,7 @@ private Q_SLOTS:
         PatientDialog *dialog = open();
         QVERIFY(dialog);
         dialog->clearFields();
-        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("A101")));
+        highlight(dialog, rowOf(dialog, QStringLiteral("A101")));
         dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete")));
         QCOMPARE(messageTexts(QStringLiteral("Are you sure!")), QStringList{"Really Delete Patient 'A101'?"});
 
@@ -609,7 +632,7 @@ private Q_SLOTS:
             "create trigger refuse before delete on patients begin select raise(abort, 'refused'); end")));
         dialog->deleteHighlightedPatient();
         QSqlQuery(QStringLiteral("drop trigger refuse"));
-        QVERIFY(rowOf(dialog, QStringLiteral("Rex")));
+        QVERIFY(rowOf(dialog, QStringLiteral("Rex")).isValid());
         QCOMPARE(currentPatient(), rex);
         QVERIFY(errors().isEmpty());
     }
@@ -621,7 +644,7 @@ private Q_SLOTS:
         insertSix();
         PatientDialog *dialog = open();
         QVERIFY(dialog);
-        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Fred")));
+        highlight(dialog, rowOf(dialog, QStringLiteral("Fred")));
         QTest::keyClick(dialog->patientField()->lineEdit(), 'x');
         QCOMPARE(dialog->patientText(), QStringLiteral("Fredx"));
         QCOMPARE(listedNames(dialog), QStringList{});
@@ -724,10 +747,10 @@ private Q_SLOTS:
         PatientDialog *dialog = open();
         QVERIFY(dialog);
         const int key = fault == QLatin1String("no name") ? unnamed : slashed;
-        for (int i = 0; i < dialog->patientTree()->tree()->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *row = dialog->patientTree()->tree()->topLevelItem(i);
-            if (fault != QLatin1String("no row") && row->text(0).toInt() == key)
-                dialog->patientTree()->tree()->setCurrentItem(row);
+        const QAbstractItemModel *rows = dialog->patientList()->view()->model();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (fault != QLatin1String("no row") && rows->index(i, 0).data().toInt() == key)
+                highlight(dialog, rows->index(i, 0));
         }
         if (fault == QLatin1String("deleted"))
             QVERIFY(QSqlQuery().exec(QStringLiteral("delete from patients where idKey = %1").arg(key)));
@@ -753,7 +776,7 @@ private Q_SLOTS:
         insertSix();
         PatientDialog *dialog = open();
         QVERIFY(dialog);
-        dialog->patientTree()->tree()->setCurrentItem(rowOf(dialog, QStringLiteral("Ruby")));
+        highlight(dialog, rowOf(dialog, QStringLiteral("Ruby")));
         QVERIFY(push(S::VIEW_MODE, QByteArray::number(QDM_VIEW_MODE_SINGLE)));
         QVERIFY(push(S::ULTRASOUND_SCREEN_LOCATION, QByteArray::number(QDM_SCREEN_LOCATION_WHOLE)));
         QVERIFY(push(S::SCANNING_FROZEN, "1"));
@@ -783,6 +806,44 @@ private Q_SLOTS:
         dialog->movePatientButton()->buttons().first()->click();
         settle();
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+    }
+
+    // A long list holds the rows read so far: scrolling to its end reads
+    // the rest, and Right on the last row read steps into the next page.
+    void aLongListIsReadAsItIsScrolled()
+    {
+        insertMany(300);
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        NavigableTreeView *view = dialog->patientList()->view();
+        QAbstractItemModel *rows = view->model();
+        const int read = rows->rowCount();
+        QVERIFY2(read >= PatientListModel::PageSize && read < 300, qPrintable(QString::number(read)));
+
+        view->setFocus();
+        highlight(dialog, rows->index(read - 1, 0));
+        QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(currentName(dialog), QStringLiteral("Pat%1").arg(read));
+        QTest::keyClick(view, Qt::Key_Left);
+        QCOMPARE(currentName(dialog), QStringLiteral("Pat%1").arg(read - 1));
+
+        QTRY_VERIFY_WITH_TIMEOUT((view->scrollToBottom(), rows->rowCount() == 300), 20000);
+        QCOMPARE(listedNames(dialog).last(), QStringLiteral("Pat299"));
+    }
+
+    // The current patient's row is highlighted also when it lies beyond the
+    // rows a view would read first, and not as the user's highlight.
+    void theCurrentPatientIsHighlightedBeyondTheFirstPage()
+    {
+        insertMany(300);
+        makeCurrent(QStringLiteral("Pat250"));
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->clearFields();
+        QCOMPARE(currentName(dialog), QStringLiteral("Pat250"));
+        QVERIFY(dialog->highlightedName().isEmpty());
+        QVERIFY(!isEnabled(dialog->addFilesButton()));
+        QCOMPARE(listedNames(dialog).at(250), QStringLiteral("Pat250"));
     }
 };
 

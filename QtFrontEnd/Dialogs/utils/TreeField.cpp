@@ -14,16 +14,20 @@ QString rgb(double red, double green, double blue)
 
 TreeField::TreeField() : DialogField(Cfg_Settings::INVALID, QString()), m_tree(new NavigableTreeWidget)
 {
-    // A quarter brighter than the dialog behind it.
-    const QColor c = BackgroundColor(OPAQUE);
-    m_tree->verticalScrollBar()->setStyleSheet(
+    applyStyle(m_tree, BackgroundColor(OPAQUE));
+    connect(m_tree.data(), &QTreeWidget::itemDoubleClicked, this, &TreeField::itemDoubleClicked);
+    connect(m_tree.data(), &QTreeWidget::currentItemChanged, this, &TreeField::currentItemChanged);
+}
+
+void TreeField::applyStyle(QTreeView *tree, const QColor &c)
+{
+    tree->verticalScrollBar()->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(rgb(c.red(), c.green(), c.blue())));
-    m_tree->setStyleSheet(
+    // A quarter brighter than the dialog behind it.
+    tree->setStyleSheet(
         QStringLiteral("QWidget:focus {border: 2px solid #1080b0; } QWidget{color : %1;}").arg(QStringLiteral("white"))
         + QStringLiteral("QWidget { background-color: %1; }")
               .arg(rgb(c.red() * 1.25, c.green() * 1.25, c.blue() * 1.25)));
-    connect(m_tree.data(), &QTreeWidget::itemDoubleClicked, this, &TreeField::itemDoubleClicked);
-    connect(m_tree.data(), &QTreeWidget::currentItemChanged, this, &TreeField::currentItemChanged);
 }
 
 TreeField::~TreeField()

@@ -27,6 +27,10 @@ public:
 
     NavigableTreeWidget *tree() const { return m_tree; }
 
+    // The look of the dialogs' lists over background: a quarter brighter,
+    // white text, the focus framed.
+    static void applyStyle(QTreeView *tree, const QColor &background);
+
 Q_SIGNALS:
     void itemDoubleClicked(QTreeWidgetItem *item, int column);
     void currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
