@@ -52,5 +52,7 @@ void BluetoothStatus::clicked()
         return;
     }
     bar->DeleteHandlers<SmartDialog>(true);
-    (new BluetoothDialog)->Install(-1, true);
+    auto *opened = new BluetoothDialog;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }

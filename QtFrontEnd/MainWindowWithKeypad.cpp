@@ -229,7 +229,9 @@ void MainWindowWithKeypad::powerButtonRecord()
 
     CPF_LOG(DEBUG, "MainWindowWithKeypad") << "Power button pressed, shutting down!";
     CPF_LOG(DEBUG, "MainWindowWithKeypad") << "Freezing FPGA";
-    (new SmartDialog(QStringLiteral("Freezing Probe"), DialogField::OPAQUE, false, true))->Install(-1, true);
+    auto *opened = new SmartDialog(QStringLiteral("Freezing Probe"), DialogField::OPAQUE, false, true);
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
     shutdownFreezeProbe(1);
 }
 

@@ -670,7 +670,9 @@ void SideBar::stopRecording()
     Ctl_MgrIf::Instance()->recordStop();
     m_recordTimer->stop();
     setPlayMode(LIVE);
-    (new SaveFileDialog(SaveFileDialog::SAVE_VIDEO))->Install(-1, true);
+    auto *opened = new SaveFileDialog(SaveFileDialog::SAVE_VIDEO);
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void SideBar::recordTick()
@@ -699,7 +701,9 @@ void SideBar::recordTick()
     if (s >= m_maximumLength) {
         if (m_autoRestart) {
             stopRecording();
-            (new AutoRecordingRestart(*this))->Install(-1, true);
+            auto *opened = new AutoRecordingRestart(*this);
+            if (!opened->Install(-1, true))
+                opened->deleteLater();
         } else {
             MessageDialog::createError(QStringLiteral("Current Recording time exceeds the maximum allowed recording "
                                                       "length. Recording is being stopped."),

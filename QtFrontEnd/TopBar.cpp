@@ -105,7 +105,9 @@ void TopBar::updateTime()
 
 void TopBar::openDateTimeDialog()
 {
-    (new ClockDialog)->Install(-1, true);
+    auto *opened = new ClockDialog;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void TopBar::setPatientName(QString name)

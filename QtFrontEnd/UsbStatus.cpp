@@ -89,7 +89,9 @@ void UsbStatus::clicked()
         return;
     }
     bar->DeleteHandlers<SmartDialog>(true);
-    (new UsbDialog)->Install(-1, true);
+    auto *opened = new UsbDialog;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 QString UsbStatus::usbDir(QString name)

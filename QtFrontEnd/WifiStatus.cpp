@@ -74,7 +74,9 @@ void WifiStatus::clicked()
         return;
     }
     bar->DeleteHandlers<SmartDialog>(true);
-    (new WifiDialog)->Install(-1, true);
+    auto *opened = new WifiDialog;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void WifiStatus::paintEvent(QPaintEvent *event)

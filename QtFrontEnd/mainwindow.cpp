@@ -245,8 +245,11 @@ bool MainWindow::start()
     Settings::monitor(S::FULLSCREEN, this, SLOT(newFullscreen(int)), true);
     Settings::monitor(S::VIEW_MODE, this, SLOT(changetoDualMode(int)), true);
 
-    if (!Settings::value(S::SYSTEM_INITIALIZED).toBool())
-        (new WelcomeDialog(true))->Install(-1, true);
+    if (!Settings::value(S::SYSTEM_INITIALIZED).toBool()) {
+        auto *opened = new WelcomeDialog(true);
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
+    }
 
     QTimer::singleShot(kWifiDelayMs, this, &MainWindow::wifiAfterTimeout);
     SaveFileDialog::checkFileSystemSize(SaveFileDialog::rootDir(), true);
@@ -258,8 +261,11 @@ bool MainWindow::start()
     Settings::setValue(S::FREEZE_BUTTON, 0, Ctl_MsgPayload::APPLY_NORMAL);
     Settings::monitor(S::FREEZE_BUTTON, this, SLOT(handleFreezeButtonPress(int)), true);
 
-    if (m_hardwareFailure)
-        (new HardwareFailureDialog)->Install(-1, true);
+    if (m_hardwareFailure) {
+        auto *opened = new HardwareFailureDialog;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
+    }
 
     m_ipcServer = new IpcServer(QHostAddress(QHostAddress::LocalHost), s_commandServerPort, this);
     if (!m_ipcServer->isListening())
@@ -380,7 +386,9 @@ void MainWindow::handleSave()
     if (bar->AlreadyThere<TrainingScreen>() && Settings::value(S::VIDEO_SCREEN_LOCATION).toInt() != 3)
         return;
     if (!bar->AlreadyThere<SaveFileDialog>()) {
-        (new SaveFileDialog(SaveFileDialog::SAVE_IMAGE))->Install(-1, true);
+        auto *opened = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
         return;
     }
     if (auto *dialog = dynamic_cast<SaveFileDialog *>(bar->ActiveHandler()))

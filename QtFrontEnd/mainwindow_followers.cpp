@@ -75,11 +75,15 @@ void MainWindow::setLidOpen(int open)
     bar->DeleteAllMenuHandlers();
     if (open) {
         bar->setMode(ButtonBar::BUTTON_MODE);
-        (new HomeMenu)->Install(-1, true);
+        auto *opened = new HomeMenu;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
     } else {
         // The lid covers the keys of the base: the small interface takes over.
         bar->setMode(ButtonBar::TAB_MODE);
-        (new SmallUiMenu)->Install(-1, true);
+        auto *opened = new SmallUiMenu;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
         if (OnscreenKeyboard *keyboard = onscreenKeyboard(); keyboard && keyboard->isVisible())
             keyboard->updatePosition(nullptr);
     }
@@ -214,7 +218,9 @@ void MainWindow::newRfidTag(QString tag)
     // last one, and the search takes no tag read before it opened.
     bar->DeleteHandlers<SmartDialog>(true);
     Settings::setValue(S::NEW_RFID_TAG, tag);
-    (new PatientDialog(tag))->Install(-1, true);
+    auto *opened = new PatientDialog(tag);
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void MainWindow::probeNameChanged(QString name)
@@ -276,7 +282,9 @@ void MainWindow::hideNoProbe()
     ButtonBar *bar = ButtonBar::Instance();
     bar->DeleteAllMenuHandlers();
     bar->setMode(ButtonBar::BUTTON_MODE);
-    (new HomeMenu)->Install(-1, true);
+    auto *opened = new HomeMenu;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void MainWindow::resetButtonBar()
@@ -290,5 +298,7 @@ void MainWindow::resetButtonBar()
     ButtonBar *bar = ButtonBar::Instance();
     bar->DeleteAllMenuHandlers();
     bar->setMode(ButtonBar::BUTTON_MODE);
-    (new HomeMenu)->Install(-1, true);
+    auto *opened = new HomeMenu;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }

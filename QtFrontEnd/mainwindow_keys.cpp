@@ -226,8 +226,11 @@ bool MainWindow::helpModeKey(int key)
         } else {
             topic = KeyContainer::Name(key);
         }
-        if (!topic.isEmpty())
-            (new HelpDialog(topic, QString()))->Install(-1, true);
+        if (!topic.isEmpty()) {
+            auto *opened = new HelpDialog(topic, QString());
+            if (!opened->Install(-1, true))
+                opened->deleteLater();
+        }
     }
     m_keyModes.setHelp(false);
     return true;
@@ -388,7 +391,9 @@ bool MainWindow::reviewKey(const KeyPress &)
         if (QWidget *central = centralWidget())
             central->repaint();
         QCoreApplication::processEvents();
-        (new LoadFileDialog(location))->Install(-1, true);
+        auto *opened = new LoadFileDialog(location);
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
     }
     Settings::setScanningFreeze(0);
     return true;
@@ -431,7 +436,9 @@ bool MainWindow::bModeKey(const KeyPress &)
     Settings::setValue(S::DOPPLER_AUDIO, false, Ctl_MsgPayload::APPLY_NORMAL);
     Settings::setValue(S::CFM, 0, Ctl_MsgPayload::APPLY_STORE);
     Settings::setValue(S::PWD, 0, Ctl_MsgPayload::APPLY_STORE);
-    (new BMModeMenu)->Install(-1, true);
+    auto *opened = new BMModeMenu;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
     Settings::setViewMode(QDM_VIEW_MODE_SINGLE, Settings::fullscreen(), false);
     Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, false, true);
     Settings::setScanningFreeze(0);
@@ -501,10 +508,15 @@ bool MainWindow::selectKey(const KeyPress &press)
     Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
     if (activeHandler())
         return press.defaultResult;
-    if (Settings::ultrasoundFrozen() && intSetting(S::ULTRASOUND_SCREEN_LOCATION) == kRecalledLocation)
-        (new SmallUiCineDialog)->Install(-1, true);
-    else
-        (new SmallUiMenu)->Install(-1, true);
+    if (Settings::ultrasoundFrozen() && intSetting(S::ULTRASOUND_SCREEN_LOCATION) == kRecalledLocation) {
+        auto *opened = new SmallUiCineDialog;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
+    } else {
+        auto *opened = new SmallUiMenu;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
+    }
     return true;
 }
 
@@ -614,7 +626,9 @@ bool MainWindow::gainKey(const KeyPress &press)
         } else {
             Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
             bar->DeleteHandlers<SmartDialog>(true);
-            (new TGCDialog)->Install(-1, true);
+            auto *opened = new TGCDialog;
+            if (!opened->Install(-1, true))
+                opened->deleteLater();
         }
         return true;
     }
@@ -632,7 +646,9 @@ bool MainWindow::helpKey(const KeyPress &)
         m_keyModes.setHelp(true);
         return true;
     }
-    (new HelpDialog(topic, anchor))->Install(-1, true);
+    auto *opened = new HelpDialog(topic, anchor);
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
     return true;
 }
 
@@ -640,7 +656,9 @@ bool MainWindow::patientKey(const KeyPress &press)
 {
     if (topHandler(&MenuButtonHandler::refusesPatientDialog))
         return press.defaultResult;
-    (new PatientDialog)->Install(-1, true);
+    auto *opened = new PatientDialog;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
     return true;
 }
 
@@ -661,7 +679,9 @@ bool MainWindow::dopplerKey(const KeyPress &)
         resetView();
     } else {
         bar->DeleteAllMenuHandlers();
-        (new ColorDopplerMenu(false))->Install(-1, true);
+        auto *opened = new ColorDopplerMenu(false);
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
     }
     return true;
 }
@@ -730,7 +750,9 @@ void MainWindow::toggleCaliperMenu()
             Settings::setScanningFreeze(1);
         }
     }
-    (new CaliperMenu)->Install(-1, true);
+    auto *opened = new CaliperMenu;
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 bool MainWindow::handleFreezeButtonPress(int freeze)
@@ -764,7 +786,9 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
                     if (!cineOnTop) {
                         bar->DeleteHandlers<SmartDialog>(true);
                         Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
-                        (new SmallUiCineDialog)->Install(-1, true);
+                        auto *opened = new SmallUiCineDialog;
+                        if (!opened->Install(-1, true))
+                            opened->deleteLater();
                     }
                 } else if (!cineOnTop) {
                     (new CineMenu)->Install(-1, false);
@@ -825,10 +849,14 @@ void MainWindow::resetView()
 {
     ButtonBar *bar = ButtonBar::Instance();
     if (topHandler(&MenuButtonHandler::isScanHome) && !Settings::fullscreen()) {
-        (new SuperMenu)->Install(-1, true);
+        auto *opened = new SuperMenu;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
     } else {
         bar->DeleteAllMenuHandlers();
-        (new HomeMenu)->Install(-1, true);
+        auto *opened = new HomeMenu;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
     }
     Ctl_MgrIf *controlManager = Ctl_MgrIf::Instance();
     controlManager->requestFPGAFullUpdate();

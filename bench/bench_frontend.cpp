@@ -3,7 +3,8 @@
 // answered, how much memory the process holds once its screen is built, and
 // how long a key code takes from the hardware monitor's port 5678 to the
 // setting written at the control manager, and the home menu's "Freq" key from
-// port 5678 to its request on the wire against a bare loopback round trip.
+// port 5678 to its request on the wire against a bare loopback round trip,
+// and the private memory a long run of keys leaves behind (a leak check).
 //
 // It binds the device's fixed ports (35815 and 5678): run it alone.
 // VELTRIN_BENCH_FRONTEND=<path> measures another build of QtFrontEnd, so
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -387,6 +389,133 @@ void BM_ModeEntry(benchmark::State &state)
     state.counters["above_trips_p99_ms"] = percentile(entries, 0.99) - awaited * tripP99;
 }
 BENCHMARK(BM_ModeEntry)->ArgName("bmode")->Arg(0)->Arg(1)->UseManualTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+
+// The front end's own process: the one started, or, when a wrapper started
+// it (a heap profiler), the QtFrontEnd below it.
+qint64 frontEndPid(qint64 pid)
+{
+    for (int depth = 0; depth < 4 && pid > 0; ++depth) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QtFrontEnd")
+            return pid;
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!children.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> ids = children.readAll().simplified().split(' ');
+        qint64 found = -1;
+        for (const QByteArray &id : ids) {
+            QFile childComm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(id)));
+            if (childComm.open(QIODevice::ReadOnly) && childComm.readAll().trimmed() == "QtFrontEnd")
+                return id.toLongLong();
+            if (found < 0)
+                found = id.toLongLong();
+        }
+        pid = found;
+    }
+    return -1;
+}
+
+// A process's private memory (clean and dirty pages of its own) in KiB.
+long privateKiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    long kib = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n'))
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            kib += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+    return kib;
+}
+
+// A run of device keys through the menus, dialogs, calipers, review and
+// saving, drawn from a fixed seed so that two builds meet the same run: the
+// soft keys (Back among them) twice as often as the keypad's others. Neither
+// the power key nor the record key (each clip a file of its own) is among
+// them.
+class KeyRun
+{
+public:
+    int next()
+    {
+        static constexpr int kKeys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6,
+            Qt::Key_F7, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7,
+            Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Home, '[', ']', '+',
+            Qt::Key_Delete, Qt::Key_ScrollLock, ';', '\'', '=', '-', Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_F17,
+            Qt::Key_Pause, Qt::Key_Alt, Qt::Key_Control, Qt::Key_End};
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return kKeys[(m_state >> 33) % std::size(kKeys)];
+    }
+
+private:
+    quint64 m_state = 49;
+};
+
+// Private memory of the front end after the first 2,000 keys of a run and
+// after 20,000 (VELTRIN_BENCH_KEYS sets the second; the first is a tenth of
+// it): what a unit keyed all day keeps. Each key is followed by a question to
+// the command server, so that the run waits for the front end rather than a
+// clock. Goal: the growth within 2 MB.
+void BM_PrivateMemoryOverKeys(benchmark::State &state)
+{
+    const int total = qEnvironmentVariableIntValue("VELTRIN_BENCH_KEYS") > 0
+        ? qEnvironmentVariableIntValue("VELTRIN_BENCH_KEYS")
+        : 20000;
+    const int first = total / 10;
+    for (auto _ : state) {
+        BenchRun run;
+        if (!run.startUnit()) {
+            state.SkipWithError("the stand-ins did not start");
+            return;
+        }
+        run.unit.seedImageArea();
+        if (!run.start(FrontEndOnUnit::Started)) {
+            state.SkipWithError(run.why());
+            return;
+        }
+        const qint64 pid = frontEndPid(run.frontEnd.pid());
+        sim::HardwareMonitorSim monitor;
+        KeyRun keys;
+        // Measured on the home menu with every screen closed (the home key
+        // twice, then quiet), so that what a screen open at that moment holds
+        // is not counted.
+        const auto atHome = [&] {
+            monitor.sendKey(Qt::Key_Home);
+            monitor.sendKey(Qt::Key_Home);
+            run.unit.waitQuiet(500);
+            return privateKiB(pid);
+        };
+        const long atStart = atHome();
+        long afterFirst = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 1; i <= total; ++i) {
+            monitor.sendKey(keys.next());
+            IpcTestClient client;
+            if (!client.connectTo(kCommandServerPort)
+                || client
+                       .ask(QStringLiteral("tool;get;") + QLatin1String(Cfg_Settings::settingName(Cfg_Settings::GAIN)))
+                       .isEmpty()) {
+                state.SkipWithError(QByteArray("the front end stopped answering after key " + QByteArray::number(i)
+                    + "; its output:\n" + run.frontEnd.output().right(4000))
+                                        .constData());
+                return;
+            }
+            if (i % 200 == 0)
+                run.frontEnd.output(); // drained, so its log never blocks it
+            if (i == first)
+                afterFirst = atHome();
+        }
+        const long afterAll = atHome();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["private_start_kib"] = atStart;
+        state.counters["private_first_kib"] = afterFirst;
+        state.counters["private_all_kib"] = afterAll;
+        state.counters["growth_kib"] = afterAll - afterFirst;
+        state.counters["growth_b_per_key"] = 1024.0 * (afterAll - afterFirst) / (total - first);
+    }
+}
+BENCHMARK(BM_PrivateMemoryOverKeys)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char **argv)

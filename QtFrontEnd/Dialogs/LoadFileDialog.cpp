@@ -257,7 +257,9 @@ void LoadFileDialog::load()
         return;
     }
     if (m_location == QDM_SCREEN_LOCATION_WHOLE) {
-        (new ReviewMenu(lower.endsWith(QLatin1String(".avi")), path))->Install(-1, true);
+        auto *opened = new ReviewMenu(lower.endsWith(QLatin1String(".avi")), path);
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
         s_lastFile = path;
         if (dialogWindow())
             dialogWindow()->hide();
@@ -400,7 +402,9 @@ void LoadFileDialog::search()
     ButtonBar *bar = ButtonBar::Instance();
     if (bar && bar->AlreadyThere<ReviewDialog>())
         return;
-    (new ReviewDialog(ReviewDialog::REVIEW))->Install(-1, true);
+    auto *opened = new ReviewDialog(ReviewDialog::REVIEW);
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void LoadFileDialog::upDir()
@@ -451,7 +455,9 @@ void LoadFileDialog::rename(int index)
     name.remove(folder);
     if (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
-    (new RenameFileDialog(folder, name))->Install(index, true);
+    auto *opened = new RenameFileDialog(folder, name);
+    if (!opened->Install(index, true))
+        opened->deleteLater();
 }
 
 LFKey_UpDir::LFKey_UpDir(const QString &name, LoadFileDialog *dialog, const char *slot)

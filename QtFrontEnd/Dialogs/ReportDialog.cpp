@@ -42,7 +42,9 @@ bool ReportDialog::Install(int index, bool leaveFullscreen)
 
 void ReportDialog::saveClicked()
 {
-    (new SaveFileDialog(SaveFileDialog::SAVE_IMAGE))->Install(-1, true);
+    auto *opened = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
+    if (!opened->Install(-1, true))
+        opened->deleteLater();
 }
 
 void ReportDialog::openForCurrentPatient(int index)
@@ -53,5 +55,7 @@ void ReportDialog::openForCurrentPatient(int index)
             QStringLiteral("No Patient Selected, Please select a Patient"), QStringLiteral("ERROR!"));
         return;
     }
-    (new ReportDialog(key.toInt()))->Install(index, true);
+    auto *opened = new ReportDialog(key.toInt());
+    if (!opened->Install(index, true))
+        opened->deleteLater();
 }

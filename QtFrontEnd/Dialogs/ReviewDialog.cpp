@@ -102,8 +102,9 @@ bool ReviewDialog::SelectPatient()
         // patient's folder, and while it is on the stack a second one would
         // be refused: the new one takes its place, above this dialog.
         ButtonBar::Instance()->DeleteHandlers<ExportFilesDialog>();
-        // A refused install disposes of the dialog itself.
-        (new ExportFilesDialog)->Install(-1, true);
+        auto *opened = new ExportFilesDialog;
+        if (!opened->Install(-1, true))
+            opened->deleteLater();
     }
     return true;
 }

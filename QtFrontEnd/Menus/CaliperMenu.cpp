@@ -243,18 +243,24 @@ void CaliperMenu::swapClicked()
 void CaliperMenu::tableClicked(int index)
 {
     m_host.commitDrawing();
-    (new CaliperTableDialog)->Install(this, index, true);
+    auto *opened = new CaliperTableDialog;
+    if (!opened->Install(this, index, true))
+        opened->deleteLater();
 }
 
 void CaliperMenu::calcsClicked(int index)
 {
     m_host.commitDrawing();
-    (new CaliperCalcsMenu(*this))->Install(index, true);
+    auto *opened = new CaliperCalcsMenu(*this);
+    if (!opened->Install(index, true))
+        opened->deleteLater();
 }
 
 void CaliperMenu::editClicked(int index)
 {
     m_host.commitDrawing();
     m_host.stopDrawing();
-    (new CaliperEditMenu)->Install(index, true);
+    auto *opened = new CaliperEditMenu;
+    if (!opened->Install(index, true))
+        opened->deleteLater();
 }

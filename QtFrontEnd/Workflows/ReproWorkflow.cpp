@@ -150,7 +150,9 @@ bool ReproWorkflow::addValue(Cfg_Settings::SettingId counter, Cfg_Settings::Sett
             << Settings::value(Cfg_Settings::CARCASS_MERIT_ANIMAL_COUNT).toString() << fileName;
     }
 
-    (new ProcessingDialog(kProcessingMs, true))->Install(0, true);
+    auto *opened = new ProcessingDialog(kProcessingMs, true);
+    if (!opened->Install(0, true))
+        opened->deleteLater();
     if (banner) {
         banner->close(true);
         banner->deleteLater();

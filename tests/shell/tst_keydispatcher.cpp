@@ -24,8 +24,11 @@
 #include "LoadFileDialog.h"
 #include "LumoSideBar.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "OemConfig.h"
 #include "PatientDialog.h"
+#include "SaveFileDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "SideBar.h"
 #include "SmallUiMenu.h"
@@ -230,6 +233,40 @@ private Q_SLOTS:
         QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0"}));
         QVERIFY(!bar()->AlreadyThere<CineMenu>());
         QVERIFY(onTop<HomeMenu>());
+    }
+
+    // Over a frozen image in full screen the stack refuses every screen that
+    // would leave full screen; a key that opened one must not keep it (a
+    // dialog with its window, for good, at every press).
+    void keysRefusedInFullScreenLeaveNoDialogBehind_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("review") << int(K::Key_Review);
+        QTest::newRow("patient") << int(K::Key_Patient);
+        QTest::newRow("save") << int(K::Key_Save);
+    }
+    void keysRefusedInFullScreenLeaveNoDialogBehind()
+    {
+        QFETCH(int, key);
+        const auto windowsOffTheStack = [] {
+            const QList<SmartDialog *> onStack = bar()->FindAll<SmartDialog>();
+            int count = 0;
+            for (const MyDialog *window : ScreenFrame::window()->findChildren<MyDialog *>())
+                count += !onStack.contains(window->owner());
+            return count;
+        };
+        push(S::FULLSCREEN, "1");
+        push(S::SCANNING_FROZEN, "1");
+        // The first refusal's error stays on top; the presses after it meet
+        // the error.
+        for (int i = 0; i < 3; ++i)
+            dispatch(key);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(messageOnTop().startsWith(QStringLiteral("Cannot perform this action in fullscreen")));
+        QVERIFY(!bar()->AlreadyThere<LoadFileDialog>() && !bar()->AlreadyThere<PatientDialog>()
+            && !bar()->AlreadyThere<SaveFileDialog>());
+        QCOMPARE(windowsOffTheStack(), 0);
     }
 
     void freezeOfARecalledClip()

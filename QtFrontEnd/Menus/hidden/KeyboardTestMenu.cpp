@@ -20,10 +20,14 @@ bool KeyboardTestMenu::helpPage(QString &topic, QString &anchor) const
 
 void KeyboardTestMenu::testMainKeyboard(int index)
 {
-    (new KeyboardTestDialog(KeyboardTestDialog::MAIN_KEYBOARD_TEST))->Install(index, true);
+    auto *opened = new KeyboardTestDialog(KeyboardTestDialog::MAIN_KEYBOARD_TEST);
+    if (!opened->Install(index, true))
+        opened->deleteLater();
 }
 
 void KeyboardTestMenu::testSideKeyboard(int index)
 {
-    (new KeyboardTestDialog(KeyboardTestDialog::SIDE_KEYBOARD_TEST))->Install(index, true);
+    auto *opened = new KeyboardTestDialog(KeyboardTestDialog::SIDE_KEYBOARD_TEST);
+    if (!opened->Install(index, true))
+        opened->deleteLater();
 }
