@@ -276,6 +276,19 @@ bool ButtonBar::RemoveLater(MenuButtonHandler *h)
     return wasOn;
 }
 
+int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule)
+{
+    QList<QPointer<MenuButtonHandler>> doomed;
+    bool above = false;
+    for (MenuButtonHandler *h : m_handlers) {
+        const MenuButtonHandler::Closing closing = rule(*h);
+        above = above || closing == MenuButtonHandler::Closing::ClosesWithAbove;
+        if (above || closing == MenuButtonHandler::Closing::Closes)
+            doomed.append(h);
+    }
+    return removeHandlers(doomed, true);
+}
+
 int ButtonBar::removeHandlers(const QList<QPointer<MenuButtonHandler>> &handlers, bool closeAndDelete)
 {
     int removed = 0;

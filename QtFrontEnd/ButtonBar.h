@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QGridLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -115,13 +117,16 @@ public:
     template <class T>
     int DeleteHandlers(bool andAbove = false)
     {
-        QList<QPointer<MenuButtonHandler>> doomed;
-        for (MenuButtonHandler *h : m_handlers) {
-            if (dynamic_cast<T *>(h) || (andAbove && !doomed.isEmpty()))
-                doomed.append(h);
-        }
-        return removeHandlers(doomed, true);
+        using C = MenuButtonHandler::Closing;
+        const C closing = andAbove ? C::ClosesWithAbove : C::Closes;
+        return DeleteHandlersWhere(
+            [closing](const MenuButtonHandler &h) { return dynamic_cast<const T *>(&h) ? closing : C::Stays; });
     }
+
+    // Removes, closes and deletes every handler for which rule answers
+    // Closes, and from the first that answers ClosesWithAbove that one and
+    // every handler above it; bottom first. Returns how many were removed.
+    int DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule);
 
     // Closes every handler above the first T, so that it becomes the top;
     // returns how many were removed.

@@ -113,3 +113,8 @@ bool MenuButtonHandler::helpPage(QString &, QString &) const
 {
     return false;
 }
+
+MenuButtonHandler::Closing MenuButtonHandler::closesWithFrozenImage(bool) const
+{
+    return Closing::Stays;
+}

@@ -17,6 +17,10 @@ class MenuButtonHandler : public QObject
     Q_OBJECT
 
 public:
+    // What a removal by rule does to one handler: it stays, it goes alone,
+    // or it goes with every handler above it (ButtonBar::DeleteHandlersWhere).
+    enum class Closing { Stays, Closes, ClosesWithAbove };
+
     MenuButtonHandler();
     ~MenuButtonHandler() override;
 
@@ -78,6 +82,11 @@ public:
     // The page the help key opens over this handler (topic, and the anchor
     // within it); false, the default, arms help mode instead.
     virtual bool helpPage(QString &topic, QString &anchor) const;
+    // What becomes of this handler when the frozen image it works on is let
+    // go (scanning unfrozen, or the image saved away by a workflow): the cine
+    // controls close, the measurements too unless measurementsStay (the
+    // caliper-after-freeze setting keeps them). Stays by default.
+    virtual Closing closesWithFrozenImage(bool measurementsStay) const;
 
     // The soft key index that opened the handler, -1 when none.
     int getIndex() const { return m_index; }

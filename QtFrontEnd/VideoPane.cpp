@@ -5,7 +5,6 @@
 #include "OemConfig.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
-#include "mainwindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -15,13 +14,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-// The main window: the select key of a click goes to it, and a pointer move
-// keeps its keyboard backlight on like a key.
-MainWindow *mainWindow()
-{
-    return MainWindow::Instance();
-}
 } // namespace
 
 int VideoPane::s_viewMode = 0;
@@ -93,7 +85,7 @@ void VideoPane::CursorActivity()
 {
     if (cursor().shape() == Qt::BlankCursor)
         setCursor(m_activeCursor);
-    mainWindow()->keyboardActivated();
+    Q_EMIT pointerActive();
     m_inactivityTimer->start(kInactivityMs);
 }
 
@@ -113,7 +105,11 @@ void VideoPane::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    QWidget *target = mainWindow();
+    // The select key goes to the screen's window, as a key from the keypad
+    // would: posted, to arrive after this click.
+    QWidget *target = ScreenFrame::window();
+    if (!target)
+        return;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, KeyContainer::Key_Select, Qt::NoModifier));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, KeyContainer::Key_Select, Qt::NoModifier));
 }

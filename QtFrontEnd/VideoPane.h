@@ -49,6 +49,10 @@ public Q_SLOTS:
 public:
     QCursor activeCursor() const { return m_activeCursor; }
 
+Q_SIGNALS:
+    // The pointer moved over the image: activity, as a key press is.
+    void pointerActive();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

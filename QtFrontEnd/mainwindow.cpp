@@ -290,6 +290,8 @@ void MainWindow::buildScreen()
     m_workflows = new Workflows(this);
     m_sideBar->addWorkflows(m_workflows);
     m_videoPane = VideoPane::Instance();
+    // A pointer move over the image keeps the keyboard backlit, as a key does.
+    connect(m_videoPane, &VideoPane::pointerActive, this, &MainWindow::keyboardActivated);
     VideoPaneDrawing &drawing = m_videoPane->drawing;
     drawing.beginDrawing<GuideDrawing>(true);
     drawing.beginDrawing<ZoomDrawing>(true);

@@ -797,14 +797,10 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
             result = true;
         } else if (freeze == 0 && frozen) {
             const bool sent = Settings::setScanningFreeze(0);
-            if (!calipersStay) {
-                if (auto *caliper = dynamic_cast<CaliperMenu *>(bar->ActiveHandler()))
-                    ButtonBar::Dispose(caliper);
-            }
             if (!sent)
                 errorBeep();
-            bar->DeleteHandlers<CineMenu>(false);
-            bar->DeleteHandlers<SmallUiCineDialog>(true);
+            bar->DeleteHandlersWhere(
+                [calipersStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(calipersStay); });
         }
         pane->update();
         return result;

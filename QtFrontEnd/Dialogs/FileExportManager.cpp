@@ -1,23 +1,19 @@
 #include "FileExportManager.h"
 
 #include "CpfLog.h"
-#include "DeviceRoot.h"
 #include "ExportFilesDialog.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "ProgressField.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
 #include "TransferFiles.h"
 #include "UsbStatus.h"
-#include "MyDialog.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -31,10 +27,7 @@ const char *const LogName = "FileExportManager";
 }
 
 FileExportManager::FileExportManager(FileExportManager::TransferType const &type)
-    : SmartDialog(type == PacsUpload ? QStringLiteral("PACS Connection") : QStringLiteral("USB transfer")),
-      m_type(type),
-      m_extensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".bmp"), QStringLiteral(".avi"),
-          QStringLiteral(".mp4")}
+    : SmartDialog(type == PacsUpload ? QStringLiteral("PACS Connection") : QStringLiteral("USB transfer")), m_type(type)
 {
     m_status = new StaticTextField(QStringLiteral("Status:"), QStringLiteral("Idle"));
     m_overall = new ProgressField(type == PacsUpload ? QStringLiteral("Upload Progress")
@@ -86,76 +79,27 @@ FileExportManager::FileExportManager(FileExportManager::TransferType const &type
     setInputsEnabled(true);
 }
 
-QString FileExportManager::statusMessage(int code)
+QString FileExportManager::statusMessage(Status status)
 {
-    switch (code) {
-    case 0: return QStringLiteral("Complete");
-    case 1: return QStringLiteral("Failed to create DICOM dir");
-    case 2: return QStringLiteral("Failed to connect to PACS server");
-    case 3: return QStringLiteral("Failed to upload to PACS server");
-    case 4: return QStringLiteral("Invalid Host");
-    case 5: return QStringLiteral("Invalid Port");
-    case 6: return QStringLiteral("Invalid SCU/SCP");
-    case 7: return QStringLiteral("No Files Selected");
-    case 8: return QStringLiteral("Failed to convert media to DICOM");
-    case 9: return QStringLiteral("Failed to transfer files to USB device");
-    default: return QStringLiteral("Unknown");
+    using namespace ExportTransfer;
+    switch (status) {
+    case Complete: return QStringLiteral("Complete");
+    case DicomDirFailed: return QStringLiteral("Failed to create DICOM dir");
+    case PacsConnectFailed: return QStringLiteral("Failed to connect to PACS server");
+    case PacsUploadFailed: return QStringLiteral("Failed to upload to PACS server");
+    case InvalidHost: return QStringLiteral("Invalid Host");
+    case InvalidPort: return QStringLiteral("Invalid Port");
+    case InvalidScuScp: return QStringLiteral("Invalid SCU/SCP");
+    case NoFilesSelected: return QStringLiteral("No Files Selected");
+    case DicomConversionFailed: return QStringLiteral("Failed to convert media to DICOM");
+    case UsbTransferFailed: return QStringLiteral("Failed to transfer files to USB device");
     }
+    return QStringLiteral("Unknown");
 }
 
 QString FileExportManager::statusText() const
 {
     return m_status->textLabel()->text();
-}
-
-void FileExportManager::setSupportedFileExtensions(QStringList const &extensions)
-{
-    m_extensions.clear();
-    for (QString extension : extensions) {
-        extension = extension.toLower();
-        if (!extension.startsWith(QLatin1Char('.')))
-            extension.prepend(QLatin1Char('.'));
-        m_extensions << extension;
-    }
-}
-
-bool FileExportManager::isSupportedFile(QString const &path)
-{
-    const QString lower = path.toLower();
-    for (const QString &extension : std::as_const(m_extensions)) {
-        if (lower.endsWith(extension))
-            return true;
-    }
-    CPF_LOG(WARN, LogName) << path << " not supported by " << m_extensions.join(QLatin1Char('|'));
-    return false;
-}
-
-QStringList FileExportManager::collectSupportedFiles(QString const &path)
-{
-    QStringList files;
-    const QFileInfo info(DeviceRoot::path(path));
-    if (info.isFile()) {
-        const QString file = QDir::cleanPath(DeviceRoot::devicePath(info.absoluteFilePath()));
-        if (isSupportedFile(file))
-            files << file;
-    } else if (info.isDir()) {
-        QDirIterator it(info.absoluteFilePath(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = QDir::cleanPath(DeviceRoot::devicePath(it.next()));
-            if (isSupportedFile(file))
-                files << file;
-        }
-    }
-    return files;
-}
-
-bool FileExportManager::prepareUploadTargets(QString const &path, QStringList *targets)
-{
-    targets->clear();
-    if (path.trimmed().isEmpty() || !QFileInfo::exists(DeviceRoot::path(path)))
-        return false;
-    *targets = collectSupportedFiles(path);
-    return !targets->isEmpty();
 }
 
 void FileExportManager::enableAutoRun()
@@ -231,17 +175,17 @@ void FileExportManager::requestTransfer()
         const int port = portText.toInt(&portOk, 10);
         if (host.isEmpty()) {
             CPF_LOG(DEBUG, LogName) << "Invalid Host";
-            handleStatusUpdate(4);
+            handleStatusUpdate(ExportTransfer::InvalidHost);
             return;
         }
         if (!portOk || port < 1 || port > 65535) {
             CPF_LOG(DEBUG, LogName) << "Invalid Port";
-            handleStatusUpdate(5);
+            handleStatusUpdate(ExportTransfer::InvalidPort);
             return;
         }
         if (callingAet.isEmpty() || calledAet.isEmpty()) {
             CPF_LOG(DEBUG, LogName) << "Invalid SCU/SCP";
-            handleStatusUpdate(6);
+            handleStatusUpdate(ExportTransfer::InvalidScuScp);
             return;
         }
         Settings::setValue(S::PACS_HOST, host, Ctl_MsgPayload::APPLY_NORMAL);
@@ -261,7 +205,7 @@ void FileExportManager::requestTransfer()
             return;
         if (!connected) {
             CPF_LOG(DEBUG, LogName) << "Failed to establish Pacs connection";
-            handleStatusUpdate(2);
+            handleStatusUpdate(ExportTransfer::PacsConnectFailed);
             return;
         }
         updateProgressInternal(0, QStringLiteral("PACS connection OK. Starting upload..."));
@@ -271,7 +215,7 @@ void FileExportManager::requestTransfer()
 
     if (m_targets.isEmpty()) {
         CPF_LOG(DEBUG, LogName) << "Missing input files";
-        handleStatusUpdate(7);
+        handleStatusUpdate(ExportTransfer::NoFilesSelected);
         return;
     }
     if (!TransferFiles::reserveRun()) {
@@ -316,12 +260,12 @@ void FileExportManager::cancelDialog()
     deleteLater();
 }
 
-void FileExportManager::handleStatusUpdate(int code)
+void FileExportManager::handleStatusUpdate(ExportTransfer::Status status)
 {
     m_running = false;
     Q_EMIT updateRunningStatus(false);
     setInputsEnabled(true);
-    m_status->textLabel()->setText(statusMessage(code));
+    m_status->textLabel()->setText(statusMessage(status));
     m_status->textLabel()->adjustSize();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportFileSet.h"
 #include "ExportTransferType.h"
 #include "PacsServer.h"
 #include "SmartDialog.h"
@@ -13,9 +14,9 @@ class StaticTextField;
 // The dialog of one export run of stored files: a copy onto a USB stick or
 // an upload to the PACS. It checks that the run can start, runs the transfer
 // worker on a thread of its own and shows its status and progress; Cancel
-// stops the run after the current file. What it exports is collected here:
-// the files of the supported kinds under the paths it is given (device
-// paths).
+// stops the run after the current file. What it exports, the files of the
+// supported kinds under the paths it is given (device paths), its
+// ExportFileSet collects.
 class FileExportManager : public SmartDialog
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     using TransferType = ExportTransfer::TransferType;
     static constexpr TransferType UsbTransfer = ExportTransfer::UsbTransfer;
     static constexpr TransferType PacsUpload = ExportTransfer::PacsUpload;
+    using Status = ExportTransfer::Status;
 
     explicit FileExportManager(FileExportManager::TransferType const &type);
 
@@ -32,14 +34,15 @@ public:
     bool dicom() const { return m_dicom; }
     void setUploadTargets(QStringList const &targets) { m_targets = targets; }
     QStringList uploadTargets() const { return m_targets; }
-    QStringList getSupportedFileExtensions() const { return m_extensions; }
-    // Each entry lower-cased and given a leading "." when it has none.
-    void setSupportedFileExtensions(QStringList const &extensions);
-    bool isSupportedFile(QString const &path);
-    // A supported file itself, or every supported file under a folder.
-    QStringList collectSupportedFiles(QString const &path);
-    // False when path is empty, missing or holds no supported file.
-    bool prepareUploadTargets(QString const &path, QStringList *targets);
+    // The collection of what to export, forwarded to ExportFileSet.
+    QStringList getSupportedFileExtensions() const { return m_files.supportedFileExtensions(); }
+    void setSupportedFileExtensions(QStringList const &extensions) { m_files.setSupportedFileExtensions(extensions); }
+    bool isSupportedFile(QString const &path) const { return m_files.isSupportedFile(path); }
+    QStringList collectSupportedFiles(QString const &path) const { return m_files.collectSupportedFiles(path); }
+    bool prepareUploadTargets(QString const &path, QStringList *targets) const
+    {
+        return m_files.prepareUploadTargets(path, targets);
+    }
     // Start the run as soon as the dialog shows.
     void enableAutoRun();
     bool autoRun() const { return m_autoRun; }
@@ -50,14 +53,14 @@ public:
 
     bool isRunning() const { return m_running; }
     QString statusText() const;
-    static QString statusMessage(int code);
+    static QString statusMessage(Status status);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public Q_SLOTS:
     void requestTransfer();
     void cancelDialog();
-    void handleStatusUpdate(int code);
+    void handleStatusUpdate(ExportTransfer::Status status);
     void updateProgressInternal(int percent, QString text);
     void updateFileProgress(int percent);
     void successDialog(QString text);
@@ -78,6 +81,6 @@ private:
     TransferType m_type;
     bool m_dicom = false;
     QStringList m_targets;
-    QStringList m_extensions;
+    ExportFileSet m_files;
     bool m_autoRun = false;
 };

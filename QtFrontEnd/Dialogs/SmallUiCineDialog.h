@@ -16,6 +16,8 @@ public:
     // With the lid closed the arrows step the frozen loop under it.
     bool leavesArrowsToFrames(bool lidClosed) const override { return lidClosed; }
     bool showsCineLoop(bool lidClosed) const override { return lidClosed; }
+    // Goes with the frozen image, with what it opened over itself.
+    Closing closesWithFrozenImage(bool) const override { return Closing::ClosesWithAbove; }
 
     // Deletes every user drawing of the video pane.
     static void clearAll();

@@ -1,11 +1,8 @@
 #include "Drawing.h"
 
 #include "ButtonBar.h"
-#include "CineMenu.h"
 #include "OemConfig.h"
 #include "Settings.h"
-#include "SmallUiCineDialog.h"
-#include "SmartDialog.h"
 #include "VideoPane.h"
 
 #include <QMouseEvent>
@@ -140,9 +137,8 @@ QColor Drawing::SelectedColor()
 
 bool Drawing::imageAreaWithheld()
 {
-    MenuButtonHandler *active = ButtonBar::Instance()->ActiveHandler();
-    return dynamic_cast<SmartDialog *>(active) || dynamic_cast<CineMenu *>(active)
-        || dynamic_cast<SmallUiCineDialog *>(active);
+    const MenuButtonHandler *active = ButtonBar::Instance()->ActiveHandler();
+    return active && active->takesDrawingKeys();
 }
 
 QPen Drawing::getDopplerPen(bool active, const bool &dashed)

@@ -75,8 +75,8 @@ public:
     // selected colour (dashed or solid) while active, the model's colour
     // otherwise and whenever a dialog or the cine loop has the keys.
     static QPen getDopplerPen(bool active, const bool &dashed);
-    // Whether a dialog, the cine menu or the lid-closed cine dialog is the
-    // top handler: then the image area's drawings take no keys or moves.
+    // Whether the top handler takes the drawings' keys (a dialog, the cine
+    // loop's controls): then the image area's drawings take no keys or moves.
     static bool imageAreaWithheld();
 
     // Virtual operations, in the order of their slots.

@@ -35,6 +35,12 @@ public:
 
     bool keyPress(int key, int step) override;
     bool helpPage(QString &topic, QString &anchor) const override;
+    // A measurement: it goes with the frozen image, with what was opened
+    // over it, unless measurements stay.
+    Closing closesWithFrozenImage(bool measurementsStay) const override
+    {
+        return measurementsStay ? Closing::Stays : Closing::ClosesWithAbove;
+    }
 
     // The rows of stored texts the menu offers, in increasing order: the
     // set bits of ANNOTATION_ROWS_ENABLED among the rows there are.

@@ -32,6 +32,12 @@ public:
     // Down by step + 1. False (nothing moved) for any other key.
     static bool moveCursorByArrow(int key, int step);
     bool helpPage(QString &topic, QString &anchor) const override;
+    // A measurement: it goes with the frozen image, with what was opened
+    // over it, unless measurements stay.
+    Closing closesWithFrozenImage(bool measurementsStay) const override
+    {
+        return measurementsStay ? Closing::Stays : Closing::ClosesWithAbove;
+    }
 
     // Switching away from the kind of drawing the calculation overlay
     // collects cancels the calculation and abandons the drawing in progress.

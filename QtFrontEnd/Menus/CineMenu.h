@@ -16,6 +16,8 @@ public:
     // The cine loop has the keys of the image.
     bool takesDrawingKeys() const override { return true; }
     bool showsCineLoop(bool lidClosed) const override { return !lidClosed; }
+    // Goes with the frozen image; what was opened over it stays.
+    Closing closesWithFrozenImage(bool) const override { return Closing::Closes; }
 
     bool playing() const { return m_playing; }
 

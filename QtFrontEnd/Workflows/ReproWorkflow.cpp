@@ -1,11 +1,8 @@
 #include "ReproWorkflow.h"
 
-#include "AnnotateMenu.h"
 #include "ButtonBar.h"
-#include "CaliperMenu.h"
-#include "CineMenu.h"
-#include "Cpf_Trace.h"
 #include "CpfLog.h"
+#include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "KeyContainer.h"
@@ -14,7 +11,6 @@
 #include "ReproResultsFile.h"
 #include "ReproWorkflowDialog.h"
 #include "Settings.h"
-#include "SmallUiCineDialog.h"
 #include "StoredFiles.h"
 #include "VideoPane.h"
 #include "WorkflowStatusLabel.h"
@@ -159,11 +155,9 @@ bool ReproWorkflow::addValue(Cfg_Settings::SettingId counter, Cfg_Settings::Sett
     }
 
     Settings::setScanningFreeze(0);
-    ButtonBar *bar = ButtonBar::Instance();
-    bar->DeleteHandlers<CineMenu>();
-    bar->DeleteHandlers<SmallUiCineDialog>(true);
-    bar->DeleteHandlers<AnnotateMenu>(true);
-    bar->DeleteHandlers<CaliperMenu>(true);
+    // The saved image is let go with its cine controls and measurements.
+    ButtonBar::Instance()->DeleteHandlersWhere(
+        [](const MenuButtonHandler &h) { return h.closesWithFrozenImage(false); });
     return true;
 }
 

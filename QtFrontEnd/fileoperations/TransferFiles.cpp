@@ -122,10 +122,10 @@ void TransferFiles::endRun()
     s_activeRun.storeRelease(0);
 }
 
-void TransferFiles::sendError(int code)
+void TransferFiles::sendError(ExportTransfer::Status status)
 {
     endRun();
-    Q_EMIT statusUpdate(code);
+    Q_EMIT statusUpdate(status);
     Q_EMIT finished();
 }
 
@@ -138,7 +138,7 @@ void TransferFiles::startTransferring()
         outputRoot = dicomTempDir();
         if (!QDir().mkpath(DeviceRoot::path(outputRoot))) {
             CPF_LOG(ERROR, LogName) << "Failed to create dicom dir";
-            sendError(1);
+            sendError(ExportTransfer::DicomDirFailed);
             return;
         }
     }
@@ -148,9 +148,9 @@ void TransferFiles::startTransferring()
     PacsServer server(m_params);
     ExportUSB usb(m_stick);
     // A failed run removes the temporaries of its copies before it says so.
-    const auto fail = [&](int code) {
+    const auto fail = [&](ExportTransfer::Status status) {
         usb.discard();
-        sendError(code);
+        sendError(status);
     };
     if (m_type == ExportTransfer::UsbTransfer)
         connect(&wrapper, &DicomWrapper::updateFileProgress, this, &TransferFiles::updateFileProgress);
@@ -167,13 +167,13 @@ void TransferFiles::startTransferring()
         const bool video = isVideo(path);
         if (m_type == ExportTransfer::UsbTransfer && !m_stick.isStillThere()) {
             CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
-            fail(9);
+            fail(ExportTransfer::UsbTransferFailed);
             return;
         }
         QString output = makeOutputPath(path, outputRoot);
         if (output.isEmpty()) {
             CPF_LOG(ERROR, LogName) << path << " is neither in the internal storage nor on a USB stick";
-            fail(9);
+            fail(ExportTransfer::UsbTransferFailed);
             return;
         }
         CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
@@ -194,7 +194,7 @@ void TransferFiles::startTransferring()
             // file of that name as it was.
             if (!converted) {
                 CPF_LOG(ERROR, LogName) << "Dicom conversion failed for " << name;
-                fail(8);
+                fail(ExportTransfer::DicomConversionFailed);
                 return;
             }
         } else {
@@ -204,7 +204,7 @@ void TransferFiles::startTransferring()
             if (!usb.Export(path, output)) {
                 CPF_LOG(ERROR, LogName) << "transferred failed for " << name;
                 // All or nothing: no final name on the stick changes.
-                fail(9);
+                fail(ExportTransfer::UsbTransferFailed);
                 return;
             }
         }
@@ -220,7 +220,7 @@ void TransferFiles::startTransferring()
             QFile::remove(hostOutput);
             if (!stored) {
                 CPF_LOG(ERROR, LogName) << "Upload failed for " << name << ": " << error;
-                fail(3);
+                fail(ExportTransfer::PacsUploadFailed);
                 return;
             }
             Q_EMIT updateFileProgress(100);
@@ -234,12 +234,12 @@ void TransferFiles::startTransferring()
         if (const int error = usb.finish()) {
             CPF_LOG(ERROR, LogName) << "the copies could not be put in place on the USB stick at " << m_usbFolder
                                     << ": " << strerror(error);
-            fail(9);
+            fail(ExportTransfer::UsbTransferFailed);
             return;
         }
         if (!m_stick.isStillThere()) {
             CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
-            fail(9);
+            fail(ExportTransfer::UsbTransferFailed);
             return;
         }
     }
@@ -250,7 +250,7 @@ void TransferFiles::startTransferring()
                 : QStringLiteral("Uploaded %1 file(s) to PACS.").arg(done));
     }
     endRun();
-    Q_EMIT statusUpdate(0);
+    Q_EMIT statusUpdate(ExportTransfer::Complete);
     Q_EMIT cancelDialog();
     Q_EMIT finished();
 }

@@ -56,14 +56,14 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void finished();
-    void statusUpdate(int code);
+    void statusUpdate(ExportTransfer::Status status);
     void updateProgress(int percent, QString text);
     void cancelDialog();
     void successDialog(QString text);
     void updateFileProgress(int percent);
 
 private:
-    void sendError(int code);
+    void sendError(ExportTransfer::Status status);
     void endRun();
     bool mayGoOn() const;
 

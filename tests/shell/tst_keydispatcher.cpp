@@ -318,6 +318,34 @@ private Q_SLOTS:
         push(S::CALIPER_AFTER_FREEZE_ENABLED, "On");
     }
 
+    // Unfreezing closes the cine menu alone: a caliper menu opened over it
+    // stays as long as calipers stay after freeze.
+    void unfreezeClosesTheCineMenu_data()
+    {
+        QTest::addColumn<QByteArray>("calipersAfterFreeze");
+        QTest::addColumn<bool>("caliperStays");
+        QTest::newRow("calipers stay") << QByteArray("On") << true;
+        QTest::newRow("calipers go") << QByteArray("Off") << false;
+    }
+    void unfreezeClosesTheCineMenu()
+    {
+        QFETCH(QByteArray, calipersAfterFreeze);
+        QFETCH(bool, caliperStays);
+        push(S::CALIPER_AFTER_FREEZE_ENABLED, calipersAfterFreeze);
+        QVERIFY(m_window->handleFreezeButtonPress(1));
+        QVERIFY(onTop<CineMenu>());
+        push(S::SCANNING_FROZEN, "1");
+        (new CaliperMenu)->Install(-1, true);
+        QVERIFY(onTop<CaliperMenu>());
+
+        QVERIFY(!m_window->handleFreezeButtonPress(0));
+        settle();
+        QVERIFY(!bar()->AlreadyThere<CineMenu>());
+        QCOMPARE(bar()->AlreadyThere<CaliperMenu>(), caliperStays);
+        bar()->DeleteHandlers<CaliperMenu>();
+        push(S::CALIPER_AFTER_FREEZE_ENABLED, "On");
+    }
+
     void freezeKeyIsRefusedWhileRecording()
     {
         SideBar::Instance(nullptr)->setPlayMode(SideBar::RECORDING);

@@ -33,7 +33,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 using S = Cfg_Settings;
@@ -218,6 +220,21 @@ private Q_SLOTS:
         QCOMPARE(timer->interval(), 25000);
         push(S::KEYBOARD_BACKLIGHT_TIMEOUT, "30 s");
         QCOMPARE(timer->interval(), 30000);
+        QVERIFY(timer->isActive());
+    }
+
+    // A pointer move over the image keeps the keyboard backlit, as a key
+    // does.
+    void pointerMoveLightsTheKeyboard()
+    {
+        push(S::KEYBOARD_BACKLIGHT, "0");
+        QTimer *timer = backlightTimer();
+        QVERIFY(timer);
+        timer->stop();
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(VideoPane::Instance(), &move);
+        QCOMPARE(Settings::value(S::KEYBOARD_BACKLIGHT).toInt(), 1);
         QVERIFY(timer->isActive());
     }
 

@@ -15,6 +15,7 @@
 #include "VeltrinApplication.h"
 #include "mainwindow.h"
 
+#include <QHash>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -148,6 +149,50 @@ private Q_SLOTS:
         QVERIFY(!m_bar->ActiveHandler());
         QVERIFY(!m_bar->button(0)->isEnabled() && m_bar->button(0)->text().isEmpty());
         delete first;
+    }
+
+    // A rule's Closes takes that handler alone; the first ClosesWithAbove
+    // takes it and everything above it, whatever the rule says of those.
+    void deleteHandlersWhereTakesEachAloneOrWithAbove_data()
+    {
+        QTest::addColumn<QString>("rule"); // name=C (closes) or name=W (with above)
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("none") << ""
+                              << "Alpha Bravo Charlie Delta" << 0;
+        QTest::newRow("alone keeps what is above") << "Bravo=C"
+                                                   << "Alpha Charlie Delta" << 1;
+        QTest::newRow("several alone") << "Alpha=C Charlie=C"
+                                       << "Bravo Delta" << 2;
+        QTest::newRow("with above") << "Bravo=W"
+                                    << "Alpha" << 3;
+        QTest::newRow("the first with above decides") << "Alpha=C Charlie=W Delta=C"
+                                                      << "Bravo" << 3;
+        QTest::newRow("top with above") << "Delta=W"
+                                        << "Alpha Bravo Charlie" << 1;
+    }
+    void deleteHandlersWhereTakesEachAloneOrWithAbove()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, left);
+        QFETCH(int, removed);
+        using C = MenuButtonHandler::Closing;
+        QHash<QString, C> answers;
+        for (const QString &entry : rule.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = entry.split(QLatin1Char('='));
+            answers.insert(parts.at(0), parts.at(1) == QLatin1String("W") ? C::ClosesWithAbove : C::Closes);
+        }
+        for (const char *name : {"Alpha", "Bravo", "Charlie", "Delta"})
+            QVERIFY((new NamedMenu(QString::fromLatin1(name)))->Install(-1, false));
+
+        QCOMPARE(m_bar->DeleteHandlersWhere(
+                     [&](const MenuButtonHandler &h) { return answers.value(h.className(), C::Stays); }),
+            removed);
+        settle();
+        QStringList names;
+        for (NamedMenu *menu : m_bar->FindAll<NamedMenu>())
+            names << menu->className();
+        QCOMPARE(names.join(QLatin1Char(' ')), left);
     }
 
     // A push that leaves full screen is refused while the frozen image is

@@ -3,7 +3,6 @@
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "PreviewReaders.h"
-#include "SaveFileDialog.h"
 #include "Settings.h"
 #include "StoredFiles.h"
 #include "Veltrin.h"
@@ -412,7 +411,7 @@ void FileSystemField::populateListWidget(QListWidget *list, const QString &folde
     // The current patient's folder is offered first in its parent even
     // before it exists, so the first file of a new patient has somewhere to
     // be looked for.
-    QString patient = QDir(SaveFileDialog::patientDir(QString(), true)).absolutePath();
+    QString patient = QDir(StoredFiles::patientDir(QString(), true)).absolutePath();
     if (patient.startsWith(folder)) {
         patient.remove(folder + QLatin1Char('/'));
         if (!patient.isEmpty() && !patient.contains(QLatin1Char('/')) && !names.contains(patient))
