@@ -64,7 +64,9 @@ QByteArray rootPath(const QString &root, const QByteArray &devicePath)
 
 } // namespace
 
-AudioSim::AudioSim(QString root) : m_root(std::move(root)) { }
+AudioSim::AudioSim(QString root) : m_root(std::move(root))
+{
+}
 
 AudioSim::~AudioSim()
 {
@@ -143,6 +145,12 @@ bool AudioSim::running(pid_t &pid)
         return true;
     pid = -1;
     return false;
+}
+
+QList<int> AudioSim::kinds() const
+{
+    return {Ctl_MsgTypes::CTL_MSG_START_AUDIO_RECORDING, Ctl_MsgTypes::CTL_MSG_STOP_AUDIO_RECORDING,
+        Ctl_MsgTypes::CTL_MSG_START_AUDIO_PLAYBACK, Ctl_MsgTypes::CTL_MSG_STOP_AUDIO_PLAYBACK};
 }
 
 std::optional<Ctl_Msg> AudioSim::answer(const Ctl_Msg &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlArea.h"
 #include "Ctl_msg.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ namespace sim {
 // stand-in codec (the control plugin built in sim/alsa) the default control
 // and the null device the default PCM; point ALSA_CONFIG_PATH at
 // configPath() to use it.
-class AudioSim
+class AudioSim : public ControlArea
 {
 public:
     explicit AudioSim(QString root);
@@ -37,7 +38,8 @@ public:
     static QString pluginPath();
 
     // The answer to an audio start or stop request; nullopt for other kinds.
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
+    QList<int> kinds() const override;
+    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
 
     // Between a start and its stop (the programs themselves end early: the
     // null device has no clock).

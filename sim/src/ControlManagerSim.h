@@ -1,31 +1,35 @@
 #pragma once
 
 #include "Cfg_Settings.h"
+#include "ControlArea.h"
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
-#include "ImageChainSim.h"
 
 #include "AudioSim.h"
+#include "CineArea.h"
+#include "ImageChainSim.h"
 #include "MailboxPeer.h"
+#include "MetadataExtractArea.h"
 #include "ProbeRecordSim.h"
-#include "SaveWriter.h"
+#include "SavesArea.h"
 #include "ScriptTestsSim.h"
+#include "SettingsArea.h"
+#include "SettingsStore.h"
+#include "SourceArea.h"
+#include "UnitReadingsArea.h"
+#include "ViewArea.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
-#include <QSet>
 #include <QSize>
 
 #include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
-
-class Ilc_MetaData;
 
 namespace sim {
 
@@ -38,7 +42,14 @@ namespace sim {
 // screen and saves images and clips as real files at the requested paths
 // (SaveWriter). Tests script any value or limit, make it push or stay silent,
 // make saves fail, and read what it received, in order.
-class ControlManagerSim
+//
+// Each request kind is answered by one area (settings, sources, views,
+// saves, cine, image chains, the probe record, audio, script tests, the
+// unit's readings, the metadata extract), routed by kind; a kind no area
+// answers is done with status 0 when it awaits an answer. A new kind is a
+// new area, or a kind added to the area it belongs to; registering a kind
+// twice stops the stand-in at its construction.
+class ControlManagerSim : private ControlContext
 {
 public:
     static constexpr uint16_t PORT = 35815;
@@ -114,8 +125,8 @@ public:
     // or this status (2: not in dual view, 8: the decoder is busy).
     void setShowFileStatus(int status);
 
-    enum class SaveFault { None, Refuse, Stall, Unanswered };
-    static constexpr int kStalledPercent = 40;
+    using SaveFault = sim::SaveFault;
+    static constexpr int kStalledPercent = SavesArea::kStalledPercent;
     // The fault for the next `saves` save requests (-1: every one until set
     // back to None).
     void setSaveFault(SaveFault fault, int saves = -1);
@@ -181,64 +192,34 @@ public:
     // The numbered script tests and their replies.
     ScriptTestsSim &scriptTests() { return m_scriptTests; }
 
+    // Whether an area answers kind (else an awaited kind is answered done).
+    bool routes(int kind) const { return m_router.area(kind) != nullptr; }
+
 private:
     std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
-    std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
-    Ctl_Msg drawCircle(const Ctl_Msg &request);
-    std::optional<Ctl_Msg> resetSettings(const Ctl_Msg &request);
-    Ctl_Msg audioTagAnswer(const Ctl_Msg &request) const;
-    // Which stored file shows at a location (an empty path: live or none).
-    void noteShown(int location, const QByteArray &devicePath);
-    Ctl_Msg valueMessage(int kind, int id) const;
-    Ctl_Msg limitsMessage(int kind, int id) const;
-    Ctl_Msg metadataMessage(int kind, int id, int location) const;
-    void fillRecord(Ilc_MetaData &record) const;
-    // Writes the extract of the record a stored file carries.
-    Cpf_Status writeMetadataExtract(const QString &devicePath) const;
-    // What the unit shows after a source request: VIDEO_ and
-    // ULTRASOUND_SCREEN_LOCATION move as on the unit (live scanning sent to
-    // one half of the dual view takes that half).
-    int showSource(const Ctl_Msg &request);
-    QImage capture() const;
-    std::optional<Ctl_Msg> save(const Ctl_Msg &request);
-    void seedScanningUnit();
-    void seedProbeDisplay();
+    void addArea(ControlArea &area);
 
-    // Before the peer, whose thread answers from it until the peer goes.
-    ImageChainSim m_imageChains;
-    MailboxPeer<Ctl_Msg> m_peer;
+    // ControlContext
+    SettingsStore &settings() override { return m_settings; }
+    void reply(const Ctl_Msg &answer) override;
+
     mutable std::mutex m_mutex;
-    QHash<int, QByteArray> m_values;
-    QHash<int, Cfg_Settings::SettingLimits> m_limits;
-    QHash<int, QHash<int, QByteArray>> m_metadata; // location -> id -> value
     QHash<int, Handler> m_handlers;
-    bool m_pushAfterSet = true;
-    bool m_recording = false;
-    int m_recordArgument = -1;
-    QRect m_zoomArea;
-    QList<std::array<int32_t, 4>> m_roiRequests;
-    int m_user = 0;
-    QSize m_screenSize{800, 600};
-    std::function<QImage()> m_screenSource;
-    QImage m_captured;
-    SaveFault m_saveFault = SaveFault::None;
-    int m_showFileStatus = 0;
-    int m_faultySaves = 0;
-    QList<QByteArray> m_savePaths;
-    SaveWriter m_saveWriter;
-    SaveFault m_cineloopFault = SaveFault::None;
-    QSet<QByteArray> m_memoFiles;
-    QHash<int, QByteArray> m_shownFiles; // location -> device path
-    QHash<int, QByteArray> m_delivered;  // the values a reset restores
-    bool m_resetsRefused = false;
-    QElapsedTimer m_runtimeClock;
-    bool m_runtimeCounting = true;
-    QList<Ctl_Args::Circle> m_circles;
-    int m_circleStatus = 0;
+    SettingsStore m_settings;
+    SettingsArea m_settingsArea;
+    SourceArea m_sources;
+    ViewArea m_view;
+    SavesArea m_saves;
+    CineArea m_cine;
+    ImageChainSim m_imageChains;
     ProbeRecordSim m_probeRecord;
     AudioSim m_audio;
-
     ScriptTestsSim m_scriptTests;
+    UnitReadingsArea m_unitReadings;
+    MetadataExtractArea m_metadataExtract;
+    ControlRouter m_router;
+    // Last: its thread answers from the areas until it goes.
+    MailboxPeer<Ctl_Msg> m_peer;
 };
 
 } // namespace sim

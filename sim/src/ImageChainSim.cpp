@@ -20,10 +20,10 @@ ImageChainSim::ImageChainSim()
     m_arguments.insert(QStringLiteral("pwd"), "wall\rWall filter\n");
 }
 
-bool ImageChainSim::handles(int kind)
+QList<int> ImageChainSim::kinds() const
 {
-    return kind == T::CTL_MSG_GET_ILC_CHAINS || kind == T::CTL_MSG_GET_ILC_CHAIN_ARGS
-        || kind == T::CTL_MSG_GET_ILC_COMPONENTS || kind == T::CTL_MSG_SET_FR_MON_COMP;
+    return {T::CTL_MSG_GET_ILC_CHAINS, T::CTL_MSG_GET_ILC_CHAIN_ARGS, T::CTL_MSG_GET_ILC_COMPONENTS,
+        T::CTL_MSG_SET_FR_MON_COMP};
 }
 
 std::optional<Ctl_Msg> ImageChainSim::answer(const Ctl_Msg &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlArea.h"
 #include "Ctl_msg.h"
 
 #include <QByteArray>
@@ -17,15 +18,14 @@ namespace sim {
 // chain's arguments (one "name\rdescription" line each; a chain without
 // arguments is refused with CPF_NOT_IN_USE). Tests script every text and can
 // make a request fail; the frame-rate monitor choices are recorded.
-class ImageChainSim
+class ImageChainSim : public ControlArea
 {
 public:
     ImageChainSim();
 
-    // Whether kind is one of the image-chain requests answered here.
-    static bool handles(int kind);
     // The reply to an image-chain request; nullopt for one that awaits none.
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
+    QList<int> kinds() const override;
+    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
 
     void setChains(const QByteArray &text);
     void setComponents(const QByteArray &text);

@@ -50,6 +50,11 @@ void ProbeRecordSim::clearWrites()
     m_writes.clear();
 }
 
+QList<int> ProbeRecordSim::kinds() const
+{
+    return {Ctl_MsgTypes::CTL_MSG_GET_PROBE_CONFIG, Ctl_MsgTypes::CTL_MSG_SET_PROBE_CONFIG};
+}
+
 std::optional<Ctl_Msg> ProbeRecordSim::answer(const Ctl_Msg &request)
 {
     Ctl_Msg reply = request;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlArea.h"
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_msg.h"
 
@@ -14,7 +15,7 @@ namespace sim {
 // control manager reads and writes it: the probe-config read answers it,
 // the probe-config write replaces it. Without a probe the read is answered
 // with a non-zero status and no record; a write can be made to fail.
-class ProbeRecordSim
+class ProbeRecordSim : public ControlArea
 {
 public:
     // Seeded as the convex probe the unit starts with.
@@ -31,7 +32,8 @@ public:
     void clearWrites();
 
     // The answer to a probe-config read or write; nullopt for other kinds.
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request);
+    QList<int> kinds() const override;
+    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
 
 private:
     mutable std::mutex m_mutex;

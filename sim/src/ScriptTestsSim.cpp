@@ -1,7 +1,11 @@
 #include "ScriptTestsSim.h"
 
+#include "Cpf_Status.h"
 #include "Cpf_Trace.h"
+#include "Ctl_MsgLayouts.h"
+#include "Ctl_MsgTypes.h"
 #include "DeviceRoot.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +14,32 @@
 
 namespace sim {
 
-ScriptTestsSim::ScriptTestsSim() : m_tests(defaultTests())
+ScriptTestsSim::ScriptTestsSim(ControlContext &context) : m_context(context), m_tests(defaultTests())
 {
+}
+
+QList<int> ScriptTestsSim::kinds() const
+{
+    return {Ctl_MsgTypes::CTL_MSG_GET_LUA_TESTS, Ctl_MsgTypes::CTL_MSG_RUN_LUA_TEST};
+}
+
+std::optional<Ctl_Msg> ScriptTestsSim::answer(const Ctl_Msg &request)
+{
+    namespace A = Ctl_Args;
+    Ctl_Msg reply = request;
+    reply.status = CPF_OK;
+    switch (request.type) {
+    case Ctl_MsgTypes::CTL_MSG_GET_LUA_TESTS: A::encode(A::Text{names().toUtf8()}, reply); return reply;
+    case Ctl_MsgTypes::CTL_MSG_RUN_LUA_TEST: {
+        // A test runs in the FPGA test mode; test 0 leaves it.
+        A::LuaTest test = A::decode<A::LuaTest>(request);
+        test.result = run(test.test).toUtf8();
+        m_context.settings().setValue(SettingsStore::idOf("FPGA_TEST_MODE"), test.test > 0 ? "1" : "0", true);
+        A::encode(test, reply);
+        return reply;
+    }
+    default: return std::nullopt;
+    }
 }
 
 QList<ScriptTestsSim::Test> ScriptTestsSim::defaultTests()

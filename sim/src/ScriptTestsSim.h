@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlArea.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,8 +13,9 @@ namespace sim {
 // list answers them, and the result text each gives when run. Test n (from 1)
 // is the n-th of the list; number 0 turns the test mode off and answers
 // nothing. A file test writes its menu definition under the device root and
-// answers "file=" with the definition's device path.
-class ScriptTestsSim
+// answers "file=" with the definition's device path. Running a test puts
+// the unit in the FPGA test mode (test 0 leaves it), pushed as a write.
+class ScriptTestsSim : public ControlArea
 {
 public:
     enum class Kind { Error, Inline, File };
@@ -25,7 +28,10 @@ public:
         QString path;
     };
 
-    ScriptTestsSim();
+    explicit ScriptTestsSim(ControlContext &context);
+
+    QList<int> kinds() const override;
+    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
 
     void setTests(const QList<Test> &tests);
     QList<Test> tests() const;
@@ -39,6 +45,7 @@ public:
     static QList<Test> defaultTests();
 
 private:
+    ControlContext &m_context;
     mutable std::mutex m_mutex;
     QList<Test> m_tests;
 };

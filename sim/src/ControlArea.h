@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Ctl_msg.h"
+
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace sim {
+
+class SettingsStore;
+
+// What an area of the control manager may reach beyond its own state.
+class ControlContext
+{
+public:
+    virtual ~ControlContext() = default;
+
+    // The master copy of the settings; its writes push when asked to.
+    virtual SettingsStore &settings() = 0;
+    // Sends an answer out of turn, ahead of pushes that follow it.
+    virtual void reply(const Ctl_Msg &answer) = 0;
+};
+
+// One area of the control manager's requests: the kinds it answers and the
+// answer to each. Answers run on the mailbox's thread while tests script the
+// area from theirs, so an area guards its own state.
+class ControlArea
+{
+public:
+    virtual ~ControlArea() = default;
+
+    virtual QList<int> kinds() const = 0;
+    // The answer to a request of one of kinds(); nullopt leaves it
+    // unanswered (it awaits none, or the area answered out of turn).
+    virtual std::optional<Ctl_Msg> answer(const Ctl_Msg &request) = 0;
+};
+
+// Which area answers each kind. Filled while the control manager is built
+// and only read afterwards, from the mailbox's thread.
+class ControlRouter
+{
+public:
+    // Routes every kind of area to it. A kind another area already answers
+    // is a programming error: nothing of area is routed, false is returned
+    // and clash (when given) names the kind.
+    bool add(ControlArea &area, int *clash = nullptr);
+    // The area answering kind; nullptr when none does.
+    ControlArea *area(int kind) const;
+    QList<int> kinds() const;
+
+private:
+    QHash<int, ControlArea *> m_routes;
+};
+
+} // namespace sim
