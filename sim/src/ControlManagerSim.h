@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Cfg_Settings.h"
+#include "Ctl_Msg.h"
 #include "Ctl_MsgLayouts.h"
-#include "Ctl_msg.h"
 #include "ImageChainSim.h"
 
 #include "AudioSim.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Ctl_Msg.h"
 #include "Ctl_MsgLayouts.h"
-#include "Ctl_msg.h"
 
 #include <QList>
 
