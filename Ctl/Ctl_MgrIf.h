@@ -3,7 +3,7 @@
 #include "Cfg_Settings.h"
 #include "Cpf_IpcMbox.h"
 #include "Cpf_Mutex.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include <QObject>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include "Cfg_Settings.h"
 #include "Cpf_Trace.h"
@@ -7,6 +7,8 @@
 #include <QMetaEnum>
 
 namespace {
+// The log line has always named the header by its old spelling; keep the
+// text that log searches rely on.
 constexpr const char *kHeaderPath = "Ctl/Ctl_msg.h";
 
 // One entry per kind 0..65: 1 when the kind awaits an answer.

@@ -3,6 +3,7 @@
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "DialogField.h"
+#include "HeldKey.h"
 #include "KeyModes.h"
 #include "LumoMenuBar.h"
 #include "MessageDialog.h"
@@ -23,9 +24,8 @@
 ButtonBar *ButtonBar::s_instance = nullptr;
 
 namespace {
-// Consecutive presses of the key being held: 1 for a fresh press, then one
-// more per auto-repeated press, up to 100.
-int g_repeatCount = 1;
+// The step of the key held now, for the presses the bar takes.
+HeldKey g_heldKey;
 
 constexpr int kButtonRadius = 8;
 constexpr int kMaxFunctionKeys = 12;
@@ -491,12 +491,7 @@ bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
         key = static_cast<unsigned char>(letter.toLatin1());
     }
 
-    if (keyEvent->isAutoRepeat())
-        g_repeatCount = qMin(g_repeatCount + 1, 100);
-    else
-        g_repeatCount = 1;
-    const int step = qBound(1, g_repeatCount / 5, 10);
-    return keyPressForHandler(ActiveHandler(), key, step);
+    return keyPressForHandler(ActiveHandler(), key, g_heldKey.press(keyEvent->isAutoRepeat()));
 }
 
 void ButtonBar::paintEvent(QPaintEvent *event)

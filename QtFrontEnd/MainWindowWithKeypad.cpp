@@ -23,8 +23,6 @@
 
 #include <csignal>
 
-int MainWindowWithKeypad::s_repeatCount = 1;
-
 namespace {
 constexpr int kProbeSaveHoldMs = 1500;
 constexpr int kPowerOffPauseMs = 500;
@@ -93,11 +91,6 @@ bool MainWindowWithKeypad::handleFreezeButtonPress(int)
     return false;
 }
 
-int MainWindowWithKeypad::repeatStep(int presses)
-{
-    return qBound(1, presses / 5, 10);
-}
-
 bool MainWindowWithKeypad::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt hands a key first to the window and then, from inside that
@@ -113,11 +106,7 @@ bool MainWindowWithKeypad::eventFilter(QObject *watched, QEvent *event)
         m_keyboard->updatePosition(nullptr);
     }
 
-    if (!keyEvent->isAutoRepeat())
-        s_repeatCount = 1;
-    else if (s_repeatCount < 100)
-        ++s_repeatCount;
-    return HandleKeyPresses(static_cast<QWidget *>(watched), keyEvent, repeatStep(s_repeatCount));
+    return HandleKeyPresses(static_cast<QWidget *>(watched), keyEvent, m_heldKey.press(keyEvent->isAutoRepeat()));
 }
 
 void MainWindowWithKeypad::virtualKeypadButtonClick(int key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HardwareMonitorLink.h"
+#include "HeldKey.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -45,11 +46,6 @@ public:
     // it froze the live image.
     virtual bool handleFreezeButtonPress(int freeze);
 
-    // The step of a held key for the n-th press of an auto-repeat run (1 for
-    // a fresh press, at most 100): 1 up to the 9th, then one more every five
-    // presses, 10 from the 50th on.
-    static int repeatStep(int presses);
-
 public Q_SLOTS:
     // Handles the next datagram waiting on the hardware monitor's port.
     void readVirtualKeys();
@@ -87,6 +83,6 @@ private:
     bool m_probeButtonLatched = false;
     QTimer m_saveTimer;
 
-    // Presses of the current auto-repeat run.
-    static int s_repeatCount;
+    // The step of the key held now.
+    HeldKey m_heldKey;
 };

@@ -2,7 +2,7 @@
 
 #include "Cfg_Settings.h"
 #include "Ctl_MgrIf.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include <QObject>
 #include <QVariant>

@@ -4,6 +4,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "PollMountsThread.h"
+#include "StoredFiles.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -16,8 +17,12 @@ const char *const kMountTable = "/proc/self/mounts";
 const char *const kLogTag = "UsbStatus";
 } // namespace
 
+UsbDrives *UsbDrives::s_instance = nullptr;
+
 UsbDrives::UsbDrives(QObject *parent) : QObject(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess)
 {
+    if (!s_instance)
+        s_instance = this;
     connect(m_scanner, &QProcess::finished, this, [this] { finishScan(m_scanner->readAllStandardOutput()); });
     connect(m_watcher, &PollMountsThread::mountChanged, this, &UsbDrives::mountChanged);
     m_watcher->start(QThread::InheritPriority);
@@ -40,6 +45,8 @@ UsbDrives::UsbDrives(QObject *parent) : QObject(parent), m_watcher(new PollMount
 
 UsbDrives::~UsbDrives()
 {
+    if (s_instance == this)
+        s_instance = nullptr;
     m_watcher->stop();
     delete m_watcher;
     m_scanner->disconnect(this);
@@ -50,9 +57,25 @@ UsbDrives::~UsbDrives()
     delete m_scanner;
 }
 
+UsbDrives *UsbDrives::instance()
+{
+    return s_instance;
+}
+
+QString UsbDrives::currentUsbDir(const QString &name)
+{
+    // Without the service no drive is known.
+    return s_instance ? s_instance->usbDir(name) : QString();
+}
+
+QStringList UsbDrives::currentDriveNames()
+{
+    return s_instance ? s_instance->mountedDriveNames() : QStringList();
+}
+
 QString UsbDrives::internalDir()
 {
-    return QStringLiteral("/home/root/veltrin_data");
+    return StoredFiles::rootDir();
 }
 
 QString UsbDrives::rootDir()

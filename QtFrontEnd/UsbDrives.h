@@ -15,17 +15,27 @@ class QProcess;
 // change the FAT volumes are listed with "blkid" (through CommandRunner) and
 // each is looked up in "/etc/mtab". Changes that arrive while a scan runs
 // give exactly one more scan after it. Whatever shows or offers drives
-// follows drivesChanged().
+// follows drivesChanged(). The main window runs the process's one service;
+// dialogs reach it through instance() and the current...() helpers.
 class UsbDrives : public QObject
 {
     Q_OBJECT
 
 public:
-    // Starts watching at once and runs the first scan.
+    // Starts watching at once and runs the first scan. The first one made
+    // becomes the process's service until it goes.
     explicit UsbDrives(QObject *parent = nullptr);
     ~UsbDrives() override;
 
-    // The internal storage root, "/home/root/veltrin_data".
+    // The process's service: the main window's, or without a window the one
+    // a drive button made for itself; null while none runs.
+    static UsbDrives *instance();
+    // usbDir and mountedDriveNames of the process's service; empty while
+    // none runs.
+    static QString currentUsbDir(const QString &name);
+    static QStringList currentDriveNames();
+
+    // The internal storage root (StoredFiles::rootDir()).
     static QString internalDir();
     // The root of stored files: the internal storage root.
     static QString rootDir();
@@ -54,6 +64,8 @@ public Q_SLOTS:
 private:
     void startScan();
     void finishScan(const QByteArray &output);
+
+    static UsbDrives *s_instance;
 
     QList<DriveInfo> m_drives;
     PollMountsThread *m_watcher;

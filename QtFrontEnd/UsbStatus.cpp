@@ -3,11 +3,9 @@
 #include "ButtonBar.h"
 #include "EnumField.h"
 #include "SmartDialog.h"
+#include "StoredFiles.h"
 #include "UsbDialog.h"
 #include "UsbDrives.h"
-
-#include <QAbstractButton>
-#include <QButtonGroup>
 
 UsbStatus *UsbStatus::s_instance = nullptr;
 
@@ -25,9 +23,11 @@ UsbStatus *UsbStatus::Instance(QWidget *parent)
     return s_instance;
 }
 
-UsbStatus::UsbStatus(QWidget *parent) : QPushButton(parent), m_drives(new UsbDrives(this))
+UsbStatus::UsbStatus(QWidget *parent) : QPushButton(parent), m_drives(UsbDrives::instance())
 {
     s_instance = this;
+    if (!m_drives)
+        m_drives = new UsbDrives(this);
     setStyleSheet(QStringLiteral("background: transparent; border: none"));
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, &UsbStatus::clicked);
@@ -38,40 +38,42 @@ UsbStatus::UsbStatus(QWidget *parent) : QPushButton(parent), m_drives(new UsbDri
 
 UsbStatus::~UsbStatus()
 {
-    // The model's scan must not report to a half-destroyed button.
-    m_drives->disconnect(this);
+    // The service's scan must not report to a half-destroyed button.
+    if (m_drives)
+        m_drives->disconnect(this);
     if (s_instance == this)
         s_instance = nullptr;
 }
 
 QString UsbStatus::internalDir()
 {
-    return UsbDrives::internalDir();
+    return StoredFiles::rootDir();
 }
 
 QString UsbStatus::rootDir()
 {
-    return UsbDrives::rootDir();
+    return StoredFiles::rootDir();
 }
 
 QList<DriveInfo> UsbStatus::drives() const
 {
-    return m_drives->drives();
+    return m_drives ? m_drives->drives() : QList<DriveInfo>();
 }
 
 bool UsbStatus::isScanning() const
 {
-    return m_drives->isScanning();
+    return m_drives && m_drives->isScanning();
 }
 
 void UsbStatus::mountChanged()
 {
-    m_drives->mountChanged();
+    if (m_drives)
+        m_drives->mountChanged();
 }
 
 void UsbStatus::updateIcon(QString)
 {
-    setConnected(m_drives->anyMounted(), true);
+    setConnected(m_drives && m_drives->anyMounted(), true);
 }
 
 void UsbStatus::setConnected(bool connected, bool mounted)
@@ -96,27 +98,13 @@ void UsbStatus::clicked()
 
 QString UsbStatus::usbDir(QString name)
 {
-    // Without the button no drive is known.
-    return s_instance ? s_instance->m_drives->usbDir(name) : QString();
+    return UsbDrives::currentUsbDir(name);
 }
 
 QStringList UsbStatus::setupDriveButtons(EnumField *field, bool skipFirst)
 {
-    const QStringList names = s_instance ? s_instance->m_drives->mountedDriveNames() : QStringList();
-    if (!field)
-        return names;
-    const QList<QAbstractButton *> buttons = field->buttonGroup()->buttons();
-    for (qsizetype i = skipFirst ? 1 : 0, j = 0; i < buttons.size(); ++i, ++j) {
-        QAbstractButton *button = buttons.at(i);
-        if (j < names.size()) {
-            button->setText(names.at(j));
-            button->show();
-            if (j == 0)
-                button->setChecked(true);
-        } else {
-            button->setText(QString());
-            button->hide();
-        }
-    }
+    const QStringList names = UsbDrives::currentDriveNames();
+    if (field)
+        field->setButtonTexts(names, skipFirst);
     return names;
 }

@@ -3,16 +3,19 @@
 #include "DriveInfo.h"
 
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
 class EnumField;
 class UsbDrives;
 
-// The USB button of the side bar. It shows the drives of its UsbDrives
-// model: a green drive while a stick is mounted and a white USB symbol
-// otherwise, and opens or closes the USB file storage dialog when clicked.
-// Dialogs that offer drives follow drivesChanged().
+// The USB button of the side bar: a view of the drive service (UsbDrives,
+// which the main window runs). It shows a green drive while a stick is
+// mounted and a white USB symbol otherwise, and opens or closes the USB file
+// storage dialog when clicked. Without a window's service (a bar shown on its
+// own) the button runs one of its own. The static operations forward to the
+// service and to StoredFiles; dialogs ask those directly.
 class UsbStatus : public QPushButton
 {
     Q_OBJECT
@@ -22,7 +25,7 @@ public:
     static UsbStatus *Instance(QWidget *parent = nullptr);
     ~UsbStatus() override;
 
-    // The internal storage root, "/home/root/veltrin_data".
+    // The internal storage root (StoredFiles::rootDir()).
     static QString internalDir();
     // The root of stored files: the internal storage root.
     static QString rootDir();
@@ -32,7 +35,8 @@ public:
     static QString usbDir(QString name);
     // Puts the names of the mounted drives on the field's radio buttons
     // (from the second one with skipFirst), checks the first of them, hides
-    // the buttons left over, and returns the names.
+    // the buttons left over, and returns the names (EnumField::setButtonTexts
+    // with UsbDrives::currentDriveNames()).
     static QStringList setupDriveButtons(EnumField *field, bool skipFirst);
 
     // The icon: no stick; a stick mounted; a stick present but not mounted.
@@ -42,7 +46,7 @@ public:
     bool isScanning() const;
 
 Q_SIGNALS:
-    // After every drive scan.
+    // After every drive scan (the service's drivesChanged, relayed).
     void drivesChanged();
 
 public Q_SLOTS:
@@ -55,5 +59,6 @@ private:
 
     static UsbStatus *s_instance;
 
-    UsbDrives *m_drives;
+    // The service shown; it may go before the button at the end.
+    QPointer<UsbDrives> m_drives;
 };

@@ -29,6 +29,7 @@
 #include "SystemManagerMailbox.h"
 #include "TopBar.h"
 #include "TrainingScreen.h"
+#include "UsbDrives.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
 #include "VeltrinFbScreen.h"
@@ -284,6 +285,9 @@ void MainWindow::buildScreen()
     middle->setSpacing(0);
     setCentralWidget(central);
 
+    // The drive service first: the side bar's USB button shows it, and the
+    // dialogs that offer drives ask it.
+    m_drives = new UsbDrives(this);
     m_topBar = new TopBar;
     m_sideBar = SideBar::Instance(nullptr);
     m_buttonBar = ButtonBar::Instance();

@@ -23,6 +23,7 @@ class QVBoxLayout;
 class SideBar;
 class SystemManagerMailbox;
 class TopBar;
+class UsbDrives;
 class VeltrinFbScreen;
 class VideoPane;
 class Workflows;
@@ -31,9 +32,9 @@ class Workflows;
 // manager through its mailbox (SystemManagerMailbox: INIT, START, PING,
 // SHUTDOWN), builds the screen once on the first START (top bar, video pane,
 // side bar, soft-key bar with the home menu) and starts the services that
-// hang off it. It exports what it draws on the LCD to the video pipeline
-// (OverlayExport) and shows what the power-button driver's interrupts and
-// alarm lines report (InterruptMonitor).
+// hang off it (the USB drives, UsbDrives, among them). It exports what it
+// draws on the LCD to the video pipeline (OverlayExport) and shows what the
+// power-button driver's interrupts and alarm lines report (InterruptMonitor).
 class MainWindow : public MainWindowWithKeypad
 {
     Q_OBJECT
@@ -221,6 +222,8 @@ private:
     QBrush m_background;
     OverlayExport *m_overlay = nullptr;
     InterruptMonitor *m_interrupts = nullptr;
+    // The USB drives, made with the screen.
+    UsbDrives *m_drives = nullptr;
     QTimer m_probeSaveTimer;
 
     static bool s_started;

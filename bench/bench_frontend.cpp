@@ -10,7 +10,7 @@
 // VELTRIN_BENCH_FRONTEND=<path> measures another build of QtFrontEnd, so
 // that two builds are compared in one run.
 #include "Cpf_IpcMbox.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 #include "FrontEndOnUnit.h"
 #include "HardwareMonitorSim.h"
 

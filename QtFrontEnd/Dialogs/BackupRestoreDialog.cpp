@@ -8,7 +8,7 @@
 #include "MessageDialog.h"
 #include "ProcessingDialog.h"
 #include "SignalSoftKey.h"
-#include "UsbStatus.h"
+#include "UsbDrives.h"
 
 #include <QDir>
 #include <QPointer>
@@ -99,8 +99,8 @@ BackupRestoreDialog::BackupRestoreDialog(bool backup)
         else
             deleteLater();
     }
-    if (UsbStatus *status = UsbStatus::Instance())
-        connect(status, &UsbStatus::drivesChanged, this, &BackupRestoreDialog::UsbDrivesChanged);
+    if (UsbDrives *drives = UsbDrives::instance())
+        connect(drives, &UsbDrives::drivesChanged, this, &BackupRestoreDialog::UsbDrivesChanged);
     if (m_backup) {
         m_actionKey = new SignalSoftKey(QStringLiteral("Backup"), this, SLOT(backupClicked()));
         add(m_actionKey);
@@ -118,7 +118,7 @@ bool BackupRestoreDialog::Install(int index, bool leaveFullscreen)
 
 void BackupRestoreDialog::usbLocationChanged(QString name)
 {
-    m_usbPath = UsbStatus::usbDir(name);
+    m_usbPath = UsbDrives::currentUsbDir(name);
     m_driveAvailable = !m_usbPath.isEmpty();
     if (m_driveAvailable)
         m_usbPath = QDir(m_usbPath).absolutePath();
@@ -126,7 +126,7 @@ void BackupRestoreDialog::usbLocationChanged(QString name)
 
 void BackupRestoreDialog::UsbDrivesChanged()
 {
-    UsbStatus::setupDriveButtons(m_locationField, false);
+    m_locationField->setButtonTexts(UsbDrives::currentDriveNames(), false);
 }
 
 void BackupRestoreDialog::start()

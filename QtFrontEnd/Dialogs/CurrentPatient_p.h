@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cfg_Settings.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 #include "PatientQuery.h"
 #include "Settings.h"
 

@@ -4,14 +4,15 @@
 #include "CpfLog.h"
 #include "DialogBackKey.h"
 #include "EnumField.h"
-#include "MyDialog.h"
 #include "FileExportManager.h"
 #include "FileSystemField.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "ReviewDialog.h"
 #include "SaveFileDialog.h"
 #include "SignalSoftKey.h"
-#include "UsbStatus.h"
+#include "StoredFiles.h"
+#include "UsbDrives.h"
 
 #include <QDir>
 
@@ -37,7 +38,7 @@ ExportFilesDialog::ExportFilesDialog()
     exportLocationChanged(m_locationField->value());
 
     if (m_usbPresent) {
-        const QString root = UsbStatus::internalDir();
+        const QString root = StoredFiles::rootDir();
         QStringList filters;
         for (const QString &extension : std::as_const(m_extensions))
             filters << QLatin1Char('*') + extension;
@@ -53,8 +54,8 @@ ExportFilesDialog::ExportFilesDialog()
         else
             deleteLater();
     }
-    if (UsbStatus *status = UsbStatus::Instance())
-        connect(status, &UsbStatus::drivesChanged, this, &ExportFilesDialog::UsbDrivesChanged);
+    if (UsbDrives *drives = UsbDrives::instance())
+        connect(drives, &UsbDrives::drivesChanged, this, &ExportFilesDialog::UsbDrivesChanged);
 
     add(new SignalSoftKey(QStringLiteral("Search"), this, SLOT(searchClicked())));
     m_upDirKey = new SignalSoftKey(QStringLiteral("Up Dir"), this, SLOT(upDirClicked()));
@@ -99,7 +100,7 @@ void ExportFilesDialog::updateRunningStatus(bool running)
 
 void ExportFilesDialog::exportLocationChanged(QString name)
 {
-    m_usbFolder = UsbStatus::usbDir(name);
+    m_usbFolder = UsbDrives::currentUsbDir(name);
     m_usbPresent = !m_usbFolder.isEmpty();
     if (m_usbPresent)
         m_usbFolder = QDir(m_usbFolder).absolutePath();
@@ -108,7 +109,7 @@ void ExportFilesDialog::exportLocationChanged(QString name)
 
 void ExportFilesDialog::UsbDrivesChanged()
 {
-    UsbStatus::setupDriveButtons(m_locationField, false);
+    m_locationField->setButtonTexts(UsbDrives::currentDriveNames(), false);
 }
 
 void ExportFilesDialog::refreshBar()

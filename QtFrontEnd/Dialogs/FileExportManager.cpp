@@ -10,7 +10,7 @@
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
 #include "TransferFiles.h"
-#include "UsbStatus.h"
+#include "UsbDrives.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -155,7 +155,7 @@ void FileExportManager::requestTransfer()
     PacsServer::ConnectionParams params;
     QString usbFolder;
     if (m_type == UsbTransfer) {
-        usbFolder = UsbStatus::usbDir(QString());
+        usbFolder = UsbDrives::currentUsbDir(QString());
         if (usbFolder.isEmpty()) {
             cancelDialog();
             MessageDialog::createError(QStringLiteral("Please insert USB drive"), QStringLiteral("ERROR!"));

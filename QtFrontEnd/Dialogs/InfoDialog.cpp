@@ -24,7 +24,12 @@
 namespace {
 using S = Cfg_Settings;
 
-const QString kSystemFolder = QStringLiteral("/home/root/veltrin_data/.local_system");
+// The system's own records, in the internal storage.
+QString systemFolder()
+{
+    return StoredFiles::rootDir() + QStringLiteral("/.local_system");
+}
+
 const QString kDumpTool = QStringLiteral("/usr/local/bin/ltcLogDump");
 constexpr int kToolTimeoutMs = 30000;
 
@@ -50,7 +55,7 @@ bool readUptime(double &seconds)
 int countPowerLogs()
 {
     int count = 0;
-    QDirIterator it(DeviceRoot::path(kSystemFolder), {QStringLiteral("ltc_*.log")},
+    QDirIterator it(DeviceRoot::path(systemFolder()), {QStringLiteral("ltc_*.log")},
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
@@ -127,7 +132,7 @@ void InfoDialog::dumpPowerLogs()
             if (m_ltc)
                 m_ltc->textLabel()->setText(QStringLiteral("F"));
             // What the tool said is kept for service, one file per failure.
-            const QString folder = kSystemFolder;
+            const QString folder = systemFolder();
             MakeDir(QDir(folder));
             const QString name = QStringLiteral("%1/ltc_%2.log").arg(folder).arg(QDateTime::currentSecsSinceEpoch());
             QSaveFile log(DeviceRoot::path(name));

@@ -19,7 +19,7 @@
 #include "ReviewMenu.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
-#include "UsbStatus.h"
+#include "UsbDrives.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
@@ -67,7 +67,7 @@ LoadFileDialog::LoadFileDialog(Qdm_ScreenLocation_t location)
     m_locationField = AddField(new EnumField(
         S::INVALID, QStringLiteral("Storage Location"), {kInternal, QStringLiteral("1"), QStringLiteral("2")}));
     if (m_locationField)
-        UsbStatus::setupDriveButtons(m_locationField, true);
+        m_locationField->setButtonTexts(UsbDrives::currentDriveNames(), true);
     m_pacsField = AddField(
         new EnumField(S::PACS_UPLOAD, QStringLiteral("PACS Upload"), {QStringLiteral("Off"), QStringLiteral("On")}));
     m_sortField = AddField(new EnumField(
@@ -95,7 +95,8 @@ LoadFileDialog::LoadFileDialog(Qdm_ScreenLocation_t location)
         m_locationField->setValue(s_lastDrive);
         loadLocationChanged(m_locationField->value());
     }
-    connect(UsbStatus::Instance(), &UsbStatus::drivesChanged, this, &LoadFileDialog::UsbDrivesChanged);
+    if (UsbDrives *drives = UsbDrives::instance())
+        connect(drives, &UsbDrives::drivesChanged, this, &LoadFileDialog::UsbDrivesChanged);
 
     // One row of soft keys holds exactly the browser's seven keys.
     if (Veltrin::SoftKeyRows() == 1)
@@ -275,7 +276,8 @@ void LoadFileDialog::UsbDrivesChanged()
 {
     if (!m_locationField)
         return;
-    const QStringList drives = UsbStatus::setupDriveButtons(m_locationField, true);
+    const QStringList drives = UsbDrives::currentDriveNames();
+    m_locationField->setButtonTexts(drives, true);
     if (!drives.contains(s_lastDrive))
         s_lastDrive = kInternal;
     m_locationField->setValue(s_lastDrive);
@@ -295,7 +297,7 @@ void LoadFileDialog::loadLocationChanged(QString location)
     } else {
         // The mount folder is a device path already; only its form is made
         // absolute.
-        root = QDir::cleanPath(UsbStatus::usbDir(location));
+        root = QDir::cleanPath(UsbDrives::currentUsbDir(location));
         label = QStringLiteral("USB");
     }
     QString start;
@@ -424,7 +426,7 @@ void LoadFileDialog::exportFiles()
         return;
     FileExportManager *manager = nullptr;
     if (Settings::value(S::PACS_UPLOAD).toString().compare(QLatin1String("On"), Qt::CaseInsensitive) != 0) {
-        if (UsbStatus::usbDir(QString()).isEmpty()) {
+        if (UsbDrives::currentUsbDir(QString()).isEmpty()) {
             MessageDialog::createError(QStringLiteral("Please insert USB drive"), QStringLiteral("ERROR!"));
             return;
         }

@@ -8,7 +8,7 @@
 #include "MessageDialog.h"
 #include "Settings.h"
 #include "StaticTextField.h"
-#include "UsbStatus.h"
+#include "UsbDrives.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -131,7 +131,8 @@ PowerStatusDialog::PowerStatusDialog(DialogField::Opacity opacity, bool bottom)
     // The caption names the drive the log goes to, and follows the drives.
     m_log = AddField(new EnumField(S::POWER_LOG, QStringLiteral("update power.log"), DialogField::offOn()));
     updateLogLabel();
-    connect(UsbStatus::Instance(), &UsbStatus::drivesChanged, this, &PowerStatusDialog::updateLogLabel);
+    if (UsbDrives *drives = UsbDrives::instance())
+        connect(drives, &UsbDrives::drivesChanged, this, &PowerStatusDialog::updateLogLabel);
 
     connect(&m_timer, &QTimer::timeout, this, &PowerStatusDialog::getCurrent);
     int period = Settings::value(S::POWER_LOG_REFRESH).toInt();
@@ -157,7 +158,7 @@ bool PowerStatusDialog::tryToClose()
 
 QString PowerStatusDialog::logFile()
 {
-    const QString drive = UsbStatus::usbDir(QString());
+    const QString drive = UsbDrives::currentUsbDir(QString());
     return drive.isEmpty() ? QString() : drive + QLatin1Char('/') + QLatin1String(kLogName);
 }
 

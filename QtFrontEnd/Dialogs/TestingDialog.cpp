@@ -15,7 +15,7 @@
 #include "ServiceCopy.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
-#include "UsbStatus.h"
+#include "UsbDrives.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ int s_nameClashes = 0;
 // empty (after saying so) when there is none.
 QString stickFolder()
 {
-    const QString usb = UsbStatus::usbDir(QString());
+    const QString usb = UsbDrives::currentUsbDir(QString());
     if (usb.isEmpty())
         MessageDialog::createError(QStringLiteral("No USB drive detected"), kError);
     return usb;

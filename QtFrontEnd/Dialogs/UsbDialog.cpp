@@ -7,9 +7,8 @@
 #include "DeviceRoot.h"
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
-#include "SaveFileDialog.h"
 #include "Settings.h"
-#include "UsbStatus.h"
+#include "StoredFiles.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -147,7 +146,7 @@ void UsbDialog::AskClearAllInternalStorage()
 
 void UsbDialog::ClearAllInternalStorage()
 {
-    QDir root(DeviceRoot::path(UsbStatus::internalDir()));
+    QDir root(DeviceRoot::path(StoredFiles::rootDir()));
     if (!clearableFolder(root))
         return;
     if (clearInternalMem(root))
@@ -164,8 +163,8 @@ void UsbDialog::AskClearPatientInternalStorage()
 
 void UsbDialog::ClearPatientInternalStorage()
 {
-    const QString root = DeviceRoot::path(UsbStatus::internalDir());
-    const QString devicePath = SaveFileDialog::patientDir(UsbStatus::internalDir(), true);
+    const QString root = DeviceRoot::path(StoredFiles::rootDir());
+    const QString devicePath = StoredFiles::patientDir(StoredFiles::rootDir(), true);
     const QDir folder(DeviceRoot::path(devicePath));
     if (!clearableFolder(folder))
         return;

@@ -10,7 +10,8 @@
 #include "ProcessingDialog.h"
 #include "ResetDialog.h"
 #include "SignalSoftKey.h"
-#include "UsbStatus.h"
+#include "StoredFiles.h"
+#include "UsbDrives.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -49,7 +50,7 @@ QString SystemMenu::logFolderName(const QDate &date)
 
 void SystemMenu::exportLogs()
 {
-    const QString stick = UsbStatus::usbDir(QString());
+    const QString stick = UsbDrives::currentUsbDir(QString());
     if (stick.isEmpty()) {
         MessageDialog::createError(
             QStringLiteral("No usb drive detected. No files being exported."), QLatin1String(kErrorTitle));
@@ -62,7 +63,7 @@ void SystemMenu::exportLogs()
         progress = nullptr;
     }
 
-    const QString source = UsbStatus::internalDir() + QLatin1String(kSystemFolder);
+    const QString source = StoredFiles::rootDir() + QLatin1String(kSystemFolder);
     const QString target = stick + QLatin1Char('/') + logFolderName(QDate::currentDate());
     cpf_trace(0, "TRACE: Executing %s\n\n", qPrintable(QStringLiteral("cp -R %1 %2").arg(source, target)));
 

@@ -2,6 +2,7 @@
 
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "StoredFiles.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -154,7 +155,8 @@ unsigned long programCounter(void *context)
 
 std::string recordFile(const char *name)
 {
-    return DeviceRoot::path((std::string("/home/root/veltrin_data/.local_system/") + name).c_str());
+    const std::string folder = StoredFiles::rootDir().toStdString() + "/.local_system/";
+    return DeviceRoot::path((folder + name).c_str());
 }
 
 void captureUtcOffset()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "Cfg_Settings.h"
 #include "ControlArea.h"
 #include "Ctl_MsgLayouts.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include "AudioSim.h"
 #include "CineArea.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ControlArea.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -6,7 +6,7 @@
 
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 #include "DeviceRoot.h"
 #include "ExportFilesDialog.h"
 #include "FileExportManager.h"

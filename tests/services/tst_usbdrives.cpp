@@ -56,6 +56,27 @@ private Q_SLOTS:
         QCOMPARE(UsbDrives::rootDir(), UsbDrives::internalDir());
     }
 
+    // The first service made is the process's one, which dialogs ask through
+    // the static helpers; once it goes they answer "no drive".
+    void firstServiceIsTheProcesssOneUntilItGoes()
+    {
+        QCOMPARE(UsbDrives::instance(), nullptr);
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
+        std::unique_ptr<UsbDrives> first = scannedModel();
+        QVERIFY(first);
+        const std::unique_ptr<UsbDrives> second = scannedModel();
+        QVERIFY(second);
+        QCOMPARE(UsbDrives::instance(), first.get());
+        QCOMPARE(UsbDrives::currentUsbDir(QString()), QStringLiteral("/media/sda1"));
+        QCOMPARE(UsbDrives::currentUsbDir(QStringLiteral("USBKINGSTON[1]")), QStringLiteral("/media/sda1"));
+        QCOMPARE(UsbDrives::currentDriveNames(), QStringList{"USBKINGSTON"});
+
+        first.reset();
+        QCOMPARE(UsbDrives::instance(), nullptr);
+        QCOMPARE(UsbDrives::currentUsbDir(QString()), QString());
+        QVERIFY(UsbDrives::currentDriveNames().isEmpty());
+    }
+
     // A stick plugged in and pulled out again reaches the model through the
     // mount-table watch alone, each time with drivesChanged().
     void plugAndUnplugAreFollowed()

@@ -1,6 +1,7 @@
 #include "DriveInfo.h"
 #include "EnumField.h"
 #include "TestDeviceRoot.h"
+#include "UsbDrives.h"
 #include "UsbStatus.h"
 #include "UsbStickSim.h"
 
@@ -196,6 +197,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_usb->drives().isEmpty(), 60000);
         QTRY_VERIFY(!m_usb->isScanning());
         QCOMPARE(iconOf(m_usb), Icon::White);
+        QCOMPARE(UsbStatus::usbDir(QString()), QString());
+    }
+
+    // With a service running already (the main window's), the button is a
+    // view of it and runs none of its own; at the end the service may go
+    // first, and the button then shows no drive.
+    void buttonShowsTheRunningService()
+    {
+        auto service = std::make_unique<UsbDrives>();
+        QTRY_VERIFY(!service->isScanning());
+        makeButton();
+        QVERIFY(m_usb->findChildren<UsbDrives *>().isEmpty());
+        QSignalSpy changed(m_usb, &UsbStatus::drivesChanged);
+
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
+        QTRY_COMPARE_WITH_TIMEOUT(service->drives().size(), 1, 60000);
+        QTRY_VERIFY(!service->isScanning());
+        QCOMPARE(m_usb->drives().size(), 1);
+        QCOMPARE(iconOf(m_usb), Icon::Green);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"));
+
+        service.reset();
+        QVERIFY(m_usb->drives().isEmpty());
+        QVERIFY(!m_usb->isScanning());
+        m_usb->mountChanged();
         QCOMPARE(UsbStatus::usbDir(QString()), QString());
     }
 

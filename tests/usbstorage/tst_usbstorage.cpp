@@ -12,7 +12,7 @@
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "Cfg_Settings.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 #include "DeviceRoot.h"
 #include "EnumField.h"
 #include "ExportFilesDialog.h"

@@ -106,6 +106,25 @@ EnumField::EnumField(Cfg_Settings::SettingId id, const QString &label, const QSt
 
 EnumField::~EnumField() = default;
 
+void EnumField::setButtonTexts(const QStringList &texts, bool skipFirst)
+{
+    if (!m_buttonGroup)
+        return;
+    const QList<QAbstractButton *> buttons = m_buttonGroup->buttons();
+    for (qsizetype i = skipFirst ? 1 : 0, j = 0; i < buttons.size(); ++i, ++j) {
+        QAbstractButton *button = buttons.at(i);
+        if (j < texts.size()) {
+            button->setText(texts.at(j));
+            button->show();
+            if (j == 0)
+                button->setChecked(true);
+        } else {
+            button->setText(QString());
+            button->hide();
+        }
+    }
+}
+
 bool EnumField::isSelectable(const QAbstractButton *button)
 {
     return button->isEnabled() && !button->isHidden();

@@ -35,6 +35,11 @@ public:
     // The radio buttons (null for a switch); option i has the id i. Dialogs
     // may rename the buttons (the drive choice does).
     QButtonGroup *buttonGroup() const { return m_buttonGroup; }
+    // Puts texts on the radio buttons from the first one on (from the second
+    // with skipFirst), checks the first of them and hides the buttons left
+    // over: how a dialog offers a list that changes, such as the mounted
+    // drives.
+    void setButtonTexts(const QStringList &texts, bool skipFirst);
     // The switch (null for radio buttons).
     ClickableSlider *switchSlider() const { return m_switch; }
     QStringList options() const { return m_options; }

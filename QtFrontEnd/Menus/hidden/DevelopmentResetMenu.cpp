@@ -7,6 +7,7 @@
 #include "DeviceRoot.h"
 #include "MessageDialog.h"
 #include "PatientDatabase.h"
+#include "StoredFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -125,7 +126,7 @@ QByteArray DevelopmentResetMenu::resetScript()
         QStringLiteral("umount /etc"),
         QStringLiteral("fuser -m -k -KILL /usr/local/veltrin"),
         QStringLiteral("umount /usr/local/veltrin"),
-        QStringLiteral("rm -rf /home/root/veltrin_data/.local*"),
+        QStringLiteral("rm -rf ") + StoredFiles::rootDir() + QStringLiteral("/.local*"),
         QStringLiteral("dd if=/dev/zero of=/dev/mmcblk0 count=512;"),
         QStringLiteral("flash_erase /dev/mtd7  0 0;"),
         QStringLiteral("/sbin/telinit 6"),
