@@ -13,7 +13,7 @@ ButtonBar *bar();
 // menus are gone when it returns); handles no other event.
 void drainDeletes();
 // Handles the events waiting now (queued calls, repaints, timers that are
-// due), once; deletes asked for with deleteLater wait for drainDeletes().
+// due), once.
 void drainEvents();
 // A round trip to the control-manager stand-in: every push it sent before
 // this call has reached the settings facade when this returns true. The
