@@ -7,6 +7,7 @@
 #include "AnnotateMenu.h"
 #include "ButtonBar.h"
 #include "CaliperMenu.h"
+#include "Catchup.h"
 #include "DeviceRoot.h"
 #include "DistanceDrawing.h"
 #include "HelpDialog.h"
@@ -28,19 +29,9 @@ namespace {
 using S = Cfg_Settings;
 using K = KeyContainer;
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 VideoPaneDrawing &host()
 {
     return VideoPane::Instance()->drawing;
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 template <class H>
@@ -123,10 +114,10 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         host().clearAllDrawings();
         (new HomeMenu)->Install(-1, false);
-        settle();
+        drainDeletes();
     }
 
     void pagesOfferTheEnabledRowsAndTheAnnotateKeyTurnsThem_data()
@@ -157,7 +148,7 @@ private Q_SLOTS:
             // The annotate key shows the next page, and closes the menu on
             // the last.
             pressKey(K::Key_Annotate);
-            settle();
+            drainDeletes();
         }
         QVERIFY(!menu);
         QVERIFY(onTop<HomeMenu>());
@@ -179,7 +170,7 @@ private Q_SLOTS:
         placePointer(kPointer);
         pressKey(K::Key_Annotate);
         QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<AnnotateMenu>());
         QVERIFY(onTop<CaliperMenu>());
         QVERIFY(texts().isEmpty());
@@ -190,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushMask(0b11));
         placePointer(kPointer);
         pressKey(K::Key_Annotate);
-        settle();
+        drainDeletes();
         QVERIFY(onTop<AnnotateMenu>());
         QVERIFY(dynamic_cast<CaliperMenu *>(bar()->Parent(bar()->ActiveHandler())));
         QVERIFY(VeltrinApplication::audio() != AUDIO_ERROR);
@@ -322,7 +313,7 @@ private Q_SLOTS:
         pressKey(K::Key_Select);
         pressKey(K::Key_B);
         pressKey(K::Key_Annotate);
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<AnnotateMenu>());
         QCOMPARE(textsOf(texts()), QStringList{QStringLiteral("a")});
         QVERIFY(host().findDrawings<DistanceDrawing>().contains(distance));
@@ -339,7 +330,7 @@ private Q_SLOTS:
         // not take it for the one in progress.
         QVERIFY(host().selectDrawing(kept));
         pressKey(K::Key_Annotate);
-        settle();
+        drainDeletes();
         QCOMPARE(texts(), QList<TextDrawing *>{kept});
         QCOMPARE(kept->text(), QStringLiteral("a"));
     }
@@ -351,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::FULLSCREEN, "1"));
         placePointer(kPointer);
         pressKey(K::Key_Annotate);
-        settle();
+        drainDeletes();
         const bool refused = !bar()->AlreadyThere<AnnotateMenu>();
         const bool textLeft = !texts().isEmpty();
         QVERIFY(m_unit.pushValue(S::FULLSCREEN, "0"));

@@ -6,6 +6,7 @@
 #include "AnnotateMenu.h"
 #include "AnnotationsDialog.h"
 #include "ButtonBar.h"
+#include "Catchup.h"
 #include "CheckboxField.h"
 #include "DeviceRoot.h"
 #include "HelpDialog.h"
@@ -25,16 +26,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // The grid row and column of a field of dialog.
 QPoint cellOf(AnnotationsDialog *dialog, DialogField *field)
@@ -82,10 +73,10 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         VideoPane::Instance()->drawing.clearAllDrawings();
         (new HomeMenu)->Install(-1, false);
-        settle();
+        drainDeletes();
     }
 
     void eachColumnListsTheTextsOfOneRowUnderItsBox()
@@ -180,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         dialog->rowBoxes().at(1)->checkBox()->setChecked(false);
         QVERIFY(dialog->close(true));
-        settle();
+        drainDeletes();
         auto *menu = new AnnotateMenu;
         QVERIFY(menu->Install(-1, true));
         QCOMPARE(menu->pages(), 2);

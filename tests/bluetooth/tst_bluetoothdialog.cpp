@@ -5,6 +5,7 @@
 // with a remote key acting through the key dispatcher once the page is
 // closed. Pictures go to screens/.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BT_MgrIf.h"
@@ -43,16 +44,6 @@ const QByteArray kRemote = "C4:7C:8D:6A:21:0F";
 const QByteArray kReader = "00:07:80:4B:19:E2";
 const QByteArray kGiSmart = "5A:01:02:03:04:05";
 const QString kTimeOutError = QStringLiteral("Failed to connect within the allocated time.\nUnknown Connection Error");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QPushButton *button(ButtonField *field)
 {
@@ -108,7 +99,7 @@ class TestBluetoothDialog : public QObject
     void closeProgress()
     {
         bar()->DeleteHandlers<ProcessingDialog>(true);
-        settle();
+        drainDeletes();
     }
 
     // Scans for remotes and connects the listed one whose label starts with
@@ -175,7 +166,7 @@ private Q_SLOTS:
         BT_MgrIf::Instance()->disconnectDevice(kGiSmart.constData(), true);
         BT_MgrIf::Instance()->disconnectDevice(kReader.constData(), false);
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
     }
 
     void deviceLabels_data()
@@ -323,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(first);
         QVERIFY(connectRemote(first, QStringLiteral("ZOL Remote")));
         bar()->DeleteHandlers<BluetoothDialog>(true);
-        settle();
+        drainDeletes();
         m_daemon->clearReceived();
 
         BluetoothDialog *page = open();
@@ -489,7 +480,7 @@ private Q_SLOTS:
         pin->inputField()->lineEdit()->setText(QStringLiteral("9999"));
         QPointer<DataInputDialog> guard(pin);
         pin->ButtonClicked(pin->backKey()->getIndex());
-        settle();
+        drainDeletes();
         QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }));
         QTest::qWait(100);
         QVERIFY(requests(BT_MSG_PIN_CODE).isEmpty());
@@ -648,7 +639,7 @@ private Q_SLOTS:
         QCOMPARE(m_unit.writtenValues(S::BLUETOOTH_ZOL_KEY_ID_3).last().toInt(), int(KeyContainer::Key_Freeze));
 
         bar()->DeleteHandlers<BluetoothDialog>(true);
-        settle();
+        drainDeletes();
         QVERIFY(showActive(MainWindow::Instance()));
         const bool frozen = Settings::value(S::FREEZE_BUTTON).toBool();
         pressKey(KeyContainer::Key_Bluetooth3);

@@ -4,6 +4,7 @@
 // the line it owns (hidden and shown, removed with the menu, which writes
 // nothing on its way out).
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BMModeMenu.h"
@@ -31,19 +32,9 @@ using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 VideoPane *pane()
 {
     return VideoPane::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool twoRows()
@@ -134,7 +125,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     // Two rows: the increasing key above the decreasing one in the first

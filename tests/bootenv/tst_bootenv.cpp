@@ -50,7 +50,7 @@ bool answer(const QString &text)
     for (QPushButton *button : question->buttonField()->buttons()) {
         if (button->text() == text) {
             button->click();
-            settle();
+            drainDeletes();
             return true;
         }
     }
@@ -81,7 +81,7 @@ void clickUpdate(UBootEnvSetupDialog *dialog)
             buttons->buttons().constFirst()->click();
             break;
         }
-    settle();
+    drainDeletes();
 }
 } // namespace
 
@@ -132,7 +132,7 @@ class TestBootEnv : public QObject
         auto *dialog = new UBootEnvSetupDialog;
         if (!dialog->Install(-1, true))
             return nullptr;
-        settle();
+        drainDeletes();
         m_sequenceSeen = sim::StubTool::sequence(root()).size();
         return dialog;
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<ProcessingDialog>();
         bar()->DeleteHandlers<UBootEnvSetupDialog>();
         bar()->DeleteHandlers<DevelopmentResetMenu>();
-        settle();
+        drainDeletes();
         setEnvironment({{"modelId", modelName().toUpper()}});
     }
 
@@ -507,13 +507,13 @@ private Q_SLOTS:
         });
         clickUpdate(dialog);
         QVERIFY(cleared);
-        settle();
+        drainDeletes();
         QTRY_VERIFY(!guard);
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
         QCOMPARE(calls().constLast(), QStringList{"sync"});
         QCOMPARE(messageTexts(QStringLiteral("Information")).size(), 1);
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
     }
 
     void resetMenuKeysAndQuestions()
@@ -532,7 +532,7 @@ private Q_SLOTS:
 
         const qsizetype telinitBefore = sim::StubTool::calls(root(), kTelinit).size();
         menu->ButtonClicked(database);
-        settle();
+        drainDeletes();
         QCOMPARE(messageTexts(QStringLiteral("Are you sure?")), QStringList{"Really clear *Entire* database?"});
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("reset-database-question")));
@@ -540,7 +540,7 @@ private Q_SLOTS:
         QVERIFY(bar()->AlreadyThere<DevelopmentResetMenu>());
 
         menu->ButtonClicked(system);
-        settle();
+        drainDeletes();
         QCOMPARE(messageTexts(QStringLiteral("Are you sure?")),
             QStringList{"Really clear *Entire* system?\nNote: This will stop running applications and can take "
                         "several minutes.\n   The system will reboot upon completion."});
@@ -646,7 +646,7 @@ private Q_SLOTS:
         QVERIFY(menu->Install(-1, true));
 
         menu->resetSystem();
-        settle();
+        drainDeletes();
         const bool telinitFailed = telinitExit != 0;
         QVERIFY(sim::StubTool::install(root(), QString::fromLatin1(kTelinit)));
         QTEST(messageTexts(QStringLiteral("ERROR!")).value(0), "message");

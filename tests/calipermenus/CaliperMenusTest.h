@@ -5,6 +5,7 @@
 // the keys of the handler on top.
 
 #include "ButtonBar.h"
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ImageAreaTest.h"
 #include "MenuButtonHandler.h"
@@ -96,7 +97,7 @@ inline bool click(const QString &name)
     if (slot < 0)
         return false;
     ButtonBar::Instance()->functionKeyPressed(Qt::Key_F1 + slot);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainDeletes();
     return true;
 }
 

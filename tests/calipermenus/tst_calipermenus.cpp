@@ -65,7 +65,7 @@ class TestCaliperMenus : public QObject
     void closeAll()
     {
         ButtonBar::Instance()->DeleteHandlers<CaliperMenu>(true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
     }
 
     CalcDrawing *chooseCalculation(const QString &key)
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(distance);
 
         QVERIFY(!openCaliper());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         // The refused one still told the control manager, but its going
         // neither cleared the image nor ended the drawing.
         QCOMPARE(m_unit.writtenValues(S::DRAWING_ACTIVE), (QList<QByteArray>{"1", "1"}));

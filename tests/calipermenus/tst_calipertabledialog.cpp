@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
         ButtonBar::Instance()->DeleteHandlers<CaliperMenu>(true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
     }
 
     void showsTheSpeciesAndListsItsTables_data()

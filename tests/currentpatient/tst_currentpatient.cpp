@@ -5,6 +5,7 @@
 // records every write in the order it arrives, with the patient database in
 // the test's device root.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BasePatientDialog.h"
@@ -114,7 +115,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ButtonBar::Instance()->DeleteAllMenuHandlers();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
     }
 
     void choosingWritesTheGroupInOrder_data()
@@ -275,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->SelectPatient(known ? rex : rex + 1), known);
         // The dialog goes after the current event, not inside the call.
         QVERIFY(alive);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         QCOMPARE(alive.isNull(), known);
         QCOMPARE(ButtonBar::Instance()->AlreadyThere<PatientDialog>(), !known);
         QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), known ? QStringLiteral("Rex") : QStringLiteral("stale"));

@@ -2,6 +2,7 @@
 // hidden column, the gender cell with the neutered mark, rows in the order
 // the query gave them, and a picture of the list in a dialog.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ButtonBar::Instance()->DeleteAllMenuHandlers();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
     }
 
     void columnsAndTheHiddenKey()

@@ -3,6 +3,7 @@
 // (removed with the menu, or handed on and kept), the taking-over constructor
 // that touches nothing; and the colour Doppler menu's entry of its mode.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BModeDopplerScanDialog.h"
@@ -37,19 +38,9 @@ using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 VideoPane *pane()
 {
     return VideoPane::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool twoRows()
@@ -272,7 +263,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<GenericDopplerMenu>();
-        settle();
+        drainDeletes();
         QVERIFY(setValue(S::PROBE_SHAPE, "0"));
         QVERIFY(offer(Offered{}));
     }
@@ -601,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(requests(),
             (QStringList{"SCAN_MODE=PW/0", "M_MODE=0/0", "CFM=0/0", "PWD=1/0", "CFM_CPD=0/1", "PWD_UPDATE=0/0"}));
         QVERIFY(cm().roiRequests().isEmpty());
-        settle();
+        drainDeletes();
         QVERIFY(!flow);
         QVERIFY(box && gate);
         QCOMPARE(bar()->handlerCount(), below + 1);
@@ -637,7 +628,7 @@ private Q_SLOTS:
         QVERIFY(pressNamed(QStringLiteral("Pulse")));
         QPointer<PulseWaveDopplerMenu> pw = dynamic_cast<PulseWaveDopplerMenu *>(bar()->ActiveHandler());
         QVERIFY(pw);
-        settle();
+        drainDeletes();
         QVERIFY(offer(Offered{true, pulseOffered, true}));
 
         seedBMode();
@@ -659,7 +650,7 @@ private Q_SLOTS:
         QVERIFY(back->getKeyByName(power ? QStringLiteral("Power") : QStringLiteral("Color"))->isMenuKey());
         QCOMPARE(bool(back->gateDrawing()), pulseOffered);
         QVERIFY(back->roiDrawing() && back->roiDrawing() != oldBox.data());
-        settle();
+        drainDeletes();
         QVERIFY(!pw && !oldBox && !oldGate);
     }
 
@@ -717,7 +708,7 @@ private Q_SLOTS:
         QVERIFY(seen.contains(QStringLiteral("PWD_UPDATE=0/0")));
         QCOMPARE(seen.last(), QStringLiteral("roi"));
         QCOMPARE(cm().roiRequests().size(), 1);
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(next));
     }
@@ -741,7 +732,7 @@ private Q_SLOTS:
 
         menu->deleteKeepDrawings();
         QVERIFY(!menu->roiDrawing() && !menu->gateDrawing());
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QVERIFY(box && gate);
         QCOMPARE(overlays().size(), before + 2);
@@ -852,7 +843,7 @@ private Q_SLOTS:
             QVERIFY(pressNamed(QStringLiteral("Pulse")));
             menu = dynamic_cast<GenericDopplerMenu *>(bar()->ActiveHandler());
             QVERIFY(menu && menu->dopplerType() == GenericDopplerMenu::PULSE_WAVE);
-            settle();
+            drainDeletes();
         }
         if (bar()->ActiveHandler() != menu)
             QVERIFY(menu->Install(-1, true));

@@ -5,6 +5,7 @@
 // following the Doppler menu on the stack, the pop-up texts, and the FFT
 // sizes read when the dialog opens.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "DialogRows.h"
@@ -35,16 +36,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 bool twoRows()
 {
@@ -186,7 +177,7 @@ private Q_SLOTS:
     {
         bar()->DeleteHandlers<SmartDialog>();
         bar()->DeleteHandlers<GenericDopplerMenu>();
-        settle();
+        drainDeletes();
         for (const auto &[id, limits] : std::as_const(m_changedLimits))
             QVERIFY(m_unit.pushLimits(id, limits.minimum(), limits.maximum(), limits.step(), limits.enabled()));
         m_changedLimits.clear();
@@ -416,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::CFM_PRF_OPTIONS, "500,1000,1500,2500"));
         QCOMPARE(prf->convert(3), QStringLiteral("2.5 kHz"));
         colour->close(true);
-        settle();
+        drainDeletes();
         QPointer<SmartDialog> bmode = open(make(QStringLiteral("B-mode")));
         QVERIFY(bmode);
         for (const QString &name : pair(QStringLiteral("Scale"))) {
@@ -444,7 +435,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::PWD_FFTSIZE_OPTIONS, "256,512,1024"));
         QCOMPARE(fft->options(), (QStringList{"64", "128"}));
         dialog->close(true);
-        settle();
+        drainDeletes();
         dialog = open(make(QStringLiteral("pulsed wave")));
         QVERIFY(dialog);
         fft = qobject_cast<EnumField *>(dialog->field(QStringLiteral("FFT Size")));

@@ -2,6 +2,7 @@
 // closing and per key; the side it last switched to; the keys a probe and a
 // voice memo bring) and the needle-guide menu.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -29,19 +30,10 @@ using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
 
 namespace {
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
 
 VideoPane *pane()
 {
     return VideoPane::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int slotAt(int row, int column)
@@ -59,7 +51,7 @@ int memoSlot()
 void press(int slot)
 {
     bar()->functionKeyPressed(Qt::Key_F1 + slot);
-    settle();
+    drainDeletes();
 }
 
 const QString kClip = QStringLiteral("/home/root/veltrin_data/Unassigned/loop.mp4");
@@ -71,13 +63,8 @@ class TestDualMenu : public QObject
 
     FrontEndTest m_unit;
     MainWindow *m_window = nullptr;
-    int m_marker = 0;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-
-    // Every push sent so far has reached the settings facade: they arrive in
-    // order, the marker last.
-    void settlePushes() { QVERIFY(m_unit.pushValue(S::FPGA_TEMPERATURE, QByteArray::number(++m_marker))); }
 
     // What the dual view asked of the control manager since the last
     // clearReceived(): view modes, sources, focus and freeze states, in order.
@@ -119,7 +106,8 @@ class TestDualMenu : public QObject
             delete menu;
             return nullptr;
         }
-        settlePushes();
+        // A failed wait fails the test; the menu is open all the same.
+        QTest::qVerify(awaitPushes(m_unit), "awaitPushes(m_unit)", "", __FILE__, __LINE__);
         return menu;
     }
 
@@ -134,7 +122,7 @@ class TestDualMenu : public QObject
             Ctl_MgrIf::Instance()->setSource(location, QDM_SOURCE_FILE, kClip.toUtf8().constData(), true, false, true),
             0);
         Settings::setScanningFreeze(3);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
     }
 
     // The screen with the image area's drawings (the live-half bar, the
@@ -158,7 +146,7 @@ private Q_SLOTS:
         Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, true);
         Settings::setViewMode(QDM_VIEW_MODE_SINGLE, false, true);
         Settings::setScanningFreeze(0);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QCOMPARE(pane()->focusLocation(), QDM_SCREEN_LOCATION_WHOLE);
         m_unit.clearReceived();
     }
@@ -169,7 +157,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<LoadFileDialog>();
         bar()->DeleteHandlers<DualMenu>();
         bar()->DeleteHandlers<GuideMenu>();
-        settle();
+        drainDeletes();
     }
 
     void openingSplitsTheViewWithLiveOnTheLeft_data()
@@ -217,10 +205,10 @@ private Q_SLOTS:
             press(Veltrin::SoftKeyCount() - 1);
         else
             bar()->DeleteHandlers<DualMenu>();
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QCOMPARE(requests(), expected);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QCOMPARE(Settings::viewMode(), int(QDM_VIEW_MODE_SINGLE));
         QCOMPARE(pane()->focusLocation(), QDM_SCREEN_LOCATION_WHOLE);
     }
@@ -246,13 +234,13 @@ private Q_SLOTS:
         m_unit.clearReceived();
         press(0);
         QCOMPARE(requests(), toRight);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QCOMPARE(pane()->focusLocation(), QDM_SCREEN_LOCATION_RIGHT);
         QCOMPARE(cm().value(S::ULTRASOUND_SCREEN_LOCATION), QByteArray("1"));
         m_unit.clearReceived();
         press(0);
         QCOMPARE(requests(), toLeft);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QCOMPARE(pane()->focusLocation(), QDM_SCREEN_LOCATION_LEFT);
         QCOMPARE(cm().value(S::ULTRASOUND_SCREEN_LOCATION), QByteArray("0"));
     }
@@ -277,7 +265,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QVERIFY(openDual());
         press(0); // the last switch went to the right
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         pane()->setFocusLocation(Qdm_ScreenLocation_t(focusBefore));
         m_unit.clearReceived();
         press(0);
@@ -296,7 +284,7 @@ private Q_SLOTS:
         m_unit.clearReceived();
         press(0);
         QCOMPARE(requests(), (QStringList{"focus 0", "live 0", "frozen 0"}));
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         // The clip plays on where it was.
         QCOMPARE(m_window->videoPaneStatus(), 3);
         m_unit.clearReceived();
@@ -314,7 +302,7 @@ private Q_SLOTS:
         m_unit.clearReceived();
         press(1);
         QCOMPARE(requests(), (QStringList{"live 1", "frozen 0"}));
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QCOMPARE(m_window->videoPaneStatus(), 0);
         QCOMPARE(cm().value(S::ULTRASOUND_SCREEN_LOCATION), QByteArray("1"));
     }
@@ -331,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(browser->location(), QDM_SCREEN_LOCATION_RIGHT);
         QVERIFY(menu);
         bar()->DeleteHandlers<LoadFileDialog>();
-        settle();
+        drainDeletes();
         QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(menu.data()));
     }
 
@@ -428,7 +416,7 @@ private Q_SLOTS:
             QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("guidemenu")));
         }
         press(closeBy == QLatin1String("Off") ? offSlot : Veltrin::SoftKeyCount() - 1);
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QCOMPARE(m_unit.writtenValues(S::NEEDLE_GUIDE), written);
         QVERIFY(!guide->selectable());

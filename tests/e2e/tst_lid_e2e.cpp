@@ -10,6 +10,7 @@
 // asked, in order.
 #include "FrontEndOnUnit.h"
 #include "HardwareMonitorSim.h"
+#include "RequestText.h"
 
 #include "Qdm_Types.h"
 
@@ -99,10 +100,7 @@ class TestLidEndToEnd : public QObject
                 const A::SettingWrite write = A::decode<A::SettingWrite>(m);
                 if (write.id == S::KEYBOARD_BACKLIGHT)
                     break;
-                steps << QStringLiteral("%1=%2/%3")
-                             .arg(QString::fromLatin1(S::settingName(write.id)),
-                                 QString::fromUtf8(write.value.value_or(QByteArray())))
-                             .arg(write.format);
+                steps << writeText(write);
                 break;
             }
             default: break;

@@ -7,6 +7,7 @@
 // tests hold against the modes.
 #include "FrontEndOnUnit.h"
 #include "HardwareMonitorSim.h"
+#include "RequestText.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -70,10 +71,7 @@ class TestModesEndToEnd : public QObject
             if (m.type == T::CFG_MSG_SET) {
                 const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
                 if (wanted.contains(S::SettingId(write.id)))
-                    steps << QStringLiteral("%1=%2/%3")
-                                 .arg(QString::fromLatin1(S::settingName(S::SettingId(write.id))),
-                                     QString::fromUtf8(write.value.value_or(QByteArray())))
-                                 .arg(write.format);
+                    steps << writeText(write);
             } else if (m.type == T::CTL_MSG_SET_ROI) {
                 steps << QStringLiteral("roi");
             }

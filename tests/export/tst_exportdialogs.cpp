@@ -2,6 +2,7 @@
 // offscreen platform against the control-manager stand-in, with the
 // stand-in USB stick.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -32,17 +33,6 @@ using S = Cfg_Settings;
 
 namespace {
 const QString kRoot = QStringLiteral("/home/root/veltrin_data");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 bool writeFile(const QString &devicePath, const QByteArray &content)
 {
@@ -106,7 +96,8 @@ class TestExportDialogs : public QObject
         manager->setUploadTargets({kRoot + QStringLiteral("/x.jpg")});
         if (!manager->Install(-1, true))
             return nullptr;
-        settle();
+        drainDeletes();
+        drainEvents();
         manager->field(1)->setValue(host);
         manager->field(2)->setValue(port);
         manager->field(3)->setValue(calling);
@@ -141,7 +132,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), 20000);
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
     }
 
     void dialogsAndPictures()
@@ -150,29 +142,34 @@ private Q_SLOTS:
         auto *usb = new FileExportManager(FileExportManager::UsbTransfer);
         QCOMPARE(usb->title(), QStringLiteral("USB transfer"));
         QVERIFY(usb->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(usb->statusText(), QStringLiteral("Idle"));
         QVERIFY(keySlot(usb, QStringLiteral("Transfer")) >= 0);
         QVERIFY(keySlot(usb, QStringLiteral("Cancel")) >= 0);
         QVERIFY(picture(QStringLiteral("usb-transfer")));
         usb->cancelDialog(); // nothing runs: it closes
-        settle();
+        drainDeletes();
+        drainEvents();
 
         auto *pacs = new FileExportManager(FileExportManager::PacsUpload);
         QCOMPARE(pacs->title(), QStringLiteral("PACS Connection"));
         QVERIFY(pacs->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(pacs->field(1)->label(), QStringLiteral("Host or IP"));
         QCOMPARE(pacs->field(2)->label(), QStringLiteral("Port"));
         QVERIFY(keySlot(pacs, QStringLiteral("Upload")) >= 0);
         QVERIFY(picture(QStringLiteral("pacs-connection")));
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
 
         QVERIFY(writeFile(startFolder() + QStringLiteral("/scan_0001.jpg"), "x"));
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(dialog->field(0)->label(), QStringLiteral("Export Format"));
         QCOMPARE(dialog->field(1)->label(), QStringLiteral("Export Location"));
         QVERIFY(picture(QStringLiteral("export-files")));
@@ -203,7 +200,8 @@ private Q_SLOTS:
         QPointer<FileExportManager> manager = pacsManager(host, port, calling, called);
         QVERIFY(manager);
         manager->requestTransfer();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(manager);
         QCOMPARE(manager->statusText(), status);
         QVERIFY(!manager->isRunning());
@@ -216,7 +214,8 @@ private Q_SLOTS:
         QPointer<FileExportManager> manager =
             pacsManager(QStringLiteral("pacs"), QStringLiteral("104"), QStringLiteral("A"), QStringLiteral("B"));
         manager->requestTransfer();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(!manager);
         QCOMPARE(errors(), QStringList{QStringLiteral("No Internet Connection")});
     }
@@ -229,7 +228,8 @@ private Q_SLOTS:
             QStringLiteral(" 127.0.0.1 "), QStringLiteral("1"), QStringLiteral("SCANNER"), QStringLiteral("ARCHIVE"));
         m_unit.clearReceived();
         manager->requestTransfer();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(manager);
         QCOMPARE(manager->statusText(), QStringLiteral("Failed to connect to PACS server"));
         m_unit.sync();
@@ -246,7 +246,8 @@ private Q_SLOTS:
         manager->setUploadTargets({kRoot + QStringLiteral("/x.jpg")});
         QVERIFY(manager->Install(-1, true));
         manager->requestTransfer();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(!manager);
         QCOMPARE(errors(), QStringList{QStringLiteral("Please insert USB drive")});
     }
@@ -287,13 +288,15 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         dialog->exportClicked();
         QVERIFY(qobject_cast<FileExportManager *>(bar()->ActiveHandler()));
         QTRY_VERIFY_WITH_TIMEOUT(TransferFiles::isRunActive(), 60000);
         QVERIFY(ExportFilesDialog::isExportRunning());
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(TransferFiles::isRunActive());
         // Drained, the write ends; a pipe cannot be flushed, so this run ends
         // as a failed one, which frees the button as well as a good one.
@@ -313,7 +316,8 @@ private Q_SLOTS:
         QVERIFY(!dialog->fileField());
         QCOMPARE(errors(), QStringList{QStringLiteral("Please insert USB drive")});
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
         QTRY_VERIFY(!dialog);
     }
 
@@ -332,7 +336,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(start + QStringLiteral("/d.jpg"), "6"));
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         MultiFileSelectionField *field = dialog->fileField();
         QVERIFY(field);
         QMap<QString, int> rows;
@@ -358,7 +363,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), 10000);
         QTRY_VERIFY(!bar()->Find<FileExportManager>());
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
 
         // Nothing ticked, folder A highlighted.
         for (int row = 0; row < field->rowCount(); ++row)
@@ -380,7 +386,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(start + QStringLiteral("/b.jpg"), "2"));
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         MultiFileSelectionField *field = dialog->fileField();
         const int select = keySlot(dialog, QStringLiteral("Select All"));
         QVERIFY(select >= 0);
@@ -398,7 +405,8 @@ private Q_SLOTS:
         QVERIFY(dialog->isButtonEnabled(upDir));
         while (!field->atRoot())
             dialog->upDirClicked();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(!dialog->isButtonEnabled(upDir));
         // Another folder resets the selection key.
         QCOMPARE(dialog->getKey(select)->getName(), QStringLiteral("Select All"));
@@ -410,10 +418,12 @@ private Q_SLOTS:
         QVERIFY(writeFile(startFolder() + QStringLiteral("/notes.doc"), "1"));
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         dialog->fileField()->setCurrentRow(0);
         dialog->exportClicked();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(errors(), QStringList{QStringLiteral("Nothing to export!")});
         QCOMPARE(bar()->Find<FileExportManager>(), nullptr);
     }

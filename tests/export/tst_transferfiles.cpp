@@ -8,12 +8,12 @@
 #include "PacsPeer.h"
 #include "TransferFiles.h"
 
+#include "FolderListing.h"
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -76,7 +76,7 @@ int noteFolderFlush(int fd)
 struct Recorder {
     QStringList events;
     QList<int> filePercents;
-    void attach(TransferFiles *worker)
+    explicit Recorder(TransferFiles *worker)
     {
         QObject::connect(worker, &TransferFiles::statusUpdate, worker,
             [this](int code) { events << QStringLiteral("status %1").arg(code); }, Qt::DirectConnection);
@@ -124,6 +124,16 @@ private:
         return device;
     }
 
+    // count stored files named by pattern with 0, 1, ... and noise of size
+    // bytes seeded firstSeed, firstSeed + 1, ...; their device paths.
+    QStringList storedSeries(const QString &pattern, int count, int size, quint32 firstSeed)
+    {
+        QStringList files;
+        for (int i = 0; i < count; ++i)
+            files << stored(pattern.arg(i), noise(size, firstSeed + i));
+        return files;
+    }
+
     TransferFiles *usbWorker(const QStringList &files, bool dicom = false)
     {
         auto *worker = new TransferFiles(files, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
@@ -132,15 +142,7 @@ private:
     }
 
     // The files on the stick under final names (no temporary ones).
-    QStringList stickFiles() const
-    {
-        QStringList files;
-        QDirIterator it(stickHost(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(stickHost()).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
+    QStringList stickFiles() const { return entriesBelow(stickHost(), QDir::Files | QDir::Hidden); }
 
     // stickFiles() without the hidden temporaries of copies.
     QStringList finalNames() const
@@ -224,8 +226,7 @@ private Q_SLOTS:
             stored(QStringLiteral("Patients/Bella 2/empty.jpg"), b),
             stored(QStringLiteral("Unassigned/my clip 1.mp4"), c)};
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         worker->startTransferring();
 
         QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"),
@@ -254,8 +255,7 @@ private Q_SLOTS:
     void emptyList()
     {
         std::unique_ptr<TransferFiles> worker(usbWorker({}));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         worker->startTransferring();
         QCOMPARE(recorder.events, (QStringList{QStringLiteral("progress 100 Complete."),
                                       QStringLiteral("success Transferred 0 file(s) to USB."), QStringLiteral("status 0"),
@@ -266,12 +266,9 @@ private Q_SLOTS:
     // not started and no success is told.
     void stopDuringSecondFile()
     {
-        QStringList files;
-        for (int i = 0; i < 3; ++i)
-            files << stored(QStringLiteral("Unassigned/f%1.jpg").arg(i), noise(300000, 10 + i));
+        const QStringList files = storedSeries(QStringLiteral("Unassigned/f%1.jpg"), 3, 300000, 10);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         int fileIndex = -1;
         connect(worker.get(), &TransferFiles::updateFileProgress, worker.get(), [&](int percent) {
             if (percent == 0)
@@ -313,12 +310,9 @@ private Q_SLOTS:
     // ends with 9, no success, and nothing under a final name differs.
     void stickPulledOut()
     {
-        QStringList files;
-        for (int i = 0; i < 20; ++i)
-            files << stored(QStringLiteral("Patients/Max/clip_%1.mp4").arg(i), noise(200000, 100 + i));
+        const QStringList files = storedSeries(QStringLiteral("Patients/Max/clip_%1.mp4"), 20, 200000, 100);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         bool pulled = false;
         connect(worker.get(), &TransferFiles::updateFileProgress, worker.get(), [&](int percent) {
             if (percent > 0 && percent < 100 && !pulled) {
@@ -361,12 +355,9 @@ private Q_SLOTS:
             if (!other->isValid() || !folder.isDir())
                 QSKIP("no folder on another file system (/dev/shm)");
         }
-        QStringList files;
-        for (int i = 0; i < 3; ++i)
-            files << stored(QStringLiteral("Patients/Max/scan_%1.jpg").arg(i), noise(100000, 30 + i));
+        const QStringList files = storedSeries(QStringLiteral("Patients/Max/scan_%1.jpg"), 3, 100000, 30);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         auto pull = [&] {
             m_stick->unplug(QStringLiteral("/dev/sda1"));
             if (other)
@@ -423,8 +414,7 @@ private Q_SLOTS:
         const QString above = QFileInfo(m_env->root().path()).path() + source;
         QVERIFY(!QFileInfo::exists(above));
         std::unique_ptr<TransferFiles> worker(usbWorker({source}));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         worker->startTransferring();
         const bool leaked = QFileInfo::exists(above);
         QFile::remove(above);
@@ -452,8 +442,7 @@ private Q_SLOTS:
             stored(QStringLiteral("Unassigned/large.jpg"), noise(400000, 8)),
             stored(QStringLiteral("Unassigned/after.jpg"), noise(1000, 9))};
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
 
         struct rlimit previous;
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -498,12 +487,9 @@ private Q_SLOTS:
         }
         const QByteArray older = noise(4000, 60);
         QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Max/scan_1.jpg")), older));
-        QStringList files;
-        for (int i = 0; i < 3; ++i)
-            files << stored(QStringLiteral("Patients/Max/scan_%1.jpg").arg(i), noise(100000, 61 + i));
+        const QStringList files = storedSeries(QStringLiteral("Patients/Max/scan_%1.jpg"), 3, 100000, 61);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         // Once the last file's data is written.
         int fileIndex = -1;
         bool gone = false;
@@ -565,8 +551,7 @@ private Q_SLOTS:
         ExportUSB::setFileSystemFlush(&noteFileSystemFlush);
         ExportUSB::setFolderFlush(&noteFolderFlush);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         connect(
             worker.get(), &TransferFiles::successDialog, worker.get(), [] { s_flushes << QStringLiteral("success"); },
             Qt::DirectConnection);
@@ -603,8 +588,7 @@ private Q_SLOTS:
         const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 80)),
             stored(QStringLiteral("Unassigned/a_b.jpg"), later)};
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         worker->startTransferring();
         QVERIFY(recorder.hasSuccess());
         QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/a_b.jpg")});
@@ -635,8 +619,7 @@ private Q_SLOTS:
         QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
         QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord()));
         std::unique_ptr<TransferFiles> worker(usbWorker({image, clip}, true));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         worker->startTransferring();
         QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"),
                                    QStringLiteral("Patients/Bella_2/scan_0001.dcm")}));
@@ -646,8 +629,7 @@ private Q_SLOTS:
         const QString bare = m_env->dataPath(QStringLiteral("Unassigned/bare.jpg"));
         QVERIFY(makeJpeg(m_env->hostPath(bare), QByteArray()));
         std::unique_ptr<TransferFiles> second(usbWorker({bare}, true));
-        Recorder secondRecorder;
-        secondRecorder.attach(second.get());
+        Recorder secondRecorder(second.get());
         second->startTransferring();
         QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
@@ -684,8 +666,7 @@ private Q_SLOTS:
                 + "'\nexit $rc\n"));
 
         std::unique_ptr<TransferFiles> worker(usbWorker({image}, true));
-        Recorder recorder;
-        recorder.attach(worker.get());
+        Recorder recorder(worker.get());
         worker->startTransferring();
         QCOMPARE(readFile(seen), older);
         QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/scan_0001.dcm")});
@@ -710,8 +691,7 @@ private Q_SLOTS:
             QVERIFY(makeJpeg(m_env->hostPath(files.last()), bellaRecord()));
         }
         TransferFiles worker(files, ExportTransfer::PacsUpload, true, params);
-        Recorder recorder;
-        recorder.attach(&worker);
+        Recorder recorder(&worker);
         worker.startTransferring();
         QVERIFY(recorder.events.contains(QStringLiteral("progress 38 Uploading image scan_1.jpg (2 of 3)...")));
         QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Uploaded 3 file(s) to PACS."));
@@ -734,8 +714,7 @@ private Q_SLOTS:
         QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
         QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord()));
         TransferFiles worker({image, clip}, ExportTransfer::PacsUpload, true, params);
-        Recorder recorder;
-        recorder.attach(&worker);
+        Recorder recorder(&worker);
         worker.startTransferring();
         QCOMPARE(peer.received().size(), 1);
         QVERIFY(!recorder.hasSuccess());

@@ -2,6 +2,7 @@
 // the model's rows, what the frequency, direction, TGC and review keys do,
 // and the menus its keys open above it.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -26,16 +27,6 @@
 using S = Cfg_Settings;
 
 namespace {
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void press(SoftKey *key)
 {
@@ -139,7 +130,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     void cleanupTestCase()
@@ -410,7 +401,7 @@ private Q_SLOTS:
         m_unit.clearReceived();
 
         press(key);
-        settle();
+        drainDeletes();
         QCOMPARE(key->made, gainEnabled ? 1 : 0);
         TGCDialog *dialog = bar()->Find<TGCDialog>();
         if (!gainEnabled) {
@@ -440,7 +431,7 @@ private Q_SLOTS:
         QCOMPARE(browser->getIndex(), 0);
         QCOMPARE(bar()->Parent(browser), static_cast<MenuButtonHandler *>(menu));
         bar()->DeleteHandlers<LoadFileDialog>();
-        settle();
+        drainDeletes();
         QVERIFY(m_unit.pushValue(S::PROBE_TYPE, "C5-2"));
     }
 
@@ -466,7 +457,7 @@ private Q_SLOTS:
         SoftKey *key = menu->getKeyByName(label);
         QVERIFY(key->isMenuKey());
         press(key);
-        settle();
+        drainDeletes();
         QVERIFY(menu);
         MenuButtonHandler *top = bar()->ActiveHandler();
         QVERIFY(top != menu.data());
@@ -518,7 +509,7 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<DialogSoftKey<DebugDialog> *>(key));
         m_unit.clearReceived();
         press(key);
-        settle();
+        drainDeletes();
         if (!bar()->AlreadyThere<DebugDialog>())
             QCOMPARE(m_unit.sounds(), QList<int>{AUDIO_ERROR});
     }

@@ -3,6 +3,7 @@
 // playback: the mixer sequence on opening, the routes, the toggle buttons,
 // the recording a closed dialog must not leave running, and a desk without
 // any ALSA device.
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AudioTestDialog.h"
@@ -24,11 +25,6 @@ using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
 
 namespace {
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // A codec state unlike anything the dialog sets, so that every write of the
 // dialog shows in the record.
@@ -166,7 +162,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ButtonBar::Instance()->DeleteHandlers<AudioTestDialog>();
-        settle();
+        drainDeletes();
         cm().audio().stopAll();
     }
 
@@ -273,7 +269,7 @@ private Q_SLOTS:
         if (recordingWhenClosed)
             button(dialog->recordButton())->click();
         QVERIFY(dialog->close(true));
-        settle();
+        drainDeletes();
         QVERIFY(!ButtonBar::Instance()->Find<AudioTestDialog>());
         const QStringList expected = recordingWhenClosed
             ? QStringList{"record /tmp/audiofile 0", "stop recording"}

@@ -2,6 +2,7 @@
 // key) and the wireless development menu behind its warning: the keys in
 // their slots, the question and its answers, Bluetooth switched off on every
 // entry, and the dialogs the keys open with the menu staying below.
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AudioTestDialog.h"
@@ -27,21 +28,11 @@
 
 namespace {
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Presses soft key slot of the handler on top, as its function key does.
 void press(int slot)
 {
     bar()->functionKeyPressed(Qt::Key_F1 + slot);
-    settle();
+    drainDeletes();
 }
 
 // The slot of the k-th key a menu adds: column by column on two rows.
@@ -114,7 +105,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<DevelopmentMenu>(true);
-        settle();
+        drainDeletes();
     }
 
     void hardwareKeyOpensTheMenuWithItsKeys()
@@ -184,7 +175,7 @@ private Q_SLOTS:
             QVERIFY2(opened(), qPrintable(QStringLiteral("slot %1").arg(slot)));
             QCOMPARE(bar()->Parent(bar()->ActiveHandler()), menu);
             bar()->RevealHandler<HardwareTestMenu>();
-            settle();
+            drainDeletes();
             QCOMPARE(bar()->ActiveHandler(), menu);
         }
     }

@@ -2,6 +2,7 @@
 // probe record: the rows as read, the running time, the registered names,
 // the backlash step, the record written byte for byte, a type that is not
 // registered, numbers their limits refuse, a refused write and no probe.
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -29,16 +30,6 @@ namespace A = Ctl_Args;
 using S = Cfg_Settings;
 
 namespace {
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
 
 // type, serial, unit/model, revision; year, month, further value, M-mode
 // position; backlash, step, running time.
@@ -93,7 +84,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<ProcessingDialog>();
         bar()->DeleteHandlers<ProbeTestDialog>();
-        settle();
+        drainDeletes();
     }
 
     void runtimeRow_data()
@@ -173,7 +164,7 @@ private Q_SLOTS:
         edit(dialog, QStringLiteral("Edit Runtime (s):"))->setText(QStringLiteral("4000"));
         QPointer<ProbeTestDialog> alive(dialog);
         dialog->saveAndClose();
-        settle();
+        drainDeletes();
         QVERIFY(!alive);
         QVERIFY(bar()->Find<ProcessingDialog>());
         QCOMPARE(writes(), 1);
@@ -200,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->typeField()->comboBox()->count(),
             int(ProbeTestDialog::registeredNames(Settings::value(S::REGISTERED_PROBES).toString()).size()));
         dialog->saveAndClose();
-        settle();
+        drainDeletes();
         QCOMPARE(writes(), 1);
         QCOMPARE(probe().writes().constFirst().text(8, 32), QByteArray("X9-9"));
     }
@@ -232,7 +223,7 @@ private Q_SLOTS:
         VeltrinApplication::clearAudio(AUDIO_INVALID);
         QPointer<ProbeTestDialog> alive(dialog);
         dialog->saveAndClose();
-        settle();
+        drainDeletes();
         QVERIFY(alive);
         QCOMPARE(writes(), 0);
         QVERIFY(!bar()->Find<ProcessingDialog>());
@@ -247,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<ProbeTestDialog> alive(dialog);
         dialog->saveAndClose();
-        settle();
+        drainDeletes();
         QVERIFY(alive);
         QCOMPARE(writes(), 1);
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{"Failed to save probe settings."});

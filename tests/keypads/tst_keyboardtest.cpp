@@ -3,6 +3,7 @@
 // and taken from everything else, the doubled select key, and the side test
 // on a model without a side keypad.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -66,11 +67,6 @@ class TestKeyboardTest : public QObject
     ButtonBar *m_bar = nullptr;
     QWidget *m_screen = nullptr;
 
-    void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     KeyboardTestMenu *openMenu()
     {
         auto *menu = new KeyboardTestMenu;
@@ -83,7 +79,8 @@ class TestKeyboardTest : public QObject
         if (!menu)
             return nullptr;
         m_bar->clickHandler(menu, 0);
-        settle();
+        drainEvents();
+        drainDeletes();
         return m_bar->Find<KeyboardTestDialog>();
     }
     int clicks()
@@ -105,7 +102,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainEvents();
+        drainDeletes();
         m_unit.clearReceived();
     }
 
@@ -185,7 +183,8 @@ private Q_SLOTS:
             KeyContainer::Key_Freeze, KeyContainer::Key_DepthPlus, Qt::Key_Escape};
         for (int key : keys)
             pressKey(key);
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(guard);
         QCOMPARE(m_bar->ActiveHandler(), static_cast<MenuButtonHandler *>(dialog));
         QCOMPARE(m_bar->handlerCount(), handlers);
@@ -203,7 +202,8 @@ private Q_SLOTS:
         // The handlers deleted another way (as on closing the lid): the
         // filter goes with the dialog.
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!guard);
         QVERIFY(showActive(m_screen));
         pressKey(KeyContainer::Key_DepthPlus);
@@ -232,7 +232,8 @@ private Q_SLOTS:
         m_unit.clearReceived();
         VeltrinApplication::playAudio();
         QVERIFY(m_unit.sounds().contains(AUDIO_ERROR));
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!m_bar->Find<KeyboardTestDialog>());
         QCOMPARE(m_bar->ActiveHandler(), static_cast<MenuButtonHandler *>(menu));
         for (MyDialog *window : m_screen->findChildren<MyDialog *>())

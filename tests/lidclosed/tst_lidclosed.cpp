@@ -12,15 +12,16 @@
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_MsgTypes.h"
 #include "DeviceFiles.h"
+#include "DeviceRoot.h"
 #include "DistanceDrawing.h"
 #include "EnumField.h"
 #include "HelpDialog.h"
 #include "HelpPages.h"
-#include "DeviceRoot.h"
 #include "KeyContainer.h"
 #include "NavTabBar.h"
 #include "PopupDisplay.h"
 #include "ProcessingDialog.h"
+#include "RequestText.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SmallUiCineDialog.h"
@@ -88,12 +89,8 @@ class TestLidClosed : public QObject
     FrontEndTest m_unit;
     MainWindow *m_window = nullptr;
     QPointer<SmallUiMenu> m_menu;
-    int m_marker = 0;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-
-    // Every push sent so far has reached the settings facade.
-    void settlePushes() { QVERIFY(m_unit.pushValue(S::FPGA_TEMPERATURE, QByteArray::number(++m_marker))); }
 
     // What reached the control manager since the last clearReceived(), in
     // order: view and source requests, cine saves and setting writes
@@ -124,10 +121,7 @@ class TestLidClosed : public QObject
                 // keeps on.
                 if (write.id == S::FPGA_TEMPERATURE || write.id == S::KEYBOARD_BACKLIGHT)
                     break;
-                seen << QStringLiteral("%1=%2/%3")
-                            .arg(QString::fromLatin1(S::settingName(S::SettingId(write.id))),
-                                QString::fromUtf8(write.value.value_or(QByteArray())))
-                            .arg(write.format);
+                seen << writeText(write);
                 break;
             }
             default: break;
@@ -153,7 +147,7 @@ class TestLidClosed : public QObject
         QVERIFY(m_menu && m_menu->tabBar());
         m_menu->tabBar()->setCurrentIndex(tab);
         pressKey(Qt::Key_Up);
-        settle();
+        drainDeletes();
     }
 
     // Opens the cine dialog as the freeze key does with the lid closed.
@@ -163,7 +157,7 @@ class TestLidClosed : public QObject
         if (!showActive(m_window))
             return nullptr;
         pressKey(KeyContainer::Key_Freeze);
-        settle();
+        drainDeletes();
         return dynamic_cast<SmallUiCineDialog *>(bar()->ActiveHandler());
     }
 
@@ -178,7 +172,7 @@ class TestLidClosed : public QObject
         QPushButton *button = cineButton(dialog, row);
         QVERIFY(button);
         button->click();
-        settle();
+        drainDeletes();
     }
 
     // The screen as the user sees it, the pane's drawings over the scan.
@@ -224,7 +218,7 @@ private Q_SLOTS:
         // The freeze key toggles this setting: it starts from "not pressed".
         Settings::setValue(S::FREEZE_BUTTON, false);
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, true);
         Settings::setViewMode(QDM_VIEW_MODE_SINGLE, false, true);
         Settings::setScanningFreeze(0);
@@ -232,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushChange(S::CFM, "0"));
         QVERIFY(m_unit.pushChange(S::M_MODE, "0"));
         QVERIFY(m_unit.pushChange(S::PWD, "0"));
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(showActive(m_window));
         // As the shell installs it when the lid closes.
         m_menu = new SmallUiMenu;
@@ -249,7 +243,7 @@ private Q_SLOTS:
         cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, nullptr);
         cm().setCineloopSaveFault(Fault::None);
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         host().clearAllDrawings();
         cm().waitForSave();
     }
@@ -306,7 +300,7 @@ private Q_SLOTS:
         QFETCH(bool, beep);
         // A handler below, so that Down on the tab row would close the menu.
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         auto *below = new SoftKeyBar(true);
         QVERIFY(below->Install(-1, true));
         m_menu = new SmallUiMenu;
@@ -317,7 +311,7 @@ private Q_SLOTS:
 
         m_menu->tabBar()->setCurrentIndex(tab);
         pressKey(key);
-        settle();
+        drainDeletes();
         QCOMPARE(Settings::value(S::SettingId(setting)).toInt(), expected);
         QCOMPARE(m_unit.writtenValues(setting),
             expected == start ? QList<QByteArray>{} : QList<QByteArray>{QByteArray::number(expected)});
@@ -342,7 +336,7 @@ private Q_SLOTS:
         m_menu->tabBar()->setCurrentIndex(tab);
         m_unit.clearReceived();
         pressKey(Qt::Key_Down);
-        settle();
+        drainDeletes();
         QCOMPARE(trace(), QString());
         QCOMPARE(bar()->ActiveHandler(), m_menu.data());
         QCOMPARE(bar()->handlerCount(), 1);
@@ -395,10 +389,10 @@ private Q_SLOTS:
     void fullscreenOnlyEverSwitchesOn()
     {
         pressTab(Fullscreen);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(Settings::fullscreen());
         pressTab(Fullscreen);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QCOMPARE(trace(), QStringLiteral("view 0 full 1"));
         QVERIFY(Settings::fullscreen());
     }
@@ -417,7 +411,7 @@ private Q_SLOTS:
         QFETCH(bool, fullscreen);
         if (fullscreen) {
             pressTab(Fullscreen);
-            settlePushes();
+            QVERIFY(awaitPushes(m_unit));
             QVERIFY(Settings::fullscreen());
         }
         m_unit.clearReceived();
@@ -425,14 +419,14 @@ private Q_SLOTS:
             // The tab rows are hidden in full screen; the function key
             // still presses the tab's key.
             bar()->functionKeyPressed(Qt::Key_F1 + Distance);
-            settle();
+            drainDeletes();
         } else {
             pressTab(Distance);
         }
         auto *menu = dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler());
         QVERIFY(menu);
         QCOMPARE(menu->getIndex(), int(Distance));
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(!Settings::fullscreen());
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList());
         const QStringList expected =
@@ -442,13 +436,13 @@ private Q_SLOTS:
         QVERIFY(!menu->tabBar());
         QVERIFY(m_menu->tabBar());
         menu->ButtonClicked(Veltrin::SoftKeyCount() - 1);
-        settle();
+        drainDeletes();
         QCOMPARE(bar()->ActiveHandler(), menu);
         // Once the distance is committed the arrows are the tab row's again.
         pressKey(KeyContainer::Key_Select);
         pressKey(Qt::Key_Right);
         pressKey(KeyContainer::Key_Select);
-        settle();
+        drainDeletes();
         QCOMPARE(bar()->ActiveHandler(), m_menu.data());
         QCOMPARE(QApplication::focusWidget(), m_menu->tabBar());
         const int tab = m_menu->tabBar()->currentIndex();
@@ -517,7 +511,7 @@ private Q_SLOTS:
         } else {
             bar()->DeleteHandlers<SmallUiDistanceMenu>();
         }
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QCOMPARE(bar()->ActiveHandler(), m_menu.data());
         QVERIFY(!host().drawingInProgress());
@@ -640,7 +634,7 @@ private Q_SLOTS:
         QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
         QVERIFY(menu->keyPress(Qt::Key_Right, 10));
         QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
-        settle();
+        drainDeletes();
         QCOMPARE(bar()->ActiveHandler(), dialog.data());
         QCOMPARE(host().findDrawings<DistanceDrawing>().size(), 1);
         clickCine(dialog, ClearAllRow);
@@ -660,7 +654,7 @@ private Q_SLOTS:
         QVERIFY(progress);
         QCOMPARE(progress->title(), QStringLiteral("Flushing cineloop to disk"));
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 20000);
-        settle();
+        drainDeletes();
         QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(),
             qPrintable(messageTexts(QStringLiteral("ERROR!")).join(QLatin1Char('|'))));
         // The stand-in climbs as a unit does: several polls before 100.
@@ -714,7 +708,7 @@ private Q_SLOTS:
         clickCine(dialog, SaveCineRow);
         QCOMPARE(bar()->AlreadyThere<ProcessingDialog>(), progress);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 10000);
-        settle();
+        drainDeletes();
         QCoreApplication::processEvents();
         QCOMPARE(requests().filter(QStringLiteral("save ")), QStringList{"save cine"});
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
@@ -747,11 +741,11 @@ private Q_SLOTS:
             bar()->DeleteAllMenuHandlers(); // what the home key does to the stack
         else
             bar()->DeleteHandlers<SmallUiCineDialog>(true);
-        settle();
+        drainDeletes();
         QTRY_VERIFY(!progress);
         // Longer than the stall limit: no poll runs on to report it.
         QTest::qWait(2000);
-        settle();
+        drainDeletes();
         QCOMPARE(requests().filter(QStringLiteral("save ")), QStringList{"save cine"});
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
@@ -771,7 +765,7 @@ private Q_SLOTS:
         QVERIFY(scan->helpPage(topic, anchor));
         QVERIFY2(HelpDialog::FileExists(topic), qPrintable(topic));
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         SmallUiCineDialog *cine = openCine();
         QVERIFY(cine);
         QVERIFY(cine->helpPage(topic, anchor));

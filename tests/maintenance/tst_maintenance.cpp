@@ -76,7 +76,7 @@ void click(SmartDialog *dialog, const QString &button)
             for (QPushButton *push : field->buttons())
                 if (push->text() == button) {
                     push->click();
-                    settle();
+                    drainDeletes();
                     return;
                 }
     QFAIL(qPrintable(QStringLiteral("no button ") + button));
@@ -192,7 +192,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<TestingDialog>();
         bar()->DeleteHandlers<EffectsTestDialog>();
         bar()->DeleteHandlers<DevelopmentMenu>();
-        settle();
+        drainDeletes();
     }
 
     // ---- Development menu ----
@@ -218,11 +218,11 @@ private Q_SLOTS:
         picture(QStringLiteral("development-menu"));
 
         menu->ButtonClicked(slotOf(menu, QStringLiteral("Testing")));
-        settle();
+        drainDeletes();
         auto *testing = bar()->Find<TestingDialog>();
         QVERIFY(testing);
         testing->backKey()->clicked();
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->Find<TestingDialog>());
         QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(menu));
     }
@@ -340,12 +340,12 @@ private Q_SLOTS:
         dialog->argumentBoxes().at(1)->click();
         QCOMPARE(dialog->selectedArguments(), QStringList{"B"});
         fieldOf<ComboBoxField>(dialog, QStringLiteral("ILC Chain"))->setValue(QStringLiteral("pwd"));
-        settle();
+        drainDeletes();
         QCOMPARE(dialog->chosenChain(), QStringLiteral("pwd"));
         QCOMPARE(dialog->selectedArguments(), QStringList{});
         QCOMPARE(dialog->argumentBoxes().size(), 1);
         fieldOf<ComboBoxField>(dialog, QStringLiteral("ILC Chain"))->setValue(QStringLiteral("cfm"));
-        settle();
+        drainDeletes();
         QVERIFY(dialog->argumentBoxes().isEmpty()); // refused with status 7
     }
 
@@ -467,7 +467,7 @@ private Q_SLOTS:
         }
         picture(QStringLiteral("testing"));
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
 
         // Again in the same run: "fake 0" clashes, the rest get a new prefix.
         click(dialog, QStringLiteral("Add 100 fake patients"));
@@ -478,13 +478,13 @@ private Q_SLOTS:
         QVERIFY(!names.contains(QStringLiteral("fake 1 0")));
         QCOMPARE(names.size(), 200);
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
 
         click(dialog, QStringLiteral("Remove all fake patients"));
         QCOMPARE(messageTexts(kError), QStringList{"Deleted 199 Patients"});
         QCOMPARE(patientNames(), QStringList{"Bella"});
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
 
         click(dialog, QStringLiteral("Delete Patient Database"));
         QCOMPARE(messageTexts(kError), QStringList{"Recreated Patient Database"});
@@ -496,7 +496,7 @@ private Q_SLOTS:
         auto *dialog = open<TestingDialog>();
         QVERIFY(dialog);
         dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Update")));
-        settle();
+        drainDeletes();
         QCOMPARE(messageTexts(kError), QStringList(3, QStringLiteral("No USB drive detected")));
         QCOMPARE(calls(kLuaPrepare).size(), 1);
     }
@@ -565,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(QStringLiteral("Update Successful")),
             QStringList{"Copied files from /media/sda1/lua to /usr/local/veltrin/lua, please reboot"});
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
         click(dialog, QStringLiteral("Update FPGA from USB"));
         QCOMPARE(readDeviceFile(QStringLiteral("/usr/local/veltrin/fpga.bit")), bitstream);
         QCOMPARE(messageTexts(QStringLiteral("Update Successful")),
@@ -588,7 +588,7 @@ private Q_SLOTS:
         auto *dialog = open<TestingDialog>();
         QVERIFY(dialog);
         dialog->ButtonClicked(slotOf(dialog, QStringLiteral("SSH on")));
-        settle();
+        drainDeletes();
         QCOMPARE(calls(kDropbear), QList<QStringList>{{"start"}});
         QTEST(messageTexts(title).value(0), "message");
     }

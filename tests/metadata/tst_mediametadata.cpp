@@ -64,6 +64,31 @@ private:
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         return target;
     }
+    // A file named name of kind ("jpeg", "avi" or "mp4") whose stored record
+    // is text: in a comment segment, a JUNK chunk, or beside the clip's cover
+    // art. file is its path, empty when ffmpeg cannot make a clip here; false
+    // when it could not be written.
+    bool withRecord(const QString &name, const QString &kind, const QByteArray &text, QString &file)
+    {
+        file = path(name);
+        if (kind == QLatin1String("jpeg"))
+            return writeFile(file, jpeg({{0xFE, block(text)}}));
+        if (kind == QLatin1String("avi"))
+            return writeFile(file, avi(chunk("JUNK", block(text))));
+        file = mp4Copy(name);
+        return !file.isEmpty() && setCoverArt(file, {previewJpeg(), block(text)});
+    }
+    // One row a stored format and case, "stem.jpg case" and so on, with the
+    // file's name and the case's value.
+    template <class T>
+    static void rowsForEveryFormat(const char *stem, std::initializer_list<std::pair<const char *, T>> cases)
+    {
+        for (const char *suffix : {".jpg", ".avi", ".mp4"}) {
+            const QString name = QLatin1String(stem) + QLatin1String(suffix);
+            for (const auto &[label, value] : cases)
+                QTest::newRow(qPrintable(name + QLatin1Char(' ') + QLatin1String(label))) << name << value;
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -421,29 +446,22 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QByteArray tooLarge = "NOTE=" + QByteArray(4200, 'n') + '`';
         const QByteArray full = "NOTE=" + QByteArray(4000, 'n') + '`';
-        for (const char *name : {"a.jpg", "a.avi", "a.mp4"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 record beyond 4096 bytes").arg(QLatin1String(name))))
-                << QString::fromLatin1(name) << tooLarge;
-            QTest::newRow(qPrintable(QStringLiteral("%1 no room for the patient").arg(QLatin1String(name))))
-                << QString::fromLatin1(name) << full;
-        }
+        rowsForEveryFormat<QByteArray>(
+            "a", {{"record beyond 4096 bytes", tooLarge}, {"no room for the patient", full}});
     }
 
     void recordThatCannotBeCarriedLeavesTheFile()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, text);
-        QString file = path(name);
-        if (name.endsWith(QLatin1String(".jpg"))) {
-            QVERIFY(writeFile(file, jpeg({{0xFE, block(text)}})));
-        } else if (name.endsWith(QLatin1String(".avi"))) {
-            QVERIFY(writeFile(file, avi(chunk("JUNK", block(text)))));
-        } else {
-            file = mp4Copy(name);
-            if (file.isEmpty())
-                QSKIP("ffmpeg cannot make a clip here");
-            QVERIFY(setCoverArt(file, {previewJpeg(), block(text)}));
-        }
+        const QString kind = name.endsWith(QLatin1String(".jpg")) ? QStringLiteral("jpeg")
+            : name.endsWith(QLatin1String(".avi"))                ? QStringLiteral("avi")
+                                                                  : QStringLiteral("mp4");
+        QString file;
+        const bool written = withRecord(name, kind, text, file);
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        QVERIFY(written);
         const QByteArray before = readFile(file);
         StdoutCapture capture;
         QVERIFY(!MediaMetadata(QStringList{file}).updateMetadata(m_patient));
@@ -473,17 +491,11 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, kind);
         QFETCH(bool, handled);
-        QString file = path(name);
-        if (kind == QLatin1String("jpeg")) {
-            QVERIFY(writeFile(file, jpeg({{0xFE, block(kOldText)}})));
-        } else if (kind == QLatin1String("avi")) {
-            QVERIFY(writeFile(file, avi(chunk("JUNK", block(kOldText)))));
-        } else {
-            file = mp4Copy(name);
-            if (file.isEmpty())
-                QSKIP("ffmpeg cannot make a clip here");
-            QVERIFY(setCoverArt(file, {previewJpeg(), block(kOldText)}));
-        }
+        QString file;
+        const bool written = withRecord(name, kind, kOldText, file);
+        if (file.isEmpty())
+            QSKIP("ffmpeg cannot make a clip here");
+        QVERIFY(written);
         const QByteArray before = readFile(file);
         StdoutCapture capture;
         QVERIFY(MediaMetadata(QStringList{QString(), file}).updateMetadata(m_patient));
@@ -606,12 +618,7 @@ private slots:
         // copyFits: room for all but the last byte of the rewritten file, so
         // that the failing write is the rewrite's own, after the copy.
         QTest::addColumn<bool>("copyFits");
-        for (const char *name : {"full.jpg", "full.avi", "full.mp4"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 half").arg(QLatin1String(name))))
-                << QString::fromLatin1(name) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1 all but the last byte").arg(QLatin1String(name))))
-                << QString::fromLatin1(name) << true;
-        }
+        rowsForEveryFormat<bool>("full", {{"half", false}, {"all but the last byte", true}});
     }
 
     void fullStoreLeavesTheOriginal()

@@ -4,6 +4,7 @@
 // a restart after the user agreed (and what happens when either step
 // fails), and the GUI style re-applied to the on-screen keyboard.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AudioOptionsDialog.h"
@@ -43,16 +44,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // A row as "Label: SETTING kind", the kind with its options where it has
 // them: "choice(a|b)", "switch", "slider", "text", "list".
@@ -182,7 +173,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
     }
 
     // Each dialog: its title, a solid window at the bottom, and its rows in
@@ -459,7 +450,7 @@ private Q_SLOTS:
         // Nothing happens before the answer.
         QCOMPARE(shutdownCalls(), QList<QStringList>{});
         bar()->Find<MessageDialog>()->handleResponse(0);
-        settle();
+        drainDeletes();
         QCOMPARE(videoOutput().format(), file);
         QCOMPARE(shutdownCalls(), (QList<QStringList>{{"-r", "now"}}));
         QVERIFY(dialog);
@@ -479,7 +470,7 @@ private Q_SLOTS:
         m_unit.clearReceived();
         QVERIFY(choose(dialog->formatField(), QStringLiteral("PAL 4:3")));
         bar()->Find<MessageDialog>()->handleResponse(1);
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->Find<MessageDialog>());
         QCOMPARE(Settings::value(S::GLASSES_FORMAT).toString(), QStringLiteral("PAL 4:3"));
         QCOMPARE(m_unit.writtenValues(S::GLASSES_FORMAT), QList<QByteArray>{"PAL 4:3"});
@@ -510,7 +501,7 @@ private Q_SLOTS:
         QVERIFY(choose(dialog->formatField(), QStringLiteral("PAL 4:3")));
         StdoutCapture capture;
         bar()->Find<MessageDialog>()->handleResponse(0);
-        settle();
+        drainDeletes();
         const QByteArray text = capture.text();
         QVERIFY2(text.contains("cannot write the SD output format"), text.constData());
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")),
@@ -535,7 +526,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(choose(dialog->formatField(), QStringLiteral("PAL 4:3")));
         bar()->Find<MessageDialog>()->handleResponse(0);
-        settle();
+        drainDeletes();
         QCOMPARE(videoOutput().format(), QByteArray("pal"));
         QCOMPARE(shutdownCalls(), (QList<QStringList>{{"-r", "now"}}));
         QCOMPARE(dialog->ends, 0);

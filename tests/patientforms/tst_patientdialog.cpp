@@ -110,7 +110,7 @@ bool answer(const QString &text)
     for (QPushButton *button : question->buttonField()->buttons()) {
         if (button->text() == text) {
             button->click();
-            settle();
+            drainDeletes();
             return true;
         }
     }
@@ -178,7 +178,7 @@ class TestPatientDialog : public QObject
         auto *dialog = new PatientDialog;
         if (!dialog->Install(-1, true))
             return nullptr;
-        settle();
+        drainDeletes();
         return dialog;
     }
 
@@ -190,7 +190,7 @@ class TestPatientDialog : public QObject
 
     bool picture(const QString &name)
     {
-        settle();
+        drainDeletes();
         return savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), name);
     }
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
     {
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
         QSqlQuery(QStringLiteral("alter table moved_away rename to patients"));
     }
 
@@ -391,7 +391,7 @@ private Q_SLOTS:
         } else {
             Q_EMIT dialog->patientList()->view()->doubleClicked(oreo.siblingAtColumn(1));
         }
-        settle();
+        drainDeletes();
         QVERIFY(dialog.isNull());
         QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(m_keys.value("Oreo")));
         QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), QStringLiteral("Oreo"));
@@ -410,7 +410,7 @@ private Q_SLOTS:
         addFiles->setFocus();
         QCOMPARE(dialog->dialogWindow()->focusWidget(), addFiles);
         QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
-        settle();
+        drainDeletes();
         AddToPatientDialog *files = bar()->Find<AddToPatientDialog>();
         QVERIFY(files);
         QCOMPARE(files->patientFolder(), SaveFileDialog::rootDir() + QStringLiteral("/Patients/Ruby"));
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(!dialog->patientList()->view()->currentIndex().isValid());
         QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 1));
-        settle();
+        drainDeletes();
         QVERIFY(dialog);
         QCOMPARE(errors(), QStringList{"Please select a patient"});
         QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
@@ -507,7 +507,7 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(form->ownerText(), QStringLiteral("Zed"));
         form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
-        settle();
+        drainDeletes();
         QVERIFY(form.isNull());
         QVERIFY(dialog.isNull());
         QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("Max"));
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->EditPatient());
         QCOMPARE(errors(), QStringList{"Please select a patient"});
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
         dialog->clearFields();
         highlight(dialog, rowOf(dialog, QStringLiteral("Bella")));
         QVERIFY(dialog->EditPatient());
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QCOMPARE(form->idKey(), m_keys.value("Bella"));
         form->patientField()->setValue(QStringLiteral("Belle"));
         form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
-        settle();
+        drainDeletes();
         // The form still holds Bella's values: the search finds none by that
         // name any more.
         QCOMPARE(listedNames(dialog), QStringList{});
@@ -565,7 +565,7 @@ private Q_SLOTS:
         dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete"))); // Rex's row is highlighted
         if (victim != QLatin1String("Rex")) {
             bar()->DeleteHandlers<MessageDialog>();
-            settle();
+            drainDeletes();
             dialog->clearFields();
             highlight(dialog, rowOf(dialog, victim));
             dialog->ButtonClicked(slotOf(dialog, QStringLiteral("Delete")));
@@ -714,7 +714,7 @@ private Q_SLOTS:
         insertSix();
         QVERIFY(push(S::NEW_RFID_TAG, earlier));
         MainWindow::Instance()->newRfidTag(QStringLiteral("rex"));
-        settle();
+        drainDeletes();
         auto *dialog = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
         QVERIFY(dialog);
         QCOMPARE(dialog->rfidText(), QStringLiteral("rex"));
@@ -757,7 +757,7 @@ private Q_SLOTS:
         if (fault == QLatin1String("query fails"))
             QVERIFY(QSqlQuery().exec(QStringLiteral("alter table patients rename to moved_away")));
         dialog->moveDataToPatient();
-        settle();
+        drainDeletes();
         QCOMPARE(errors(), shown);
         AddToPatientDialog *files = bar()->Find<AddToPatientDialog>();
         QCOMPARE(bool(files), shown.isEmpty());
@@ -790,7 +790,7 @@ private Q_SLOTS:
         const int before = windows();
         dialog->moveDataToPatient();
         dialog->movePatientToPatient();
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<AddToPatientDialog>());
         QVERIFY(!bar()->AlreadyThere<PatientToPatientDialog>());
         // One error window for each refusal, and nothing else.
@@ -804,7 +804,7 @@ private Q_SLOTS:
         PatientDialog *dialog = open();
         QVERIFY(dialog);
         dialog->movePatientButton()->buttons().first()->click();
-        settle();
+        drainDeletes();
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
     }
 

@@ -6,6 +6,7 @@
 // control-manager stand-in, which records every setting write in order, with
 // a real patient database in the device root.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -51,17 +52,6 @@ using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 
 const QString kBuiltIn = QStringLiteral("Bovine,Camelid,Canine,Caprine,Cervid,Equine,Feline,Ovine,Porcine,Other");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QStringList choicesOf(ComboBoxField *field)
 {
@@ -213,7 +203,8 @@ class TestPatientForms : public QObject
 
     bool picture(const QString &name)
     {
-        settle();
+        drainEvents();
+        drainDeletes();
         return savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), name);
     }
 
@@ -246,7 +237,8 @@ private Q_SLOTS:
         bar()->DeleteHandlers<SaveFileDialog>();
         bar()->DeleteHandlers<SpeciesDialog>();
         bar()->DeleteHandlers<BasePatientDialog>();
-        settle();
+        drainEvents();
+        drainDeletes();
         QSqlQuery(QStringLiteral("drop trigger if exists refuse"));
     }
 
@@ -351,7 +343,8 @@ private Q_SLOTS:
                 editor->speciesFields().at(edit.left(at).toInt())->setValue(edit.mid(at + 1));
         }
         editor->ButtonClicked(ok ? slotOf(editor, QStringLiteral("Ok")) : editor->backKey()->getIndex());
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(editor.isNull());
         QCOMPARE(Settings::value(S::SPECIES_OPTIONS).toString(), expected);
         if (ok) {
@@ -482,7 +475,8 @@ private Q_SLOTS:
         QCOMPARE(formTexts(form), shown);
 
         form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(form.isNull());
         QCOMPARE(storedRow(rex), (QStringList{"Rex", "Ann", "A-1", "Yak", "03/01/22", "T1", "", "N", "12.5"}));
     }
@@ -524,7 +518,8 @@ private Q_SLOTS:
             QVERIFY(picture(QStringLiteral("edit-form-pounds")));
         form->weightField()->setValue(typed);
         form->save();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(form.isNull());
         QCOMPARE(storedRow(rex).value(8), stored);
     }
@@ -573,7 +568,8 @@ private Q_SLOTS:
         QSignalSpy selected(form.data(), &CreatePatientDialog::patientSelected);
         form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
         QCOMPARE(selected.size(), 1);
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(form.isNull());
         QCOMPARE(patientCount(), 1);
         const int key = Settings::value(S::PATIENT_KEY).toInt();
@@ -634,7 +630,8 @@ private Q_SLOTS:
             QVERIFY(picture(QStringLiteral("duplicate-question")));
 
         question->buttonField()->buttons().at(answer)->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(question.isNull());
         QCOMPARE(selected.size(), chosen ? 1 : 0);
         QCOMPARE(form.isNull(), chosen);
@@ -695,7 +692,8 @@ private Q_SLOTS:
             QVERIFY(create->question());
             create->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
         }
-        settle();
+        drainEvents();
+        drainDeletes();
         QCOMPARE(errors(), QStringList{message});
         QVERIFY(form);
         QCOMPARE(form->weightText(), QStringLiteral("99"));
@@ -733,7 +731,8 @@ private Q_SLOTS:
 
         editor->speciesFields().first()->setValue(QStringLiteral("Llama"));
         editor->ButtonClicked(ok ? slotOf(editor, QStringLiteral("Ok")) : editor->backKey()->getIndex());
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(editor.isNull());
         if (ok) {
             QCOMPARE(form->speciesText(), QStringLiteral("Llama"));
@@ -788,12 +787,14 @@ private Q_SLOTS:
             screenshot |= message.type == T::CTL_MSG_SCREENSHOT_TAKE;
         QVERIFY(screenshot);
         bar()->DeleteHandlers<SaveFileDialog>();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(report);
         QVERIFY(writesOf(ids).isEmpty());
 
         report->ButtonClicked(report->backKey()->getIndex());
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(report.isNull());
         QCOMPARE(writesOf(ids), (QStringList{QStringLiteral("%1=true").arg(S::IS_OMX),
                                     QStringLiteral("%1=false").arg(S::SAVED_AS_FULLSCREEN)}));

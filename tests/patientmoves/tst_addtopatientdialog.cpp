@@ -188,7 +188,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<ProcessingDialog>();
         bar()->DeleteHandlers<AddToPatientDialog>();
-        settle();
+        drainDeletes();
     }
 
     void checkingAFolderMarksItsLoadedEntriesOnly()
@@ -370,7 +370,7 @@ private Q_SLOTS:
         pressAddFiles(dialog);
         QVERIFY(progress);
         QCOMPARE(progress->title(), QStringLiteral("Moving files..."));
-        settle();
+        drainDeletes();
         QVERIFY(!progress);
 
         QCOMPARE(filesBelow(kBella),
@@ -419,7 +419,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(kError),
             QStringList{"Failed to add files. Unable to move one or more items.\n2026Dec12_09.30/scan2.dat"});
         QVERIFY(messageTexts(QStringLiteral("Completed!")).isEmpty());
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->Find<ProcessingDialog>());
         // The first moved, the second failed, the third was never tried.
         QCOMPARE(mvCalls().size(), 2);
@@ -571,10 +571,10 @@ private Q_SLOTS:
         QTimer::singleShot(100, this, [] {
             bar()->DeleteHandlers<ProcessingDialog>();
             bar()->DeleteHandlers<AddToPatientDialog>();
-            settle();
+            drainDeletes();
         });
         pressAddFiles(dialog);
-        settle();
+        drainDeletes();
         QVERIFY(!alive);
         QCOMPARE(filesBelow(kBella), QStringList{"2026Dec13_08.00/clip.dat"});
         QCOMPARE(

@@ -5,13 +5,13 @@
 // file, and a single copy through the "cp" wrapper.
 
 #include "DeviceRoot.h"
+#include "FolderListing.h"
 #include "PatientMoveHelper.h"
 #include "ShellTools.h"
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -49,14 +49,7 @@ QByteArray readFile(const QString &devicePath)
 // to it, sorted.
 QStringList filesBelow(const QString &devicePath)
 {
-    QStringList files;
-    const QString root = host(devicePath);
-    QDirIterator it(
-        root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
+    return entriesBelow(host(devicePath), QDir::Files | QDir::System | QDir::Hidden);
 }
 
 // Names relative to the unassigned folder as device paths; a name starting

@@ -6,6 +6,7 @@
 // every file that did not move keeps the record it had, and no copy is left.
 
 #include "DeviceRoot.h"
+#include "FolderListing.h"
 #include "PatientMoveHelper.h"
 #include "SaveWriter.h"
 #include "SavedMedia.h"
@@ -14,7 +15,6 @@
 #include "TestDeviceRoot.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -33,14 +33,7 @@ QByteArray recordOf(const QString &devicePath)
 // Every file below a device folder, hidden ones too, relative to it, sorted.
 QStringList everyFile(const QString &devicePath)
 {
-    QStringList files;
-    const QString root = DeviceRoot::path(devicePath);
-    QDirIterator it(
-        root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
+    return entriesBelow(DeviceRoot::path(devicePath), QDir::Files | QDir::Hidden | QDir::System);
 }
 
 PatientQuery::Result bella()

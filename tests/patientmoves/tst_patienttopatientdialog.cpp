@@ -179,7 +179,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<ProcessingDialog>();
         bar()->DeleteHandlers<PatientToPatientDialog>();
-        settle();
+        drainDeletes();
     }
 
     void opensWithOwnersAndTwoEmptySides()
@@ -279,7 +279,7 @@ private Q_SLOTS:
             (QStringList{"Bella", "Bella/" + kStart, "Hidden", "Max_Mo", "Old", "Old/2025Jan01_10.00",
                 "Old/2025Jan01_10.00/empty", "Rex"}));
         QVERIFY(dialog->close(true));
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<PatientToPatientDialog>());
         QCOMPARE(foldersBelow(kPatients), (QStringList{"Bella", "Bella/" + kStart, "Hidden"}));
         QCOMPARE(readDeviceFile(kPatients + QStringLiteral("/Hidden/.keep")), QByteArray("kept"));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(moved.contains("SCAN_MODE=B`"));
         QVERIFY(checked(left).isEmpty());
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
 
         // Back with the "Move ←" button, to the second Rex.
         choose(dialog->patientChooser(PatientToPatientDialog::Left), 1);
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(kError), QStringList{error});
         QVERIFY(messageTexts(kCompleted).isEmpty());
         QCOMPARE(mvCalls().size(), mvRuns);
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->Find<ProcessingDialog>());
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
         QCOMPARE(filesBelow(kPatients), before);

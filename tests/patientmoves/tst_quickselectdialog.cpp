@@ -126,7 +126,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<QuickSelectPatientDialog>();
         bar()->DeleteHandlers<PatientDialog>();
         bar()->DeleteHandlers<ReviewMenu>();
-        settle();
+        drainDeletes();
     }
 
     void opensWithEveryPatientAndTheAction_data()
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(messageTexts(kError).isEmpty());
         QCOMPARE(messageTexts(kCompleted),
             QStringList{move ? QStringLiteral("Move was completed!") : QStringLiteral("Copy was completed!")});
-        settle();
+        drainDeletes();
         QVERIFY(!alive);
         const QByteArray record = recordOf(target);
         QVERIFY2(record.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(patient)) + '`'), record.constData());
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(kError), QStringList{error});
         QVERIFY(messageTexts(kCompleted).isEmpty());
         QCOMPARE(calls(tool).size(), toolRuns);
-        settle();
+        drainDeletes();
         QVERIFY(bar()->AlreadyThere<QuickSelectPatientDialog>());
         // The folder made for the patient may stay; no file came or went.
         QCOMPARE(filesBelow(kData), before);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<QuickSelectPatientDialog> alive(dialog);
         dialog->createButton()->buttons().constFirst()->click();
-        settle();
+        drainDeletes();
         QVERIFY(!alive);
         QVERIFY(!bar()->AlreadyThere<ReviewMenu>());
         QVERIFY(dynamic_cast<PatientDialog *>(bar()->ActiveHandler()));

@@ -6,6 +6,7 @@
 // (the timer is stopped once its interval is checked), so nothing waits for
 // real time.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ShellDialogTest.h"
 
@@ -75,11 +76,6 @@ protected:
     }
 };
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 ProcessingDialog *make(
     Mode mode, int length, const QString &errorText = QString(), bool bottom = false, int minimum = 0)
 {
@@ -118,8 +114,6 @@ class TestProcessingDialog : public QObject
     FrontEndTest m_unit;
     MainWindow *m_window = nullptr;
     KeyRecorder m_recorder;
-
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // Installs dialog as its creator does, on top of the home menu, with the
     // timer stopped so that the test drives the ticks.
@@ -170,7 +164,7 @@ private Q_SLOTS:
         bar()->DeleteAllMenuHandlers();
         bar()->setMode(ButtonBar::BUTTON_MODE);
         (new HomeMenu)->Install(-1, false);
-        settle();
+        drainDeletes();
         QVERIFY(showActive(m_window));
         s_poll = PollScript();
         m_recorder.keys.clear();
@@ -180,7 +174,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     void constructorsSetModeTitleTimerAndBar_data()
@@ -292,7 +286,7 @@ private Q_SLOTS:
             if (tick == closesAt)
                 QCOMPARE(progressBar(dialog)->value(), lastBar);
             dialog->Tick();
-            settle();
+            drainDeletes();
             if (tick == closesAt)
                 break;
             QVERIFY2(dialog, qPrintable(QStringLiteral("closed at tick %1").arg(tick)));
@@ -350,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->updateProcessing(150), CPF_OK);
         QCOMPARE(dialog->updateProcessing(-5), CPF_OK);
         QCOMPARE(progressBar(dialog)->value(), 100);
-        settle();
+        drainDeletes();
         QVERIFY(onStack(dialog));
 
         // A worker thread reaches the slot through a queued connection.
@@ -390,7 +384,7 @@ private Q_SLOTS:
         m_recorder.keys.clear();
 
         pressKey(key, text);
-        settle();
+        drainDeletes();
         QCOMPARE(m_unit.sounds(), QList<int>{AUDIO_ERROR});
         // The press went nowhere; the release passed (as the model's key
         // translation made it).
@@ -439,7 +433,7 @@ private Q_SLOTS:
             QCOMPARE(bar()->handlerCount(), 1);
             break;
         }
-        settle();
+        drainDeletes();
         QVERIFY(!dialog);
         QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
         QCOMPARE(confirmSounds(), 1);

@@ -4,6 +4,7 @@
 // flag, the last poll after a stop, the stop on close, and the WiFi
 // manager's test process and clean-up. Pictures go to screens/.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -72,11 +73,6 @@ QStringList rows(std::initializer_list<int> numbers)
 }
 
 const QString kSeparator = QStringLiteral("\n\n---------------------------------------\n\n");
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QString buttonText(ButtonField *field)
 {
@@ -209,7 +205,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ButtonBar::Instance()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         QVERIFY(!RadioTests::running());
         QVERIFY(m_radio->install());
         QTRY_VERIFY_WITH_TIMEOUT(!m_radio->testRunning(), kToolMs);
@@ -380,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(buttonText(receive->startButton()), QStringLiteral("Start Test"));
         QCOMPARE(buttonText(transmit->startButton()), QStringLiteral("Stop Test"));
         QVERIFY(receive->close(true));
-        settle();
+        drainDeletes();
         // Idle: closing sent nothing.
         QCOMPARE(newCommands(), QStringList());
 
@@ -390,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(RadioTests::running());
         // Closed while running: the transmit stop.
         QVERIFY(transmit->close(true));
-        settle();
+        drainDeletes();
         QCOMPARE(newCommands(), rows({10, 11, 8}));
         QVERIFY(!RadioTests::running());
     }
@@ -427,7 +423,7 @@ private Q_SLOTS:
         if (kind != 0)
             QTRY_VERIFY_WITH_TIMEOUT(m_radio->testRunning(), kToolMs);
         QVERIFY(dialog->close(true));
-        settle();
+        drainDeletes();
         QVERIFY(!RadioTests::running());
         if (kind == 0) {
             QCOMPARE(newCommands(), rows({8}));
@@ -713,12 +709,12 @@ private Q_SLOTS:
         QVERIFY(transmit);
         picture("bluetooth-transmit-idle");
         QVERIFY(transmit->close(true));
-        settle();
+        drainDeletes();
         auto *receive = open<BluetoothRxDialog>();
         QVERIFY(receive);
         picture("bluetooth-receive-idle");
         QVERIFY(receive->close(true));
-        settle();
+        drainDeletes();
         auto *wifi = open<WifiTxTestDialog>();
         QVERIFY(wifi);
         picture("wifi-transmit-idle");

@@ -69,7 +69,7 @@ bool answer(const QString &title, const QString &answer)
     if (index < 0)
         return false;
     message->buttonField()->buttons().at(index)->click();
-    settle();
+    drainDeletes();
     return true;
 }
 
@@ -137,7 +137,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<BackupRestoreDialog>();
         bar()->DeleteHandlers<ResetDialog>();
         bar()->DeleteHandlers<InfoDialog>();
-        settle();
+        drainDeletes();
     }
 
     // ---- Info ----
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
         dialog->field(12)->setFocus();
         static_cast<ButtonField *>(dialog->field(12))->buttons().constFirst()->click();
-        settle();
+        drainDeletes();
         QVERIFY(dialog.isNull());
     }
 
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(!backupDialog.isNull(), backup >= 0);
         if (backup == 0) {
             QVERIFY(backupDialog->close(true));
-            settle();
+            drainDeletes();
         } else if (backup > 0) {
             QCOMPARE(backupDialog->title(), QStringLiteral("Backup To USB"));
             backupDialog->setBackupSucceeded(backup == 2);
@@ -411,7 +411,7 @@ private Q_SLOTS:
         QPointer<ResetDialog> dialog(open<ResetDialog>());
         QVERIFY(dialog);
         dialog->resetSystem();
-        settle();
+        drainDeletes();
         QCOMPARE(
             messageTexts(QStringLiteral("ERROR!")), QStringList{"Failed to link the factory reset into run level 4."});
         QVERIFY(sim::StubTool::calls(root(), kTelinit).mid(telinitBefore).isEmpty());

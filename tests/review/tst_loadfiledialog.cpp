@@ -3,6 +3,8 @@
 // Report do on the highlighted entry. Fixtures are written here by the
 // stand-in's own writers.
 
+#include "Catchup.h"
+#include "FolderListing.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -29,7 +31,6 @@
 #include "mainwindow.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,17 +43,6 @@ using T = Ctl_MsgTypes;
 namespace {
 const QString kRoot = QStringLiteral("/home/root/veltrin_data");
 const QString kFolder = kRoot + QStringLiteral("/Patients/Rex/2026Dec12_09.30");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 bool writeFile(const QString &devicePath, const QByteArray &content)
 {
@@ -76,14 +66,7 @@ QByteArray recordBlock(const char *model)
 // it and sorted.
 QStringList entriesBelow(const QString &devicePath)
 {
-    QStringList entries;
-    const QString root = DeviceRoot::path(devicePath);
-    QDirIterator it(
-        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(root).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
+    return ::entriesBelow(DeviceRoot::path(devicePath), QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 QByteArray jpegOf(const QByteArray &block, const QSize &size = QSize(320, 240))
@@ -136,7 +119,8 @@ class TestLoadFileDialog : public QObject
         auto *dialog = new LoadFileDialog(location);
         if (!dialog->Install(-1, true))
             return nullptr;
-        settle();
+        drainDeletes();
+        drainEvents();
         return dialog;
     }
 
@@ -233,7 +217,8 @@ private Q_SLOTS:
         bar()->DeleteHandlers<ReviewDialog>();
         bar()->DeleteHandlers<ReportDialog>();
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
     }
 
     void opensFrozenWithItsFieldsAndKeys()
@@ -262,7 +247,8 @@ private Q_SLOTS:
         // Closing unfreezes what the browser froze.
         m_unit.clearReceived();
         dialog->close(true);
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(m_unit.writtenValues(S::SCANNING_FROZEN), QList<QByteArray>{"0"});
     }
 
@@ -290,14 +276,16 @@ private Q_SLOTS:
         LoadFileDialog *dialog = open();
         QVERIFY(dialog);
         dialog->report(2);
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(errors(), QStringList{QStringLiteral("No Patient Selected, Please select a Patient")});
         QVERIFY(!bar()->AlreadyThere<ReportDialog>());
         bar()->DeleteHandlers<MessageDialog>();
 
         Settings::setValue(S::PATIENT_KEY, QStringLiteral("7"), Ctl_MsgPayload::APPLY_NORMAL);
         dialog->report(2);
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(bar()->AlreadyThere<ReportDialog>());
     }
 
@@ -306,12 +294,14 @@ private Q_SLOTS:
         LoadFileDialog *dialog = open();
         QVERIFY(dialog);
         dialog->search();
-        settle();
+        drainDeletes();
+        drainEvents();
         auto *search = qobject_cast<ReviewDialog *>(bar()->ActiveHandler());
         QVERIFY(search);
         QCOMPARE(search->mode(), ReviewDialog::REVIEW);
         dialog->search();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(bar()->FindAll<ReviewDialog>().size(), 1);
     }
 
@@ -353,7 +343,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->fileField()->currentFile(), path);
         m_unit.clearReceived();
         dialog->load();
-        settle();
+        drainDeletes();
+        drainEvents();
         const QFileInfo info(name);
         QCOMPARE(errors().size(), 1);
         QCOMPARE(errors(),
@@ -392,7 +383,8 @@ private Q_SLOTS:
         LoadFileDialog *dialog = openAt(path);
         QVERIFY(dialog);
         dialog->load();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(errors(), QStringList{QStringLiteral("Failed to load scan.jpg\n\nFailed to extract meta data")});
         QVERIFY(received(T::CTL_MSG_SET_SOURCE).isEmpty());
     }
@@ -422,7 +414,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         m_unit.clearReceived();
         dialog->load();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY2(errors().isEmpty(), qPrintable(errors().join(QLatin1Char('|'))));
         QCOMPARE(received(T::CTL_MSG_EXTRACT_METADATA).size(), kind.isEmpty() ? 0 : 1);
         QCOMPARE(received(T::CTL_MSG_SET_SOURCE).size(), 1);
@@ -438,7 +431,8 @@ private Q_SLOTS:
 
         // Back on the review menu brings the browser back where it was.
         bar()->DeleteHandlers<ReviewMenu>();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(dialog && dialog->dialogWindow()->isVisible());
         QCOMPARE(dialog->fileField()->currentFile(), path);
     }
@@ -450,7 +444,8 @@ private Q_SLOTS:
         QPointer<LoadFileDialog> dialog(openAt(path, QDM_SCREEN_LOCATION_LEFT));
         QVERIFY(dialog);
         dialog->load();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(dialog.isNull());
         QVERIFY(!bar()->AlreadyThere<ReviewMenu>());
         // The file shows in its half; the browser's own freeze goes with it,
@@ -480,7 +475,8 @@ private Q_SLOTS:
         m_unit.controlManager().setShowFileStatus(status);
         m_unit.clearReceived();
         dialog->load();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(messageTexts(QStringLiteral("ERROR: loading clip!")), QStringList{text});
         QVERIFY(bar()->AlreadyThere<LoadFileDialog>());
         QVERIFY(!bar()->AlreadyThere<ReviewMenu>());
@@ -496,10 +492,12 @@ private Q_SLOTS:
         LoadFileDialog *dialog = openAt(path);
         QVERIFY(dialog);
         dialog->load();
-        settle();
+        drainDeletes();
+        drainEvents();
         bar()->DeleteHandlers<ReviewMenu>();
         bar()->DeleteHandlers<LoadFileDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
 
         LoadFileDialog *again = open();
         QVERIFY(again);
@@ -522,13 +520,15 @@ private Q_SLOTS:
         QCOMPARE(field->currentFile(), visit);
 
         dialog->askDelete(4);
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(messageTexts(QStringLiteral("Delete?")),
             QStringList{QStringLiteral("Really delete /Patients/Rex/first visit?")});
         auto *question = bar()->Find<MessageDialog>();
         QVERIFY(question);
         QMetaObject::invokeMethod(question, "yes");
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(visit)));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kRoot + QStringLiteral("/Patients/Rex/first visit 2/c.jpg"))));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kFolder)));
@@ -544,7 +544,8 @@ private Q_SLOTS:
         QCOMPARE(field->currentDir(), kRoot + QStringLiteral("/Patients/Rex/empty"));
         QCOMPARE(field->rowCount(), 0);
         dialog->askDelete(4);
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(errors().size(), 1);
         QVERIFY(messageTexts(QStringLiteral("Delete?")).isEmpty());
         dialog->deleteFiles();
@@ -582,7 +583,8 @@ private Q_SLOTS:
             dialog = open();
             QVERIFY(dialog);
             dialog->locationField()->setValue(UsbStatus::setupDriveButtons(nullptr, false).value(0));
-            settle();
+            drainDeletes();
+            drainEvents();
             dialog->fileField()->setSelectedFile(named);
         } else {
             dialog = openOn(kFolder, QStringLiteral("b.jpg"));
@@ -591,7 +593,8 @@ private Q_SLOTS:
         FileSystemField *field = dialog->fileField();
         QCOMPARE(field->currentFile(), named);
         dialog->askDelete(4);
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(messageTexts(QStringLiteral("Delete?")).size(), 1);
 
         // The list is read anew at the change: the highlight moves away.
@@ -603,7 +606,8 @@ private Q_SLOTS:
         auto *question = bar()->Find<MessageDialog>();
         QVERIFY(question);
         QMetaObject::invokeMethod(question, "yes");
-        settle();
+        drainDeletes();
+        drainEvents();
         QStringList left = internal;
         if (unplug) {
             QCOMPARE(errors(), QStringList{QStringLiteral("Unable to delete on stick.jpg")});
@@ -622,14 +626,16 @@ private Q_SLOTS:
         LoadFileDialog *dialog = openAt(path);
         QVERIFY(dialog);
         dialog->rename(6);
-        settle();
+        drainDeletes();
+        drainEvents();
         auto *rename = qobject_cast<RenameFileDialog *>(bar()->ActiveHandler());
         QVERIFY(rename);
         QCOMPARE(rename->nameField()->value(), QStringLiteral("scan_1"));
         QCOMPARE(rename->extension(), QStringLiteral(".jpg"));
         rename->nameField()->setValue(QStringLiteral("scan_1"));
         rename->renameFile();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kFolder + QStringLiteral("/scan_1.jpg"))));
         // The list is read again once the rename dialog is gone.
         QVERIFY(
@@ -642,13 +648,15 @@ private Q_SLOTS:
         LoadFileDialog *dialog = openOn(kFolder, QStringLiteral("visit"));
         QVERIFY(dialog);
         dialog->exportFiles();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(errors(), QStringList{QStringLiteral("Please insert USB drive")});
         bar()->DeleteHandlers<MessageDialog>();
 
         Settings::setValue(S::PACS_UPLOAD, QStringLiteral("On"), Ctl_MsgPayload::APPLY_NORMAL);
         dialog->exportFiles();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(errors(), QStringList{QStringLiteral("Nothing to export!")});
     }
 
@@ -662,7 +670,8 @@ private Q_SLOTS:
         const QStringList drives = UsbStatus::setupDriveButtons(nullptr, false);
         QCOMPARE(drives.size(), 1);
         dialog->locationField()->setValue(drives.at(0));
-        settle();
+        drainDeletes();
+        drainEvents();
         FileSystemField *field = dialog->fileField();
         QCOMPARE(field->rootPath(), QStringLiteral("/media/sda1"));
         QVERIFY(field->titleLabel()->text().startsWith(QStringLiteral("USB")));
@@ -705,7 +714,8 @@ private Q_SLOTS:
         FileSystemField *field = dialog->fileField();
         QCOMPARE(field->currentFile(), kFolder + QLatin1Char('/') + name);
         field->updatePreview();
-        settle();
+        drainDeletes();
+        drainEvents();
         if (name == QLatin1String("visit")) {
             QVERIFY(field->innerList()->isVisible());
             QCOMPARE(field->innerList()->count(), 1);

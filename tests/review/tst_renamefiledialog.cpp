@@ -1,6 +1,7 @@
 // The rename dialog of the review browser: the name it offers, the
 // extension it keeps, the renames it makes and the ones it refuses.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -18,16 +19,6 @@
 
 namespace {
 const QString kFolder = QStringLiteral("/home/root/veltrin_data/Patients/Rex/2026Dec12_09.30");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 bool makeFile(const QString &name, const QByteArray &content = "x")
 {
@@ -63,7 +54,7 @@ class TestRenameFileDialog : public QObject
     {
         dialog->nameField()->setValue(text);
         dialog->renameFile();
-        settle();
+        drainDeletes();
     }
 
 private Q_SLOTS:
@@ -86,7 +77,7 @@ private Q_SLOTS:
     {
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<RenameFileDialog>();
-        settle();
+        drainDeletes();
     }
 
     void offersTheBaseAndKeepsTheExtension_data()

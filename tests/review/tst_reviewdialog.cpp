@@ -4,6 +4,7 @@
 // report and Back. Against the control-manager stand-in, which records every
 // setting write in order, with a real patient database in the device root.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BasePatientDialog.h"
@@ -56,16 +57,6 @@ using Write = QPair<int, QByteArray>;
 const QList<S::SettingId> kGroup = {S::PATIENT_KEY, S::PATIENT_NAME, S::PATIENT_SPECIES, S::PATIENT_ID,
     S::PATIENT_OWNER, S::PATIENT_GENDER, S::PATIENT_NEUTERED, S::PATIENT_BIRTHDATE, S::PATIENT_AGE, S::PATIENT_WEIGHT,
     S::PATIENT_RFID_TAG, S::PATIENT_DIRECTORY, S::LAST_LOAD_DIR};
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QStringList names(const ReviewDialog *dialog)
 {
@@ -212,7 +203,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<ExportFilesDialog>();
         bar()->DeleteHandlers<ReviewDialog>();
         bar()->DeleteHandlers<LoadFileDialog>();
-        settle();
+        drainDeletes();
     }
 
     void fieldsKeysAndPicture()
@@ -342,7 +333,7 @@ private Q_SLOTS:
         dialog->patientTree()->tree()->setCurrentItem(nullptr);
         QVERIFY(!dialog->SelectPatient());
         QCOMPARE(dialog->keyPress(KeyContainer::Key_Select, 0), onList);
-        settle();
+        drainDeletes();
         QCOMPARE(dialog.isNull(), onList);
         QCOMPARE(writes(), QList<Write>());
     }
@@ -396,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(highlight(dialog, QStringLiteral("Rex")));
         QVERIFY(dialog->SelectPatient());
-        settle();
+        drainDeletes();
         QVERIFY(dialog.isNull());
         QVERIFY(!bar()->Find<ReviewDialog>());
         QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("Rex"));
@@ -440,7 +431,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(highlight(dialog, QStringLiteral("Bella")));
         QVERIFY(dialog->keyPress(KeyContainer::Key_Select, 0));
-        settle();
+        drainDeletes();
         QVERIFY(dialog);
         const QList<ExportFilesDialog *> exports = bar()->FindAll<ExportFilesDialog>();
         QCOMPARE(exports.size(), 1);
@@ -463,7 +454,7 @@ private Q_SLOTS:
         dialog->deleteClicked();
         QCOMPARE(messageTexts(QStringLiteral("Are you sure!")), QStringList{"Really Delete Patient 'Bella'?"});
         bar()->Find<MessageDialog>()->handleResponse(1);
-        settle();
+        drainDeletes();
         QVERIFY(rowOf(dialog, QStringLiteral("Bella")));
         QVERIFY(rowExists(m_keys.value(QStringLiteral("Bella"))));
     }
@@ -492,7 +483,7 @@ private Q_SLOTS:
         QVERIFY(highlight(dialog, QStringLiteral("Bella")));
         dialog->deleteClicked();
         bar()->Find<MessageDialog>()->handleResponse(0);
-        settle();
+        drainDeletes();
         QVERIFY(!rowOf(dialog, QStringLiteral("Bella")));
         QVERIFY(!rowExists(m_keys.value(QStringLiteral("Bella"))));
         QVERIFY(rowExists(m_keys.value(QStringLiteral("Rex"))));
@@ -534,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{"No Patient Selected, Please select a Patient"});
         QVERIFY(!bar()->Find<ReportDialog>());
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
 
         const int key = m_keys.value(QStringLiteral("Rex"));
         QVERIFY(m_unit.pushValue(S::PATIENT_KEY, QByteArray::number(key)));
@@ -568,7 +559,7 @@ private Q_SLOTS:
         QPointer<ReviewDialog> dialog(open(ReviewDialog::REVIEW));
         QVERIFY(dialog);
         dialog->ButtonClicked(dialog->backKey()->getIndex());
-        settle();
+        drainDeletes();
         QVERIFY(dialog.isNull());
         QVERIFY(browser);
         QVERIFY(browser->dialogWindow()->isVisible());
@@ -584,8 +575,8 @@ private Q_SLOTS:
         QPointer<MyDialog> window(dialog->dialogWindow());
         dialog->ButtonClicked(dialog->backKey()->getIndex());
         QVERIFY(!window || !window->isVisible());
-        settle();
-        settle();
+        drainDeletes();
+        drainDeletes();
         QVERIFY(dialog.isNull());
     }
 };

@@ -4,6 +4,7 @@
 // frozen scanning (play and pause, and a cine save that fails, stalls or
 // leads on to the save dialog) and the clip-stepping menu.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AviFreezeMenu.h"
@@ -44,26 +45,17 @@ namespace A = Ctl_Args;
 using Fault = sim::ControlManagerSim::SaveFault;
 
 namespace {
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
 
 VideoPane *pane()
 {
     return VideoPane::Instance();
 }
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Presses soft key slot of the menu on top, as its function key does.
 void press(int slot)
 {
     bar()->functionKeyPressed(Qt::Key_F1 + slot);
-    settle();
+    drainDeletes();
 }
 
 // Where the n-th key a menu adds lands: one row fills slots left to right,
@@ -102,12 +94,8 @@ class TestReviewMenu : public QObject
 
     FrontEndTest m_unit;
     MainWindow *m_window = nullptr;
-    int m_marker = 0;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-
-    // Every push sent so far has reached the settings facade.
-    void settlePushes() { QVERIFY(m_unit.pushValue(S::FPGA_TEMPERATURE, QByteArray::number(++m_marker))); }
 
     // What these menus asked of the control manager since the last
     // clearReceived(), in order.
@@ -167,7 +155,7 @@ class TestReviewMenu : public QObject
                      QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_FILE, path.toUtf8().constData(), true, false, true),
             0);
         Settings::setScanningFreeze(3);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
     }
 
     template <class Menu>
@@ -208,7 +196,7 @@ private Q_SLOTS:
         Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, false, true, true);
         Settings::setViewMode(QDM_VIEW_MODE_SINGLE, false, true);
         Settings::setScanningFreeze(0);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         m_unit.clearReceived();
     }
 
@@ -217,7 +205,7 @@ private Q_SLOTS:
         cm().setCineloopSaveFault(Fault::None);
         cm().setAudioTag(kImage.toUtf8(), false);
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         cm().waitForSave();
     }
 
@@ -253,7 +241,7 @@ private Q_SLOTS:
             cm().setAudioTag(memoOf.toUtf8(), true);
         if (dual) {
             Settings::setViewMode(QDM_VIEW_MODE_DUAL, false, true);
-            settlePushes();
+            QVERIFY(awaitPushes(m_unit));
         }
         m_unit.clearReceived();
         ReviewMenu *menu = install(path.isEmpty() ? new ReviewMenu(noMeasuring) : new ReviewMenu(noMeasuring, path));
@@ -332,7 +320,7 @@ private Q_SLOTS:
 
         m_unit.clearReceived();
         press(Veltrin::SoftKeyCount() - 1);
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QVERIFY(overlay->visible());
         QVERIFY(requests().contains(QStringLiteral("live 2")));
@@ -402,7 +390,7 @@ private Q_SLOTS:
         press(addedSlot(1));
         QCOMPARE(bar()->AlreadyThere<ProcessingDialog>(), progress);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 60000);
-        settle();
+        drainDeletes();
         QCOMPARE(requests(), (QStringList{"play 1", "save cine"}));
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
@@ -421,7 +409,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, whileSaving);
         Settings::setScanningFreeze(2);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         cm().setCineloopSaveFault(Fault::Stall);
         QPointer<CineMenu> menu = install(new CineMenu);
         QVERIFY(menu);
@@ -433,7 +421,7 @@ private Q_SLOTS:
         }
         m_unit.clearReceived();
         bar()->DeleteHandlers<CineMenu>(!whileSaving);
-        settle();
+        drainDeletes();
         QVERIFY(!menu);
         QTRY_VERIFY(!progress);
         QCoreApplication::processEvents();
@@ -461,7 +449,7 @@ private Q_SLOTS:
         QFETCH(int, frames);
         // Frozen, as the shell leaves the clip under the menu.
         Settings::setVideoFreeze(true);
-        settlePushes();
+        QVERIFY(awaitPushes(m_unit));
         m_unit.clearReceived();
         QPointer<AviFreezeMenu> menu = install(new AviFreezeMenu);
         QVERIFY(menu);
@@ -533,13 +521,13 @@ private Q_SLOTS:
         QVERIFY(install(new ReviewMenu(false, kImage)));
         QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("reviewmenu")));
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         CineMenu *cine = install(new CineMenu);
         QVERIFY(cine);
         press(0);
         QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("cinemenu")));
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         QVERIFY(install(new AviFreezeMenu));
         QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("avifreezemenu")));
     }

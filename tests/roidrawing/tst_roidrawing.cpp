@@ -8,6 +8,7 @@
 #include "Ctl_MsgLayouts.h"
 #include "Ctl_MsgTypes.h"
 #include "KeyContainer.h"
+#include "RequestText.h"
 #include "RoiDrawing.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
@@ -140,10 +141,7 @@ class TestRoiDrawing : public QObject
             const A::SettingWrite write = A::decode<A::SettingWrite>(message);
             if (std::find(std::begin(kEdgeIds), std::end(kEdgeIds), write.id) == std::end(kEdgeIds))
                 continue;
-            traffic << QStringLiteral("%1=%2/%3")
-                           .arg(QString::fromLatin1(S::settingName(write.id)),
-                               QString::fromLatin1(write.value.value_or(QByteArray())))
-                           .arg(write.format);
+            traffic << writeText(write);
         }
         return traffic;
     }

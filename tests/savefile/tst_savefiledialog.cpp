@@ -3,6 +3,7 @@
 // layouts, quick store, the overwrite question, the disk rule's warnings and
 // refusals, and saves the control manager refuses or never finishes.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "InternalStoreSim.h"
 #include "MeasurementsTest.h"
@@ -34,16 +35,6 @@ namespace {
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 const QString kRoot = QStringLiteral("/home/root/veltrin_data");
 const QString kStart = QStringLiteral("2026Dec12_09.30");
@@ -130,7 +121,7 @@ class TestSaveFileDialog : public QObject
         return QTest::qWaitFor([&dialog] {
             if (dialog)
                 dialog->Tick();
-            settle();
+            drainDeletes();
             return dialog.isNull();
         });
     }
@@ -166,10 +157,10 @@ private Q_SLOTS:
         // not meet this test's file still being synced.
         cm().waitForSave();
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         m_pane->drawing.clearAllDrawings();
         (new HomeMenu)->Install(-1, false);
-        settle();
+        drainDeletes();
         QVERIFY(m_store->install());
         QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, ""));
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "Off"));
@@ -306,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(progress.first()->title(), QStringLiteral("Saving Image file ..."));
         QCOMPARE(progress.first()->timer()->interval(), 10);
         picture(QStringLiteral("save-progress"));
-        settle();
+        drainDeletes();
         QVERIFY(watch.isNull());
         QVERIFY(finishProgress());
         QVERIFY(QFileInfo::exists(DeviceRoot::path(path)));
@@ -334,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<SaveFileDialog> watch(dialog);
         dialog->save();
-        settle();
+        drainDeletes();
         QVERIFY(!watch.isNull());
         QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
         QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
@@ -465,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(dialog->Install(-1, true));
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
         QCOMPARE(requested(T::CTL_MSG_SCREENSHOT_SAVE).size(), 1);
-        settle();
+        drainDeletes();
         QVERIFY(watch.isNull());
     }
 
@@ -487,7 +478,7 @@ private Q_SLOTS:
         MessageDialog *question = findMessage(QStringLiteral("File 'twice.jpg'' Exists"));
         QVERIFY(question);
         bar()->DeleteHandlers<MessageDialog>(true);
-        settle();
+        drainDeletes();
         QVERIFY(watch.isNull());
         QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
     }
@@ -513,7 +504,7 @@ private Q_SLOTS:
         // Rename: the name is the user's again, nothing is written.
         QPointer<SaveFileDialog> watch(dialog);
         Q_EMIT question->response(0);
-        settle();
+        drainDeletes();
         QVERIFY(!watch.isNull());
         QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
 
@@ -541,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<SaveFileDialog> watch(dialog);
         dialog->save(0, name);
-        settle();
+        drainDeletes();
         QVERIFY(!watch.isNull());
         QCOMPARE(messagesTitled(QStringLiteral("ERROR!")), 1);
         QVERIFY(requested(T::CTL_MSG_SCREENSHOT_SAVE).isEmpty());
@@ -556,7 +547,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<SaveFileDialog> watch(dialog);
         dialog->save();
-        settle();
+        drainDeletes();
         QVERIFY(!watch.isNull());
         QCOMPARE(messagesTitled(QStringLiteral("ERROR!")), 1);
         QVERIFY(messageText(QStringLiteral("ERROR!")).contains(QLatin1String("too long")));
@@ -574,20 +565,20 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<SaveFileDialog> watch(dialog);
         dialog->save(0, QStringLiteral("refused"));
-        settle();
+        drainDeletes();
         QVERIFY(!watch.isNull());
         QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
         QCOMPARE(messagesTitled(QStringLiteral("ERROR!")), 1);
 
         // Quick store (its own folder: its date-time name is new there): the unshown dialog goes with the refusal.
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "On"));
         QVERIFY(m_unit.pushValue(S::PATIENT_DIRECTORY, "Refused"));
         auto *quick = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);
         QPointer<SaveFileDialog> quickWatch(quick);
         quick->Install(-1, true);
-        settle();
+        drainDeletes();
         QVERIFY(quickWatch.isNull());
         QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
     }
@@ -621,7 +612,7 @@ private Q_SLOTS:
         QVERIFY(open(SaveFileDialog::SAVE_IMAGE));
         QCOMPARE(Settings::value(S::AREA_DRAWINGS).toString(), QString::number(double(first->areaEnclosed()), 'g', 6));
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         m_pane->drawing.clearAllDrawings();
         QVERIFY(open(SaveFileDialog::SAVE_IMAGE));
         QCOMPARE(Settings::value(S::AREA_DRAWINGS).toString(), QString());

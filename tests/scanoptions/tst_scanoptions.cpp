@@ -3,6 +3,7 @@
 // and the Gaussian window's sigma row, the line density turned from a
 // position into its option's text, and limits that leave sliders disabled.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "DialogRows.h"
@@ -26,16 +27,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QStringList labelsOf(const SmartDialog *dialog)
 {
@@ -128,7 +119,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
     }
 
     // Sixteen B-mode rows in their order; the advanced block below them
@@ -414,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(scan->sigmaSlider());
         QCOMPARE(scan->sigmaSlider()->isEnabled(), enabled); // the Gaussian window is chosen
         scan->close(true);
-        settle();
+        drainDeletes();
         QPointer<TGCDialog> tgc = open(new TGCDialog);
         QVERIFY(tgc);
         auto *tgc4 = qobject_cast<SliderField *>(tgc->field(QStringLiteral("TGC 4")));

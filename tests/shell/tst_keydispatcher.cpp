@@ -4,6 +4,7 @@
 // delivers them (soft-key bar first, then the dispatcher); where only the
 // dispatcher's answer matters, it is called directly.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "RecordingMenu.h"
 
@@ -54,11 +55,6 @@ using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 using K = KeyContainer;
 namespace A = Ctl_Args;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
 
 template <class H>
 bool onTop()
@@ -116,19 +112,13 @@ class TestKeyDispatcher : public QObject
 
     FrontEndTest m_unit;
     MainWindow *m_window = nullptr;
-    int m_marker = 0;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-
-    // Every push sent so far has reached the settings facade when this
-    // returns: the pushes arrive in order, the marker last. (The marker's
-    // cache entry exists from the start, so only its push can change it.)
-    void settle() { QVERIFY(m_unit.pushValue(S::FPGA_TEMPERATURE, QByteArray::number(++m_marker))); }
 
     void push(S::SettingId id, const QByteArray &value)
     {
         cm().setValue(id, value, true);
-        settle();
+        QVERIFY(awaitPushes(m_unit));
     }
 
     // The dispatcher's answer to one key press, with the sound it asked for.
@@ -192,7 +182,7 @@ private Q_SLOTS:
         bar()->DeleteAllMenuHandlers();
         bar()->setMode(ButtonBar::BUTTON_MODE);
         (new HomeMenu)->Install(-1, false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         SideBar::Instance(nullptr)->setPlayMode(SideBar::LIVE);
         for (const auto &[id, value] : std::initializer_list<std::pair<S::SettingId, QByteArray>>{
                  {S::SCANNING_FROZEN, "0"},
@@ -210,7 +200,7 @@ private Q_SLOTS:
                  {S::BLUETOOTH_REMOTE_TYPE, ""},
              })
             cm().setValue(id, value, true);
-        settle();
+        QVERIFY(awaitPushes(m_unit));
         if (ZoomDrawing *zoom = VideoPane::Instance()->drawing.findDrawing<ZoomDrawing>(); zoom && zoom->visible())
             zoom->disable(false);
         QVERIFY(showActive(m_window));
@@ -261,8 +251,8 @@ private Q_SLOTS:
         // the error.
         for (int i = 0; i < 3; ++i)
             dispatch(key);
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(awaitPushes(m_unit));
+        drainDeletes();
         QVERIFY(messageOnTop().startsWith(QStringLiteral("Cannot perform this action in fullscreen")));
         QVERIFY(!bar()->AlreadyThere<LoadFileDialog>() && !bar()->AlreadyThere<PatientDialog>()
             && !bar()->AlreadyThere<SaveFileDialog>());
@@ -280,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(bar()->FindAll<AviFreezeMenu>().size(), 1);
         QVERIFY(!m_window->handleFreezeButtonPress(0));
         QVERIFY(!Settings::videoFrozen());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         QVERIFY(onTop<HomeMenu>());
         QCOMPARE(m_unit.writesOf(S::SCANNING_FROZEN), 0);
     }
@@ -339,7 +329,7 @@ private Q_SLOTS:
         QVERIFY(onTop<CaliperMenu>());
 
         QVERIFY(!m_window->handleFreezeButtonPress(0));
-        settle();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(!bar()->AlreadyThere<CineMenu>());
         QCOMPARE(bar()->AlreadyThere<CaliperMenu>(), caliperStays);
         bar()->DeleteHandlers<CaliperMenu>();
@@ -750,7 +740,7 @@ private Q_SLOTS:
 
         pressKey(K::Key_Caliper);
         QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0"}));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<CaliperMenu>());
         QVERIFY(onTop<HomeMenu>());
     }
@@ -935,7 +925,7 @@ private Q_SLOTS:
         QCOMPARE(bar()->Find<LoadFileDialog>()->location(), QDM_SCREEN_LOCATION_WHOLE);
         push(S::SCANNING_FROZEN, "2");
         QVERIFY(dispatch(K::Key_Review));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<LoadFileDialog>());
         // The browser freezes live scanning as it opens and the key unfreezes
         // it last; closing, the browser undoes its own freeze (the key's

@@ -3,6 +3,7 @@
 // monitor's datagrams on its port. A window of the test stands in for the
 // main window's key dispatcher and freeze, save and reset operations.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -224,7 +225,7 @@ private Q_SLOTS:
 
         // Once the dialog is gone, keys go to the focus widget again.
         ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         QVERIFY(m_monitor->sendKey('B'));
         QTRY_COMPARE(m_target->keys, QList<int>({'B', 'B'}));
     }

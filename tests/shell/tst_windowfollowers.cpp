@@ -2,6 +2,7 @@
 // brings up after START, in this process against the control-manager and
 // Bluetooth-daemon stand-ins: values arrive as the unit pushes them.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BluetoothDaemonSim.h"
@@ -41,11 +42,6 @@ namespace {
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 template <class H>
 bool onTop()
 {
@@ -73,19 +69,13 @@ class TestWindowFollowers : public QObject
     FrontEndTest m_unit;
     sim::BluetoothDaemonSim m_daemon{0};
     MainWindow *m_window = nullptr;
-    int m_marker = 0;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-
-    // Every push sent so far has reached the settings facade when this
-    // returns (the marker's entry exists from the start, so only its push
-    // changes it).
-    void settle() { QVERIFY(m_unit.pushValue(S::FPGA_TEMPERATURE, QByteArray::number(++m_marker))); }
 
     void push(S::SettingId id, const QByteArray &value)
     {
         cm().setValue(id, value, true);
-        settle();
+        QVERIFY(awaitPushes(m_unit));
     }
 
     int sentCount(int kind)
@@ -131,7 +121,7 @@ private Q_SLOTS:
         bar()->DeleteAllMenuHandlers();
         bar()->setMode(ButtonBar::BUTTON_MODE);
         (new HomeMenu)->Install(-1, false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainDeletes();
         QVERIFY(showActive(m_window));
         m_unit.clearReceived();
     }
@@ -409,14 +399,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         StdoutCapture capture;
         cm().changeProbe(probe);
-        settle();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(capture.text().contains("TRACE: Probe name change received. " + probe + '\n'));
         ProbeDrawing *drawing = ::banner();
         QCOMPARE(drawing->text(), text);
         QCOMPARE(drawing->visible(), !text.isEmpty());
         QCOMPARE(drawing->size(), text.isEmpty() ? QSize(0, 0) : QSize(600, 120));
         cm().changeProbe("C5-2");
-        settle();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(!drawing->visible());
     }
 
@@ -424,13 +414,13 @@ private Q_SLOTS:
     void homeMenuReturnsWhenAProbeCameMeanwhile()
     {
         cm().changeProbe("No Probe");
-        settle();
+        QVERIFY(awaitPushes(m_unit));
         (new PatientDialog)->Install(-1, true);
         m_window->hideNoProbe(); // still no probe: the stack stays
         QVERIFY(onTop<PatientDialog>());
 
         cm().changeProbe("C5-2");
-        settle();
+        QVERIFY(awaitPushes(m_unit));
         QVERIFY(onTop<PatientDialog>());
         QTRY_VERIFY_WITH_TIMEOUT(onTop<HomeMenu>(), 5000);
         QCOMPARE(bar()->handlerCount(), 1);

@@ -2,6 +2,7 @@
 // from the device root, anchors, scrolling and the window's place over the
 // image area.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ShellDialogTest.h"
 
@@ -33,7 +34,6 @@ class TestHelpDialog : public QObject
     ButtonBar *m_bar = nullptr;
     QWidget *m_screen = nullptr;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static QScrollBar *scrollBar(HelpDialog *dialog) { return dialog->browser()->textBrowser()->verticalScrollBar(); }
     HelpDialog *open(const QString &topic, const QString &anchor = QString())
     {
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     void fileAndAnchorNames()

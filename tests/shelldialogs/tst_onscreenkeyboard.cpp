@@ -1,6 +1,7 @@
 // The on-screen keyboard: its keys, typing into the focused field of a
 // dialog, moving between keys, its place on the screen and its colours.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ShellDialogTest.h"
 
@@ -73,7 +74,6 @@ class TestOnscreenKeyboard : public QObject
     QWidget *m_screen = nullptr;
     OnscreenKeyboard *m_keyboard = nullptr;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QPushButton *keyLabelled(const QString &label) const
     {
         for (int row = 0; row < 6; ++row) {
@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         m_keyboard->updatePosition(nullptr);
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     void keysInTheirRows()

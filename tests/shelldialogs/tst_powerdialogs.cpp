@@ -2,6 +2,7 @@
 // history, units and refresh period, the test-chain keys, the power log on
 // the USB drive that is mounted, and the battery dialog's sysfs readings.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ShellDialogTest.h"
 
@@ -61,7 +62,6 @@ class TestPowerDialogs : public QObject
     std::unique_ptr<sim::UsbStickSim> m_sticks;
     std::unique_ptr<sim::PowerSupplySim> m_power;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void setSetting(S::SettingId id, const QByteArray &value) { QVERIFY(m_unit.pushValue(id, value)); }
     // The control manager's answers to the power monitor from now on: the
     // next reading each time, a failure with none.
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         m_unit.controlManager().setHandler(T::CTL_MSG_POWER_MONITOR, {});
         m_unit.controlManager().setHandler(T::CFG_MSG_GET, {});
         Settings::setValue(S::POWER_LOG, QStringLiteral("Off"));

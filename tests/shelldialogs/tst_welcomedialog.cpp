@@ -2,6 +2,7 @@
 // the clock set through the clock's one checked setter, and the unit marked
 // as initialised only by Done.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ShellDialogTest.h"
 
@@ -41,7 +42,6 @@ class TestWelcomeDialog : public QObject
     ButtonBar *m_bar = nullptr;
     QString m_root;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QList<QStringList> dates() const { return sim::StubTool::calls(m_root, QLatin1String(sim::ShellTools::kDate)); }
     // The values the control manager received for SYSTEM_INITIALIZED.
     QList<QByteArray> initialisedWrites() { return m_unit.writtenValues(S::SYSTEM_INITIALIZED); }
@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         m_bar->DeleteHandlers<MessageDialog>(false);
         m_bar->DeleteHandlers<WelcomeDialog>(false);
-        settle();
+        drainDeletes();
         QVERIFY(sim::ShellTools::install(m_root));
         // Uninitialised again, so that a write of "true" is a change.
         QVERIFY(m_unit.pushValue(S::SYSTEM_INITIALIZED, "false"));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(initialisedWrites(), (QList<QByteArray>{"true"}));
         QVERIFY(Settings::value(S::SYSTEM_INITIALIZED).toBool());
         QVERIFY(!findMessage(QStringLiteral("ERROR!")));
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
         QVERIFY(dynamic_cast<HomeMenu *>(m_bar->ActiveHandler()));
     }
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QPointer<WelcomeDialog> guard(dialog);
         const qsizetype before = dates().size();
         dialog->done();
-        settle();
+        drainDeletes();
         QVERIFY(guard);
         QCOMPARE(dates().size(), before);
         QVERIFY(initialisedWrites().isEmpty());
@@ -208,7 +208,7 @@ private Q_SLOTS:
         dialog->done();
         QCOMPARE(messageText(QStringLiteral("ERROR!")), QStringLiteral("The date and time could not be set."));
         QCOMPARE(initialisedWrites(), (QList<QByteArray>{"true"}));
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
     }
 
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const QPointer<WelcomeDialog> guard(dialog);
         const qsizetype before = dates().size();
         m_bar->clickHandler(dialog, dialog->backKey()->getIndex());
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
         QCOMPARE(dates().size(), before);
         QVERIFY(initialisedWrites().isEmpty());
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const QPointer<WelcomeDialog> guard(dialog);
         const qsizetype before = dates().size();
         doneButton(dialog)->click();
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
         QCOMPARE(dates().size(), before);
         QVERIFY(initialisedWrites().isEmpty());

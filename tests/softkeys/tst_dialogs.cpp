@@ -1,3 +1,4 @@
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -71,7 +72,6 @@ class TestDialogs : public QObject
     ButtonBar *m_bar = nullptr;
     QWidget *m_screen = nullptr;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QString buttonText(int slot) const { return m_bar->button(slot)->text(); }
 
     // The screen as the user sees it: a stand-in image, the soft-key bar and
@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         m_bar->DeleteAllMenuHandlers();
         m_bar->setMode(ButtonBar::BUTTON_MODE);
-        settle();
+        drainDeletes();
     }
 
     void sharedLookOfDialogs()

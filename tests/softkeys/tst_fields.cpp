@@ -1,3 +1,4 @@
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BaseStackedWidget.h"
@@ -73,8 +74,6 @@ class TestFields : public QObject
     ButtonBar *m_bar = nullptr;
     QWidget *m_screen = nullptr;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
     // Opens dialog and gives field the focus; false when it did not get it.
     bool open(SmartDialog *dialog, DialogField *field = nullptr)
     {
@@ -100,7 +99,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     void checkBoxLoadsOnlyTheWordTrue_data()

@@ -1,3 +1,4 @@
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AreYouSureDialogSoftKey.h"
@@ -125,7 +126,6 @@ class TestSettingKeys : public QObject
     ButtonBar *m_bar = nullptr;
     QWidget *m_screen = nullptr;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void press(SoftKey *key) { pressKey(Qt::Key_F1 + key->getIndex()); }
     QString buttonText(int slot) const { return m_bar->button(slot)->text(); }
     // Where the pop-up of the key in slot stands: 50 pixels above the top-row
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
     }
 
     void onOffKeyFlipsTheSetting_data()
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QVERIFY(menu->Install(-1, false));
         const int index = key->getIndex();
         press(key);
-        settle();
+        drainDeletes();
         auto *opened = qobject_cast<OpenedMenu *>(m_bar->ActiveHandler());
         QVERIFY(opened);
         QCOMPARE(opened->getIndex(), index);
@@ -393,13 +393,13 @@ private Q_SLOTS:
         auto *second = dynamic_cast<AgainMenu *>(m_bar->ActiveHandler());
         QVERIFY(second && second != first);
         QCOMPARE(m_bar->handlerCount(), 1);
-        settle();
+        drainDeletes();
         QVERIFY(!first);
         QCOMPARE(AgainMenu::alive, before + 1);
         QCOMPARE(buttonText(0), QStringLiteral("Again"));
         // And again from the new one: the road keeps working.
         press(second->getKey(0));
-        settle();
+        drainDeletes();
         QCOMPARE(m_bar->handlerCount(), 1);
         QCOMPARE(AgainMenu::alive, before + 1);
     }
@@ -421,13 +421,13 @@ private Q_SLOTS:
         QCOMPARE(m_bar->handlerCount(), 1);
         QCOMPARE(buttonText(0), QStringLiteral("Below"));
         QVERIFY(top);
-        settle();
+        drainDeletes();
         QVERIFY(!top);
 
         // Not on the stack: nothing to take off, deleted all the same.
         QPointer<OpenedMenu> loose = new OpenedMenu;
         QVERIFY(!m_bar->RemoveLater(loose));
-        settle();
+        drainDeletes();
         QVERIFY(!loose);
 
         // Only scheduled: refused as a second one until it is gone.
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QPointer<OpenedMenu> second = new OpenedMenu;
         QTest::ignoreMessage(QtDebugMsg, "10OpenedMenu already exists, not adding");
         QVERIFY(!second->Install(-1, false));
-        settle();
+        drainDeletes();
         QVERIFY(!first && !second);
         QCOMPARE(m_bar->ActiveHandler(), below);
     }
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(menu->Install(-1, false));
         const int before = OpenedMenu::alive;
         press(key);
-        settle();
+        drainDeletes();
         QVERIFY(m_bar->Find<MessageDialog>()); // the refusal is shown
         QTRY_COMPARE(OpenedMenu::alive, before);
         m_unit.pushValue(Cfg_Settings::SCANNING_FROZEN, "0");
@@ -474,7 +474,7 @@ private Q_SLOTS:
 
         m_unit.clearReceived();
         press(empty);
-        settle();
+        drainDeletes();
         QCOMPARE(m_bar->ActiveHandler(), menu);
         QCOMPARE(EmptyDialog::made, 1);
         QCOMPARE(EmptyDialog::gone, 1);

@@ -1,3 +1,4 @@
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -77,8 +78,6 @@ class TestSoftKeys : public QObject
     QImage m_firstPaint;
     QImage m_nextPaint;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -91,7 +90,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         m_nextPaint = m_bar->grab().toImage();
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         m_screen = showScreen();
     }
     void init() { QVERIFY(showActive(m_screen)); }
@@ -99,7 +98,7 @@ private Q_SLOTS:
     {
         m_bar->DeleteAllMenuHandlers();
         m_bar->setMode(ButtonBar::BUTTON_MODE);
-        settle();
+        drainDeletes();
     }
 
     // The first paint places every label where every later paint puts it:
@@ -188,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(m_bar->DeleteHandlersWhere(
                      [&](const MenuButtonHandler &h) { return answers.value(h.className(), C::Stays); }),
             removed);
-        settle();
+        drainDeletes();
         QStringList names;
         for (NamedMenu *menu : m_bar->FindAll<NamedMenu>())
             names << menu->className();
@@ -212,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(error->field(0)->label(),
             QStringLiteral("Cannot perform this action in fullscreen with video frozen without changing the "
                            "video.\nPlease unfreeze video and try again."));
-        settle();
+        drainDeletes();
         QVERIFY(menu); // the caller keeps it
         QVERIFY(!m_bar->AlreadyThere<RecordingMenu>());
         QVERIFY(!m_unit.controlManager().receivedKinds().contains(Ctl_MsgTypes::CTL_MSG_VIEW_MODE_SET));

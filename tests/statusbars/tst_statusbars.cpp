@@ -1,3 +1,4 @@
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AlarmStatus.h"
@@ -81,7 +82,6 @@ class TestStatusBars : public QObject
     std::unique_ptr<sim::PowerSupplySim> m_power;
     std::unique_ptr<sim::UsbStickSim> m_sticks;
 
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void push(Id id, const QByteArray &value) { m_unit.controlManager().setValue(id, value, true); }
     QLabel *sideLabel(const char *name) const { return m_side->findChild<QLabel *>(QLatin1String(name)); }
     QLabel *topLabel(const char *name) const { return m_top->findChild<QLabel *>(QLatin1String(name)); }
@@ -191,7 +191,7 @@ private Q_SLOTS:
         stopAnyRecording();
         fullScreen(false, false);
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
         delete ShutdownDialog::running();
         battery(80, false);
         m_side->getBattery()->setStatusC();
@@ -501,7 +501,7 @@ private Q_SLOTS:
         restart->restartTick(); // the tick after
         QVERIFY(m_side->isRecording());
         QCOMPARE(received(Ctl_MsgTypes::CTL_MSG_RECORD_START).size(), 1);
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
     }
 
@@ -522,7 +522,7 @@ private Q_SLOTS:
         restart->restartTick();
         QCOMPARE(messageText(QStringLiteral("ERROR!")),
             QStringLiteral("Restart recording failed!\nCtl_MgrIf::saveComplete returned %1").arg(CPF_INV_STATE));
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
         QVERIFY(!m_side->isRecording());
     }
@@ -819,7 +819,7 @@ private Q_SLOTS:
 
         auto *cancel = static_cast<ButtonField *>(countdown->field(1));
         cancel->buttons().constFirst()->click();
-        settle();
+        drainDeletes();
         QVERIFY(!ShutdownDialog::running());
         QVERIFY(shutdowns().isEmpty());
 
@@ -832,7 +832,7 @@ private Q_SLOTS:
         ShutdownDialog::draw("Low battery, shutting down now!", false);
         QVERIFY(ShutdownDialog::running());
         pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1);
-        settle();
+        drainDeletes();
         QVERIFY(!ShutdownDialog::running());
         QVERIFY(shutdowns().isEmpty());
     }
@@ -951,12 +951,12 @@ private Q_SLOTS:
         QPointer<SmartDialog> other = new SmartDialog(QStringLiteral("Other"));
         QVERIFY(other->Install(-1, true));
         buttons[which]->click();
-        settle();
+        drainDeletes();
         QVERIFY(!other);
         QVERIFY(open());
         QCOMPARE(m_bar->handlerCount(), 1);
         buttons[which]->click();
-        settle();
+        drainDeletes();
         QVERIFY(!open());
         QCOMPARE(m_bar->handlerCount(), 0);
     }
@@ -1234,7 +1234,7 @@ private Q_SLOTS:
         save(picture(m_side), QStringLiteral("sidebar-recording"));
         m_side->stopRecording();
         m_bar->DeleteAllMenuHandlers();
-        settle();
+        drainDeletes();
 
         push(Id::SCAN_MODE, "CD");
         push(Id::CFM_FLOW, "14");

@@ -2,6 +2,7 @@
 // and system menus show where, how their menus stack and unstack, and the
 // export of the system folder to a USB stick.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BootEnvironment.h"
@@ -45,11 +46,6 @@ const char *const kSystemFolder = "/home/root/veltrin_data/.local_system";
 const char *const kStick = "/dev/sda1";
 const char *const kNoStick = "No usb drive detected. No files being exported.";
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 MenuButtonHandler *top()
 {
     return bar()->ActiveHandler();
@@ -59,11 +55,6 @@ template <class H>
 bool onTop()
 {
     return dynamic_cast<H *>(top()) != nullptr;
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The names of the top handler's keys, slot by slot.
@@ -78,7 +69,7 @@ QStringList keyNames()
 void press(int slot)
 {
     bar()->functionKeyPressed(Qt::Key_F1 + slot);
-    settle();
+    drainDeletes();
 }
 
 // Presses the top menu's key labelled name; false when it shows none.
@@ -205,7 +196,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<OptionMenu>();
         bar()->DeleteHandlers<SetupMenu>();
         bar()->DeleteHandlers<SuperMenu>();
-        settle();
+        drainDeletes();
     }
 
     void superMenuPlacesUpgradeAndTraining_data()
@@ -356,7 +347,7 @@ private Q_SLOTS:
     {
         QVERIFY(onTop<HomeMenu>());
         pressKey(KeyContainer::Key_Super);
-        settle();
+        drainDeletes();
         QVERIFY(onTop<SuperMenu>());
         QVERIFY(pressNamed(QStringLiteral("Setup")));
         QVERIFY(onTop<SetupMenu>());
@@ -386,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(onTop<VideoOptionsDialog>());
         QVERIFY(bar()->AlreadyThere<OptionMenu>());
         bar()->DeleteHandlers<VideoOptionsDialog>();
-        settle();
+        drainDeletes();
         QVERIFY(onTop<OptionMenu>());
         QCOMPARE(keyNames(), keys);
     }
@@ -400,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), OemConfig::Instance()->getSetupTitle());
         bar()->DeleteHandlers<WelcomeDialog>();
-        settle();
+        drainDeletes();
     }
 
     // Without a model id the dialog has no rows: it says why, and the key
@@ -504,7 +495,7 @@ private Q_SLOTS:
         QVERIFY(onTop<ProcessingDialog>());
         // What the home key does, the only key the progress dialog lets by.
         MainWindow::Instance()->resetView();
-        settle();
+        drainDeletes();
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
         QTRY_COMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
         QVERIFY(onTop<MessageDialog>());

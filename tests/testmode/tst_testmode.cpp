@@ -2,6 +2,7 @@
 // dialog, in this process on the offscreen platform against the
 // control-manager stand-in. Pictures go to screens/.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "RecordingMenu.h"
 
@@ -42,17 +43,6 @@ using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
 
 namespace {
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 bool writeDeviceFile(const QString &devicePath, const QByteArray &bytes)
 {
@@ -177,7 +167,8 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteAllMenuHandlers();
-        settle();
+        drainEvents();
+        drainDeletes();
     }
 
     // The initial values are the definition's; nothing reaches the FPGA
@@ -312,7 +303,8 @@ private Q_SLOTS:
         QPushButton *stop = qobject_cast<ButtonField *>(panel->field(0))->buttons().at(1);
         QCOMPARE(stop->text(), QStringLiteral("Stop"));
         stop->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!panel);
         QCOMPARE(intWrites(S::FPGA_TEST_MODE), QList<int>{0});
     }
@@ -321,7 +313,8 @@ private Q_SLOTS:
     {
         TestModeDialog *panel = openPanel();
         QVERIFY(panel);
-        settle();
+        drainEvents();
+        drainDeletes();
         MyDialog *window = panel->dialogWindow();
         VideoPane *pane = VideoPane::Instance();
         const int right = pane->mapToGlobal(QPoint(pane->width(), 0)).x();
@@ -358,11 +351,13 @@ private Q_SLOTS:
         QPointer<TestModeDialog> panel = openPanel();
         QVERIFY(panel);
         pressKey(Qt::Key_F1 + 1);
-        settle();
+        drainEvents();
+        drainDeletes();
         QCOMPARE(menu->clicks, QList<int>{1});
         const int back = panel->backKey() ? panel->backKey()->getIndex() : menu->count() - 1;
         pressKey(Qt::Key_F1 + back);
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(panel);
         QCOMPARE(bar()->Parent(panel), static_cast<MenuButtonHandler *>(menu));
         QCOMPARE(menu->clicks.size(), 2);
@@ -395,7 +390,8 @@ private Q_SLOTS:
         if (QTest::currentDataTag() == QByteArray("error reply"))
             QVERIFY(savePicture(screenPicture(m_screen), QStringLiteral(SCREENS_DIR), QStringLiteral("testmode-error")));
         error->handleResponse(0);
-        settle();
+        drainEvents();
+        drainDeletes();
         QCOMPARE(intWrites(S::FPGA_TEST_MODE), QList<int>{0});
     }
 
@@ -424,7 +420,8 @@ private Q_SLOTS:
         QVERIFY(lua->getKeyByName(QStringLiteral("Restart"))->getIndex() > 0);
         lua->fileList()->setSelectedFile(QStringLiteral("/usr/local/veltrin/lua/") + entry);
         lua->run();
-        settle();
+        drainEvents();
+        drainDeletes();
         QCOMPARE(lua.isNull(), runs);
         m_unit.sync();
         QList<QString> scripts;
@@ -444,7 +441,8 @@ private Q_SLOTS:
         QVERIFY(enterTests(lua));
         lua->fileList()->setCurrentRow(3);
         lua->run();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!lua);
         auto *panel = bar()->Find<TestModeDialog>();
         QVERIFY(panel);
@@ -460,7 +458,8 @@ private Q_SLOTS:
         QVERIFY(enterTests(lua));
         lua->fileList()->setCurrentRow(0);
         lua->run();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!lua);
         QVERIFY(!bar()->AlreadyThere<TestModeDialog>());
         QVERIFY(!bar()->AlreadyThere<TestModeError>());
@@ -473,7 +472,8 @@ private Q_SLOTS:
         QVERIFY(lua->Install(-1, true));
         lua->ButtonClicked(lua->getKeyByName(QStringLiteral("Restart"))->getIndex());
         qobject_cast<ButtonField *>(lua->field(0))->buttons().at(0)->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(lua);
         QCOMPARE(lastKind(T::CTL_MSG_RESTART_LUA), 2);
     }
@@ -491,18 +491,21 @@ private Q_SLOTS:
 
         // Test Modes: the script dialog takes its place.
         qobject_cast<ButtonField *>(debug->field(0))->buttons().at(0)->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!debug);
         QVERIFY(bar()->AlreadyThere<LuaDialog>());
         QCOMPARE(bar()->Parent(bar()->Find<LuaDialog>()), static_cast<MenuButtonHandler *>(menu));
         bar()->Find<LuaDialog>()->close(true);
-        settle();
+        drainEvents();
+        drainDeletes();
 
         // Power Dialog: without its Back key, closed by "Close".
         debug = new DebugDialog;
         QVERIFY(debug->Install(menu, 0, true));
         qobject_cast<ButtonField *>(debug->field(1))->buttons().at(0)->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!debug);
         QPointer<PowerStatusDialog> power = bar()->Find<PowerStatusDialog>();
         QVERIFY(power);
@@ -512,7 +515,8 @@ private Q_SLOTS:
         QVERIFY(close);
         QCOMPARE(close->buttons().at(0)->text(), QStringLiteral("Close"));
         close->buttons().at(0)->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!power);
 
         // Restart Lua: sent, and the dialog is gone.
@@ -520,7 +524,8 @@ private Q_SLOTS:
         debug = new DebugDialog;
         QVERIFY(debug->Install(menu, 0, true));
         qobject_cast<ButtonField *>(debug->field(2))->buttons().at(0)->click();
-        settle();
+        drainEvents();
+        drainDeletes();
         QVERIFY(!debug);
         QCOMPARE(lastKind(T::CTL_MSG_RESTART_LUA), 1);
     }

@@ -96,9 +96,9 @@ private Q_SLOTS:
     {
         m_unit.controlManager().setShowFileStatus(0);
         bar()->DeleteHandlers<TrainingScreen>(true);
-        settle();
+        drainDeletes();
         bar()->DeleteHandlers<MessageDialog>(true);
-        settle();
+        drainDeletes();
     }
 
     void whetherThereAreTrainingClips_data()
@@ -178,18 +178,18 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringList{kTraining + QStringLiteral("/F1/F1/Cortex.jpg")});
         m_unit.clearReceived();
         top()->ButtonClicked(top()->count() - 1);
-        settle();
+        drainDeletes();
         QCOMPARE(shown(), QStringList{kTraining + QStringLiteral("/F1/Kidney.avi")});
 
         m_unit.clearReceived();
         kidney->ButtonClicked(kidney->count() - 1);
-        settle();
+        drainDeletes();
         QVERIFY(kidney.isNull());
         QCOMPARE(shown(), QStringList{"live"});
 
         m_unit.clearReceived();
         root->ButtonClicked(root->count() - 1);
-        settle();
+        drainDeletes();
         QVERIFY(root.isNull());
         QCOMPARE(shown(), QStringList());
     }

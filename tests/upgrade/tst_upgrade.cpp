@@ -60,7 +60,7 @@ bool answer(const QString &text)
     for (QPushButton *button : question->buttonField()->buttons()) {
         if (button->text() == text) {
             button->click();
-            settle();
+            drainDeletes();
             return true;
         }
     }
@@ -107,7 +107,7 @@ class TestUpgrade : public QObject
         if (slot < 0)
             return nullptr;
         menu->ButtonClicked(slot);
-        settle();
+        drainDeletes();
         return bar()->Find<SystemUpgradeDialog>();
     }
 
@@ -152,7 +152,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SystemUpgradeDialog>();
         bar()->DeleteHandlers<SuperMenu>();
-        settle();
+        drainDeletes();
         QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
     }
 
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
         QPointer<SystemUpgradeDialog> guard(dialog);
         close->buttons().constFirst()->click();
-        settle();
+        drainDeletes();
         QVERIFY(!guard);
         QVERIFY(!bar()->AlreadyThere<SystemUpgradeDialog>());
     }

@@ -3,9 +3,9 @@
 // replacement of a previous backup.
 
 #include "BackupRestoreThread.h"
+#include "FolderListing.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -40,11 +40,8 @@ QByteArray readFile(const QString &path)
 QStringList tree(const QString &folder)
 {
     QStringList entries;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        entries << QDir(folder).relativeFilePath(path) + QLatin1Char('=') + QString::fromLatin1(readFile(path));
-    }
+    for (const QString &file : entriesBelow(folder, QDir::Files | QDir::Hidden))
+        entries << file + QLatin1Char('=') + QString::fromLatin1(readFile(folder + QLatin1Char('/') + file));
     entries.sort();
     return entries;
 }

@@ -2,6 +2,7 @@
 // process on the offscreen platform against the control-manager stand-in,
 // the stand-in USB stick and the stand-in data partitions.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "HelpDialog.h"
@@ -47,17 +48,6 @@ const QString kSure = QStringLiteral("Are you sure!");
 const QString kSuccess = QStringLiteral("Success!");
 const QString kMtd = QStringLiteral("/dev/mtdblock7");
 const QString kMmc = QStringLiteral("/dev/mmcblk0p1");
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 QString host(const QString &devicePath)
 {
@@ -116,7 +106,8 @@ bool answer(const QString &title, const QString &text)
     if (index < 0)
         return false;
     message->buttonField()->buttons().at(index)->click();
-    settle();
+    drainDeletes();
+    drainEvents();
     return true;
 }
 
@@ -136,7 +127,8 @@ bool pressRow(SmartDialog *dialog, const QString &text)
         auto *buttons = qobject_cast<ButtonField *>(dialog->field(i));
         if (buttons && buttons->buttons().constFirst()->text() == text) {
             Q_EMIT buttons->buttons().constFirst()->pressed();
-            settle();
+            drainDeletes();
+            drainEvents();
             return true;
         }
     }
@@ -216,7 +208,8 @@ class TestUsbStorage : public QObject
         auto *dialog = new UsbDialog;
         if (!dialog->Install(-1, true))
             return nullptr;
-        settle();
+        drainDeletes();
+        drainEvents();
         return dialog;
     }
 
@@ -251,13 +244,15 @@ class TestUsbStorage : public QObject
         connect(dialog, &BackupRestoreDialog::finished, this, [&success, dialog] { success = dialog->backupSucceeded(); });
         if (!dialog->Install(-1, true))
             return false;
-        settle();
+        drainDeletes();
+        drainEvents();
         dialog->start();
         // A run flushes the whole file system it writes on: on a busy
         // machine that takes a while.
         if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 120000))
             return false;
-        settle();
+        drainDeletes();
+        drainEvents();
         if (succeeded)
             *succeeded = success;
         return finished.count() == 1;
@@ -291,10 +286,12 @@ private Q_SLOTS:
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);
-        settle();
+        drainDeletes();
+        drainEvents();
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(unplug());
     }
 
@@ -313,7 +310,8 @@ private Q_SLOTS:
         QCOMPARE(topic, QStringLiteral("UsbDialog"));
         QVERIFY(HelpDialog::FileExists(topic));
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
 
         setPatient(QStringLiteral("Bella"), QStringLiteral("Bella"));
         dialog = openUsbDialog();
@@ -438,11 +436,13 @@ private Q_SLOTS:
         auto *dialog = new BackupRestoreDialog(true);
         QPointer<BackupRestoreDialog> guard(dialog);
         QVERIFY(!dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(messageTexts(kError), QStringList{QStringLiteral("Please insert USB drive")});
         QCOMPARE(m_partitions->mountCalls().size(), mounts);
         bar()->DeleteHandlers<MessageDialog>();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(guard.isNull());
     }
 
@@ -487,7 +487,8 @@ private Q_SLOTS:
         QVERIFY(bar()->AlreadyThere<ProcessingDialog>());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QVERIFY(succeeded);
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(dialog.isNull());
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
         QVERIFY(messageTexts(kError).isEmpty());
@@ -586,7 +587,8 @@ private Q_SLOTS:
         BackupRestoreThread::setWriteFunction(&writeSlowly);
         auto *dialog = new BackupRestoreDialog(true);
         QVERIFY(dialog->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         dialog->start();
         QVERIFY(BackupRestoreThread::instance()->isRunning());
         QCOMPARE(m_partitions->mounted().size(), 2);
@@ -603,7 +605,8 @@ private Q_SLOTS:
         QVERIFY(plug());
         auto *first = new BackupRestoreDialog(true);
         QVERIFY(first->Install(-1, true));
-        settle();
+        drainDeletes();
+        drainEvents();
         UsbDialog *usb = openUsbDialog();
         QPointer<UsbDialog> guard(usb);
         QVERIFY(pressRow(usb, QStringLiteral("Backup all to USB")));

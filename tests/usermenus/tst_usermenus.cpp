@@ -1,6 +1,7 @@
 // The user menu, the exam-type menu and the "Users" dialog: the keys they
 // show, the settings their keys write, and the names the dialog stores.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -34,19 +35,9 @@
 namespace {
 using S = Cfg_Settings;
 
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
 MenuButtonHandler *top()
 {
     return bar()->ActiveHandler();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The names of the top handler's keys, slot by slot.
@@ -61,7 +52,7 @@ QStringList keyNames()
 void press(int slot)
 {
     bar()->functionKeyPressed(Qt::Key_F1 + slot);
-    settle();
+    drainDeletes();
 }
 
 S::SettingId nameOf(int user)
@@ -162,7 +153,7 @@ private Q_SLOTS:
         bar()->DeleteHandlers<PresetsDialog>();
         bar()->DeleteHandlers<UserSelectionMenu>();
         bar()->DeleteHandlers<ExamTypeMenu>();
-        settle();
+        drainDeletes();
     }
 
     // The screen as the vet first sees it: the home menu on the started
@@ -199,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(shown, DeviceRoot::path(helpFilename(page)));
         QVERIFY(HelpDialog::FileExists(page));
         bar()->DeleteHandlers<HelpDialog>(true);
-        settle();
+        drainDeletes();
     }
 
     void userMenuShowsSixUsersSetupOnTwoRowsAndBack()

@@ -5,6 +5,7 @@
 // applying file sharing on close and the progress dialogs. Pictures go to
 // screens/.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -35,16 +36,6 @@
 
 namespace {
 using S = Cfg_Settings;
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QString root()
 {
@@ -98,7 +89,7 @@ class TestWifiDialog : public QObject
     void closeAll()
     {
         bar()->DeleteHandlers<SmartDialog>();
-        settle();
+        drainDeletes();
     }
 
 private Q_SLOTS:
@@ -275,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(dialog->applyRow()->buttons().first()->isEnabled());
         QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")).size(), 1);
         QVERIFY(dialog->close(true));
-        settle();
+        drainDeletes();
         QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")),
             (QList<QStringList>{{"start"}, {"restart"}}));
         QFile conf(root() + QStringLiteral("/etc/smb.conf"));
@@ -297,7 +288,7 @@ private Q_SLOTS:
         delete older;
         QCOMPARE(dialog->progress(), newer);
         dialog->progressComplete();
-        settle();
+        drainDeletes();
         QVERIFY(watch.isNull());
         QCOMPARE(dialog->progress(), nullptr);
     }

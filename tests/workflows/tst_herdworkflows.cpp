@@ -3,6 +3,7 @@
 // clips and the results file, the carcass images and N's check, both entry
 // dialogs and their setup dialogs, and the side panels.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
@@ -47,12 +48,6 @@ using T = Ctl_MsgTypes;
 namespace {
 const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QByteArray readDevice(const QString &devicePath)
 {
     QFile file(DeviceRoot::path(devicePath));
@@ -90,7 +85,6 @@ class TestHerdWorkflows : public QObject
     CarcassWorkflow *m_carcass = nullptr;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-    ButtonBar *bar() { return ButtonBar::Instance(); }
     QString folder(const QString &session) const
     {
         return kPatients + QLatin1Char('/') + session + QLatin1Char('/')
@@ -99,7 +93,8 @@ class TestHerdWorkflows : public QObject
     void press(int key, const QString &text = QString())
     {
         pressKey(key, text);
-        settle();
+        drainDeletes();
+        drainEvents();
     }
     void push(S::SettingId id, const QByteArray &value) { QVERIFY(m_unit.pushChange(id, value)); }
     void switchRepro()
@@ -211,7 +206,8 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<SmartDialog>(true);
-        settle();
+        drainDeletes();
+        drainEvents();
         KeyModes::shared().setCaps(false);
     }
 
@@ -252,7 +248,8 @@ private Q_SLOTS:
             const qsizetype eq = step.indexOf('=');
             push(settingNamed(step.left(eq)), step.mid(eq + 1).toUtf8());
         }
-        settle();
+        drainDeletes();
+        drainEvents();
         QStringList ids;
         for (const QList<QVariant> &signal : activated)
             ids << QString::number(signal.at(0).toInt());
@@ -478,14 +475,16 @@ private Q_SLOTS:
         switchRepro();
         push(S::CARCASS_SCAN_SESSION, "S1");
         m_window->newRfidTag(QStringLiteral("982000123456789"));
-        settle();
+        drainDeletes();
+        drainEvents();
         auto *dialog = bar()->Find<ReproWorkflowDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->animalField()->value(), Settings::value(S::NEW_RFID_TAG).toString());
         QVERIFY(!dialog->animalField()->value().isEmpty());
         // A second read while it is open goes to the same dialog.
         m_window->newRfidTag(QStringLiteral("982000000000001"));
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(bar()->FindAll<ReproWorkflowDialog>().size(), 1);
         QCOMPARE(dialog->animalField()->value(), Settings::value(S::NEW_RFID_TAG).toString());
     }
@@ -515,7 +514,8 @@ private Q_SLOTS:
         const int slot = Veltrin::SoftKeyColumns() + Veltrin::SoftKeyRows() - 3;
         QCOMPARE(dialog->getButtonName(slot), QStringLiteral("Setup"));
         dialog->ButtonClicked(slot);
-        settle();
+        drainDeletes();
+        drainEvents();
         SmartDialog *setup = bar()->FindAll<SmartDialog>().constLast();
         QCOMPARE(setup->title(), QStringLiteral("Workflow Setup"));
         QStringList labels;
@@ -772,7 +772,8 @@ private Q_SLOTS:
         const int slot = Veltrin::SoftKeyColumns() + Veltrin::SoftKeyRows() - 3;
         QCOMPARE(dialog->getButtonName(slot), QStringLiteral("Setup"));
         dialog->ButtonClicked(slot);
-        settle();
+        drainDeletes();
+        drainEvents();
         SmartDialog *setup = bar()->FindAll<SmartDialog>().constLast();
         QCOMPARE(setup->title(), QStringLiteral("Carcass Setup"));
         auto *field = qobject_cast<LineEditField *>(setup->field(0));

@@ -3,6 +3,7 @@
 // settings, the sheep workflow counting through the keypad into Sheep.csv
 // and drawing its aging circles, and its session dialog.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "BaseWorkflow.h"
@@ -57,12 +58,6 @@ QArgument<Counts> countsArg(const Counts &counts)
 
 const QString kData = QStringLiteral("/home/root/veltrin_data");
 const QString kPatients = kData + QStringLiteral("/Patients");
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 QByteArray readDevice(const QString &devicePath)
 {
@@ -121,7 +116,6 @@ class TestWorkflows : public QObject
     SheepWorkflow *m_sheep = nullptr;
 
     sim::ControlManagerSim &cm() { return m_unit.controlManager(); }
-    ButtonBar *bar() { return ButtonBar::Instance(); }
 
     QString startFolder() const { return Settings::value(S::SYSTEM_START_TIME).toString(); }
     QString sessionFile(const QString &session) const
@@ -144,7 +138,8 @@ class TestWorkflows : public QObject
     void press(int key, const QString &text = QString())
     {
         pressKey(key, text);
-        settle();
+        drainDeletes();
+        drainEvents();
     }
     // The session's panel row: caption and label.
     WorkflowStatusLabel *row(const QString &caption)
@@ -239,7 +234,8 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<SmartDialog>(true);
-        settle();
+        drainDeletes();
+        drainEvents();
         KeyModes::shared().setCaps(false);
     }
 
@@ -442,7 +438,8 @@ private Q_SLOTS:
     {
         switchSheep(true);
         m_window->newRfidTag(QStringLiteral("982000123456789"));
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(bar()->AlreadyThere<PatientDialog>());
     }
 
@@ -680,7 +677,8 @@ private Q_SLOTS:
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR),
             QStringLiteral("sheep-dialog-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','))));
         dialog->close(true);
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(!KeyModes::shared().caps());
     }
 
@@ -703,12 +701,14 @@ private Q_SLOTS:
         // Nothing typed: a beep, and the dialog stays.
         m_unit.clearReceived();
         dialogButton(dialog, button)->click();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(dialog);
         QVERIFY(m_unit.sounds().contains(AUDIO_ERROR));
         static_cast<LineEditField *>(dialog->field(QStringLiteral("Scan Session")))->setValue("West Hill");
         dialogButton(dialog, button)->click();
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(!dialog);
         QCOMPARE(Settings::value(S::CARCASS_SCAN_SESSION).toString(), QStringLiteral("West Hill"));
         QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), QStringLiteral("West Hill"));
@@ -745,7 +745,8 @@ private Q_SLOTS:
         QCOMPARE(previewValue(dialog, "Lambs"), QStringLiteral("11"));
         QVERIFY(dialogButton(dialog, "Load")->isEnabled());
         QVERIFY(dialogButton(dialog, "Delete Session")->isEnabled());
-        settle();
+        drainDeletes();
+        drainEvents();
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR), QStringLiteral("sheep-preview")));
 
         combo->setCurrentIndex(combo->findData(bad));
@@ -758,7 +759,8 @@ private Q_SLOTS:
         combo->setCurrentIndex(goodIndex);
         QSignalSpy counts(dialog, &SheepWorkflowDialog::initCounters);
         dialogButton(dialog, "Load")->click();
-        settle();
+        drainDeletes();
+        drainEvents();
         QCOMPARE(counts.size(), 1);
         const auto loaded = counts.at(0).at(0).value<QMap<QString, int>>();
         QVERIFY(!loaded.contains("Four"));

@@ -1,38 +1,12 @@
 #include "DeviceFiles.h"
 
-#include "ButtonBar.h"
 #include "DeviceRoot.h"
+#include "FolderListing.h"
 #include "SoftKeyBar.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-QStringList entriesBelow(const QString &devicePath, QDir::Filters kind)
-{
-    QStringList entries;
-    const QString root = host(devicePath);
-    QDirIterator it(root, kind | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(root).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
-} // namespace
-
-ButtonBar *bar()
-{
-    return ButtonBar::Instance();
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 int slotOf(SoftKeyBar *handler, const QString &name)
 {
@@ -63,10 +37,10 @@ QByteArray readDeviceFile(const QString &devicePath)
 
 QStringList filesBelow(const QString &devicePath)
 {
-    return entriesBelow(devicePath, QDir::Files);
+    return entriesBelow(host(devicePath), QDir::Files | QDir::Hidden);
 }
 
 QStringList foldersBelow(const QString &devicePath)
 {
-    return entriesBelow(devicePath, QDir::Dirs);
+    return entriesBelow(host(devicePath), QDir::Dirs | QDir::Hidden);
 }

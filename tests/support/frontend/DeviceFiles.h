@@ -1,18 +1,16 @@
 #pragma once
 
+#include "Catchup.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-class ButtonBar;
 class SoftKeyBar;
 
-// Small helpers of the widget tests: the handler stack, deferred deletes,
-// key slots by name, and files under the test's device root by device path.
+// Small helpers of the widget tests: key slots by name, and files under the
+// test's device root by device path.
 
-ButtonBar *bar();
-// Runs the deletes the dialogs asked for with deleteLater.
-void settle();
 // The slot of handler's key named name, or -1.
 int slotOf(SoftKeyBar *handler, const QString &name);
 

@@ -7,6 +7,7 @@
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "OnscreenKeyboard.h"
+#include "RequestText.h"
 #include "Settings.h"
 #include "SmartDialog.h"
 #include "Veltrin.h"
@@ -136,11 +137,7 @@ QStringList FrontEndTest::settingWrites(bool withRegions)
     QStringList seen;
     for (const Ctl_Msg &message : m_cm->received()) {
         if (message.type == Ctl_MsgTypes::CFG_MSG_SET) {
-            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
-            seen << QStringLiteral("%1=%2/%3")
-                        .arg(QString::fromLatin1(Cfg_Settings::settingName(Cfg_Settings::SettingId(write.id))),
-                            QString::fromUtf8(write.value.value_or(QByteArray())))
-                        .arg(write.format);
+            seen << writeText(Ctl_Args::decode<Ctl_Args::SettingWrite>(message));
         } else if (withRegions && message.type == Ctl_MsgTypes::CTL_MSG_SET_ROI) {
             seen << QStringLiteral("roi");
         }
