@@ -2,7 +2,7 @@
 
 #include "ControlArea.h"
 #include "Ctl_MsgLayouts.h"
-#include "Ctl_msg.h"
+#include "Ctl_Msg.h"
 
 #include <QList>
 
