@@ -1,12 +1,19 @@
-// The backup copy (BackupRestoreThread: one 64 KiB buffer per file, into a
-// folder beside the target that takes its name when complete) followed by
-// `sync`, against `cp -r` of the same tree followed by `sync`, same disk,
-// same run: 2,000 files of 250 KB (500 MB) in 20 folders. The data lies in
-// a temporary folder beside the build, removed at the end.
+// The backup copy (BackupRestoreThread: every file copied into a folder
+// beside the target, one flush of the file system, the folder renamed into
+// place, a second flush) followed by `sync`, against `cp -r` of the same tree
+// followed by `sync`, same disk, same run: 2,000 images of 200 KB in 20
+// folders, and 20 clips of 50 MB. The data lies in a temporary folder beside
+// the build, removed at the end.
+//
+// A backup run ends with a fixed 250 ms pause after its last progress step,
+// as on the unit, and its rows include it. The counter in_place_ms is the
+// part of the same runs up to that last step, when the copy is on the disk
+// under its final name: the figure to hold against cp's.
 #include "BackupRestoreThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,27 +25,31 @@
 
 namespace {
 
-QTemporaryDir *root = nullptr;
-QString source;
-constexpr int kFolders = 20;
-constexpr int kFiles = 2000;
-constexpr qint64 kFileSize = 250 * 1024;
+struct Tree {
+    QString source;
+    qint64 bytes = 0;
+};
 
-bool makeTree()
+QTemporaryDir *root = nullptr;
+Tree images;
+Tree clips;
+
+bool makeTree(Tree &tree, const QString &name, int files, int folders, qint64 size, const QString &suffix)
 {
-    source = root->path() + QStringLiteral("/source");
-    QByteArray bytes(kFileSize, Qt::Uninitialized);
+    tree.source = root->path() + QLatin1Char('/') + name;
+    QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator random(13);
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), kFileSize / 4);
-    for (int i = 0; i < kFiles; ++i) {
-        const QString folder = source + QStringLiteral("/folder%1").arg(i % kFolders, 2, 10, QLatin1Char('0'));
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    for (int i = 0; i < files; ++i) {
+        const QString folder = tree.source + QStringLiteral("/folder%1").arg(i % folders, 2, 10, QLatin1Char('0'));
         if (!QDir().mkpath(folder))
             return false;
         bytes[0] = char(i & 0xff); // no two files alike
-        QFile out(folder + QStringLiteral("/file%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QFile out(folder + QStringLiteral("/%1%2%3").arg(name).arg(i, 4, 10, QLatin1Char('0')).arg(suffix));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return false;
     }
+    tree.bytes = files * size;
     ::sync();
     return true;
 }
@@ -52,49 +63,84 @@ QString freshTarget(const char *name)
     return target;
 }
 
-void BM_BackupCopy(benchmark::State &state)
+void backup(benchmark::State &state, const Tree &tree)
 {
     BackupRestoreThread thread;
+    QElapsedTimer clock;
+    // The last progress step comes after the copy took its name and the
+    // second flush; only the pause follows it. Read after wait(), which
+    // orders it after the thread's write.
+    qint64 inPlaceNs = 0;
+    QObject::connect(
+        &thread, &BackupRestoreThread::progress, &thread,
+        [&](int percent) {
+            if (percent == 100)
+                inPlaceNs = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    double inPlaceMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = freshTarget("backup");
+        inPlaceNs = 0;
         state.ResumeTiming();
-        thread.setData(source, target + QLatin1Char('/'), true);
+        clock.start();
+        thread.setData(tree.source, target + QLatin1Char('/'), true);
         thread.start();
         thread.wait();
         ::sync(); // as the run ends
-        if (thread.errorCode() != BackupRestoreThread::NoError)
+        if (thread.errorCode() != BackupRestoreThread::NoError || inPlaceNs == 0)
             state.SkipWithError("backup failed");
+        inPlaceMs += double(inPlaceNs) / 1e6;
     }
-    state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
+    state.counters["in_place_ms"] = benchmark::Counter(inPlaceMs, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * tree.bytes);
 }
 
-void BM_CpRecursiveSync(benchmark::State &state)
+void cpSync(benchmark::State &state, const Tree &tree)
 {
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = freshTarget("cp");
         state.ResumeTiming();
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, target}) != 0)
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), tree.source, target}) != 0)
             state.SkipWithError("cp failed");
         ::sync();
     }
-    state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
+    state.SetBytesProcessed(state.iterations() * tree.bytes);
+}
+
+void BM_BackupImages(benchmark::State &state)
+{
+    backup(state, images);
+}
+void BM_CpRecursiveSyncImages(benchmark::State &state)
+{
+    cpSync(state, images);
+}
+void BM_BackupClips(benchmark::State &state)
+{
+    backup(state, clips);
+}
+void BM_CpRecursiveSyncClips(benchmark::State &state)
+{
+    cpSync(state, clips);
 }
 
 } // namespace
 
-// The thread's own end (a 250 ms pause after the last progress step) is
-// part of each backup run, as on the unit.
-BENCHMARK(BM_BackupCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_CpRecursiveSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BackupImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CpRecursiveSyncImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BackupClips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CpRecursiveSyncClips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qunsetenv("VELTRIN_ROOT");
     root = new QTemporaryDir(QDir::currentPath() + QStringLiteral("/bench_backup_XXXXXX"));
-    if (!root->isValid() || !makeTree()) {
+    if (!root->isValid() || !makeTree(images, QStringLiteral("image"), 2000, 20, 200 * 1024, QStringLiteral(".jpg"))
+        || !makeTree(clips, QStringLiteral("clip"), 20, 4, 50LL << 20, QStringLiteral(".mp4"))) {
         delete root;
         return 1;
     }

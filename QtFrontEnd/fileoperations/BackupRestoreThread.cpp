@@ -329,10 +329,15 @@ bool BackupRestoreThread::copyFile(const QString &source, const QString &target,
     // failure there hands over to the plain loop, at the same offsets, which
     // tells a failed read from a failed write.
     bool kernelCopy = write == &::write;
+    // Each call is a round trip through the kernel's pipe machinery, so the
+    // kernel gets as much as a percent of the run at a time (whole files,
+    // for a tree of small ones); never so much that a progress step is
+    // skipped.
+    const size_t kernelChunk = size_t(qMax(quint64(kBlockSize), m_totalBytes / 100));
     for (;;) {
         ssize_t got = -1;
         if (kernelCopy) {
-            got = ::copy_file_range(input.fd, nullptr, output.fd, nullptr, size_t(kBlockSize), 0);
+            got = ::copy_file_range(input.fd, nullptr, output.fd, nullptr, kernelChunk, 0);
             if (got < 0 && errno != EINTR)
                 kernelCopy = false;
         }

@@ -61,15 +61,18 @@ bool ExportUSB::copyData(int input, int output, qint64 size, QString const &sour
     const qint64 total = std::max<qint64>(1, size);
     // The kernel copies without passing the bytes through this process where
     // both ends allow it; otherwise a plain read and write loop. Block by
-    // block either way, for the progress.
+    // block either way, for the progress; the kernel's blocks grow to a
+    // percent of a large file, since each call is a round trip through its
+    // pipe machinery and a percent is the finest step shown.
     bool kernelCopy = true;
+    const size_t kernelBlock = size_t(std::max<qint64>(BlockSize, size / 100));
     static thread_local QByteArray buffer(int(BlockSize), Qt::Uninitialized);
     qint64 copied = 0;
     int lastPercent = -1;
     for (;;) {
         ssize_t done = -1;
         if (kernelCopy) {
-            done = ::copy_file_range(input, nullptr, output, nullptr, size_t(BlockSize), 0);
+            done = ::copy_file_range(input, nullptr, output, nullptr, kernelBlock, 0);
             if (done < 0 && errno != EINTR) {
                 if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
                     CPF_LOG(ERROR, LogName) << "Failed to copy " << source << ": " << errorText(errno);

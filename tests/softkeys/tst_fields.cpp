@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -410,6 +411,40 @@ private Q_SLOTS:
         m_unit.controlManager().setValue(Cfg_Settings::BRIGHTNESS, "23", true);
         QTRY_COMPARE(slider.sliderPosition(), 25);
         QCOMPARE(m_unit.writtenValues(Cfg_Settings::BRIGHTNESS).last(), QByteArray("25"));
+    }
+
+    // The value label keeps room for either end of the range in the weight
+    // the text has now, also when the weight changed between two forms.
+    void valueLabelFitsEitherEnd_data()
+    {
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("plain") << false << 0 << 100 << QString();
+        QTest::newRow("bold, wider minimum") << true << -1000 << 5 << QStringLiteral("dB");
+        QTest::newRow("plain again") << false << -1000 << 5 << QStringLiteral("dB");
+        QTest::newRow("plain, other unit") << false << 0 << 100 << QStringLiteral("%");
+    }
+    void valueLabelFitsEitherEnd()
+    {
+        QFETCH(bool, bold);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(QString, unit);
+        const auto restore = qScopeGuard([was = DialogField::s_textBold] { DialogField::s_textBold = was; });
+        DialogField::s_textBold = bold;
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, minimum, maximum, 1));
+        QLabel polished;
+        polished.setStyleSheet(DialogField::TextProperties(false, 0));
+        polished.ensurePolished();
+        const QFontMetrics metrics = polished.fontMetrics();
+        const int expected = qMax(metrics.horizontalAdvance(QString::number(minimum) + unit),
+            metrics.horizontalAdvance(QString::number(maximum) + unit));
+        for (int i = 0; i < 2; ++i) {
+            SliderField slider(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"), unit);
+            QCOMPARE(slider.valueLabel()->minimumWidth(), expected);
+        }
     }
 
     // Without a step there is no grid: the slider is disabled, shows what

@@ -5,9 +5,13 @@
 #include "SliderEdit.h"
 #include "VeltrinApplication.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+
+#include <optional>
 
 namespace {
 // Ranges within these bounds take a digit as the value itself.
@@ -22,6 +26,38 @@ int snapped(int value, int minimum, int step)
         return value;
     const int k = int(static_cast<float>(value - minimum) / static_cast<float>(step) + 0.5);
     return minimum + step * k;
+}
+
+// The width of text in the font a value label takes from its style sheet.
+// Finding that font means polishing the label, a whole style-sheet pass
+// that is done again once the dialog takes the label in; every value label
+// has the same sheet, so the first one's font, and the widths already
+// measured in it, serve the rest while nothing the font depends on changes.
+// Widgets live in the GUI thread only, and so does this.
+int valueLabelAdvance(QLabel *label, const QString &text)
+{
+    struct Known {
+        QString sheet;
+        QString appSheet;
+        QFont inherited;
+        QFont font;
+        QHash<QString, int> advances;
+    };
+    static std::optional<Known> known;
+    const QString sheet = label->styleSheet();
+    const QString appSheet = qApp->styleSheet();
+    const QFont inherited = QApplication::font(label);
+    if (!known || known->sheet != sheet || known->appSheet != appSheet || known->inherited != inherited) {
+        label->ensurePolished();
+        known.emplace(Known{sheet, appSheet, inherited, label->font(), {}});
+    }
+    // The texts are the ends of the sliders' ranges: a handful, but bounded.
+    if (known->advances.size() >= 256)
+        known->advances.clear();
+    auto it = known->advances.constFind(text);
+    if (it == known->advances.cend())
+        it = known->advances.insert(text, QFontMetrics(known->font).horizontalAdvance(text));
+    return *it;
 }
 } // namespace
 
@@ -61,10 +97,8 @@ SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QStri
     m_valueLabel->setText(QString::number(m_slider->sliderPosition()) + m_unit);
     m_valueLabel->setAlignment(Qt::AlignLeft);
     // Wide enough for either end of the range, so the row keeps its place.
-    m_valueLabel->ensurePolished();
-    const QFontMetrics metrics = m_valueLabel->fontMetrics();
-    m_valueLabel->setMinimumWidth(qMax(metrics.horizontalAdvance(QString::number(limits.minimum()) + m_unit),
-        metrics.horizontalAdvance(QString::number(limits.maximum()) + m_unit)));
+    m_valueLabel->setMinimumWidth(qMax(valueLabelAdvance(m_valueLabel, QString::number(limits.minimum()) + m_unit),
+        valueLabelAdvance(m_valueLabel, QString::number(limits.maximum()) + m_unit)));
 
     Settings::monitor(id, this, SLOT(monitoredNewValue(int)), true);
     Settings::monitorLimits(id, this, SLOT(monitoredNewLimits(Cfg_Settings::SettingLimits)));
