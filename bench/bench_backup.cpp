@@ -5,10 +5,10 @@
 // folders, and 20 clips of 50 MB. The data lies in a temporary folder beside
 // the build, removed at the end.
 //
-// A backup run ends with a fixed 250 ms pause after its last progress step,
-// as on the unit, and its rows include it. The counter in_place_ms is the
-// part of the same runs up to that last step, when the copy is on the disk
-// under its final name: the figure to hold against cp's.
+// A backup run ends with its progress at 100 for at least 250 ms, counted
+// from the end of the copy, as on the unit; the flushes and renames run
+// within that time, and the rows include it. The counter copied_ms is the
+// part of the same runs up to the end of the copy.
 #include "BackupRestoreThread.h"
 
 #include <QCoreApplication>
@@ -67,33 +67,32 @@ void backup(benchmark::State &state, const Tree &tree)
 {
     BackupRestoreThread thread;
     QElapsedTimer clock;
-    // The last progress step comes after the copy took its name and the
-    // second flush; only the pause follows it. Read after wait(), which
-    // orders it after the thread's write.
-    qint64 inPlaceNs = 0;
+    // The last progress step marks the end of the copy. Read after wait(),
+    // which orders it after the thread's write.
+    qint64 copiedNs = 0;
     QObject::connect(
         &thread, &BackupRestoreThread::progress, &thread,
         [&](int percent) {
             if (percent == 100)
-                inPlaceNs = clock.nsecsElapsed();
+                copiedNs = clock.nsecsElapsed();
         },
         Qt::DirectConnection);
-    double inPlaceMs = 0;
+    double copiedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = freshTarget("backup");
-        inPlaceNs = 0;
+        copiedNs = 0;
         state.ResumeTiming();
         clock.start();
         thread.setData(tree.source, target + QLatin1Char('/'), true);
         thread.start();
         thread.wait();
         ::sync(); // as the run ends
-        if (thread.errorCode() != BackupRestoreThread::NoError || inPlaceNs == 0)
+        if (thread.errorCode() != BackupRestoreThread::NoError || copiedNs == 0)
             state.SkipWithError("backup failed");
-        inPlaceMs += double(inPlaceNs) / 1e6;
+        copiedMs += double(copiedNs) / 1e6;
     }
-    state.counters["in_place_ms"] = benchmark::Counter(inPlaceMs, benchmark::Counter::kAvgIterations);
+    state.counters["copied_ms"] = benchmark::Counter(copiedMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * tree.bytes);
 }
 

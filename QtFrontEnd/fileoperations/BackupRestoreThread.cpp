@@ -168,6 +168,7 @@ void BackupRestoreThread::run()
     QStringList files;
     buildFileList(files, m_sourceDir);
 
+    m_copyEnded.invalidate();
     if (m_backup) {
         backup(files);
     } else {
@@ -175,8 +176,20 @@ void BackupRestoreThread::run()
         QDir().mkpath(target);
         copyFiles(files, MountedFolder(target));
     }
+    if (!m_copyEnded.isValid())
+        endCopy();
+    // The full bar stays kFullBarMs before the dialog goes. The flushes and
+    // renames that make a backup's copy the backup run within that time: on
+    // a fast medium the user sees the pause, on a slow one the flush.
+    const qint64 left = kFullBarMs - m_copyEnded.elapsed();
+    if (left > 0)
+        QThread::msleep(quint64(left));
+}
+
+void BackupRestoreThread::endCopy()
+{
     Q_EMIT progress(100);
-    QThread::msleep(250);
+    m_copyEnded.start();
 }
 
 void BackupRestoreThread::backup(const QStringList &files)
@@ -211,6 +224,7 @@ void BackupRestoreThread::backup(const QStringList &files)
         m_errorCode = FileError;
     }
     copied = copied && copyFiles(files, root);
+    endCopy();
     if (copied && !root.isStillThere()) {
         CPF_LOG(ERROR, LogName) << "the medium went away: " << staging << " is gone";
         m_errorCode = FileError;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -76,6 +77,9 @@ public:
 
     // Block size of the copy.
     static constexpr qint64 kBlockSize = 65536;
+    // How long the progress stays at 100 before the run ends, counted from
+    // the end of the copy.
+    static constexpr qint64 kFullBarMs = 250;
 
 Q_SIGNALS:
     void progress(int percent);
@@ -99,6 +103,8 @@ private:
     // first failure, with m_errorCode set.
     bool copyFiles(const QStringList &files, const MountedFolder &root);
     bool copyFile(const QString &source, const QString &target, quint64 &copied, int &lastPercent);
+    // The copy is over, done or not: the bar says 100 from here on.
+    void endCopy();
 
     QString m_sourceDir;
     QString m_targetDir;
@@ -106,4 +112,5 @@ private:
     quint64 m_totalBytes = 0;
     int m_errorCode = NoError;
     Kept m_kept = KeptAsBefore;
+    QElapsedTimer m_copyEnded;
 };

@@ -6,6 +6,7 @@
 #include "FolderListing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -125,6 +126,44 @@ private Q_SLOTS:
         for (int i = 0; i < files; ++i)
             QCOMPARE(QFileInfo(dir.path() + QStringLiteral("/stick/quendal.backup/d%1/f%2").arg(i % 7).arg(i)).size(),
                 qint64(size));
+    }
+
+    // The bar says 100 for at least the quarter second the run ends with,
+    // counted from the end of the copy, whether the run backs up or
+    // restores.
+    void theFullBarStaysBeforeTheRunEnds_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("backup") << true;
+        QTest::newRow("restore") << false;
+    }
+    void theFullBarStaysBeforeTheRunEnds()
+    {
+        QFETCH(bool, backup);
+        QTemporaryDir dir;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(writeFile(dir.path() + QStringLiteral("/source/f%1").arg(i), QByteArray(100000, 'x')));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
+        BackupRestoreThread thread;
+        QElapsedTimer clock;
+        qint64 lastFullMs = -1;
+        connect(
+            &thread, &BackupRestoreThread::progress, &thread,
+            [&](int percent) {
+                if (percent == 100)
+                    lastFullMs = clock.elapsed();
+            },
+            Qt::DirectConnection);
+        thread.setData(dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/quendal.backup/"),
+            backup);
+        clock.start();
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        const qint64 endedMs = clock.elapsed();
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+        QVERIFY(lastFullMs >= 0);
+        QVERIFY2(endedMs - lastFullMs >= BackupRestoreThread::kFullBarMs,
+            qPrintable(QStringLiteral("%1 ms at 100").arg(endedMs - lastFullMs)));
     }
 
     // A write that fails (not only a short one) counts as a full medium,
