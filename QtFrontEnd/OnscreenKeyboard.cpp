@@ -114,14 +114,6 @@ OnscreenKeyboard::OnscreenKeyboard(QWidget *parent)
     outside->setContentsMargins(0, 0, 0, 0);
     outside->addWidget(m_frame);
 
-    for (const KeyDef &key : kKeys) {
-        const QChar value(key.value);
-        if (key.label)
-            createButton(QString::fromLatin1(key.label), value, this, m_mapper, m_keys);
-        else
-            createButton(value, this, m_mapper, m_keys);
-    }
-
     connect(&m_mapper, &QSignalMapper::mappedObject, this,
         [this](QObject *button) { buttonClicked(qobject_cast<QWidget *>(button)); });
     qApp->installEventFilter(this);
@@ -133,8 +125,25 @@ QString OnscreenKeyboard::windowStyleSheet() const
     return QStringLiteral("background: rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+void OnscreenKeyboard::buildKeys()
+{
+    // Built when the keyboard is first needed rather than with the window:
+    // most sessions never type a text, and the styled keys are the largest
+    // thing the screen would otherwise hold hidden from the start.
+    if (m_keys->count() > 0)
+        return;
+    for (const KeyDef &key : kKeys) {
+        const QChar value(key.value);
+        if (key.label)
+            createButton(QString::fromLatin1(key.label), value, this, m_mapper, m_keys);
+        else
+            createButton(value, this, m_mapper, m_keys);
+    }
+}
+
 QPushButton *OnscreenKeyboard::key(int row, int column) const
 {
+    const_cast<OnscreenKeyboard *>(this)->buildKeys();
     QLayoutItem *item = m_keys->itemAtPosition(row, column);
     return item ? qobject_cast<QPushButton *>(item->widget()) : nullptr;
 }
@@ -158,6 +167,7 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
         disconnect(previous, &QLineEdit::textChanged, m_text, &QLabel::setText);
     m_editor = qobject_cast<QLineEdit *>(widget);
 
+    buildKeys();
     show();
     activateWindow();
     setFocus();

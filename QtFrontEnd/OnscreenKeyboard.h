@@ -43,7 +43,8 @@ public:
 
     // The line edit served, null when none.
     QLineEdit *editor() const { return m_editor; }
-    // The key at row and column of the grid (from 0), null for none.
+    // The key at row and column of the grid (from 0), null for none. The
+    // keys are built on first use.
     QPushButton *key(int row, int column) const;
     QLabel *textLabel() const { return m_text; }
     QGroupBox *frame() const { return m_frame; }
@@ -55,6 +56,7 @@ public Q_SLOTS:
 
 private:
     QString windowStyleSheet() const;
+    void buildKeys();
 
     QSignalMapper m_mapper;
     QLabel *m_text;

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QKeySequence>
+#include <QPixmapCache>
 #include <QRegularExpression>
 
 #include <exception>
@@ -17,6 +18,15 @@
 userAudioSounds VeltrinApplication::s_sound = AUDIO_INVALID;
 
 namespace {
+// Qt's pixmap cache holds every picture an icon or a style sheet draws, keyed
+// by the picture it came from. Each radio button of a dialog's fields parses
+// its own style sheet, so its indicator is a new picture, as is each status
+// icon the bars set; none is asked for again once its widget is gone, yet
+// each stays in the cache until the cache is full. At Qt's default bound
+// (10 MB) that is a day of keys of steady growth; this bound holds what the
+// screens on show draw again and again.
+constexpr int kPixmapCacheKiB = 512;
+
 QString debugText(const QEvent *event)
 {
     QString text;
@@ -30,6 +40,7 @@ VeltrinApplication::VeltrinApplication(int &argc, char **argv) : QApplication(ar
     // The settings facade's error beeps (a value at its limit, a disabled
     // setting) join the sound of the key press that caused them.
     Settings::setAudioHook(&VeltrinApplication::setAudio);
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
 }
 
 VeltrinApplication::~VeltrinApplication()

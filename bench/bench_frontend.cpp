@@ -1,6 +1,8 @@
 // The built QtFrontEnd as a whole, against the stand-ins of sim/ in this
 // process: how long a power-on takes from the process's start until START is
-// answered, how much memory the process holds once its screen is built, and
+// answered, how much memory the process holds once its screen is built
+// (against an empty Qt Widgets application on the same platform,
+// bench_empty_window, in the same run), and
 // how long a key code takes from the hardware monitor's port 5678 to the
 // setting written at the control manager, and the home menu's "Freq" key from
 // port 5678 to its request on the wire against a bare loopback round trip,
@@ -15,8 +17,10 @@
 #include "HardwareMonitorSim.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -37,6 +41,18 @@ constexpr int kGainPlus = Qt::Key_PageUp;
 constexpr int kGainMinus = Qt::Key_PageDown;
 constexpr int kFreq = Qt::Key_F4; // the one-row home menu's frequency key
 
+// A process's resident memory in KiB.
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 // The front end's process on a unit: the build beside this benchmark, or the
 // one VELTRIN_BENCH_FRONTEND names.
 struct BenchRun : FrontEndOnUnit {
@@ -52,22 +68,39 @@ struct BenchRun : FrontEndOnUnit {
             end();
     }
 
-    // The process's resident memory in KiB.
-    long residentKiB() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(frontEnd.pid()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
-        return -1;
-    }
+    long residentKiB() const { return ::residentKiB(frontEnd.pid()); }
 };
 
+// The resident memory of the yardstick, an empty Qt Widgets application on
+// the same platform and device root, once its window is shown and the same
+// settling time has passed; -1 when it did not show its window.
+long emptyWindowResidentKiB()
+{
+    QProcess empty;
+    empty.setProcessChannelMode(QProcess::MergedChannels);
+    empty.start(QStringLiteral(EMPTY_WINDOW_PATH), QStringList());
+    const QDeadlineTimer deadline(20000);
+    QByteArray output;
+    while (!output.contains("shown") && !deadline.hasExpired() && empty.state() != QProcess::NotRunning) {
+        empty.waitForReadyRead(50);
+        output += empty.readAll();
+    }
+    long kib = -1;
+    if (output.contains("shown")) {
+        QThread::msleep(300);
+        kib = residentKiB(empty.processId());
+    }
+    empty.kill();
+    empty.waitForFinished(5000);
+    return kib;
+}
+
+// The front end's resident memory after START, and the yardstick's in the
+// same run: goal at most 1.5 times the yardstick's.
 void BM_StartUpToStartAnswered(benchmark::State &state)
 {
     double rss = 0;
+    double emptyRss = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BenchRun run;
@@ -89,9 +122,17 @@ void BM_StartUpToStartAnswered(benchmark::State &state)
         // Let the first paint and the delayed start-up timers settle.
         QThread::msleep(300);
         rss += run.residentKiB();
+        const long empty = emptyWindowResidentKiB();
+        if (empty < 0) {
+            state.SkipWithError("the empty window did not show");
+            return;
+        }
+        emptyRss += empty;
         state.ResumeTiming();
     }
     state.counters["rss_kib"] = benchmark::Counter(rss / state.iterations());
+    state.counters["empty_rss_kib"] = benchmark::Counter(emptyRss / state.iterations());
+    state.counters["rss_ratio"] = rss / std::max(emptyRss, 1.0);
 }
 BENCHMARK(BM_StartUpToStartAnswered)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -154,7 +195,8 @@ public:
             sockaddr_in from{};
             for (;;) {
                 socklen_t size = sizeof from;
-                const ssize_t n = ::recvfrom(m_echo, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr *>(&from), &size);
+                const ssize_t n =
+                    ::recvfrom(m_echo, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr *>(&from), &size);
                 if (n <= 0 || bytes[0] == 'q')
                     return;
                 ::sendto(m_echo, bytes, size_t(n), 0, reinterpret_cast<sockaddr *>(&from), size);
@@ -228,7 +270,8 @@ void BM_FreqKeyToWire(benchmark::State &state)
     sim::HardwareMonitorSim monitor;
     const auto written = [&cm] {
         for (const Ctl_Msg &m : cm.received())
-            if (m.type == Ctl_MsgTypes::CFG_MSG_SET && Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == S::FREQUENCY_INDEX)
+            if (m.type == Ctl_MsgTypes::CFG_MSG_SET
+                && Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == S::FREQUENCY_INDEX)
                 return true;
         return false;
     };
@@ -388,7 +431,13 @@ void BM_ModeEntry(benchmark::State &state)
     state.counters["awaited"] = awaited;
     state.counters["above_trips_p99_ms"] = percentile(entries, 0.99) - awaited * tripP99;
 }
-BENCHMARK(BM_ModeEntry)->ArgName("bmode")->Arg(0)->Arg(1)->UseManualTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModeEntry)
+    ->ArgName("bmode")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(150)
+    ->Unit(benchmark::kMicrosecond);
 
 // The front end's own process: the one started, or, when a wrapper started
 // it (a heap profiler), the QtFrontEnd below it.

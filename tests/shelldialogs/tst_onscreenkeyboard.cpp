@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -110,6 +111,19 @@ private Q_SLOTS:
         m_keyboard->updatePosition(nullptr);
         m_bar->DeleteAllMenuHandlers();
         drainDeletes();
+    }
+
+    // The window is built at start with the keyboard hidden; its keys wait
+    // until a field first needs them (this runs before any test used the
+    // window's keyboard).
+    void keysAreBuiltOnFirstUse()
+    {
+        QVERIFY(m_keyboard->findChildren<QPushButton *>().isEmpty());
+        OnscreenKeyboard keyboard(nullptr);
+        QLineEdit editor;
+        keyboard.updatePosition(&editor);
+        QVERIFY(keyboard.isVisible());
+        QCOMPARE(keyboard.findChildren<QPushButton *>().size(), kLabels.size());
     }
 
     void keysInTheirRows()
