@@ -40,8 +40,8 @@ void Samba::ModifyConfFile(QString key, QString value)
         cpf_trace(0, "TRACE: %s line %d: Can't open %s\n", "Samba.h", __LINE__, kConfFile);
         return;
     }
-    const QRegularExpression expression(QStringLiteral("^\\s*%1\\s*=\\s*.*").arg(key),
-        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression expression(
+        QStringLiteral("^\\s*%1\\s*=\\s*.*").arg(key), QRegularExpression::DotMatchesEverythingOption);
     const QString replacement = QStringLiteral("   %1 = %2\n").arg(key, value);
     QByteArray contents;
     while (!file.atEnd()) {
@@ -69,8 +69,8 @@ void Samba::SetPassword(QString password)
     // never traced or put on a command line.
     cpf_trace(0, "TRACE: %s\n", "smbpasswd -s zol");
     const QByteArray input = password.toUtf8() + '\n' + password.toUtf8() + '\n';
-    const CommandResult result = CommandRunner::run(QStringLiteral("smbpasswd"),
-        {QStringLiteral("-s"), QStringLiteral("zol")}, 30000, input);
+    const CommandResult result =
+        CommandRunner::run(QStringLiteral("smbpasswd"), {QStringLiteral("-s"), QStringLiteral("zol")}, 30000, input);
     if (!result.ok())
         CPF_LOG(ERROR, "Samba") << "smbpasswd failed with exit code " << result.exitCode;
 }

@@ -65,8 +65,8 @@ bool Settings::setHost(unsigned int host, uint16_t port)
     Ctl_MgrIf *mgr = Ctl_MgrIf::Instance(host, port);
     const bool asked = mgr->host() == host && mgr->port() == port;
     if (!asked)
-        CPF_LOG(ERROR, "Settings") << "the control manager's client talks to port " << mgr->port()
-                                   << " already; port " << port << " was asked for";
+        CPF_LOG(ERROR, "Settings") << "the control manager's client talks to port " << mgr->port() << " already; port "
+                                   << port << " was asked for";
     if (receiverInstance())
         return asked; // connected already: a second connection would deliver every push twice
     receiverInstance() = new Settings;

@@ -34,7 +34,6 @@ const char kCalibratorRxTest[] = "/usr/local/bin/calibrator_rx_test.sh";
 const char kCalibratorTxTest[] = "/usr/local/bin/calibrator_tx_test.sh";
 const char kCalibratorCleanup[] = "/usr/local/bin/calibrator_cleanup.sh";
 
-
 // Tests shorten every pause and timer of the manager by a percentage. The
 // limits on outside programs are guards against a tool that hangs, not
 // pauses: they stay whole, so that a slow start on a loaded machine is not
@@ -93,14 +92,10 @@ WifiSettings::~WifiSettings()
 const char *WifiSettings::modeName(int value)
 {
     switch (value) {
-    case WIFI_OFF:
-        return "WIFI_OFF";
-    case WIFI_STANDARD:
-        return "WIFI_STANDARD";
-    case WIFI_DIRECT:
-        return "WIFI_DIRECT";
-    default:
-        return "UNKNOWN";
+    case WIFI_OFF: return "WIFI_OFF";
+    case WIFI_STANDARD: return "WIFI_STANDARD";
+    case WIFI_DIRECT: return "WIFI_DIRECT";
+    default: return "UNKNOWN";
     }
 }
 
@@ -445,7 +440,8 @@ void WifiSettings::setPassphrase(QString ssid, bool hidden, QString value)
     if (!isEncryptedNetwork(ssid, hidden) || value.size() < 8)
         return;
     if (!SupplicantFile::isStorablePassphrase(value.toUtf8())) {
-        CPF_LOG(WARN, "WifiSettings") << "passphrase not stored: it must be 8 to 63 printable characters or 64 hex digits";
+        CPF_LOG(WARN, "WifiSettings")
+            << "passphrase not stored: it must be 8 to 63 printable characters or 64 hex digits";
         return;
     }
     const QString key = QString::fromUtf8(trimQuotes(ssid.toUtf8()));
@@ -483,7 +479,8 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
         if (writeAll)
             main += networkBlock(it.key(), chosen);
         if (chosen) {
-            if (writeConfig(QLatin1String(kPrimaryFile), SupplicantFile::header() + networkBlock(it.key(), false), true))
+            if (writeConfig(
+                    QLatin1String(kPrimaryFile), SupplicantFile::header() + networkBlock(it.key(), false), true))
                 primaryChanged = true;
         }
     }
@@ -498,13 +495,15 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
 void WifiSettings::connectToNetwork(QString ssid, bool hidden)
 {
     if (ssid.isEmpty()) {
-        emit warning(QStringLiteral("WARNING!"), QStringLiteral("No SSID was selected. Please select one and try again."));
+        emit warning(
+            QStringLiteral("WARNING!"), QStringLiteral("No SSID was selected. Please select one and try again."));
         return;
     }
     if (mode.load() == WIFI_OFF)
         return;
     emit newProcessingDialog(QStringLiteral("Connecting to network ") + ssid, 45000,
-        QStringLiteral("Failed to connect within the allocated time.\nPlease double check the network SSID and passphrase"));
+        QStringLiteral(
+            "Failed to connect within the allocated time.\nPlease double check the network SSID and passphrase"));
     updateWPASupplicantFiles(ssid, true, hidden);
     if (isConnected(true) && !primaryChanged)
         return;
@@ -525,8 +524,8 @@ bool WifiSettings::isConnected(bool report)
 {
     QByteArray essid;
     char address[32] = {};
-    const bool connected = WirelessInterface::instance().accessPointAndEssid(essid) && !essid.isEmpty()
-        && getIPAddress(address);
+    const bool connected =
+        WirelessInterface::instance().accessPointAndEssid(essid) && !essid.isEmpty() && getIPAddress(address);
     if (report) {
         if (connected) {
             set(S::WIFI_SSID, fromFile(essid));
@@ -618,8 +617,8 @@ void WifiSettings::activateDirectNetwork(QString ssid, QString passphrase, QStri
     pause(500);
     CommandRunner::startDetached(QStringLiteral("udhcpd"), {QStringLiteral("-S")});
     pause(1000);
-    runWaited(QStringLiteral("/usr/sbin/hostapd"),
-        {QStringLiteral("-d"), QStringLiteral("-B"), QLatin1String(kHostapdFile)});
+    runWaited(
+        QStringLiteral("/usr/sbin/hostapd"), {QStringLiteral("-d"), QStringLiteral("-B"), QLatin1String(kHostapdFile)});
     pause(2000);
     char address[32] = {};
     if (!getIPAddress(address))

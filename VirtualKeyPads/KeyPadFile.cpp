@@ -75,8 +75,8 @@ Line parseLine(const QString &text, const KeyLookup &lookup)
     if (fields.size() < kFieldCount)
         return result;
     result.kind = Line::Key;
-    result.rect = QRect(coordinate(fields.at(0)), coordinate(fields.at(1)), coordinate(fields.at(2)),
-                        coordinate(fields.at(3)));
+    result.rect =
+        QRect(coordinate(fields.at(0)), coordinate(fields.at(1)), coordinate(fields.at(2)), coordinate(fields.at(3)));
     result.keyField = fields.at(4);
     result.key = keyCode(result.keyField, lookup);
     return result;

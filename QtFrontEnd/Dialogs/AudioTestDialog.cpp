@@ -1,10 +1,10 @@
 #include "AudioTestDialog.h"
 
-#include "audio/AudioMixer.h"
 #include "ButtonField.h"
 #include "Ctl_MgrIf.h"
 #include "EnumField.h"
 #include "SliderField.h"
+#include "audio/AudioMixer.h"
 
 #include <QPushButton>
 
@@ -80,12 +80,11 @@ AudioTestDialog::AudioTestDialog() : SmartDialog(QStringLiteral("Audio Testing")
     // Connected only once added: the first option the row starts on is not
     // sent to the mixer, which keeps the routes set above.
     auto *passthru = AddField(new EnumField(Cfg_Settings::INVALID,
-        QStringLiteral("Passthru Enabled: (non functional on rev2)"),
-        {QStringLiteral("Playback/Capture"), kPassthru}));
+        QStringLiteral("Passthru Enabled: (non functional on rev2)"), {QStringLiteral("Playback/Capture"), kPassthru}));
     if (passthru)
         connect(passthru, &EnumField::valueChanged, this, &AudioTestDialog::passthruEnabled);
-    m_micEnabled = AddField(
-        new EnumField(Cfg_Settings::INVALID, QStringLiteral("Mic Enabled: "), {QStringLiteral("Internal"), kHeadphone}));
+    m_micEnabled = AddField(new EnumField(
+        Cfg_Settings::INVALID, QStringLiteral("Mic Enabled: "), {QStringLiteral("Internal"), kHeadphone}));
     if (m_micEnabled)
         connect(m_micEnabled, &EnumField::valueChanged, this, &AudioTestDialog::micEnabled);
 
@@ -190,7 +189,9 @@ void AudioTestDialog::startPlayback()
     togglePlayback(m_playback, kStartPlayback, kRecording);
 }
 
-void AudioTestDialog::playbackComplete(int, QProcess::ExitStatus) { }
+void AudioTestDialog::playbackComplete(int, QProcess::ExitStatus)
+{
+}
 
 void AudioTestDialog::startTestPlayback()
 {

@@ -57,8 +57,8 @@ bool mountPartitions(QString &failed)
         arguments << QString::fromLatin1(partition.device) << QString::fromLatin1(partition.mountPoint);
         const CommandResult result = CommandRunner::run(QStringLiteral("mount"), arguments, kMountTimeoutMs);
         if (!result.ok()) {
-            CPF_LOG(ERROR, LogName) << "mounting " << partition.device << " failed: "
-                                    << QString::fromLocal8Bit(result.standardError).trimmed();
+            CPF_LOG(ERROR, LogName) << "mounting " << partition.device
+                                    << " failed: " << QString::fromLocal8Bit(result.standardError).trimmed();
             failed = QString::fromLatin1(partition.device);
             return false;
         }
@@ -84,8 +84,9 @@ BackupRestoreDialog::BackupRestoreDialog(bool backup)
       m_backup(backup),
       m_usbPath(QStringLiteral("/media/sda1"))
 {
-    m_locationField = new EnumField(S::INVALID, backup ? QStringLiteral("Backup Location") : QStringLiteral("Restore Location"),
-        {QStringLiteral("1"), QStringLiteral("2")});
+    m_locationField =
+        new EnumField(S::INVALID, backup ? QStringLiteral("Backup Location") : QStringLiteral("Restore Location"),
+            {QStringLiteral("1"), QStringLiteral("2")});
     UsbDrivesChanged();
     AddField(m_locationField);
     connect(m_locationField, &EnumField::valueChanged, this, &BackupRestoreDialog::usbLocationChanged);
@@ -155,8 +156,8 @@ void BackupRestoreDialog::startOperation()
     QString failed;
     if (!mountPartitions(failed)) {
         unmountPartitions();
-        MessageDialog::createError(QStringLiteral("Could not mount %1 for the backup. Nothing was copied.").arg(failed),
-            errorTitle());
+        MessageDialog::createError(
+            QStringLiteral("Could not mount %1 for the backup. Nothing was copied.").arg(failed), errorTitle());
         backupRestoreFinished(false);
         return;
     }
@@ -168,7 +169,8 @@ void BackupRestoreDialog::startOperation()
     // handler stack): the connection goes with it.
     connect(thread, &BackupRestoreThread::progress, progress.data(), &ProcessingDialog::updateProcessing);
 
-    const QString target = DeviceRoot::path(m_usbPath + QLatin1Char('/') + QLatin1String(kBackupFolder) + QLatin1Char('/'));
+    const QString target =
+        DeviceRoot::path(m_usbPath + QLatin1Char('/') + QLatin1String(kBackupFolder) + QLatin1Char('/'));
     thread->setData(DeviceRoot::path(QLatin1String(kSourceRoot)), target, true);
 
     // The partitions are unmounted when the run ends, whether or not this

@@ -63,14 +63,15 @@ BasePatientDialog::BasePatientDialog(const QString &title, bool fullScreen, bool
     m_patient = AddField(new LineEditField(QStringLiteral("Patient"), QString()), false);
     m_owner = AddField(new LineEditField(QStringLiteral("Owner"), QString()), true);
     m_id = AddField(new LineEditField(QStringLiteral("ID"), QString()), true);
-    m_species = AddField(
-        new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Species"), choices(anyChoice + SpeciesList(false)), true),
+    m_species = AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Species"),
+                             choices(anyChoice + SpeciesList(false)), true),
         true);
 
-    m_gender =
-        AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Gender"), choices(anyChoice + QStringLiteral("M,F")), true));
-    m_neutered = AddField(
-        new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Neutered"), choices(anyChoice + QStringLiteral("Y,N")), true), true);
+    m_gender = AddField(new ComboBoxField(
+        S::INVALID, S::INVALID, QStringLiteral("Gender"), choices(anyChoice + QStringLiteral("M,F")), true));
+    m_neutered = AddField(new ComboBoxField(S::INVALID, S::INVALID, QStringLiteral("Neutered"),
+                              choices(anyChoice + QStringLiteral("Y,N")), true),
+        true);
     m_birthdate = AddField(new DateEditField(S::INVALID, QStringLiteral("Birthdate"), true), true);
     m_age = AddField(new LineEditField(QStringLiteral("Age"), QString()), true);
 
@@ -219,9 +220,8 @@ void BasePatientDialog::updateBirthdate()
     const float years = m_age->value().toFloat();
     const double days = std::trunc(-double(years) * kDaysPerYear);
     // A typed age so large that no date lies that far back leaves the date.
-    const QDate birth = std::isfinite(days) && std::fabs(days) < 1e7
-        ? QDate::currentDate().addDays(qint64(days))
-        : QDate();
+    const QDate birth =
+        std::isfinite(days) && std::fabs(days) < 1e7 ? QDate::currentDate().addDays(qint64(days)) : QDate();
     if (birth.isValid())
         m_birthdate->dateEdit()->setDate(birth);
 }

@@ -1,13 +1,10 @@
 #include "BluetoothDialog.h"
 
 #include "BT_MgrIf.h"
-#include "bluetooth/BluetoothDeviceReport.h"
-#include "bluetooth/BluetoothRemote.h"
 #include "BluetoothStatus.h"
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "CpfLog.h"
-#include "bluetooth/DataInputDialog.h"
 #include "EnumField.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
@@ -15,6 +12,9 @@
 #include "Settings.h"
 #include "StackedDialogField.h"
 #include "StaticTextField.h"
+#include "bluetooth/BluetoothDeviceReport.h"
+#include "bluetooth/BluetoothRemote.h"
+#include "bluetooth/DataInputDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -150,8 +150,8 @@ BluetoothDialog::BluetoothDialog()
     connect(button(m_scanRemotes), &QPushButton::clicked, this, &BluetoothDialog::scanForRemotes);
     // The field relays every change of the list's current entry with its
     // text, the list's own signal included, so one connection serves both.
-    connect(m_remotes, qOverload<QString>(&ComboBoxField::valueChanged), this,
-        &BluetoothDialog::handleBluetoothSelection);
+    connect(
+        m_remotes, qOverload<QString>(&ComboBoxField::valueChanged), this, &BluetoothDialog::handleBluetoothSelection);
     connect(button(m_connectRemote), &QPushButton::clicked, this, &BluetoothDialog::connectLeRemote);
     connect(button(m_disconnectRemote), &QPushButton::clicked, this, &BluetoothDialog::disconnectLeRemote);
     connect(button(m_scanReaders), &QPushButton::clicked, this, &BluetoothDialog::scanForRfidReaders);
@@ -187,8 +187,8 @@ QList<StackedDialogField *> BluetoothDialog::buttonStacks() const
 
 void BluetoothDialog::buildKeyMappingPages()
 {
-    for (BluetoothRemote *remote :
-        std::initializer_list<BluetoothRemote *>{new ZolBluetoothRemote, new GiSmartBluetoothRemote, new BluetoothRemote}) {
+    for (BluetoothRemote *remote : std::initializer_list<BluetoothRemote *>{
+             new ZolBluetoothRemote, new GiSmartBluetoothRemote, new BluetoothRemote}) {
         m_remoteFields.append(remote);
         m_keyPages->add(remote);
     }
@@ -262,7 +262,8 @@ void BluetoothDialog::handleBluetoothEnabled(QString value)
         installProgress("Initializing Bluetooth drivers ...", 6000, nullptr);
     } else {
         daemon()->enableBluetooth(false);
-        for (DialogField *field : std::initializer_list<DialogField *>{m_scanRemotes, m_remotes, m_scanReaders, m_readers})
+        for (DialogField *field :
+            std::initializer_list<DialogField *>{m_scanRemotes, m_remotes, m_scanReaders, m_readers})
             field->setEnabled(false);
         m_remotes->comboBox()->clear();
         m_readers->comboBox()->clear();
@@ -386,8 +387,8 @@ void BluetoothDialog::checkBtConnectionSucceeded()
 {
     if (s_targetRemote ? s_remoteConnected : s_readerConnected)
         return;
-    MessageDialog::createError(
-        QStringLiteral("Failed to connect within the allocated time.\nUnknown Connection Error"), QStringLiteral("ERROR!"));
+    MessageDialog::createError(QStringLiteral("Failed to connect within the allocated time.\nUnknown Connection Error"),
+        QStringLiteral("ERROR!"));
 }
 
 void BluetoothDialog::disconnectLeRemote()
@@ -492,7 +493,8 @@ void BluetoothDialog::handleBluetoothDisconnection(QString, int slot)
 
 void BluetoothDialog::handlePinCodeRequest(QString)
 {
-    auto *dialog = new DataInputDialog(QStringLiteral("PIN Code Response Requested"), QStringLiteral("Enter PIN Code: "));
+    auto *dialog =
+        new DataInputDialog(QStringLiteral("PIN Code Response Requested"), QStringLiteral("Enter PIN Code: "));
     connect(dialog, &DataInputDialog::response, this, &BluetoothDialog::handlePinCodeResponse);
     dialog->Install(-1, true);
 }

@@ -26,7 +26,8 @@ CreatePatientDialog::CreatePatientDialog(const QString &name, const QString &own
     rfidField()->setValue(rfidTag);
     // A text that is no choice (an empty one, say) leaves the choice empty.
     const auto choose = [](ComboBoxField *field, const QString &text) {
-        field->comboBox()->setCurrentIndex(field->comboBox()->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        field->comboBox()->setCurrentIndex(
+            field->comboBox()->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     };
     choose(speciesField(), species);
     choose(genderField(), gender);

@@ -53,8 +53,8 @@ EffectsTestDialog::EffectsTestDialog()
     AddField(new StaticTextField(QString(), QString()));
     restyled << AddField(new StaticTextField(QStringLiteral("Small UI Settings"), QString()));
     restyled << AddField(new SliderField(S::TEST_SMALLUI_TEXT_SIZE, QStringLiteral("Text Size"), QString()));
-    if (auto *smallBold = AddField(new EnumField(S::TEST_SMALLUI_TEXT_BOLD, QStringLiteral("Text Bold"),
-            DialogField::offOn()))) {
+    if (auto *smallBold =
+            AddField(new EnumField(S::TEST_SMALLUI_TEXT_BOLD, QStringLiteral("Text Bold"), DialogField::offOn()))) {
         connect(smallBold, &EnumField::valueChanged, this, &EffectsTestDialog::setTextBold);
         restyled << smallBold;
     }

@@ -29,8 +29,8 @@ ExportFilesDialog::ExportFilesDialog()
       m_extensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".avi"), QStringLiteral(".mp4"),
           QStringLiteral(".yuv"), QStringLiteral(".bmp"), QStringLiteral(".csv")}
 {
-    m_formatField = AddField(
-        new EnumField(S::EXPORT_FORMAT, QStringLiteral("Export Format"), {QStringLiteral("Standard"), QStringLiteral("DICOM")}));
+    m_formatField = AddField(new EnumField(
+        S::EXPORT_FORMAT, QStringLiteral("Export Format"), {QStringLiteral("Standard"), QStringLiteral("DICOM")}));
     m_locationField = new EnumField(S::INVALID, QStringLiteral("Export Location"), {QString(), QString()});
     UsbDrivesChanged();
     AddField(m_locationField);
@@ -42,8 +42,8 @@ ExportFilesDialog::ExportFilesDialog()
         QStringList filters;
         for (const QString &extension : std::as_const(m_extensions))
             filters << QLatin1Char('*') + extension;
-        m_fileField = new MultiFileSelectionField(
-            dialogWindow(), S::INVALID, root, SaveFileDialog::saveDir(root, true), filters);
+        m_fileField =
+            new MultiFileSelectionField(dialogWindow(), S::INVALID, root, SaveFileDialog::saveDir(root, true), filters);
         AddField(m_fileField);
         connect(m_fileField, &FileSystemField::dirChanged, this, &ExportFilesDialog::dirChanged);
     } else {

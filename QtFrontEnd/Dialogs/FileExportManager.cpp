@@ -30,13 +30,13 @@ FileExportManager::FileExportManager(FileExportManager::TransferType const &type
     : SmartDialog(type == PacsUpload ? QStringLiteral("PACS Connection") : QStringLiteral("USB transfer")), m_type(type)
 {
     m_status = new StaticTextField(QStringLiteral("Status:"), QStringLiteral("Idle"));
-    m_overall = new ProgressField(type == PacsUpload ? QStringLiteral("Upload Progress")
-                                                     : QStringLiteral("Transfer Progress"));
+    m_overall =
+        new ProgressField(type == PacsUpload ? QStringLiteral("Upload Progress") : QStringLiteral("Transfer Progress"));
     m_file = new ProgressField(QStringLiteral("File Progress"));
 
     if (type == UsbTransfer) {
-        m_dicom = Settings::value(S::EXPORT_FORMAT).toString().compare(QLatin1String("DICOM"), Qt::CaseInsensitive)
-            == 0;
+        m_dicom =
+            Settings::value(S::EXPORT_FORMAT).toString().compare(QLatin1String("DICOM"), Qt::CaseInsensitive) == 0;
         AddField(m_status);
         AddField(m_overall);
         AddField(m_file);

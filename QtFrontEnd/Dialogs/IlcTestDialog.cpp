@@ -5,8 +5,8 @@
 #include "ComboBoxField.h"
 #include "CommandRunner.h"
 #include "CpfLog.h"
-#include "DialogBackKey.h"
 #include "Ctl_MgrIf.h"
+#include "DialogBackKey.h"
 #include "IlcTexts.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
@@ -58,13 +58,13 @@ IlcTestDialog::IlcTestDialog() : SmartDialog(QStringLiteral("ILC Test"), DialogF
     } else {
         const IlcTexts::Chains read = IlcTexts::readChains(chainsText.toString());
         CPF_LOG(DEBUG, kTag) << "Current ILC chain " << read.current;
-        m_chainField = AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID,
-            QStringLiteral("ILC Chain"), read.offered, true));
+        m_chainField = AddField(new ComboBoxField(
+            Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("ILC Chain"), read.offered, true));
         if (m_chainField) {
             if (read.offered.contains(read.current))
                 m_chainField->setValue(read.current);
-            connect(m_chainField, qOverload<QString>(&ComboBoxField::valueChanged), this,
-                &IlcTestDialog::changeIlcChain);
+            connect(
+                m_chainField, qOverload<QString>(&ComboBoxField::valueChanged), this, &IlcTestDialog::changeIlcChain);
         }
 
         m_argumentPanel = new QWidget;
@@ -79,13 +79,13 @@ IlcTestDialog::IlcTestDialog() : SmartDialog(QStringLiteral("ILC Test"), DialogF
     QVariant componentsText;
     if (controlManager()->getIlcComponents(componentsText) == CPF_OK) {
         const QStringList components = QStringList{kNone} + IlcTexts::readComponents(componentsText.toString());
-        if (auto *monitor = AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID,
-                QStringLiteral("Framerate monitor"), components, true)))
+        if (auto *monitor = AddField(new ComboBoxField(
+                Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Framerate monitor"), components, true)))
             connect(monitor, qOverload<QString>(&ComboBoxField::valueChanged), this,
                 &IlcTestDialog::setFrameRateMeasureComp);
         if (auto *store = AddField(new CheckboxField(Cfg_Settings::INVALID, QStringLiteral("store in u-boot"))))
-            connect(store, &CheckboxField::toggled, this,
-                [this](bool checked) { setStoreFrameRateMeasureComp(checked); });
+            connect(
+                store, &CheckboxField::toggled, this, [this](bool checked) { setStoreFrameRateMeasureComp(checked); });
     }
 
     struct Button {

@@ -46,8 +46,8 @@ void LuaDialog::run()
     const QString lower = path.toLower();
     if (lower.contains(kTests.toLower())) {
         const int number = m_files->currentRow();
-        qDebug().noquote().nospace() << "void LuaDialog::run()" << ": invoking Ctl_MgrIf::Instance().runLuaTest " << number << " ("
-                 << path << ")";
+        qDebug().noquote().nospace() << "void LuaDialog::run()"
+                                     << ": invoking Ctl_MgrIf::Instance().runLuaTest " << number << " (" << path << ")";
         QString reply;
         controlManager()->runLuaTest(number, reply);
         if (number <= 0) {
@@ -60,11 +60,13 @@ void LuaDialog::run()
         }
         deleteLater();
     } else if (lower.contains(QLatin1String(".lua"))) {
-        qDebug().noquote().nospace() << "void LuaDialog::run()" << ": invoking Ctl_MgrIf::Instance().runLuaScript(" << path << ")";
+        qDebug().noquote().nospace() << "void LuaDialog::run()"
+                                     << ": invoking Ctl_MgrIf::Instance().runLuaScript(" << path << ")";
         controlManager()->runLuaScript(path.toUtf8().constData());
         deleteLater();
     } else {
-        qDebug().noquote().nospace() << "void LuaDialog::run()" << ": Not loading " << path << ", doesn't contain .lua";
+        qDebug().noquote().nospace() << "void LuaDialog::run()"
+                                     << ": Not loading " << path << ", doesn't contain .lua";
     }
 }
 

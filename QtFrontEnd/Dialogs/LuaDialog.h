@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-
 // Runs one of the control manager's script files, or a numbered script test
 // from the "Lua Tests" folder of the list, whose reply opens the test-mode
 // panel; restarts the control manager's script engine.

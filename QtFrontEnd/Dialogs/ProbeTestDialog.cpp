@@ -77,8 +77,8 @@ ProbeTestDialog::ProbeTestDialog()
         return;
     }
 
-    m_type = AddField(new ComboBoxField(
-        Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Probe Type:"), names, true));
+    m_type = AddField(
+        new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Probe Type:"), names, true));
     if (m_type) {
         m_type->setEditable(true);
         // A type that is not registered stays as the text to edit, so that a
@@ -136,8 +136,7 @@ bool ProbeTestDialog::saveProbe()
         return false;
     // A number its limits refuse (or none at all) would reach the probe as
     // 0: nothing is written until every field holds an acceptable one.
-    for (LineEditField *field : {m_year, m_month, m_mModePos, m_backlashStep,
-             m_runtime}) {
+    for (LineEditField *field : {m_year, m_month, m_mModePos, m_backlashStep, m_runtime}) {
         if (field && !field->lineEdit()->hasAcceptableInput()) {
             VeltrinApplication::setAudio(AUDIO_ERROR);
             field->setFocus();
@@ -153,8 +152,8 @@ bool ProbeTestDialog::saveProbe()
         m_backlash ? m_backlash->sliderPosition() : 0, number(m_backlashStep), number(m_runtime));
     if (status != CPF_OK) {
         CPF_LOG(ERROR, "ProbeTestDialog") << "probe record not written: " << Cpf_Status(status);
-        MessageDialog::createError(QStringLiteral("Failed to save probe settings."), getIndex(),
-            QStringLiteral("ERROR!"));
+        MessageDialog::createError(
+            QStringLiteral("Failed to save probe settings."), getIndex(), QStringLiteral("ERROR!"));
         return false;
     }
     auto *progress = new ProcessingDialog(kProgressMs, true);

@@ -2,7 +2,6 @@
 
 #include "SmartDialog.h"
 
-
 class ComboBoxField;
 class LineEditField;
 class SliderField;

@@ -16,8 +16,7 @@
 
 #include <string>
 
-SmallUiCineDialog::SmallUiCineDialog()
-    : SmartDialog(QStringLiteral("Cineloop"), DialogField::TRANSLUCENT, false, true)
+SmallUiCineDialog::SmallUiCineDialog() : SmartDialog(QStringLiteral("Cineloop"), DialogField::TRANSLUCENT, false, true)
 {
     const auto row = [this](const QString &label, auto slot) {
         if (auto *field = AddField(new ButtonField({label}, false), false, Qt::AlignLeft))

@@ -30,6 +30,6 @@ public Q_SLOTS:
 private:
     // A choice bound to no setting that shows option current (none when out
     // of range) and only then reports the user's choices to slot.
-    EnumField *addChoice(const QString &label, const QStringList &options, int current,
-        void (SmallUiScanDialog::*slot)(QString));
+    EnumField *addChoice(
+        const QString &label, const QStringList &options, int current, void (SmallUiScanDialog::*slot)(QString));
 };

@@ -172,7 +172,7 @@ bool TestModeDialog::addSlider(QGridLayout *grid, const testmode::MenuEntry &ent
 {
     auto *field = entry.options.isEmpty()
         ? new AdvancedTestSliderField(entry.id, entry.name, entry.unit, entry.minimum, entry.maximum, entry.step,
-              entry.initialIndex, entry.scale, entry.decimals)
+            entry.initialIndex, entry.scale, entry.decimals)
         : new AdvancedTestSliderField(entry.id, entry.name, entry.unit, entry.options, entry.initialIndex);
     if (!addField(grid, field, false))
         return false;
@@ -209,8 +209,8 @@ bool TestModeDialog::addCombobox(QGridLayout *grid, const testmode::MenuEntry &e
 bool TestModeDialog::addSlider(const testmode::InlineSlider &slider)
 {
     return addField(m_testGrid,
-               new TestSliderField(slider.index, slider.label, slider.unit, slider.fpar, slider.minimum,
-                   slider.maximum, slider.step, slider.initial),
+               new TestSliderField(slider.index, slider.label, slider.unit, slider.fpar, slider.minimum, slider.maximum,
+                   slider.step, slider.initial),
                false)
         != nullptr;
 }

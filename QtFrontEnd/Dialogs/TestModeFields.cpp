@@ -11,8 +11,8 @@
 namespace {
 void sendTestParam(int id, const QString &value)
 {
-    Settings::setValue(Cfg_Settings::FPGA_TEST_APAR, QStringLiteral("%1,%2").arg(id).arg(value),
-        Ctl_MsgPayload::APPLY_NORMAL);
+    Settings::setValue(
+        Cfg_Settings::FPGA_TEST_APAR, QStringLiteral("%1,%2").arg(id).arg(value), Ctl_MsgPayload::APPLY_NORMAL);
 }
 } // namespace
 

@@ -17,8 +17,8 @@ class AdvancedTestSliderField : public SliderField
     Q_OBJECT
 
 public:
-    AdvancedTestSliderField(int id, const QString &label, QString unit, int minimum, int maximum, int step,
-        int initial, float scale, int decimals);
+    AdvancedTestSliderField(int id, const QString &label, QString unit, int minimum, int maximum, int step, int initial,
+        float scale, int decimals);
     AdvancedTestSliderField(int id, const QString &label, QString unit, QStringList options, int initialIndex);
 
     void setQuiet(bool quiet) { m_quiet = quiet; }
@@ -89,8 +89,8 @@ class TestSliderField : public SliderField
     Q_OBJECT
 
 public:
-    TestSliderField(int index, const QString &label, QString unit, bool fpar, int minimum, int maximum, int step,
-        int initial);
+    TestSliderField(
+        int index, const QString &label, QString unit, bool fpar, int minimum, int maximum, int step, int initial);
 
     int index() const { return m_index; }
     int toTestValue(int position) const;

@@ -47,7 +47,8 @@ QString stickFolder()
 void reportCopy(bool copied, const QString &source, const QString &target)
 {
     if (!copied) {
-        MessageDialog::createError(QStringLiteral("ERROR! Failed to copy files from %1 to %2").arg(source, target), kError);
+        MessageDialog::createError(
+            QStringLiteral("ERROR! Failed to copy files from %1 to %2").arg(source, target), kError);
         return;
     }
     CommandRunner::run(QStringLiteral("sync"), {}, -1);

@@ -56,7 +56,8 @@ QString readBack(const QString &name, bool quiet)
 }
 } // namespace
 
-UBootEnvSetupDialog::UBootEnvSetupDialog() : SmartDialog(QStringLiteral("U-Boot Env Setup"), DialogField::OPAQUE, false, true)
+UBootEnvSetupDialog::UBootEnvSetupDialog()
+    : SmartDialog(QStringLiteral("U-Boot Env Setup"), DialogField::OPAQUE, false, true)
 {
     static const int registered = registerModelDef();
     Q_UNUSED(registered);
@@ -79,8 +80,8 @@ UBootEnvSetupDialog::UBootEnvSetupDialog() : SmartDialog(QStringLiteral("U-Boot 
         m_allModels->setValue(QStringLiteral("Off"));
     if (m_allModels)
         connect(m_allModels, &EnumField::valueChanged, this, &UBootEnvSetupDialog::handleAllModelsChanged);
-    m_model = AddField(
-        new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Model"), {}, true));
+    m_model =
+        AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Model"), {}, true));
     m_ipMode = AddField(new EnumField(Cfg_Settings::INVALID, QStringLiteral("IP Mode"), {kDhcp, kStatic}));
     if (m_ipMode) {
         m_ipMode->setValue(kDhcp);
@@ -88,8 +89,7 @@ UBootEnvSetupDialog::UBootEnvSetupDialog() : SmartDialog(QStringLiteral("U-Boot 
     }
     m_staticIp = AddField(new LineEditField(QStringLiteral("Static IP"), QString()));
     if (auto *update = AddField(new ButtonField(QStringList{QStringLiteral("Update")}, false)))
-        connect(update->buttons().constFirst(), &QPushButton::clicked, this,
-            &UBootEnvSetupDialog::handleUpdateClicked);
+        connect(update->buttons().constFirst(), &QPushButton::clicked, this, &UBootEnvSetupDialog::handleUpdateClicked);
 
     updateIpUiState();
     loadFromUboot();
@@ -261,8 +261,8 @@ void UBootEnvSetupDialog::handleUpdateClicked()
         serial = QString::fromLatin1("", 0);
     const QString revision = m_revision ? m_revision->value().trimmed() : QString();
     if (!BootEnvTexts::isValidHwRevision(revision)) {
-        reportError(
-            QStringLiteral("Invalid HW revision '%1' (expected 4.MINOR.PATCH, >= 4.0.3, each part 0-255)").arg(revision));
+        reportError(QStringLiteral("Invalid HW revision '%1' (expected 4.MINOR.PATCH, >= 4.0.3, each part 0-255)")
+                        .arg(revision));
         return;
     }
     const QString mode = m_ipMode ? m_ipMode->value() : kDhcp;
@@ -323,8 +323,9 @@ void UBootEnvSetupDialog::showSummary()
     const int keyboard = keyboardSelection(readBack(QStringLiteral("keyboardSel"), false));
     const QString address = readBack(QStringLiteral("ipaddr"), true);
     const QString revision = readBack(QStringLiteral("hwrev"), true);
-    const QString text = QStringLiteral("Updated u-boot env:\nserialId=%1\nhwrev=%2\nmodelId=%3\nkeyboardSel=%4\nipaddr=%5")
-                             .arg(serial, revision, modelId, QString::number(keyboard), address);
+    const QString text =
+        QStringLiteral("Updated u-boot env:\nserialId=%1\nhwrev=%2\nmodelId=%3\nkeyboardSel=%4\nipaddr=%5")
+            .arg(serial, revision, modelId, QString::number(keyboard), address);
     CPF_LOG(DEBUG, kLog) << text;
     MessageDialog::createInfo(text, QStringLiteral("Information"));
 }

@@ -107,7 +107,8 @@ bool clearInternalMem(QDir &root)
     const QFileInfoList folders = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &folder : folders) {
         const QString name = folder.fileName();
-        if (name == QLatin1String("Patients") || name == QLatin1String("Unassigned") || name == QLatin1String("lost+found"))
+        if (name == QLatin1String("Patients") || name == QLatin1String("Unassigned")
+            || name == QLatin1String("lost+found"))
             continue;
         ok = deleteDir(base + QLatin1Char('/') + name) && ok;
     }
@@ -170,12 +171,13 @@ void UsbDialog::ClearPatientInternalStorage()
         return;
     if (!isPatientFolderOfStorage(root, folder.absolutePath())) {
         CPF_LOG(ERROR, LogName) << "refusing to clear " << devicePath << ": not a patient folder of the storage";
-        MessageDialog::createError(QStringLiteral("ERROR! Failed to delete files from %1").arg(devicePath),
-            QStringLiteral("ERROR!"));
+        MessageDialog::createError(
+            QStringLiteral("ERROR! Failed to delete files from %1").arg(devicePath), QStringLiteral("ERROR!"));
         return;
     }
     if (deleteDir(folder.absolutePath() + QStringLiteral("/*")))
-        MessageDialog::createSuccess(QStringLiteral("All internal files deleted for patient '%1'").arg(m_patientName), kSuccess);
+        MessageDialog::createSuccess(
+            QStringLiteral("All internal files deleted for patient '%1'").arg(m_patientName), kSuccess);
 }
 
 void UsbDialog::BackupAllToUsb()
@@ -190,7 +192,8 @@ void UsbDialog::BackupAllToUsb()
 
 void UsbDialog::RestoreFromUsb()
 {
-    MessageDialog::createError(QStringList{QStringLiteral("Restore is only availabe from Maintenance mode."), QString(),
-                                   QStringLiteral("Please reboot into maintenance mode and select 'Restore' to restore from USB.")},
+    MessageDialog::createError(
+        QStringList{QStringLiteral("Restore is only availabe from Maintenance mode."), QString(),
+            QStringLiteral("Please reboot into maintenance mode and select 'Restore' to restore from USB.")},
         QStringLiteral("ERROR!"));
 }

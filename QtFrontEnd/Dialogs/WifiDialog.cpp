@@ -2,8 +2,8 @@
 
 #include "ButtonField.h"
 #include "ComboBoxField.h"
-#include "Cpf_Trace.h"
 #include "CpfLog.h"
+#include "Cpf_Trace.h"
 #include "EnumField.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
@@ -48,7 +48,8 @@ bool wifiOn()
 
 QIcon lockIcon(bool encrypted)
 {
-    const QPixmap picture(encrypted ? QStringLiteral(":/icons/closedlock.png") : QStringLiteral(":/icons/openlock.png"));
+    const QPixmap picture(
+        encrypted ? QStringLiteral(":/icons/closedlock.png") : QStringLiteral(":/icons/openlock.png"));
     return QIcon(picture.isNull() ? picture : picture.scaledToWidth(16, Qt::SmoothTransformation));
 }
 
@@ -90,8 +91,8 @@ WifiDialog::WifiDialog()
     connect(wifiSettings, &WifiSettings::scanFinished, this, &WifiDialog::ssidScanComplete, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::passphrase, this, &WifiDialog::updatePassphrase, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::ipAddress, this, &WifiDialog::ipAddress, Qt::QueuedConnection);
-    connect(wifiSettings, &WifiSettings::newProcessingDialog, this, &WifiDialog::newProcessingDialog,
-        Qt::QueuedConnection);
+    connect(
+        wifiSettings, &WifiSettings::newProcessingDialog, this, &WifiDialog::newProcessingDialog, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::progressComplete, this, &WifiDialog::progressComplete, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::warning, this, &WifiDialog::showWarning, Qt::QueuedConnection);
     connect(this, &WifiDialog::startWifi, wifiSettings, &WifiSettings::initialize, Qt::QueuedConnection);
@@ -133,10 +134,12 @@ WifiDialog::WifiDialog()
     stackedRows[1]->add(passphraseField);
     connect(passphraseField->lineEdit(), &QLineEdit::editingFinished, this, &WifiDialog::passphraseEditingFinished);
 
-    autoReconnectField = new EnumField(S::WIFI_STARTUPRECONNECT, QStringLiteral("Auto Reconnect"), DialogField::offOn());
+    autoReconnectField =
+        new EnumField(S::WIFI_STARTUPRECONNECT, QStringLiteral("Auto Reconnect"), DialogField::offOn());
     stackedRows[2]->add(autoReconnectField);
-    autoReconnectField->setValue(
-        text(S::WIFI_STARTUPRECONNECT).toLower() == QLatin1String("off") ? QStringLiteral("Off") : QStringLiteral("On"));
+    autoReconnectField->setValue(text(S::WIFI_STARTUPRECONNECT).toLower() == QLatin1String("off")
+            ? QStringLiteral("Off")
+            : QStringLiteral("On"));
     connect(autoReconnectField, &EnumField::valueChanged, this, &WifiDialog::startupReconnectStateChanged);
 
     connectButton = new ButtonField({QStringLiteral("Connect")}, false);
@@ -182,8 +185,8 @@ WifiDialog::WifiDialog()
         streamingField->setEnabled(false);
         fileSharingField->setEnabled(false);
     }
-    for (DialogField *field : std::initializer_list<DialogField *>{
-             hostnameField, usernameField, passwordField, pcPathField, macPathField})
+    for (DialogField *field :
+        std::initializer_list<DialogField *>{hostnameField, usernameField, passwordField, pcPathField, macPathField})
         field->setEnabled(false);
 
     applyButton = AddField(new ButtonField({QStringLiteral("Apply Changes")}, false));
@@ -384,12 +387,13 @@ void WifiDialog::startDirectNetwork()
     // Only four decimal parts of 0 to 255: the address goes into a command
     // and two configuration files.
     if (!WifiSettings::isValidIpv4(ip)) {
-        MessageDialog::createError(QStringLiteral("Invalid IP Address. Not starting network!"), QStringLiteral("ERROR!"));
+        MessageDialog::createError(
+            QStringLiteral("Invalid IP Address. Not starting network!"), QStringLiteral("ERROR!"));
         return;
     }
     if (passphrase.size() < 8) {
-        MessageDialog::createError(
-            QStringLiteral("Passphrase must be 8 characters or more. Not starting network!\n"), QStringLiteral("ERROR!"));
+        MessageDialog::createError(QStringLiteral("Passphrase must be 8 characters or more. Not starting network!\n"),
+            QStringLiteral("ERROR!"));
         return;
     }
     if (!WifiSettings::isConfigSafe(ssid) || !WifiSettings::isConfigSafe(passphrase)) {
@@ -440,7 +444,8 @@ void WifiDialog::startupReconnectStateChanged(QString value)
 void WifiDialog::enableSharingRows(bool sharing, bool streaming)
 {
     hostnameField->setEnabled(sharing || streaming);
-    for (DialogField *field : std::initializer_list<DialogField *>{passwordField, usernameField, pcPathField, macPathField})
+    for (DialogField *field :
+        std::initializer_list<DialogField *>{passwordField, usernameField, pcPathField, macPathField})
         field->setEnabled(sharing);
 }
 
@@ -465,8 +470,8 @@ void WifiDialog::changeFilesharingApply(QString)
 {
     applyButton->setEnabled(true);
     sharingPending = true;
-    if (!sharingRunning && text(S::SAMBA_ENABLED).toLower() == QLatin1String("on")
-        && !text(S::SAMBA_HOSTNAME).isEmpty() && !text(S::SAMBA_PASSWORD).isEmpty())
+    if (!sharingRunning && text(S::SAMBA_ENABLED).toLower() == QLatin1String("on") && !text(S::SAMBA_HOSTNAME).isEmpty()
+        && !text(S::SAMBA_PASSWORD).isEmpty())
         applyFilesharingSettings();
 }
 

@@ -65,8 +65,8 @@ SoftKey *dopplerScanKey(bool power)
     return new DialogSoftKey<ColorDopplerScanDialog>(QStringLiteral("D Scan"));
 }
 
-void addTwoRowKeys(GenericDopplerMenu &menu, bool power, bool update, const FlowSettings &bind,
-    PopupDisplayConvCreator &freq)
+void addTwoRowKeys(
+    GenericDopplerMenu &menu, bool power, bool update, const FlowSettings &bind, PopupDisplayConvCreator &freq)
 {
     const QString percent = QStringLiteral("%");
     menu.addCfgKey(QStringLiteral("Scan Size +"), S::SCAN_SIZE, CfgSettingsKey::UP, percent, S::INVALID);
@@ -91,8 +91,8 @@ void addTwoRowKeys(GenericDopplerMenu &menu, bool power, bool update, const Flow
     menu.add(dopplerScanKey(power));
 }
 
-void addOneRowKeys(GenericDopplerMenu &menu, bool power, bool update, const FlowSettings &bind,
-    PopupDisplayConvCreator &freq)
+void addOneRowKeys(
+    GenericDopplerMenu &menu, bool power, bool update, const FlowSettings &bind, PopupDisplayConvCreator &freq)
 {
     addModeKey(menu, power, update);
     addPulseKey(menu);

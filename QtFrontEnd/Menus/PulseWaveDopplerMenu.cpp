@@ -17,8 +17,7 @@ namespace {
 const QString kDegrees = QStringLiteral("\u00B0");
 } // namespace
 
-PulseWaveDopplerMenu::PulseWaveDopplerMenu(
-    GenericDopplerMenu::DopplerType from, GateDrawing *gate, RoiDrawing *roi)
+PulseWaveDopplerMenu::PulseWaveDopplerMenu(GenericDopplerMenu::DopplerType from, GateDrawing *gate, RoiDrawing *roi)
     : GenericDopplerMenu(gate, roi, PULSE_WAVE, modelPages()), m_from(from)
 {
     // The colour flow goes off with CFM_CPD applied; the gate-update flag is

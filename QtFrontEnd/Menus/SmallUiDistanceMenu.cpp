@@ -6,7 +6,6 @@
 #include "KeyContainer.h"
 #include "VideoPane.h"
 
-
 SmallUiDistanceMenu::SmallUiDistanceMenu() : SoftKeyBar(true), m_host(VideoPane::Instance()->drawing)
 {
 }

@@ -67,8 +67,7 @@ void SmallUiMenu::backToBMode()
     changed = Settings::setValue(S::CFM, 0, Ctl_MsgPayload::APPLY_STORE) || changed;
     // The last write applies the staged ones; with nothing staged and no new
     // view it is an ordinary write, dropped when unchanged.
-    Settings::setValue(
-        S::PWD, 0, viewSent || changed ? Ctl_MsgPayload::APPLY_NOW : Ctl_MsgPayload::APPLY_NORMAL);
+    Settings::setValue(S::PWD, 0, viewSent || changed ? Ctl_MsgPayload::APPLY_NOW : Ctl_MsgPayload::APPLY_NORMAL);
     Settings::setScanningFreeze(0);
 }
 

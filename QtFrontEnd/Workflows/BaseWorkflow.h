@@ -92,8 +92,8 @@ public:
     void installKeyCapsReset(QObject *object);
 
     void addLabel(const QString &title, WorkflowStatusLabel *label);
-    void addLabel(const QString &title, QObject *sender, const char *signal, const QString &initial,
-        const QVariant &reference);
+    void addLabel(
+        const QString &title, QObject *sender, const char *signal, const QString &initial, const QVariant &reference);
     void addLabel(const QString &title, Cfg_Settings::SettingId id, int type, const QVariant &reference);
     // An int label that hides below threshold.
     void addLabel(const QString &title, Cfg_Settings::SettingId id, int threshold);

@@ -131,6 +131,5 @@ void CarcassWorkflow::handleWeightChange(QString weight)
 void CarcassWorkflow::handleSaveEnableChange(QString value)
 {
     m_saveAllowed = value.compare(u"on", Qt::CaseInsensitive) == 0;
-    CPF_LOG(DEBUG, "CarcassWorkflow") << "Saving during carcass workflow "
-                                      << (m_saveAllowed ? "enabled" : "disabled");
+    CPF_LOG(DEBUG, "CarcassWorkflow") << "Saving during carcass workflow " << (m_saveAllowed ? "enabled" : "disabled");
 }

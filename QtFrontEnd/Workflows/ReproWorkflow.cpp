@@ -38,7 +38,8 @@ ReproWorkflow::ReproWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral("Rep
     registerKeyCallback(Qt::Key_O, &ReproWorkflow::addOpen);
     registerKeyCallback(KeyContainer::Key_Patient, &ReproWorkflow::openWorkflowDialog);
 
-    const QList<QPair<QString, Cfg_Settings::SettingId>> rows{{QStringLiteral("G1"), Cfg_Settings::REPRO_WORKFLOW_G1_NUMBER},
+    const QList<QPair<QString, Cfg_Settings::SettingId>> rows{
+        {QStringLiteral("G1"), Cfg_Settings::REPRO_WORKFLOW_G1_NUMBER},
         {QStringLiteral("G2"), Cfg_Settings::REPRO_WORKFLOW_G2_NUMBER},
         {QStringLiteral("G3"), Cfg_Settings::REPRO_WORKFLOW_G3_NUMBER},
         {QStringLiteral("G4"), Cfg_Settings::REPRO_WORKFLOW_G4_NUMBER},
@@ -113,7 +114,8 @@ bool ReproWorkflow::addValue(Cfg_Settings::SettingId counter, Cfg_Settings::Sett
     Settings::adjustValue(Cfg_Settings::REPRO_WORKFLOW_IMAGE_NUMBER, 1);
     Settings::adjustValue(counter, 1);
     const QString label = Settings::value(className).toString();
-    const bool clip = Settings::value(Cfg_Settings::REPRO_IMG_VIDEO).toString().compare(u"video", Qt::CaseInsensitive) == 0
+    const bool clip =
+        Settings::value(Cfg_Settings::REPRO_IMG_VIDEO).toString().compare(u"video", Qt::CaseInsensitive) == 0
         || Settings::ultrasoundFrozen();
     const QString name = QStringLiteral("%1_%2.%3")
                              .arg(label, Settings::value(Cfg_Settings::REPRO_WORKFLOW_VIDEO_NUMBER).toString(),
@@ -228,6 +230,6 @@ ReproWorkflowCsv &ReproWorkflowCsv::operator<<(const QString &text)
 void ReproWorkflowCsv::reportFailure()
 {
     cpf_log("Failed to open %s", qPrintable(m_path));
-    MessageDialog::create(MessageDialog::MSG_ERROR, QStringLiteral("ERROR"), QStringLiteral("Cannot open file") + m_path,
-        {QStringLiteral("Yes"), QStringLiteral("No")}, -1);
+    MessageDialog::create(MessageDialog::MSG_ERROR, QStringLiteral("ERROR"),
+        QStringLiteral("Cannot open file") + m_path, {QStringLiteral("Yes"), QStringLiteral("No")}, -1);
 }

@@ -125,13 +125,15 @@ void ReproWorkflowDialog::newRfidTag(QString tag)
 void ReproWorkflowDialog::showSetupDialog(int index)
 {
     auto *setup = new SmartDialog(QStringLiteral("Workflow Setup"), DialogField::OPAQUE, false, true);
-    setup->AddField(new EnumField(
-        Cfg_Settings::REPRO_IMG_VIDEO, QStringLiteral("Store Repro Data"), {QStringLiteral("Image"), QStringLiteral("Video")}));
-    const QList<QPair<QString, Cfg_Settings::SettingId>> names{{QStringLiteral("Group 1 Name"), Cfg_Settings::REPRO_WORKFLOW_1},
+    setup->AddField(new EnumField(Cfg_Settings::REPRO_IMG_VIDEO, QStringLiteral("Store Repro Data"),
+        {QStringLiteral("Image"), QStringLiteral("Video")}));
+    const QList<QPair<QString, Cfg_Settings::SettingId>> names{
+        {QStringLiteral("Group 1 Name"), Cfg_Settings::REPRO_WORKFLOW_1},
         {QStringLiteral("Group 2 Name"), Cfg_Settings::REPRO_WORKFLOW_2},
         {QStringLiteral("Group 3 Name"), Cfg_Settings::REPRO_WORKFLOW_3},
         {QStringLiteral("Group 4 Name"), Cfg_Settings::REPRO_WORKFLOW_4},
-        {QStringLiteral("B Name"), Cfg_Settings::REPRO_WORKFLOW_B}, {QStringLiteral("O Name"), Cfg_Settings::REPRO_WORKFLOW_O}};
+        {QStringLiteral("B Name"), Cfg_Settings::REPRO_WORKFLOW_B},
+        {QStringLiteral("O Name"), Cfg_Settings::REPRO_WORKFLOW_O}};
     for (const auto &name : names)
         setup->AddField(new LineEditField(name.second, name.first, true));
     setup->Install(index, true);

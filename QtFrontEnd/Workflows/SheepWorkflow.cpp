@@ -1,7 +1,7 @@
 #include "SheepWorkflow.h"
 
-#include "Cpf_Trace.h"
 #include "CpfLog.h"
+#include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "KeyContainer.h"
@@ -46,8 +46,7 @@ SheepWorkflow::SheepWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral("She
     addLabel(names.at(12), new WorkflowStatusLabel(0, this, SIGNAL(updateTotal(int)), QVariant()));
 
     Settings::monitor(Cfg_Settings::ULTRASOUND_SCALE, this, SLOT(changedUltrasoundScaling(QString)), true);
-    Settings::monitor(
-        Cfg_Settings::SHEEP_AGING_INDICATORS, this, SLOT(handleAgingIndicatorsChanged(QString)), true);
+    Settings::monitor(Cfg_Settings::SHEEP_AGING_INDICATORS, this, SLOT(handleAgingIndicatorsChanged(QString)), true);
 }
 
 SheepWorkflow::~SheepWorkflow() = default;
@@ -186,7 +185,9 @@ void SheepWorkflow::changedUltrasoundScaling(QString value)
     bool y2IsInt = false;
     y2.toInt(&y2IsInt);
     if (!y2IsInt) {
-        CPF_LOG(ERROR, "SheepWorkflow") << "Failed to get " << "ULTRASOUND_Y2" << " not an int value " << y2;
+        CPF_LOG(ERROR, "SheepWorkflow") << "Failed to get "
+                                        << "ULTRASOUND_Y2"
+                                        << " not an int value " << y2;
         removeAgingIndicators();
         return;
     }

@@ -110,7 +110,8 @@ SheepWorkflowDialog::SheepWorkflowDialog()
         loadOldSession(m_sessions ? m_sessions->comboBox()->currentIndex() : 0);
     }
 
-    AddField(new EnumField(Cfg_Settings::SHEEP_AGING_INDICATORS, QStringLiteral("Aging Indicators"), DialogField::offOn()));
+    AddField(
+        new EnumField(Cfg_Settings::SHEEP_AGING_INDICATORS, QStringLiteral("Aging Indicators"), DialogField::offOn()));
     if (ButtonField *cancel = AddField(new ButtonField({QStringLiteral("Cancel")}, false)))
         connect(button(cancel, 0), &QPushButton::clicked, this, [this] { close(true); });
 }
@@ -139,8 +140,8 @@ QStringList SheepWorkflowDialog::getFiles()
     const QString patients = StoredFiles::rootDir() + QStringLiteral("/Patients");
     cpf_trace(0, "TRACE: Patients: %s\n", qPrintable(patients));
     QStringList files;
-    QDirIterator walk(DeviceRoot::path(patients), {QStringLiteral("Sheep.csv")}, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator walk(
+        DeviceRoot::path(patients), {QStringLiteral("Sheep.csv")}, QDir::Files, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString file = DeviceRoot::devicePath(walk.next());
         cpf_trace(0, "TRACE: %s\n", qPrintable(file));

@@ -3,8 +3,7 @@
 #include "Settings.h"
 #include "WorkflowWidget.h"
 
-WorkflowStatusLabel::WorkflowStatusLabel(const QVariant &reference, int index)
-    : m_reference(reference), m_index(index)
+WorkflowStatusLabel::WorkflowStatusLabel(const QVariant &reference, int index) : m_reference(reference), m_index(index)
 {
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     setStyleSheet(QStringLiteral("QLabel { color : white; }"));

@@ -35,7 +35,9 @@ void set(snd_mixer_elem_t *element, AudioMixer::Kind kind, int value)
 
 } // namespace
 
-AudioMixer::AudioMixer(const QString &device) : m_device(device) { }
+AudioMixer::AudioMixer(const QString &device) : m_device(device)
+{
+}
 
 int AudioMixer::apply(const QList<Step> &steps) const
 {

@@ -14,10 +14,10 @@ class AudioMixer
 public:
     enum class Kind {
         PlaybackVolume, // every channel
-        CaptureVolume,  // every channel
+        CaptureVolume, // every channel
         PlaybackSwitch, // channel 0
-        CaptureSwitch,  // channel 0
-        EnumItem,       // channel 0
+        CaptureSwitch, // channel 0
+        EnumItem, // channel 0
     };
     struct Step {
         QString control; // simple element name, index 0

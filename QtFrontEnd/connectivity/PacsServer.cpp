@@ -49,7 +49,7 @@ bool isMpegSyntax(const QString &syntax)
 class ProgressSCU : public DcmSCU
 {
 public:
-    explicit ProgressSCU(PacsServer *server) : m_server(server) {}
+    explicit ProgressSCU(PacsServer *server) : m_server(server) { }
 
     void setTotalBytes(qint64 total)
     {
@@ -189,8 +189,9 @@ void PacsServer::configurePresentationContexts(DcmSCU &scu, const QStringList &f
         if (reservedGeneral + kinds.size() >= MaxPresentationContexts)
             break;
         DcmFileFormat header;
-        if (header.loadFile(QFile::encodeName(QDir::cleanPath(file)).constData(), EXS_Unknown, EGL_noChange, 256,
-                ERM_autoDetect)
+        if (header
+                .loadFile(QFile::encodeName(QDir::cleanPath(file)).constData(), EXS_Unknown, EGL_noChange, 256,
+                    ERM_autoDetect)
                 .bad())
             continue;
         OFString sopClass;
@@ -358,8 +359,7 @@ PacsServer::TransferResult PacsServer::uploadSingleFile(DcmSCU &scu, const QStri
 
     DcmFileFormat fileFormat;
     const QByteArray localPath = QFile::encodeName(path);
-    OFCondition cond =
-        fileFormat.loadFile(localPath.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
+    OFCondition cond = fileFormat.loadFile(localPath.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
     if (cond.bad()) {
         result.message = conditionText(cond);
         return result;
@@ -417,8 +417,8 @@ PacsServer::TransferResult PacsServer::uploadSingleFile(DcmSCU &scu, const QStri
     Uint16 status = 0;
     cond = scu.sendSTORERequest(context, OFFilename(localPath.constData()), dataset, status);
     result.dimseStatus = status;
-    const QString statusText =
-        QStringLiteral("DIMSE status 0x%1").arg(QString::number(status, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    const QString statusText = QStringLiteral("DIMSE status 0x%1")
+                                   .arg(QString::number(status, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     if (cond.good() && status == 0) {
         result.success = true;
         result.message = QStringLiteral("Stored successfully.");

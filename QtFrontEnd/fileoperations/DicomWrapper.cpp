@@ -59,25 +59,21 @@ const ElementRow kDataSet[] = {
     {Row::Element, "0008,0005", "CS", "SpecificCharacterSet", &DicomMetadata::getSpecificCharacterSet, When::Always,
         nullptr, 0},
     {Row::Element, "0008,0008", "CS", "ImageType", &DicomMetadata::getImageType, When::ClipOnly, nullptr, 0},
-    {Row::Element, "0008,0012", "DA", "InstanceCreationDate", &DicomMetadata::getStudyDate, When::Always, nullptr,
-        0},
-    {Row::Element, "0008,0013", "TM", "InstanceCreationTime", &DicomMetadata::getStudyTime, When::Always, nullptr,
-        0},
+    {Row::Element, "0008,0012", "DA", "InstanceCreationDate", &DicomMetadata::getStudyDate, When::Always, nullptr, 0},
+    {Row::Element, "0008,0013", "TM", "InstanceCreationTime", &DicomMetadata::getStudyTime, When::Always, nullptr, 0},
     {Row::Element, "0008,0016", "UI", "SOPClassUID", &DicomMetadata::getSOPClassUID, When::Always, nullptr, 0},
     {Row::Element, "0008,0018", "UI", "SOPInstanceUID", &DicomMetadata::getSOPInstanceUID, When::Always, nullptr, 0},
     {Row::Element, "0008,0020", "DA", "StudyDate", &DicomMetadata::getStudyDate, When::Always, nullptr, 0},
     {Row::Element, "0008,0030", "TM", "StudyTime", &DicomMetadata::getStudyTime, When::Always, nullptr, 0},
     {Row::Element, "0008,0023", "DA", "ContentDate", &DicomMetadata::getStudyDate, When::Always, nullptr, 0},
     {Row::Element, "0008,0033", "TM", "ContentTime", &DicomMetadata::getStudyTime, When::Always, nullptr, 0},
-    {Row::Element, "0008,002A", "DT", "AcquisitionDateTime", &DicomMetadata::getAcquisitionDateTimeValue,
-        When::Always, nullptr, 0},
-    {Row::Element, "0008,0050", "SH", "AccessionNumber", &DicomMetadata::getAccessionNumber, When::Always, nullptr,
-        0},
-    {Row::Element, "0008,0090", "PN", "ReferringPhysicianName", &DicomMetadata::getReferringPhysicianName,
-        When::Always, nullptr, 0},
+    {Row::Element, "0008,002A", "DT", "AcquisitionDateTime", &DicomMetadata::getAcquisitionDateTimeValue, When::Always,
+        nullptr, 0},
+    {Row::Element, "0008,0050", "SH", "AccessionNumber", &DicomMetadata::getAccessionNumber, When::Always, nullptr, 0},
+    {Row::Element, "0008,0090", "PN", "ReferringPhysicianName", &DicomMetadata::getReferringPhysicianName, When::Always,
+        nullptr, 0},
     {Row::Element, "0008,0060", "CS", "Modality", &DicomMetadata::getModality, When::Always, nullptr, 0},
-    {Row::Element, "0008,0064", "CS", "ConversionType", &DicomMetadata::getConversionType, When::ImageOnly, nullptr,
-        0},
+    {Row::Element, "0008,0064", "CS", "ConversionType", &DicomMetadata::getConversionType, When::ImageOnly, nullptr, 0},
     {Row::Element, "0008,0070", "LO", "Manufacturer", &DicomMetadata::getManufacturer, When::Always, nullptr, 0},
     {Row::Element, "0008,0080", "LO", "InstitutionName", &DicomMetadata::getClinicName, When::Always, nullptr, 0},
     {Row::Element, "0008,1090", "LO", "ManufacturerModelName", &DicomMetadata::getModelId, When::Always, nullptr, 0},
@@ -89,16 +85,13 @@ const ElementRow kDataSet[] = {
     {Row::Element, "0010,0040", "CS", "PatientSex", &DicomMetadata::getPatientSex, When::Always, nullptr, 0},
     {Row::Element, "0018,0040", "IS", "CineRate", &DicomMetadata::getCineRateValue, When::ClipOnly, nullptr, 0},
     {Row::Element, "0018,1063", "DS", "FrameTime", &DicomMetadata::getFrameTimeValue, When::ClipOnly, nullptr, 0},
-    {Row::Element, "0018,1000", "LO", "DeviceSerialNumber", &DicomMetadata::getSerialNumber, When::Always, nullptr,
-        0},
+    {Row::Element, "0018,1000", "LO", "DeviceSerialNumber", &DicomMetadata::getSerialNumber, When::Always, nullptr, 0},
     {Row::Element, "0018,1002", "UI", "DeviceID", &DicomMetadata::getDeviceUID, When::Always, nullptr, 0},
-    {Row::Element, "0020,000d", "UI", "StudyInstanceUID", &DicomMetadata::getStudyUidBuffer, When::Always, nullptr,
+    {Row::Element, "0020,000d", "UI", "StudyInstanceUID", &DicomMetadata::getStudyUidBuffer, When::Always, nullptr, 0},
+    {Row::Element, "0020,000e", "UI", "SeriesInstanceUID", &DicomMetadata::getSeriesUidBuffer, When::Always, nullptr,
         0},
-    {Row::Element, "0020,000e", "UI", "SeriesInstanceUID", &DicomMetadata::getSeriesUidBuffer, When::Always,
-        nullptr, 0},
     {Row::Element, "0020,0010", "SH", "StudyID", &DicomMetadata::getPatientId, When::Always, nullptr, 0},
-    {Row::Element, "0020,0011", "IS", "SeriesNumber", &DicomMetadata::getSeriesNumberValue, When::Always, nullptr,
-        0},
+    {Row::Element, "0020,0011", "IS", "SeriesNumber", &DicomMetadata::getSeriesNumberValue, When::Always, nullptr, 0},
     {Row::Element, "0020,0013", "IS", "InstanceNumber", &DicomMetadata::getFrameNumber, When::Always, nullptr, 0},
     {Row::Element, "0020,0020", "CS", "PatientOrientation", &DicomMetadata::getPatientOrientation, When::Always,
         nullptr, 0},
@@ -108,21 +101,19 @@ const ElementRow kDataSet[] = {
         nullptr, 0},
     {Row::Element, "0028,0006", "US", "PlanarConfiguration", &DicomMetadata::getPlanarConfiguration, When::Always,
         nullptr, 0},
-    {Row::Element, "0028,0008", "IS", "NumberOfFrames", &DicomMetadata::getNumberOfFrames, When::ClipOnly, nullptr,
-        0},
+    {Row::Element, "0028,0008", "IS", "NumberOfFrames", &DicomMetadata::getNumberOfFrames, When::ClipOnly, nullptr, 0},
     {Row::Element, "0028,0009", "AT", "FrameIncrementPointer", &DicomMetadata::getFrameIncrementPointer,
         When::ClipNotEmpty, nullptr, 4},
     {Row::Element, "0028,0010", "US", "Rows", &DicomMetadata::getRowsValue, When::Always, nullptr, 0},
     {Row::Element, "0028,0011", "US", "Columns", &DicomMetadata::getColumnsValue, When::Always, nullptr, 0},
-    {Row::Element, "0028,0030", "DS", "PixelSpacing", &DicomMetadata::getPixelSpacingValue, When::NotEmpty, nullptr,
-        0},
+    {Row::Element, "0028,0030", "DS", "PixelSpacing", &DicomMetadata::getPixelSpacingValue, When::NotEmpty, nullptr, 0},
     {Row::Element, "0028,0100", "US", "BitsAllocated", &DicomMetadata::getBitsAllocated, When::Always, nullptr, 0},
     {Row::Element, "0028,0101", "US", "BitsStored", &DicomMetadata::getBitsStored, When::Always, nullptr, 0},
     {Row::Element, "0028,0102", "US", "HighBit", &DicomMetadata::getHighBit, When::Always, nullptr, 0},
     {Row::Element, "0028,0103", "US", "PixelRepresentation", &DicomMetadata::getPixelRepresentation, When::Always,
         nullptr, 0},
-    {Row::Element, "0028,2110", "CS", "LossyImageCompression", &DicomMetadata::getLossyImageCompression,
-        When::Always, nullptr, 0},
+    {Row::Element, "0028,2110", "CS", "LossyImageCompression", &DicomMetadata::getLossyImageCompression, When::Always,
+        nullptr, 0},
     {Row::Element, "0028,2114", "CS", "LossyImageCompressionMethod", &DicomMetadata::getLossyImageCompressionMethod,
         When::Always, nullptr, 0},
     {Row::AcquisitionContext, nullptr, nullptr, nullptr, nullptr, When::ClipOnly, nullptr, 0},
@@ -138,23 +129,18 @@ const char kAnatomicRegion[] = "<sequence tag=\"0008,2218\" vr=\"SQ\" card=\"1\"
                                "name=\"CodeMeaning\">Entire Body</element>\n"
                                "</item>\n"
                                "</sequence>\n";
-const char kAcquisitionContext[]
-    = "<sequence tag=\"0040,0555\" vr=\"SQ\" card=\"0\" len=\"0\" name=\"AcquisitionContextSequence\">\n"
-      "</sequence>\n";
+const char kAcquisitionContext[] =
+    "<sequence tag=\"0040,0555\" vr=\"SQ\" card=\"0\" len=\"0\" name=\"AcquisitionContextSequence\">\n"
+    "</sequence>\n";
 
 bool written(When when, int kind, const QString &value)
 {
     switch (when) {
-    case When::Always:
-        return true;
-    case When::ImageOnly:
-        return kind == DicomWrapper::Image;
-    case When::ClipOnly:
-        return kind == DicomWrapper::Clip;
-    case When::NotEmpty:
-        return !value.isEmpty();
-    case When::ClipNotEmpty:
-        return kind == DicomWrapper::Clip && !value.isEmpty();
+    case When::Always: return true;
+    case When::ImageOnly: return kind == DicomWrapper::Image;
+    case When::ClipOnly: return kind == DicomWrapper::Clip;
+    case When::NotEmpty: return !value.isEmpty();
+    case When::ClipNotEmpty: return kind == DicomWrapper::Clip && !value.isEmpty();
     }
     return false;
 }
@@ -168,18 +154,10 @@ QString escaped(const QString &value)
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
         default:
             if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
                 out += QLatin1Char('?');
@@ -204,7 +182,7 @@ void removeFile(const QString &path)
 
 // Waits for a started tool in steps, within the tool limit; onStep runs
 // after every step. False (tool killed) when it outlived the limit.
-template<typename Step>
+template <typename Step>
 bool waitForTool(QProcess &process, const char *tool, const QString &subject, Step onStep)
 {
     const int limit = toolLimitMs();
@@ -238,8 +216,7 @@ QString DicomWrapper::temporaryMp4Path()
     return UsbDrives::internalDir() + QStringLiteral("/temp.mp4");
 }
 
-DicomWrapper::DicomWrapper()
-    : QObject(nullptr)
+DicomWrapper::DicomWrapper() : QObject(nullptr)
 {
 }
 
@@ -277,7 +254,7 @@ void DicomWrapper::writeValue(const char *value)
         m_stream << escaped(QString::fromUtf8(value));
 }
 
-template<typename T>
+template <typename T>
 bool DicomWrapper::writeXmlElement(const char *tag, const char *vr, const char *name, const T &value, int length)
 {
     int len = length;
@@ -286,8 +263,8 @@ bool DicomWrapper::writeXmlElement(const char *tag, const char *vr, const char *
         if (len % 2 != 0)
             ++len;
     }
-    m_stream << "<element tag=\"" << tag << "\" vr=\"" << vr << "\" vm=\"" << (len > 0 ? 1 : 0) << "\" len=\""
-             << len << "\" name=\"" << name << "\">";
+    m_stream << "<element tag=\"" << tag << "\" vr=\"" << vr << "\" vm=\"" << (len > 0 ? 1 : 0) << "\" len=\"" << len
+             << "\" name=\"" << name << "\">";
     writeValue(value);
     m_stream << "</element>\n";
     return true;
@@ -361,8 +338,7 @@ bool DicomWrapper::createXmlFile(
     m_stream << "<element tag=\"0002,0001\" vr=\"OB\" vm=\"1\" len=\"2\" name=\"FileMetaInformationVersion\" "
                 "binary=\"yes\">00\\01</element>\n";
     writeXmlElement("0002,0002", "UI", "MediaStorageSOPClassUID", fitToVr(metadata.getSOPClassUID(), "UI"), 0);
-    writeXmlElement(
-        "0002,0003", "UI", "MediaStorageSOPInstanceUID", fitToVr(metadata.getSOPInstanceUID(), "UI"), 0);
+    writeXmlElement("0002,0003", "UI", "MediaStorageSOPInstanceUID", fitToVr(metadata.getSOPInstanceUID(), "UI"), 0);
     writeXmlElement("0002,0010", "UI", "TransferSyntaxUID", fitToVr(metadata.getTransferSyntax(), "UI"), 0);
     m_stream << "</meta-header>\n";
 
@@ -377,21 +353,16 @@ bool DicomWrapper::createXmlFile(
         if (!written(row.when, kind, field))
             continue;
         switch (row.row) {
-        case Row::AnatomicRegion:
-            m_stream << kAnatomicRegion;
-            break;
-        case Row::AcquisitionContext:
-            m_stream << kAcquisitionContext;
-            break;
+        case Row::AnatomicRegion: m_stream << kAnatomicRegion; break;
+        case Row::AcquisitionContext: m_stream << kAcquisitionContext; break;
         case Row::Element:
             if (row.fixedValue) {
                 writeXmlElement(row.tag, row.vr, row.name, row.fixedValue, row.fixedLength);
             } else {
                 // The recorded birth date is the unit's "MM/dd/yyyy": a date
                 // element holds "yyyyMMdd".
-                const QString value = row.value == &DicomMetadata::getPatientBirthDate
-                    ? birthDateToDicom(field)
-                    : fitToVr(field, row.vr);
+                const QString value =
+                    row.value == &DicomMetadata::getPatientBirthDate ? birthDateToDicom(field) : fitToVr(field, row.vr);
                 writeXmlElement(row.tag, row.vr, row.name, value, row.fixedLength);
             }
             break;
@@ -502,8 +473,8 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     const QByteArray descriptionBytes = QFile::encodeName(description);
     const QByteArray pixelBytes = pixelFile.toUtf8();
     const QByteArray sourceBytes = sourceFile.toUtf8();
-    const bool describedOk
-        = createXmlFile(kind, descriptionBytes.constData(), pixelBytes.constData(), sourceBytes.constData(), metadata);
+    const bool describedOk =
+        createXmlFile(kind, descriptionBytes.constData(), pixelBytes.constData(), sourceBytes.constData(), metadata);
 
     CPF_LOG(DEBUG, kSource) << "DICOM file: " << output;
     if (!describedOk || !QFileInfo::exists(description)) {

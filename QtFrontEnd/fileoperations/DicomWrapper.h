@@ -40,12 +40,12 @@ public:
     // Writes the description (kind Image or Clip) at xmlPath, naming
     // pixelFile in the pixel data; source is passed along, not written.
     // Both paths are taken as they stand (not resolved again).
-    bool createXmlFile(int kind, const char *xmlPath, const char *pixelFile, const char *source,
-        const DicomMetadata &metadata);
+    bool createXmlFile(
+        int kind, const char *xmlPath, const char *pixelFile, const char *source, const DicomMetadata &metadata);
 
     // One element line; length 0 asks for the value's own length (made
     // even). Always true.
-    template<typename T>
+    template <typename T>
     bool writeXmlElement(const char *tag, const char *vr, const char *name, const T &value, int length);
 
     // The length in characters (bytes for a literal) and the escaped

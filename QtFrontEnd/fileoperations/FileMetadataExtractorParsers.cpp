@@ -145,9 +145,8 @@ FileMetadataExtractor::VideoProbeResult FileMetadataExtractor::parseProbeOutput(
     if (result.frameCount < 1 && result.frameRate > 0 && duration > 0) {
         const double frames = std::floor(duration * result.frameRate + 0.5);
         // A count beyond int is no clip of this unit; kept in range.
-        result.frameCount = frames >= double(std::numeric_limits<int>::max())
-            ? std::numeric_limits<int>::max()
-            : qMax(1, int(frames));
+        result.frameCount =
+            frames >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : qMax(1, int(frames));
     }
     return result;
 }
@@ -182,8 +181,7 @@ bool FileMetadataExtractor::parseTimeOnly(const QString *stamp, QString *time)
         return false;
     const QString trimmed = stamp->trimmed();
     const qsizetype dash = trimmed.indexOf(QLatin1Char('-'));
-    const QString text
-        = (dash >= 0 && dash < trimmed.size() - 1 ? trimmed.mid(dash + 1) : trimmed).trimmed();
+    const QString text = (dash >= 0 && dash < trimmed.size() - 1 ? trimmed.mid(dash + 1) : trimmed).trimmed();
     QTime parsed = QTime::fromString(text, QStringLiteral("H:m:s"));
     if (!parsed.isValid())
         parsed = QTime::fromString(text, QStringLiteral("HH:mm:ss"));

@@ -171,12 +171,14 @@ bool copyChildren(const QByteArray &source, const QByteArray &target, bool skipH
 
 bool copyEntry(const QByteArray &source, const QByteArray &target, QString *reason)
 {
-    struct stat from{};
+    struct stat from {
+    };
     if (::lstat(source.constData(), &from) != 0) {
         *reason = errorText("cannot read", source);
         return false;
     }
-    struct stat to{};
+    struct stat to {
+    };
     const bool exists = ::lstat(target.constData(), &to) == 0;
     if (S_ISDIR(from.st_mode)) {
         if (exists && !S_ISDIR(to.st_mode)) {
@@ -290,7 +292,8 @@ bool copyFolder(const QString &source, const QString &target, QString *reason)
     QString &why = reason ? *reason : ignored;
     why.clear();
     const QByteArray from = QFile::encodeName(source);
-    struct stat folder{};
+    struct stat folder {
+    };
     if (::stat(from.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         why = errorText("no folder", from);
         return false;
@@ -393,7 +396,8 @@ bool replaceFile(const QString &source, const QString &target, QString *reason)
     QString &why = reason ? *reason : ignored;
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
-    struct stat file{};
+    struct stat file {
+    };
     if (::stat(from.constData(), &file) != 0 || !S_ISREG(file.st_mode)) {
         why = errorText("no file", from);
         return false;

@@ -44,8 +44,8 @@ int optionIndex(const QString &def, const QStringList &options, const QString &b
     const int index = def.toInt();
     if (index >= 0 && index < options.size())
         return index;
-    cpf_trace(0, "TRACE: Initial option %d outside the options of '%s', the first is chosen\n", index,
-        qUtf8Printable(body));
+    cpf_trace(
+        0, "TRACE: Initial option %d outside the options of '%s', the first is chosen\n", index, qUtf8Printable(body));
     return 0;
 }
 

@@ -81,7 +81,8 @@ public:
         IwSocket socket;
         if (!socket.valid())
             return false;
-        struct iwreq request {};
+        struct iwreq request {
+        };
         if (iw_get_ext(socket.fd(), kInterface, SIOCGIWAP, &request) < 0)
             return false;
         char buffer[IW_ESSID_MAX_SIZE + 1] = {};
@@ -117,7 +118,8 @@ public:
         IwSocket socket;
         if (!socket.valid())
             return false;
-        struct iwreq request {};
+        struct iwreq request {
+        };
         if (iw_get_ext(socket.fd(), kInterface, SIOCGIWRATE, &request) < 0)
             return false;
         char buffer[32] = {};
@@ -133,7 +135,8 @@ public:
             std::perror("socket");
             return false;
         }
-        struct ifreq request {};
+        struct ifreq request {
+        };
         request.ifr_addr.sa_family = AF_INET;
         std::strncpy(request.ifr_name, kInterface, IFNAMSIZ - 1);
         const bool ok = ::ioctl(fd, SIOCGIFADDR, &request) == 0;

@@ -7,8 +7,8 @@
 // One network as a scan of the radio reports it.
 struct WirelessScanRecord {
     QByteArray essid;
-    bool hasKey = false;     // the record carries encoding information
-    unsigned keyFlags = 0;   // wireless-extensions encoding flags
+    bool hasKey = false; // the record carries encoding information
+    unsigned keyFlags = 0; // wireless-extensions encoding flags
 };
 
 // What the WiFi manager asks of the wireless interface "wlan0" and the

@@ -240,8 +240,8 @@ bool BluetoothRemote::handleButtonClicked(int index)
         return false;
     const int key = Qt::Key_F1 + index;
     if (!assign(key)) {
-        CPF_LOG(WARN, "BluetoothRemote")
-            << "Caught key " << keyName(key) << " (" << CpfLog::toHex(key) << "), ignoring it";
+        CPF_LOG(WARN, "BluetoothRemote") << "Caught key " << keyName(key) << " (" << CpfLog::toHex(key)
+                                         << "), ignoring it";
     }
     return true;
 }

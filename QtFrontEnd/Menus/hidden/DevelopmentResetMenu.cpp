@@ -92,8 +92,8 @@ DevelopmentResetMenu::DevelopmentResetMenu() : SoftKeyBar(true)
 {
     const QString title = QStringLiteral("Are you sure?");
     add(new DevRKey_Probe);
-    add(new AreYouSureDialogSoftKey(QStringLiteral("Database"), QStringLiteral("Really clear *Entire* database?"),
-        SLOT(resetDatabase()), title));
+    add(new AreYouSureDialogSoftKey(
+        QStringLiteral("Database"), QStringLiteral("Really clear *Entire* database?"), SLOT(resetDatabase()), title));
     add(new AreYouSureDialogSoftKey(QStringLiteral("System"),
         QStringLiteral("%1\n%2\n%3")
             .arg(QStringLiteral("Really clear *Entire* system?"),

@@ -31,8 +31,8 @@ QByteArray compose(const QString &clinic, const QString &startTime, const QStrin
         numbers << QString::number(count);
     numbers << QString::number(counts.lambs) << QString::number(counts.total);
     const QStringList lines{QStringLiteral("ZOL Sheep Workflow Results"),
-        QStringList{clinic, startTime, session}.join(QLatin1Char(',')), QString(),
-        columnNames().join(QLatin1Char(',')), numbers.join(QLatin1Char(','))};
+        QStringList{clinic, startTime, session}.join(QLatin1Char(',')), QString(), columnNames().join(QLatin1Char(',')),
+        numbers.join(QLatin1Char(','))};
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 

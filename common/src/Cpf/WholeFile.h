@@ -17,8 +17,8 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
 // The same with the permissions the file is given instead of read by all
 // (for example owner only, for a file that holds secrets). The file never
 // lies under its name with wider permissions than these.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions,
-    QString *reason = nullptr);
+bool writeWholeFile(
+    const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *reason = nullptr);
 
 // Syncs the folder that holds path (a host path): a rename, creation or
 // removal of an entry in it reaches the disk only then. False, with the
