@@ -69,6 +69,22 @@ struct BenchRun : FrontEndOnUnit {
     }
 
     long residentKiB() const { return ::residentKiB(frontEnd.pid()); }
+
+    // The stand-ins with an image area, then the front end up to START;
+    // false, with the benchmark skipped and told why, when either fails.
+    bool startOnImageArea(benchmark::State &state)
+    {
+        if (!startUnit()) {
+            state.SkipWithError("the stand-ins did not start");
+            return false;
+        }
+        unit.seedImageArea();
+        if (!start(FrontEndOnUnit::Started)) {
+            state.SkipWithError(why());
+            return false;
+        }
+        return true;
+    }
 };
 
 // The resident memory of the yardstick, an empty Qt Widgets application on
@@ -248,15 +264,8 @@ double percentile(std::vector<double> values, double p)
 void BM_FreqKeyToWire(benchmark::State &state)
 {
     BenchRun run;
-    if (!run.startUnit()) {
-        state.SkipWithError("the stand-ins did not start");
+    if (!run.startOnImageArea(state))
         return;
-    }
-    run.unit.seedImageArea();
-    if (!run.start(FrontEndOnUnit::Started)) {
-        state.SkipWithError(run.why());
-        return;
-    }
     sim::ControlManagerSim &cm = run.unit.controlManager();
     using S = Cfg_Settings;
     cm.setValue(S::FREQUENCY_OPTIONS, "2500,5000,7500", true);
@@ -513,15 +522,8 @@ void BM_PrivateMemoryOverKeys(benchmark::State &state)
     const int first = total / 10;
     for (auto _ : state) {
         BenchRun run;
-        if (!run.startUnit()) {
-            state.SkipWithError("the stand-ins did not start");
+        if (!run.startOnImageArea(state))
             return;
-        }
-        run.unit.seedImageArea();
-        if (!run.start(FrontEndOnUnit::Started)) {
-            state.SkipWithError(run.why());
-            return;
-        }
         const qint64 pid = frontEndPid(run.frontEnd.pid());
         sim::HardwareMonitorSim monitor;
         KeyRun keys;
