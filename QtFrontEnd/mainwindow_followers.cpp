@@ -138,8 +138,9 @@ void MainWindow::setKeyboardBacklightTimeout(QString value)
         m_keyboardBacklightTimer->setInterval(0);
         return;
     }
-    static const QRegularExpression notDigit(QStringLiteral("[^\\d]"));
-    const int seconds = value.remove(notDigit).toInt();
+    // The digits of "30 sec" and the like; a plain filter, since this runs at
+    // every start and a pattern would load the regular-expression engine.
+    const int seconds = value.removeIf([](QChar c) { return !c.isDigit(); }).toInt();
     m_keyboardBacklightTimer->setInterval(seconds * 1000);
     m_keyboardBacklightTimer->start();
 }
