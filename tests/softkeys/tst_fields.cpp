@@ -483,7 +483,7 @@ private Q_SLOTS:
         pressKey(Qt::Key_3, QStringLiteral("3"));
         QCOMPARE(contrast->sliderPosition(), 3);
         pressKey(Qt::Key_N, QStringLiteral("n"));
-        QVERIFY(contrast->edit()->isHidden());
+        QVERIFY(!contrast->edit() || contrast->edit()->isHidden());
         pressKey(Qt::Key_7, QStringLiteral("7"));
         QCOMPARE(contrast->sliderPosition(), 3);
         pressKey(Qt::Key_Right);

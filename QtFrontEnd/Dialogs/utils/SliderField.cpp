@@ -272,22 +272,29 @@ void SliderField::hideEdit()
 
 void SliderField::installEdit()
 {
-    if (m_edit)
+    if (m_typedEntry)
         return;
+    m_typedEntry = true;
+    connect(m_slider, &ClickableSlider::keyPressed, this, &SliderField::keyEvent);
+}
+
+// The box is made when the vet first types a number: most sliders of a form
+// never take one, and a form like Scan Options has two dozen of them.
+void SliderField::makeEdit()
+{
     m_edit = new SliderEdit(m_slider);
     if (auto *box = qobject_cast<QBoxLayout *>(fieldLayout()))
         box->addWidget(m_edit);
     connect(m_edit, &QLineEdit::editingFinished, this, &SliderField::hideEdit);
     connect(m_edit, &QLineEdit::returnPressed, this, &SliderField::updateValue);
-    m_edit->setEnabled(false);
-    m_edit->hide();
-    connect(m_slider, &ClickableSlider::keyPressed, this, &SliderField::keyEvent);
 }
 
 void SliderField::startEdit(int first)
 {
-    if (!m_edit)
+    if (!m_typedEntry)
         return;
+    if (!m_edit)
+        makeEdit();
     m_edit->setEnabled(true);
     m_edit->show();
     m_edit->setFocus(Qt::TabFocusReason);

@@ -44,6 +44,7 @@ public:
     bool isEnabled() const;
     ClickableSlider *slider() const { return m_slider; }
     QLabel *valueLabel() const { return m_valueLabel; }
+    // The typing box: none until the first number is typed.
     SliderEdit *edit() const { return m_edit; }
     QString unit() const { return m_unit; }
 
@@ -68,5 +69,9 @@ protected:
     // Placed beside the field's box, so the window owns it once placed.
     QPointer<QLabel> m_valueLabel;
     SliderEdit *m_edit = nullptr;
+    bool m_typedEntry = false;
     QString m_unit;
+
+private:
+    void makeEdit();
 };
