@@ -115,8 +115,8 @@ bool FileMetadataExtractor::probeVideoInfo(const QString &path, VideoProbeResult
 
 QString FileMetadataExtractor::dcmGenerateUniqueIdentifier(const char *root) const
 {
-    QString error;
-    VeltrinDicom::Module *module = DicomModuleLoader::module(&error);
+    // The loader logs why it has no module.
+    VeltrinDicom::Module *module = DicomModuleLoader::module(nullptr);
     if (!module)
         return {};
     const QString uid = module->generateUid(root);
@@ -167,9 +167,8 @@ bool FileMetadataExtractor::extract(const QString &path)
     }
 
     // All files of one folder in one run form one study; every file is a
-    // series and an instance of its own.
-    // An object without its UIDs, or with made-up ones, would clash with
-    // others in the PACS: no UID, no object.
+    // series and an instance of its own. An object without its UIDs, or with
+    // made-up ones, would clash with others in the PACS: no UID, no object.
     const QString folder = QFileInfo(path).absolutePath();
     if (!m_studyUids.contains(folder)) {
         const QString study = dcmGenerateUniqueIdentifier(StudyRoot);
