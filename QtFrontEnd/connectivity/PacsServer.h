@@ -6,13 +6,17 @@
 #include <QStringList>
 #include <QVector>
 
-class DcmSCU;
+namespace VeltrinDicom {
+struct Association;
+}
 
 // The DICOM network client of the export: a verification request to check
 // that a PACS answers, and store requests for DICOM files. Each operation
-// opens its own association on the caller's stack with a copy of the
-// parameters taken at its start, so the parameters may be replaced from
-// another thread meanwhile and separate servers may work in parallel.
+// opens its own association with a copy of the parameters taken at its start,
+// so the parameters may be replaced from another thread meanwhile and
+// separate servers may work in parallel. The network work is the DICOM
+// module's (DicomModuleLoader), loaded by the first operation; without it
+// every operation fails with the loader's error.
 class PacsServer : public QObject
 {
     Q_OBJECT
@@ -68,10 +72,7 @@ Q_SIGNALS:
 private:
     ConnectionParams snapshotParameters() const;
     static bool validateInputFiles(QStringList const &files, QString *error);
-    static void configureScu(DcmSCU &scu, const ConnectionParams &params, const QStringList &files);
-    static void configurePresentationContexts(DcmSCU &scu, const QStringList &files);
-    static bool connect(DcmSCU &scu, const ConnectionParams &params, const QStringList &files, QString *error);
-    static TransferResult uploadSingleFile(DcmSCU &scu, const QString &path);
+    static VeltrinDicom::Association association(const ConnectionParams &params);
 
     mutable QMutex m_mutex;
     ConnectionParams m_params;

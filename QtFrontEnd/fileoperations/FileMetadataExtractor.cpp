@@ -3,6 +3,8 @@
 #include "CommandRunner.h"
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "DicomModule.h"
+#include "DicomModuleLoader.h"
 #include "Ilc_MetaData.h"
 #include "MetadataExtract.h"
 #include "Veltrin.h"
@@ -10,8 +12,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
-
-#include <dcmtk/dcmdata/dcuid.h>
 
 #include <cmath>
 
@@ -115,11 +115,21 @@ bool FileMetadataExtractor::probeVideoInfo(const QString &path, VideoProbeResult
 
 QString FileMetadataExtractor::dcmGenerateUniqueIdentifier(const char *root) const
 {
-    char uid[100] = {};
-    const char *made = ::dcmGenerateUniqueIdentifier(uid, root);
-    if (!made || !*made)
-        return QStringLiteral("0");
-    return QString::fromLatin1(made);
+    // The loader logs why it has no module.
+    VeltrinDicom::Module *module = DicomModuleLoader::module(nullptr);
+    if (!module)
+        return {};
+    const QString uid = module->generateUid(root);
+    if (uid.isEmpty())
+        CPF_LOG(ERROR, kSource) << "No UID could be made under " << root;
+    return uid;
+}
+
+bool FileMetadataExtractor::failForUids(const QString &path)
+{
+    CPF_LOG(ERROR, kSource) << "No DICOM UIDs for " << path;
+    clearMetadata();
+    return false;
 }
 
 bool FileMetadataExtractor::extract(const QString &path)
@@ -157,18 +167,29 @@ bool FileMetadataExtractor::extract(const QString &path)
     }
 
     // All files of one folder in one run form one study; every file is a
-    // series and an instance of its own.
+    // series and an instance of its own. An object without its UIDs, or with
+    // made-up ones, would clash with others in the PACS: no UID, no object.
     const QString folder = QFileInfo(path).absolutePath();
     if (!m_studyUids.contains(folder)) {
-        m_studyUids.insert(folder, dcmGenerateUniqueIdentifier(StudyRoot));
-        m_studyUidBuffers.insert(folder, dcmGenerateUniqueIdentifier(StudyRoot));
+        const QString study = dcmGenerateUniqueIdentifier(StudyRoot);
+        const QString buffer = study.isEmpty() ? QString() : dcmGenerateUniqueIdentifier(StudyRoot);
+        if (buffer.isEmpty())
+            return failForUids(path);
+        m_studyUids.insert(folder, study);
+        m_studyUidBuffers.insert(folder, buffer);
     }
     m_StudyUID = m_studyUids.value(folder);
-    m_SeriesUID = dcmGenerateUniqueIdentifier(SeriesRoot);
-    m_SOPInstanceUID = dcmGenerateUniqueIdentifier(InstanceRoot);
-    m_DeviceUID = dcmGenerateUniqueIdentifier(InstanceRoot);
     m_StudyUidBuffer = m_studyUidBuffers.value(folder);
-    m_SeriesUidBuffer = dcmGenerateUniqueIdentifier(SeriesRoot);
+    for (QString *uid : {&m_SeriesUID, &m_SeriesUidBuffer}) {
+        *uid = dcmGenerateUniqueIdentifier(SeriesRoot);
+        if (uid->isEmpty())
+            return failForUids(path);
+    }
+    for (QString *uid : {&m_SOPInstanceUID, &m_DeviceUID}) {
+        *uid = dcmGenerateUniqueIdentifier(InstanceRoot);
+        if (uid->isEmpty())
+            return failForUids(path);
+    }
 
     if (image) {
         m_SOPClassUID = QStringLiteral("1.2.840.10008.5.1.4.1.1.7");

@@ -51,10 +51,12 @@ public:
     // null or nothing parses.
     static bool parseDateOnly(const QString *stamp, QString *date);
     static bool parseTimeOnly(const QString *stamp, QString *time);
-    // A new UID under root; "0" when none could be made.
+    // A new UID under root (DCMTK's, through the DICOM module); empty, with
+    // the reason logged, when none could be made.
     QString dcmGenerateUniqueIdentifier(const char *root) const;
-    // Clears the set and fills it for one file; false when the file type is
-    // not supported or its metadata record cannot be read.
+    // Clears the set and fills it for one file; false (the set cleared) when
+    // the file type is not supported, its metadata record cannot be read or
+    // no UIDs can be made.
     bool extract(const QString &path);
 
     // ---- The parsers, over bytes only ----
@@ -71,6 +73,8 @@ public:
     static VideoProbeResult parseProbeOutput(const QByteArray &output);
 
 private:
+    bool failForUids(const QString &path);
+
     // Per source folder (absolute device path) of this run: the study UIDs
     // of the set's two study fields.
     QMap<QString, QString> m_studyUids;
