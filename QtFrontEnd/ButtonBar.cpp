@@ -19,7 +19,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalMapper>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 ButtonBar *ButtonBar::s_instance = nullptr;
 
@@ -95,8 +100,32 @@ ButtonBar *ButtonBar::Instance()
     return s_instance;
 }
 
+namespace {
+
+// How long the screens stay as they are after one closed before the free
+// heap goes back to the system.
+constexpr int kHeapTrimQuietMs = 300;
+
+// A closed dialog frees its memory in pieces scattered between what stays,
+// and the allocator keeps those pages; given back once the screens are
+// quiet, a unit keyed all day holds what its open screens need rather than
+// the most it ever held.
+void returnFreeHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 ButtonBar::ButtonBar() : QWidget(nullptr)
 {
+    m_heapTrim = new QTimer(this);
+    m_heapTrim->setSingleShot(true);
+    m_heapTrim->setInterval(kHeapTrimQuietMs);
+    connect(m_heapTrim, &QTimer::timeout, this, &returnFreeHeap);
+
     auto *mapper = new QSignalMapper(this);
     connect(mapper, &QSignalMapper::mappedInt, this, &ButtonBar::functionKeyPressed);
 
@@ -241,8 +270,10 @@ void ButtonBar::ReleaseButtons(MenuButtonHandler *h)
 
 void ButtonBar::handlerDestroyed(MenuButtonHandler *h)
 {
-    if (s_instance)
-        s_instance->ReleaseButtons(h);
+    if (!s_instance)
+        return;
+    s_instance->ReleaseButtons(h);
+    s_instance->m_heapTrim->start();
 }
 
 void ButtonBar::settle()

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QTimer;
+
 class QGridLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -180,4 +182,5 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QGridLayout *m_grid = nullptr;
     DisplayMode m_mode = BUTTON_MODE;
+    QTimer *m_heapTrim = nullptr;
 };
