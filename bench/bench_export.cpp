@@ -169,6 +169,9 @@ BENCHMARK(BM_CpSyncMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 
 int main(int argc, char **argv)
 {
+    // The DICOM module lies beside the front end, not beside this program.
+    if (qEnvironmentVariableIsEmpty("VELTRIN_MODULE_DIR"))
+        qputenv("VELTRIN_MODULE_DIR", VELTRIN_DICOM_MODULE_DIR);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Files f;
