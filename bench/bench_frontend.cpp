@@ -473,17 +473,20 @@ qint64 frontEndPid(qint64 pid)
     return -1;
 }
 
-// A process's private memory (clean and dirty pages of its own) in KiB.
+// A process's private memory in KiB: its anonymous pages (heap, stacks,
+// mappings of its own, the copies of relocated data). Pages of files it only
+// reads (libraries, fonts) count as private only while no other process maps
+// them, so that figure moves by 10 MB or more with whatever else runs on the
+// machine; they are left out.
 long privateKiB(qint64 pid)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
         return -1;
-    long kib = 0;
     for (const QByteArray &line : rollup.readAll().split('\n'))
-        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
-            kib += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
-    return kib;
+        if (line.startsWith("Anonymous:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 // A run of device keys through the menus, dialogs, calipers, review and
