@@ -195,6 +195,15 @@ Ctl_Msg message(int kind)
     msg.type = kind;
     return msg;
 }
+
+// A seeded range, switched on.
+void applySeed(Cfg_Settings::SettingLimits &l, const SeedLimits &seed)
+{
+    l.setMinimum(seed.minimum);
+    l.setMaximum(seed.maximum);
+    l.setStep(seed.step);
+    l.setEnabled(true);
+}
 } // namespace
 
 SettingsStore::SettingsStore(Pusher pusher) : m_pusher(std::move(pusher))
@@ -231,15 +240,9 @@ void SettingsStore::seedScanningUnit()
         QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMMdd_hh.mm")).toLatin1());
     using Limits = std::span<const SeedLimits>;
     for (const Limits table : {Limits(kScanningLimits), Limits(kDopplerLimits)}) {
-        for (const SeedLimits &seed : table) {
-            if (const int id = idOf(seed.name); id >= 0) {
-                Cfg_Settings::SettingLimits &l = m_limits[id];
-                l.setMinimum(seed.minimum);
-                l.setMaximum(seed.maximum);
-                l.setStep(seed.step);
-                l.setEnabled(true);
-            }
-        }
+        for (const SeedLimits &seed : table)
+            if (const int id = idOf(seed.name); id >= 0)
+                applySeed(m_limits[id], seed);
     }
     for (int location = 0; location < kScreenLocations; ++location)
         for (const SeedValue &seed : kLocationValues)
@@ -269,15 +272,9 @@ void SettingsStore::seedProbeDisplay()
     for (const SeedValue &seed : kDopplerDisplayValues)
         if (const int id = idOf(seed.name); id >= 0)
             m_values.insert(id, seed.value);
-    for (const SeedLimits &seed : kDopplerDisplayLimits) {
-        if (const int id = idOf(seed.name); id >= 0) {
-            Cfg_Settings::SettingLimits &l = m_limits[id];
-            l.setMinimum(seed.minimum);
-            l.setMaximum(seed.maximum);
-            l.setStep(seed.step);
-            l.setEnabled(true);
-        }
-    }
+    for (const SeedLimits &seed : kDopplerDisplayLimits)
+        if (const int id = idOf(seed.name); id >= 0)
+            applySeed(m_limits[id], seed);
 }
 
 void SettingsStore::useSectorProbe(bool sector, bool push)
