@@ -6,6 +6,7 @@
 #include "CheckboxField.h"
 #include "ClickableSlider.h"
 #include "ComboBoxField.h"
+#include "DateEditField.h"
 #include "DynamicRangeSliderField.h"
 #include "EnumField.h"
 #include "IndexLookupSliderField.h"
@@ -26,6 +27,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -326,6 +328,65 @@ private Q_SLOTS:
         unbound.comboBox()->setCurrentIndex(1);
         unbound.RetrieveValue();
         QCOMPARE(unbound.value(), QStringLiteral("a"));
+    }
+
+    // The widgets Qt builds inside a combo box or a date box get a style
+    // sheet of their own, so that Qt's style-sheet style styles them and
+    // forgets their cached rules when they go (it kept them for good before).
+    // They must look just as they did without it: focused, unfocused and
+    // disabled.
+    void innerWidgetsStyledAndUnchanged()
+    {
+        auto *dialog = new SmartDialog(QStringLiteral("Patient"));
+        auto *species = dialog->AddField(new ComboBoxField(
+            Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Species:"), {"Bovine", "Equine"}, true));
+        species->setEditable(true);
+        auto *sex = dialog->AddField(new ComboBoxField(
+            Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Sex:"), {"Male", "Female"}, true));
+        auto *born = dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Born:"), true));
+        auto *exam = dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Exam:"), false));
+        QVERIFY(open(dialog));
+        MyDialog *window = dialog->dialogWindow();
+
+        QList<QWidget *> inner;
+        for (QWidget *editor : {static_cast<QWidget *>(species->comboBox()), static_cast<QWidget *>(sex->comboBox()),
+                 static_cast<QWidget *>(born->dateEdit()), static_cast<QWidget *>(exam->dateEdit())})
+            inner += editor->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        // Popup and line edit, popup, and a line edit in each date box.
+        QCOMPARE(inner.size(), 5);
+        for (QWidget *widget : std::as_const(inner)) {
+            widget->ensurePolished();
+            QVERIFY2(widget->testAttribute(Qt::WA_StyleSheet), widget->metaObject()->className());
+        }
+
+        // A steady text cursor, so that a slow turn cannot catch it blinking.
+        const int flash = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+        // The same steps each time (a line edit focused by a step selects
+        // its text): the last field, then each in turn.
+        const auto pictures = [&] {
+            QList<QImage> shots;
+            for (DialogField *field : std::initializer_list<DialogField *>{born, species, sex, born}) {
+                field->setFocus();
+                if (!QTest::qWaitFor([&] {
+                        return dialog->currentField() == field
+                            && QApplication::focusWidget() == window->focusWidget();
+                    }))
+                    return QList<QImage>();
+                shots << window->grab().toImage();
+            }
+            shots.removeFirst();
+            return shots;
+        };
+        const QList<QImage> styled = pictures();
+        QCOMPARE(styled.size(), 3);
+        for (QWidget *widget : std::as_const(inner))
+            widget->setStyleSheet(QString());
+        const QList<QImage> unstyled = pictures();
+        QCOMPARE(unstyled.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(styled.at(i) == unstyled.at(i), qPrintable(QStringLiteral("picture %1 differs").arg(i)));
     }
 
     // Left and Right step through the tree, also from no current item, and
