@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -115,8 +115,8 @@ bool makeFiles(Files &f)
     return writeFile(f.jpeg, sim::SavedMedia::encodeJpeg(picture, kRecord));
 }
 
-void rewrite(benchmark::State &state, bool (*update)(const QString &, const PatientQuery::Result &),
-    const QString &path)
+void rewrite(
+    benchmark::State &state, bool (*update)(const QString &, const PatientQuery::Result &), const QString &path)
 {
     const PatientQuery::Result who = patient();
     for (auto _ : state)
@@ -181,6 +181,9 @@ BENCHMARK(BM_JpegtranJpeg)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The MP4 module lies beside the front end, not beside this program.
+    if (qEnvironmentVariableIsEmpty("VELTRIN_MODULE_DIR"))
+        qputenv("VELTRIN_MODULE_DIR", VELTRIN_MP4_MODULE_DIR);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Files f;

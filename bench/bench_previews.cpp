@@ -126,6 +126,9 @@ BENCHMARK(BM_TurboJpegDecompress)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // The MP4 module lies beside the front end, not beside this program.
+    if (qEnvironmentVariableIsEmpty("VELTRIN_MODULE_DIR"))
+        qputenv("VELTRIN_MODULE_DIR", VELTRIN_MP4_MODULE_DIR);
     QCoreApplication app(argc, argv);
     Files f;
     if (!makeFiles(f))

@@ -58,8 +58,8 @@ function(veltrin_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  # The DICOM module is loaded from beside the front end; a test's executable
-  # lies elsewhere.
+  # The DICOM and MP4 modules are loaded from beside the front end (both are
+  # built there); a test's executable lies elsewhere.
   set(_env "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500;VELTRIN_MODULE_DIR=$<TARGET_FILE_DIR:veltrin_dicom>")
   # DEVSIM: the test runs veltrin-devsim (DEVSIM_PATH), which binds the
   # device's fixed ports.

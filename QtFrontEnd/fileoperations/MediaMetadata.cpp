@@ -4,16 +4,11 @@
 
 #include "CpfLog.h"
 #include "Ilc_MetaData.h"
+#include "Mp4Module.h"
+#include "Mp4ModuleLoader.h"
 
 #include <QFile>
 #include <QtEndian>
-
-#include <taglib/mp4atom.h>
-#include <taglib/mp4coverart.h>
-#include <taglib/mp4file.h>
-#include <taglib/mp4item.h>
-#include <taglib/mp4tag.h>
-#include <taglib/tfilestream.h>
 
 #include <csetjmp>
 #include <cstddef>
@@ -436,23 +431,21 @@ QByteArray aviChunk(const Ilc_MetaData &record, const QString &path)
 
 // ---- MP4 ----
 
-bool isMp4Block(const TagLib::MP4::CoverArt &item)
+bool isMp4Block(const VeltrinMp4::CoverArt &item)
 {
-    const TagLib::ByteVector data = item.data();
-    return data.size() > 7 && isBlock(data.data(), data.size());
+    return item.data.size() > 7 && isBlock(item.data.constData(), size_t(item.data.size()));
 }
 
-TagLib::MP4::CoverArt undefinedArtwork(const QByteArray &bytes)
+VeltrinMp4::CoverArt undefinedArtwork(const QByteArray &bytes)
 {
-    return TagLib::MP4::CoverArt(
-        TagLib::MP4::CoverArt::Unknown, TagLib::ByteVector(bytes.constData(), unsigned(bytes.size())));
+    return VeltrinMp4::CoverArt{VeltrinMp4::UnknownFormat, bytes};
 }
 
 // Changes the cover-art items so that item 0 is a picture and item 1 the
 // block (the list is changed in memory; nothing here can fail).
-void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, const QByteArray &placeholder)
+void placeMp4Block(VeltrinMp4::CoverArtList &items, const QByteArray &block, const QByteArray &placeholder)
 {
-    const unsigned count = items.size();
+    const qsizetype count = items.size();
     if (count == 0) {
         items.append(undefinedArtwork(placeholder));
         items.append(undefinedArtwork(block));
@@ -466,139 +459,8 @@ void placeMp4Block(TagLib::MP4::CoverArtList &items, const QByteArray &block, co
         items.append(undefinedArtwork(block));
         return;
     }
-    auto second = items.begin();
-    ++second;
-    *second = undefinedArtwork(block);
-    while (items.size() > 2) {
-        auto last = items.end();
-        --last;
-        items.erase(last);
-    }
-}
-
-const char kDamagedTable[] = "Damaged MP4 chunk offset table in ";
-const char kDamagedAtom[] = "Damaged MP4 atom structure in ";
-
-bool isOffsetTable(const TagLib::ByteVector &name)
-{
-    return name == "stco" || name == "co64";
-}
-
-// Whether the atom's size word is 0, "to the end of the file": TagLib adds
-// the size of new tags to the word as it stands, and a parent grown to that
-// size would no longer hold its children.
-bool sizedToTheEnd(TagLib::MP4::File &clip, const TagLib::MP4::Atom *atom)
-{
-    clip.seek(atom->offset);
-    const TagLib::ByteVector size = clip.readBlock(4);
-    return size.size() != 4 || size.toUInt() == 0;
-}
-
-// The damage found below parent, an atom TagLib parsed as its child: null
-// when each lies inside its parent and has a size of its own.
-const char *childrenOutside(TagLib::MP4::File &clip, TagLib::MP4::Atom *parent)
-{
-    // The parent lies in the file: its end is no larger than the file's.
-    const qint64 end = qint64(parent->offset) + qint64(parent->length);
-    for (TagLib::MP4::Atom *child : parent->children) {
-        if (child->length < 8 || child->offset < parent->offset + 8 || child->offset > end
-            || child->length > end - child->offset)
-            return isOffsetTable(child->name) ? kDamagedTable : kDamagedAtom;
-        if (sizedToTheEnd(clip, child))
-            return kDamagedAtom;
-        if (const char *damage = childrenOutside(clip, child))
-            return damage;
-    }
-    return nullptr;
-}
-
-// TagLib moves what follows the tags when they change size and then rewrites
-// every chunk offset and fragment base offset of the clip, trusting what each
-// atom declares: an offset table whose count, or whose own size, runs past
-// its parent atom or the file would have it write up to gigabytes of offsets
-// over the clip, for seconds to hours; tags that run past their parent would
-// have the new ones replace what follows (the movie data, say); a fragment
-// header too short for its base offset would have it written over the next
-// atom; a movie atom sized "to the end of the file" would be given the size
-// of the new tags alone. So the movie and fragment atoms must lie in the file
-// and every atom TagLib parsed inside them in its parent, each with a size of
-// its own; each offset table must hold what it declares and stand where
-// tables belong (in a sample table): one that begins where TagLib inserts the
-// new tags would be read from the inserted bytes instead. The damage found,
-// or null for a clip whose tags can be rewritten.
-const char *mp4Damage(TagLib::MP4::File &clip)
-{
-    TagLib::MP4::Atoms atoms(&clip);
-    TagLib::MP4::Atom *moov = atoms.find("moov");
-    if (!moov)
-        return kDamagedAtom;
-    const struct {
-        const char *name;
-        qint64 entry;
-    } tables[] = {{"stco", 4}, {"co64", 8}};
-    unsigned inSampleTables = 0;
-    for (TagLib::MP4::Atom *stbl : moov->findall("stbl", true))
-        for (const auto &table : tables)
-            inSampleTables += stbl->findall(table.name, false).size();
-    unsigned anywhere = 0;
-    for (const auto &table : tables)
-        anywhere += moov->findall(table.name, true).size();
-    if (anywhere != inSampleTables)
-        return kDamagedTable;
-    for (const auto &table : tables) {
-        for (TagLib::MP4::Atom *atom : moov->findall(table.name, true)) {
-            if (atom->length < 16)
-                return kDamagedTable;
-            clip.seek(atom->offset + 12);
-            const TagLib::ByteVector count = clip.readBlock(4);
-            if (count.size() != 4 || 16 + qint64(count.toUInt()) * table.entry > qint64(atom->length))
-                return kDamagedTable;
-        }
-    }
-
-    const qint64 fileLength = clip.length();
-    for (TagLib::MP4::Atom *top : atoms.atoms) {
-        if (top->name != "moov" && top->name != "moof")
-            continue;
-        if (top->length < 8 || top->offset < 0 || top->offset > fileLength || top->length > fileLength - top->offset
-            || sizedToTheEnd(clip, top))
-            return kDamagedAtom;
-        if (const char *damage = childrenOutside(clip, top))
-            return damage;
-    }
-
-    // A fragment header: version and flags, the track, then the base data
-    // offset when flag 1 is set.
-    for (TagLib::MP4::Atom *top : atoms.atoms) {
-        if (top->name != "moof")
-            continue;
-        for (TagLib::MP4::Atom *tfhd : top->findall("tfhd", true)) {
-            if (tfhd->length < 16)
-                return kDamagedAtom;
-            clip.seek(tfhd->offset + 8);
-            const TagLib::ByteVector flags = clip.readBlock(4);
-            if (flags.size() != 4 || ((flags.toUInt() & 1) && tfhd->length < 24))
-                return kDamagedAtom;
-        }
-    }
-    return nullptr;
-}
-
-// Whether the clip at path reads back with exactly the cover-art items given.
-bool readsBack(const QString &path, const TagLib::MP4::CoverArtList &expected)
-{
-    TagLib::FileStream stream(native(path).constData(), true);
-    TagLib::MP4::File clip(&stream, false);
-    if (!stream.isOpen() || !clip.isOpen() || !clip.isValid() || !clip.tag() || !clip.tag()->contains("covr"))
-        return false;
-    const TagLib::MP4::CoverArtList items = clip.tag()->item("covr").toCoverArtList();
-    if (items.size() != expected.size())
-        return false;
-    auto want = expected.begin();
-    for (auto item = items.begin(); item != items.end(); ++item, ++want)
-        if (item->data() != want->data())
-            return false;
-    return true;
+    items[1] = undefinedArtwork(block);
+    items.resize(2);
 }
 
 } // namespace
@@ -800,6 +662,10 @@ bool MediaMetadata::writeAviCopy(const QString &path, const PatientQuery::Result
 
 bool MediaMetadata::writeMp4Copy(const QString &path, const PatientQuery::Result &patient)
 {
+    // Without the MP4 module (TagLib) no clip is touched; the loader logs why.
+    VeltrinMp4::Module *const mp4 = Mp4ModuleLoader::module(nullptr);
+    if (!mp4)
+        return false;
     Fd source;
     struct stat info {
     };
@@ -819,75 +685,64 @@ bool MediaMetadata::writeMp4Copy(const QString &path, const PatientQuery::Result
     }
     source.close();
 
-    bool stored = false;
-    TagLib::MP4::CoverArtList expected;
-    {
-        TagLib::FileStream stream(native(temporary).constData());
-        TagLib::MP4::File clip(&stream, false);
-        auto fail = [&](const QString &message) {
-            CPF_LOG(ERROR, kSource) << message + path;
-            return false;
-        };
-        if (!stream.isOpen() || stream.readOnly() || !clip.isOpen() || !clip.isValid()) {
-            fail(QStringLiteral("Failed to open MP4 for metadata update "));
-        } else if (!clip.tag()) {
-            fail(QStringLiteral("Failed to fetch MP4 tags for metadata update "));
-        } else {
-            TagLib::MP4::Tag *tag = clip.tag();
-            TagLib::MP4::CoverArtList items;
-            if (tag->contains("covr"))
-                items = tag->item("covr").toCoverArtList();
-            Ilc_MetaData record(kCapacity);
-            Stored found = Stored::None;
-            for (const TagLib::MP4::CoverArt &item : items) {
-                if (!isMp4Block(item))
-                    continue;
-                Ilc_MetaData candidate(kCapacity);
-                const TagLib::ByteVector data = item.data();
-                const Stored one = loadStored(
-                    candidate, reinterpret_cast<const unsigned char *>(data.data()) + kTagSize, data.size() - kTagSize);
-                if (one == Stored::TooLarge) {
-                    found = Stored::TooLarge;
-                    break;
-                }
-                if (one == Stored::Loaded && found == Stored::None) {
-                    record.clone(&candidate);
-                    found = Stored::Loaded;
-                }
+    // The record is found and rewritten here; the module opens the copy,
+    // hands over its items, checks it for damage, saves the edited items and
+    // reads them back.
+    const auto edit = [&path, &patient](VeltrinMp4::CoverArtList &items) {
+        Ilc_MetaData record(kCapacity);
+        Stored found = Stored::None;
+        for (const VeltrinMp4::CoverArt &item : std::as_const(items)) {
+            if (!isMp4Block(item))
+                continue;
+            Ilc_MetaData candidate(kCapacity);
+            const Stored one =
+                loadStored(candidate, reinterpret_cast<const unsigned char *>(item.data.constData()) + kTagSize,
+                    size_t(item.data.size()) - kTagSize);
+            if (one == Stored::TooLarge) {
+                found = Stored::TooLarge;
+                break;
             }
-            QByteArray block;
-            if (found == Stored::TooLarge)
-                logTooLarge(path);
-            else
-                block = newBlock(record, patient, path);
-            const QByteArray placeholder = QByteArray::fromBase64(QByteArray(kPlaceholderBase64));
-            if (block.isEmpty()) {
-                // logged
-            } else if (placeholder.isEmpty()) {
-                fail(QStringLiteral("Failed to build placeholder artwork for MP4 "));
-            } else if (const char *damage = mp4Damage(clip)) {
-                fail(QString::fromLatin1(damage));
-            } else {
-                placeMp4Block(items, block, placeholder);
-                tag->setItem("covr", TagLib::MP4::Item(items));
-                expected = items;
-                stored = clip.save();
-                if (!stored)
-                    fail(QStringLiteral("Failed to store MP4 tags for metadata update "));
+            if (one == Stored::Loaded && found == Stored::None) {
+                record.clone(&candidate);
+                found = Stored::Loaded;
             }
         }
-    }
-    // TagLib may call a damaged clip saved without its tags being readable
-    // again: the copy only replaces the clip when they read back as written.
-    if (stored && !readsBack(temporary, expected)) {
+        QByteArray block;
+        if (found == Stored::TooLarge)
+            logTooLarge(path);
+        else
+            block = newBlock(record, patient, path);
+        if (block.isEmpty())
+            return false; // logged
+        const QByteArray placeholder = QByteArray::fromBase64(QByteArray(kPlaceholderBase64));
+        if (placeholder.isEmpty()) {
+            CPF_LOG(ERROR, kSource) << "Failed to build placeholder artwork for MP4 " + path;
+            return false;
+        }
+        placeMp4Block(items, block, placeholder);
+        return true;
+    };
+    QString damage;
+    const VeltrinMp4::Rewrite outcome = mp4->rewriteArtwork(temporary, edit, &damage);
+    switch (outcome) {
+    case VeltrinMp4::Rewrite::Stored: return true;
+    case VeltrinMp4::Rewrite::OpenFailed:
+        CPF_LOG(ERROR, kSource) << "Failed to open MP4 for metadata update " + path;
+        break;
+    case VeltrinMp4::Rewrite::NoTags:
+        CPF_LOG(ERROR, kSource) << "Failed to fetch MP4 tags for metadata update " + path;
+        break;
+    case VeltrinMp4::Rewrite::Declined: break; // logged by the edit
+    case VeltrinMp4::Rewrite::Damaged: CPF_LOG(ERROR, kSource) << damage + path; break;
+    case VeltrinMp4::Rewrite::StoreFailed:
+        CPF_LOG(ERROR, kSource) << "Failed to store MP4 tags for metadata update " + path;
+        break;
+    case VeltrinMp4::Rewrite::NotReadBack:
         CPF_LOG(ERROR, kSource) << "Failed to read back MP4 tags after metadata update " + path;
-        stored = false;
+        break;
     }
-    if (!stored) {
-        FileReplace::discard(temporary);
-        return false;
-    }
-    return true;
+    FileReplace::discard(temporary);
+    return false;
 }
 
 void MediaMetadata::applyPatientAttributes(Ilc_MetaData &record, const PatientQuery::Result &patient)

@@ -1,15 +1,11 @@
 #include "PreviewReaders.h"
 
 #include "CpfLog.h"
+#include "Mp4Module.h"
+#include "Mp4ModuleLoader.h"
 
 #include <QFile>
 #include <QtEndian>
-
-#include <taglib/mp4coverart.h>
-#include <taglib/mp4file.h>
-#include <taglib/mp4item.h>
-#include <taglib/mp4tag.h>
-#include <taglib/tfilestream.h>
 
 #include <csetjmp>
 #include <cstddef>
@@ -126,28 +122,23 @@ bool readRows(JpegDecoder &d, uchar *bits, qsizetype bytesPerLine)
     return true;
 }
 
-// Closes the clip whatever the outcome: the stream outlives the file.
-struct Mp4Clip {
-    explicit Mp4Clip(const QString &path) : stream(QFile::encodeName(path).constData(), true), file(&stream, false) { }
-    TagLib::FileStream stream;
-    TagLib::MP4::File file;
-};
-
-// The clip's cover-art items; false when the clip or its tags cannot be read
-// (each logged as the browser's log reader knows them).
-bool fetchArtwork(Mp4Clip &clip, const QString &path, TagLib::MP4::CoverArtList &items)
+// The clip's cover art, read through the MP4 module; false when the module,
+// the clip or its tags cannot be read (each logged as the browser's log
+// reader knows them; the loader logs a missing module) or there is none.
+bool fetchArtwork(const QString &path, VeltrinMp4::ArtworkRead &artwork)
 {
-    if (!clip.stream.isOpen() || !clip.file.isOpen() || !clip.file.isValid()) {
+    VeltrinMp4::Module *const mp4 = Mp4ModuleLoader::module(nullptr);
+    if (!mp4)
+        return false;
+    artwork = mp4->readArtwork(path);
+    switch (artwork.status) {
+    case VeltrinMp4::ArtworkRead::Status::OpenFailed:
         CPF_LOG(ERROR, kSource) << "Failed to open MP4 " + path;
         return false;
+    case VeltrinMp4::ArtworkRead::Status::NoTags: CPF_LOG(ERROR, kSource) << "Failed to fetch MP4 tags"; return false;
+    case VeltrinMp4::ArtworkRead::Status::Read: break;
     }
-    const TagLib::MP4::Tag *tag = clip.file.tag();
-    if (!tag) {
-        CPF_LOG(ERROR, kSource) << "Failed to fetch MP4 tags";
-        return false;
-    }
-    items = tag->item("covr").toCoverArtList();
-    if (items.isEmpty()) {
+    if (artwork.count == 0) {
         CPF_LOG(DEBUG, kSource) << "MP4 has no artwork " + path;
         return false;
     }
@@ -234,23 +225,21 @@ bool extractMp4Preview(const QString &path, QImage &out, bool verbose)
 {
     if (verbose)
         CPF_LOG(DEBUG, kSource) << "Fetching MP4 Artwork for " + path;
-    Mp4Clip clip(path);
-    TagLib::MP4::CoverArtList items;
-    if (!fetchArtwork(clip, path, items))
+    VeltrinMp4::ArtworkRead artwork;
+    if (!fetchArtwork(path, artwork))
         return false;
-    const TagLib::ByteVector data = items.front().data();
+    const QByteArray &data = artwork.first;
     if (verbose)
-        CPF_LOG(DEBUG, kSource) << "Found " << int(items.size()) << " pieces of artwork, " << data.size() << " bytes";
+        CPF_LOG(DEBUG, kSource) << "Found " << artwork.count << " pieces of artwork, " << data.size() << " bytes";
     if (data.size() < 2)
         return false;
-    return decodeJpegImage(reinterpret_cast<const uchar *>(data.data()), data.size(), out);
+    return decodeJpegImage(reinterpret_cast<const uchar *>(data.constData()), size_t(data.size()), out);
 }
 
 bool checkMp4Preview(const QString &path)
 {
-    Mp4Clip clip(path);
-    TagLib::MP4::CoverArtList items;
-    return fetchArtwork(clip, path, items);
+    VeltrinMp4::ArtworkRead artwork;
+    return fetchArtwork(path, artwork);
 }
 
 } // namespace Preview
