@@ -268,7 +268,7 @@ bool MainWindow::start()
             opened->deleteLater();
     }
 
-    m_ipcServer = new IpcServer(QHostAddress(QHostAddress::LocalHost), s_commandServerPort, this);
+    m_ipcServer = new IpcServer(Ipv4Address::localHost(), s_commandServerPort, this);
     if (!m_ipcServer->isListening())
         delete m_ipcServer;
     return true;

@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     Settings::setHost(CPF_LOOPBACK_HOST);
     Settings::value(Cfg_Settings::GAIN); // cached from here on
 
-    IpcServer server(QHostAddress(QHostAddress::LocalHost), 0, nullptr);
+    IpcServer server(Ipv4Address::localHost(), 0, nullptr);
     EchoServer echo;
     if (!server.isListening() || echo.port() == 0) {
         std::fprintf(stderr, "bench_ipc: no loopback port to listen on\n");

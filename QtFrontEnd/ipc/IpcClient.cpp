@@ -5,6 +5,7 @@
 #include "Cpf_Trace.h"
 #include "DeviceRoot.h"
 #include "KeyContainer.h"
+#include "LoopbackTcpConnection.h"
 #include "Settings.h"
 #include "SystemUpgradeDialog.h"
 #include "Veltrin.h"
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QMetaEnum>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QWidget>
 
 #include <algorithm>
@@ -185,13 +185,13 @@ ScriptWrite writeUpgradeScript(const QString &path, const QByteArray &content)
 }
 } // namespace
 
-IpcClient::IpcClient(QTcpSocket *socket) : QObject(nullptr), m_socket(socket)
+IpcClient::IpcClient(LoopbackTcpConnection *socket) : QObject(nullptr), m_socket(socket)
 {
     m_socket->setParent(this);
-    connect(m_socket, &QTcpSocket::readyRead, this, &IpcClient::readClientData);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &IpcClient::handleError);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &IpcClient::handleDisconnected);
-    connect(m_socket, &QIODevice::bytesWritten, this, &IpcClient::replyBytesWritten);
+    connect(m_socket, &LoopbackTcpConnection::readyRead, this, &IpcClient::readClientData);
+    connect(m_socket, &LoopbackTcpConnection::errorOccurred, this, &IpcClient::handleError);
+    connect(m_socket, &LoopbackTcpConnection::disconnected, this, &IpcClient::handleDisconnected);
+    connect(m_socket, &LoopbackTcpConnection::bytesWritten, this, &IpcClient::replyBytesWritten);
     // While replies wait, requests stay with the system: the socket takes no
     // more than this off the connection, and the tool's writes block.
     m_socket->setReadBufferSize(IpcFrames::kMaxRequestSize);
@@ -221,7 +221,7 @@ IpcClient::IpcClient(QTcpSocket *socket) : QObject(nullptr), m_socket(socket)
 
 IpcClient::~IpcClient()
 {
-    // Signals first: an abort of a connected socket emits disconnected().
+    // Signals first: an abort of an open connection emits disconnected().
     m_socket->disconnect();
     m_socket->abort();
     delete m_socket;
@@ -333,14 +333,11 @@ void IpcClient::handleDisconnected()
     deleteLater();
 }
 
-void IpcClient::handleError(QAbstractSocket::SocketError error)
+// A peer that closes or resets the connection only ends it (disconnected());
+// any other fault is logged here, and the connection ends all the same.
+void IpcClient::handleError(const QString &text)
 {
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        disconnect(m_socket, &QAbstractSocket::disconnected, this, &IpcClient::handleDisconnected);
-        handleDisconnected();
-        return;
-    }
-    CPF_LOG(ERROR, "IpcClient") << m_socket->errorString();
+    CPF_LOG(ERROR, "IpcClient") << text;
     deleteLater();
 }
 

@@ -3,12 +3,11 @@
 #include "Cfg_Settings.h"
 #include "IpcFrames.h"
 
-#include <QAbstractSocket>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
 
-class QTcpSocket;
+class LoopbackTcpConnection;
 
 // One connection of the command-line tool: reads framed requests, runs one
 // command per request and answers each with one framed reply. Each
@@ -37,7 +36,7 @@ public:
     // (and one reply more) and no more.
     static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
-    explicit IpcClient(QTcpSocket *socket);
+    explicit IpcClient(LoopbackTcpConnection *socket);
     ~IpcClient() override;
 
     void sendMsg(QString text);
@@ -65,7 +64,7 @@ public:
 public Q_SLOTS:
     void readClientData();
     void handleDisconnected();
-    void handleError(QAbstractSocket::SocketError error);
+    void handleError(const QString &text);
 
 private:
     void addCommand(
@@ -80,7 +79,7 @@ private:
 
     int m_nextNumber = 0;
     QMap<QString, CmdDef> m_commands;
-    QTcpSocket *m_socket;
+    LoopbackTcpConnection *m_socket;
     IpcFrames::RequestReader m_reader;
     int m_chunkLength = kDefaultChunkLength;
     // Set while requests wait for the tool to read its replies.

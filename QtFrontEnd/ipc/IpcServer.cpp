@@ -3,21 +3,21 @@
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "IpcClient.h"
+#include "LoopbackTcpConnection.h"
+#include "LoopbackTcpServer.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
-IpcServer::IpcServer(const QHostAddress &address, const quint16 &port, QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this))
+IpcServer::IpcServer(Ipv4Address address, quint16 port, QObject *parent)
+    : QObject(parent), m_server(new LoopbackTcpServer(this))
 {
     if (!address.isLoopback()) {
         CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << address.toString() << " is no loopback address";
     } else if (!m_server->listen(address, port)) {
         CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << m_server->errorString();
     }
-    cpf_trace(0, "TRACE: IPC server is listening to %s:%d\n", qPrintable(m_server->serverAddress().toString()),
-        int(m_server->serverPort()));
-    connect(m_server, &QTcpServer::newConnection, this, &IpcServer::handleNewConnection);
+    // A server that did not start names no address.
+    const QString listening = m_server->isListening() ? m_server->serverAddress().toString() : QString();
+    cpf_trace(0, "TRACE: IPC server is listening to %s:%d\n", qPrintable(listening), int(m_server->serverPort()));
+    connect(m_server, &LoopbackTcpServer::newConnection, this, &IpcServer::handleNewConnection);
 }
 
 IpcServer::~IpcServer()
@@ -46,7 +46,7 @@ void IpcServer::handleNewConnection()
 {
     // Every connection waiting is taken: several can queue up between two
     // turns of the event loop.
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+    while (LoopbackTcpConnection *socket = m_server->nextPendingConnection()) {
         auto *client = new IpcClient(socket);
         m_clients.append(client);
         connect(client, &QObject::destroyed, this, &IpcServer::removeClient);

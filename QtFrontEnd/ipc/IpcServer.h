@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QHostAddress>
+#include "Ipv4Address.h"
+
 #include <QList>
 #include <QObject>
 
 class IpcClient;
-class QTcpServer;
+class LoopbackTcpServer;
 
 // The local command server: accepts the connections of the command-line tool
 // and gives each its own IpcClient. It listens only on a loopback address,
@@ -15,7 +16,7 @@ class IpcServer : public QObject
     Q_OBJECT
 
 public:
-    IpcServer(const QHostAddress &address, const quint16 &port, QObject *parent);
+    IpcServer(Ipv4Address address, quint16 port, QObject *parent);
     ~IpcServer() override;
 
     bool isListening() const;
@@ -28,6 +29,6 @@ public Q_SLOTS:
     void removeClient(QObject *client);
 
 private:
-    QTcpServer *m_server;
+    LoopbackTcpServer *m_server;
     QList<IpcClient *> m_clients;
 };

@@ -2,9 +2,8 @@
 
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "LoopbackUdpSocket.h"
 
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 #include <QtEndian>
 
 #include <sys/socket.h>
@@ -57,12 +56,12 @@ constexpr std::array<RecordEntry, 22> kRecords = {{
 } // namespace
 
 HardwareMonitorLink::HardwareMonitorLink(quint16 port, QObject *parent)
-    : QObject(parent), m_socket(new QUdpSocket(this))
+    : QObject(parent), m_socket(new LoopbackUdpSocket(this))
 {
-    if (!m_socket->bind(QHostAddress::LocalHost, port, QUdpSocket::DontShareAddress))
+    if (!m_socket->bind(Ipv4Address::localHost(), port))
         CPF_LOG(ERROR, kLogName) << "cannot listen to the hardware monitor on port " << int(port) << ": "
                                  << m_socket->errorString();
-    connect(m_socket, &QUdpSocket::readyRead, this, &HardwareMonitorLink::readDatagrams);
+    connect(m_socket, &LoopbackUdpSocket::readyRead, this, &HardwareMonitorLink::readDatagrams);
 }
 
 HardwareMonitorLink::~HardwareMonitorLink()
@@ -73,7 +72,7 @@ HardwareMonitorLink::~HardwareMonitorLink()
 
 bool HardwareMonitorLink::isListening() const
 {
-    return m_socket->state() == QAbstractSocket::BoundState;
+    return m_socket->isBound();
 }
 
 quint16 HardwareMonitorLink::port() const
@@ -89,8 +88,8 @@ void HardwareMonitorLink::readDatagrams()
     // dialog's window still to be activated); read all at once, every key
     // would be aimed at the state before the first. The socket stays
     // readable, so the next pass brings the next datagram.
-    if (m_socket->hasPendingDatagrams())
-        handleDatagram(m_socket->receiveDatagram().data());
+    if (const std::optional<LoopbackUdpSocket::Datagram> datagram = m_socket->receive())
+        handleDatagram(datagram->data);
 }
 
 void HardwareMonitorLink::handleDatagram(const QByteArray &datagram)

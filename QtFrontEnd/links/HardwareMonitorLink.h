@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
-class QUdpSocket;
+class LoopbackUdpSocket;
 
 // The hardware monitor's link to the front end. The monitor runs on this unit
 // and sends to UDP 127.0.0.1:5678 (only local senders may press keys or power
@@ -76,6 +76,6 @@ Q_SIGNALS:
     void fanAlarmChanged(bool alarm);
 
 private:
-    QUdpSocket *m_socket = nullptr;
+    LoopbackUdpSocket *m_socket = nullptr;
     int m_sendSocket = -1;
 };

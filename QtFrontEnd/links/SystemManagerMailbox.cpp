@@ -3,9 +3,8 @@
 #include "CpfLog.h"
 #include "Cpf_IpcMsg.h"
 #include "Cpf_Trace.h"
+#include "LoopbackUdpSocket.h"
 
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 #include <QtEndian>
 
 namespace {
@@ -16,21 +15,21 @@ constexpr Cpf_IpcMsgType kStartAnswer = static_cast<Cpf_IpcMsgType>(7);
 } // namespace
 
 SystemManagerMailbox::SystemManagerMailbox(quint16 port, QObject *parent)
-    : QObject(parent), m_socket(new QUdpSocket(this))
+    : QObject(parent), m_socket(new LoopbackUdpSocket(this))
 {
     // The log keeps the window's name: the system manager's operators know
     // the lines by it.
-    if (!m_socket->bind(QHostAddress::LocalHost, port, QUdpSocket::DontShareAddress))
+    if (!m_socket->bind(Ipv4Address::localHost(), port))
         CPF_LOG(ERROR, "mainwindow") << "cannot open the system manager's mailbox on port " << int(port) << ": "
                                      << m_socket->errorString();
-    connect(m_socket, &QUdpSocket::readyRead, this, &SystemManagerMailbox::readDatagrams);
+    connect(m_socket, &LoopbackUdpSocket::readyRead, this, &SystemManagerMailbox::readDatagrams);
 }
 
 SystemManagerMailbox::~SystemManagerMailbox() = default;
 
 bool SystemManagerMailbox::isOpen() const
 {
-    return m_socket->state() == QAbstractSocket::BoundState;
+    return m_socket->isBound();
 }
 
 quint16 SystemManagerMailbox::port() const
@@ -40,15 +39,14 @@ quint16 SystemManagerMailbox::port() const
 
 void SystemManagerMailbox::readDatagrams()
 {
-    while (m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        const QByteArray data = datagram.data();
+    while (const std::optional<LoopbackUdpSocket::Datagram> datagram = m_socket->receive()) {
+        const QByteArray &data = datagram->data;
         if (data.size() < qsizetype(sizeof(int32_t))) {
             CPF_LOG(ERROR, "mainwindow") << "mailbox datagram of " << int(data.size()) << " bytes ignored";
             continue;
         }
-        m_replyHost = datagram.senderAddress();
-        m_replyPort = quint16(datagram.senderPort());
+        m_replyHost = datagram->sender;
+        m_replyPort = datagram->senderPort;
         switch (qFromLittleEndian<qint32>(data.constData())) {
         case CPF_IPC_MSG_INIT:
             answer(kInitAnswer);
@@ -62,8 +60,8 @@ void SystemManagerMailbox::readDatagrams()
         case CPF_IPC_MSG_SHUTDOWN:
             cpf_trace(0, "TRACE: QtFrontEnd: shutting down as directed by sys\n");
             answer(CPF_IPC_MSG_SHUTDOWN_COMP);
-            // The answer must be out before the shutdown ends the process.
-            m_socket->flush();
+            // The answer is out before the shutdown ends the process: a
+            // datagram is sent at once, never queued.
             Q_EMIT shutdownRequested();
             break;
         case CPF_IPC_MSG_PING: answer(CPF_IPC_MSG_PING_ACK); break;
@@ -85,6 +83,6 @@ void SystemManagerMailbox::confirmStart()
 void SystemManagerMailbox::answer(qint32 kind)
 {
     const Cpf_IpcMsg<int32_t> message(static_cast<Cpf_IpcMsgType>(kind));
-    m_socket->writeDatagram(
-        reinterpret_cast<const char *>(message.bytes()), qint64(message.datagramSize()), m_replyHost, m_replyPort);
+    m_socket->send(QByteArray(reinterpret_cast<const char *>(message.bytes()), qsizetype(message.datagramSize())),
+        m_replyHost, m_replyPort);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QHostAddress>
+#include "Ipv4Address.h"
+
 #include <QObject>
 #include <QString>
 
-class QUdpSocket;
+class LoopbackUdpSocket;
 
 // The system manager's mailbox of the front end: one UDP socket on
 // 127.0.0.1:<port> (the system manager runs on this unit; nobody else may
@@ -47,9 +48,9 @@ Q_SIGNALS:
 private:
     void answer(qint32 kind);
 
-    QUdpSocket *m_socket = nullptr;
+    LoopbackUdpSocket *m_socket = nullptr;
     // The sender of the datagram being handled.
-    QHostAddress m_replyHost;
+    Ipv4Address m_replyHost;
     quint16 m_replyPort = 0;
     bool m_startPending = false;
 };

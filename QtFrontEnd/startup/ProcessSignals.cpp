@@ -195,6 +195,17 @@ void installQtSignalHandlers()
     void *frames[2];
     backtrace(frames, 2);
 
+    // A write to a pipe or socket whose reader has gone fails with EPIPE
+    // instead of ending the process (a log reader that died, a peer gone).
+    // Qt's network sockets used to set this for the whole process; the front
+    // end has none of them any more, so it is set here, once.
+    struct sigaction ignore {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        CPF_LOG(ERROR, "main") << "Failed to ignore SIGPIPE - " << std::strerror(errno);
+
     installOne(SIGTERM, qtSignalAction, 0);
     installOne(SIGINT, qtSignalAction, 0);
     for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT})

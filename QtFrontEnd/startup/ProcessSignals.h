@@ -10,6 +10,9 @@
 // (enableShutdownThroughEventLoop), the handler only writes the signal into
 // a self-pipe, and the loop logs it and quits with status 0.
 //
+// SIGPIPE is ignored: a write to a pipe or socket whose reader is gone fails
+// with EPIPE.
+//
 // Crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT) append one crash
 // record to "/home/root/veltrin_data/.local_system/qt_stack_trace" with raw
 // writes and end the process at once with status 1.

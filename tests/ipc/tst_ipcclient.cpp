@@ -13,6 +13,8 @@
 #include "IpcClient.h"
 #include "IpcServer.h"
 #include "KeyContainer.h"
+#include "LoopbackTcpConnection.h"
+#include "LoopbackTcpServer.h"
 #include "Settings.h"
 #include "StubTool.h"
 #include "UsbStickSim.h"
@@ -26,11 +28,12 @@
 #include <QMetaEnum>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTcpServer>
 #include <QTest>
 #include <QWidget>
 
 #include <memory>
+
+#include <sys/socket.h>
 
 namespace {
 using S = Cfg_Settings;
@@ -128,7 +131,7 @@ private Q_SLOTS:
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
         QVERIFY(QDir().mkpath(host(QStringLiteral("/tmp"))));
-        m_server = std::make_unique<IpcServer>(QHostAddress(QHostAddress::LocalHost), 0, nullptr);
+        m_server = std::make_unique<IpcServer>(Ipv4Address::localHost(), 0, nullptr);
         QVERIFY(m_server->isListening());
     }
 
@@ -144,9 +147,9 @@ private Q_SLOTS:
 
     void listensOnLoopbackOnly()
     {
-        IpcServer outside(QHostAddress(QHostAddress::AnyIPv4), 0, nullptr);
+        IpcServer outside(Ipv4Address::any(), 0, nullptr);
         QVERIFY(!outside.isListening());
-        IpcServer loopback(QHostAddress(QHostAddress::LocalHost), 0, nullptr);
+        IpcServer loopback(Ipv4Address::localHost(), 0, nullptr);
         QVERIFY(loopback.isListening());
     }
 
@@ -376,6 +379,7 @@ private Q_SLOTS:
         QTest::newRow("4 GB announced") << word(0xffffffffu) + word(0xfffffffbu) + QByteArray(64, 'x');
         QTest::newRow("size below 4") << word(2) + word(0);
         QTest::newRow("above 64 KiB") << word(64 * 1024 + 2);
+        QTest::newRow("above 64 KiB, sent in full") << word(1024 * 1024) + QByteArray(1024 * 1024, 'x');
         QTest::newRow("count not size minus 4") << word(10) + word(2) + QByteArray(6, 'x');
         QTest::newRow("odd count") << word(7) + word(3) + QByteArray(3, 'x');
     }
@@ -389,6 +393,34 @@ private Q_SLOTS:
         broken->sendRaw(bytes);
         QVERIFY(broken->closedByServer());
         QCOMPARE(bystander->ask(QStringLiteral("tool;get;NO_X")), QStringLiteral("ERROR: Setting 'NO_X' not found"));
+    }
+
+    // A tool that goes half way through a request, closing or resetting its
+    // end: only its own connection ends.
+    void peerLeavingMidRequestEndsOnlyItsConnection_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reset") << true;
+    }
+    void peerLeavingMidRequestEndsOnlyItsConnection()
+    {
+        QFETCH(bool, reset);
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        auto bystander = client();
+        auto leaving = client();
+        QVERIFY(bystander && leaving);
+        QTRY_COMPARE(m_server->clientCount(), 2);
+        leaving->sendRaw(IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_Y")).left(9));
+        QCOMPARE(leaving->socket().bytesToWrite(), qint64(0));
+        if (reset) {
+            const linger hard{1, 0};
+            QCOMPARE(
+                ::setsockopt(int(leaving->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+        }
+        leaving->socket().abort();
+        QTRY_COMPARE(m_server->clientCount(), 1);
+        QCOMPARE(bystander->ask(QStringLiteral("tool;get;NO_Z")), QStringLiteral("ERROR: Setting 'NO_Z' not found"));
     }
 
     void nullRequestWithItsSizeIsValid()
@@ -406,15 +438,14 @@ private Q_SLOTS:
     // once the tool reads, every request is answered, in order.
     void unreadRepliesHoldBackFurtherRequests()
     {
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        LoopbackTcpServer listener;
+        QVERIFY(listener.listen(Ipv4Address::localHost(), 0));
         IpcTestClient tool;
         // Takes next to nothing off the connection while it does not read.
         tool.socket().setReadBufferSize(16);
         QVERIFY(tool.connectTo(listener.serverPort()));
-        QVERIFY(listener.waitForNewConnection(10000));
-        QPointer<QTcpSocket> socket = listener.nextPendingConnection();
-        QVERIFY(socket);
+        QPointer<LoopbackTcpConnection> socket;
+        QVERIFY(QTest::qWaitFor([&] { return (socket = listener.nextPendingConnection()) != nullptr; }, 10000));
         QPointer<IpcClient> connection = new IpcClient(socket);
         const auto end = qScopeGuard([&] { delete connection; });
 

@@ -11,9 +11,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 QString g_self;
@@ -26,6 +30,16 @@ int childMain(int argc, char **argv, const char *mode)
     if (std::strcmp(mode, "segv") == 0) {
         std::raise(SIGSEGV);
         return 99;
+    }
+    if (std::strcmp(mode, "broken-pipe") == 0) {
+        // A write to a pipe (or socket) whose reader is gone.
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return 97;
+        ::close(ends[0]);
+        const bool failed = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        std::printf("%s\n", failed ? "write failed: EPIPE" : "write did not fail");
+        return failed ? 0 : 96;
     }
     if (std::strcmp(mode, "term-early") == 0) {
         std::raise(SIGTERM); // before any event loop: ends at once
@@ -147,6 +161,17 @@ private Q_SLOTS:
                            "pid=0x[0-9a-f]{8} pc=0x[0-9a-f]{8} addr=0x[0-9a-f]{8}\\nRaw backtrace:\\n"));
         QVERIFY2(shape.match(QString::fromLatin1(record)).hasMatch(), record);
         QCOMPARE(record.count("QT CRASH"), 1);
+    }
+
+    // A reader that went away (a log pipe, a peer's socket) is an error for
+    // the write, never the end of the process.
+    void brokenPipeFailsTheWriteOnly()
+    {
+        TestDeviceRoot root;
+        int code = -1;
+        const QByteArray output = runChild("broken-pipe", root.path(), &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains("write failed: EPIPE"), output);
     }
 
     void termEndsWithStatusZero()
