@@ -11,8 +11,3 @@ VeltrinMp4::Module *Mp4ModuleLoader::module(QString *)
 {
     return veltrin_mp4_module(VeltrinMp4::InterfaceVersion);
 }
-
-QString Mp4ModuleLoader::folder()
-{
-    return QString();
-}

@@ -18,6 +18,4 @@ public:
     // process's end; null with *error set (and logged) when no usable module
     // is there. A failed load is tried again on the next call.
     static VeltrinMp4::Module *module(QString *error);
-    // The folder the module is looked for in.
-    static QString folder();
 };
