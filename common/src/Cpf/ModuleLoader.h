@@ -19,8 +19,7 @@ public:
     using Open = void *(*)(QFunctionPointer entry);
 
     // kind names the module in log lines and errors ("MP4", "DICOM").
-    ModuleLoader(const char *logName, const char *kind, const char *fileName,
-                           const char *entryName, Open open)
+    ModuleLoader(const char *logName, const char *kind, const char *fileName, const char *entryName, Open open)
         : m_logName(logName), m_kind(kind), m_fileName(fileName), m_entryName(entryName), m_open(open)
     {
     }
