@@ -336,7 +336,10 @@ bool BackupRestoreThread::copyFile(const QString &source, const QString &target,
         m_errorCode = FileError;
         return false;
     }
-    static thread_local char buffer[kBlockSize];
+    // On the heap: a buffer in the thread's own static storage would be
+    // reserved, and zeroed, in every thread of the process.
+    static thread_local QByteArray block(int(kBlockSize), Qt::Uninitialized);
+    char *const buffer = block.data();
     const WriteFunction write = s_write.load();
     // The kernel copies without passing the bytes through this process where
     // both ends allow it (and the block write is the system's own). Any
@@ -356,7 +359,7 @@ bool BackupRestoreThread::copyFile(const QString &source, const QString &target,
                 kernelCopy = false;
         }
         if (!kernelCopy)
-            got = ::read(input.fd, buffer, sizeof buffer);
+            got = ::read(input.fd, buffer, size_t(kBlockSize));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
