@@ -295,8 +295,9 @@ void SideBar::setFanAlarm(bool on)
 
 void SideBar::addWorkflows(Workflows *workflows)
 {
-    for (QWidget *panel : workflows->getSideBarWidgets())
-        m_workflowStack->addWidget(panel);
+    m_workflows = workflows;
+    for (int id = 0; id < workflows->count(); ++id)
+        m_workflowStack->addWidget(new QWidget);
     connect(workflows, &Workflows::workflowActivated, this, &SideBar::setCurrentWorkflow);
     CPF_LOG(DEBUG, "SideBar") << "Workflow stack size is " << m_workflowStack->count();
     if (BaseWorkflow *current = workflows->getCurrentWorkflow())
@@ -313,6 +314,15 @@ void SideBar::setCurrentWorkflow(const int &id)
     if (id + 1 >= m_workflowStack->count()) {
         CPF_LOG(ERROR, "SideBar") << "Workflow ID " << id + 1 << " is out of range 0.." << m_workflowStack->count();
         return;
+    }
+    if (m_workflows && !m_placedPanels.contains(id)) {
+        m_placedPanels.insert(id);
+        if (QWidget *panel = m_workflows->getSideBarWidget(id)) {
+            QWidget *standIn = m_workflowStack->widget(id + 1);
+            m_workflowStack->insertWidget(id + 1, panel);
+            m_workflowStack->removeWidget(standIn);
+            delete standIn;
+        }
     }
     m_workflowStack->setCurrentIndex(id + 1);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -146,6 +148,10 @@ private:
     QLabel *m_playModeLabel = nullptr;
     QLabel *m_userName = nullptr;
     BaseStackedWidget *m_workflowStack = nullptr;
+    // Page id + 1 holds an empty stand-in until workflow id is first made
+    // current; then its panel (made then) takes the stand-in's place.
+    QPointer<Workflows> m_workflows;
+    QSet<int> m_placedPanels;
     AlarmStatus *m_fanAlarm = nullptr;
     AlarmStatus *m_ltcAlarm = nullptr;
     AlarmStatus *m_tempAlarm = nullptr;

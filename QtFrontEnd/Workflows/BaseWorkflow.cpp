@@ -12,8 +12,7 @@
 #include <QDir>
 #include <QKeyEvent>
 
-BaseWorkflow::BaseWorkflow(const QString &name, QObject *parent)
-    : QObject(parent), m_name(name), m_sideBarWidget(new WorkflowWidget(name))
+BaseWorkflow::BaseWorkflow(const QString &name, QObject *parent) : QObject(parent), m_name(name)
 {
 }
 
@@ -21,6 +20,16 @@ BaseWorkflow::~BaseWorkflow()
 {
     qDeleteAll(m_keyCallbacks);
     delete m_sideBarWidget;
+}
+
+WorkflowWidget *BaseWorkflow::getSideBarWidget()
+{
+    if (!m_sideBarMade) {
+        m_sideBarMade = true;
+        m_sideBarWidget = new WorkflowWidget(m_name);
+        addSideBarRows();
+    }
+    return m_sideBarWidget.data();
 }
 
 void BaseWorkflow::setEnabled(bool on)
@@ -103,18 +112,23 @@ void BaseWorkflow::installKeyCapsReset(QObject *object)
 
 void BaseWorkflow::addLabel(const QString &title, WorkflowStatusLabel *label)
 {
-    m_sideBarWidget->addLabel(title, label);
+    if (WorkflowWidget *panel = getSideBarWidget())
+        panel->addLabel(title, label);
+    else
+        delete label;
 }
 
 void BaseWorkflow::addLabel(
     const QString &title, QObject *sender, const char *signal, const QString &initial, const QVariant &reference)
 {
-    m_sideBarWidget->addLabel(title, sender, signal, initial, reference);
+    if (WorkflowWidget *panel = getSideBarWidget())
+        panel->addLabel(title, sender, signal, initial, reference);
 }
 
 void BaseWorkflow::addLabel(const QString &title, Cfg_Settings::SettingId id, int type, const QVariant &reference)
 {
-    m_sideBarWidget->addLabel(title, id, type, reference);
+    if (WorkflowWidget *panel = getSideBarWidget())
+        panel->addLabel(title, id, type, reference);
 }
 
 void BaseWorkflow::addLabel(const QString &title, Cfg_Settings::SettingId id, int threshold)

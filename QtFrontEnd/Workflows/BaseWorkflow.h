@@ -48,7 +48,10 @@ public:
     void setId(const int &id) { m_id = id; }
     int getId() const { return m_id; }
     QString getName() const { return m_name; }
-    WorkflowWidget *getSideBarWidget() const { return m_sideBarWidget.data(); }
+    // The side-bar panel, made with its rows on the first call: its labels are
+    // styled widgets (most of a megabyte for the three workflows) and a unit
+    // may never show one. Null once the side bar deleted it.
+    WorkflowWidget *getSideBarWidget();
     // The key event being handled; null outside a key callback.
     QKeyEvent *getCurrentKeyEvent() const { return m_currentKeyEvent; }
 
@@ -105,6 +108,9 @@ Q_SIGNALS:
 protected:
     virtual void activated() { }
     virtual void deactivated() { }
+    // Adds this workflow's rows to its panel, from the values they have now;
+    // called once, when the panel is made.
+    virtual void addSideBarRows() { }
 
     // Binds key to method of this workflow; a later binding replaces it.
     template <class T>
@@ -121,5 +127,6 @@ private:
     QMap<int, KeyCallback *> m_keyCallbacks;
     // The side bar's page stack holds the panel and may delete it first.
     QPointer<WorkflowWidget> m_sideBarWidget;
+    bool m_sideBarMade = false;
     QKeyEvent *m_currentKeyEvent = nullptr;
 };

@@ -20,14 +20,17 @@ CarcassWorkflow::CarcassWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral(
     registerKeyCallback(Qt::Key_U, &CarcassWorkflow::incrementU);
     registerKeyCallback(Qt::Key_P, &CarcassWorkflow::incrementP);
 
+    Settings::monitor(Cfg_Settings::CARCASS_SAVE_BUTTON_ENABLE, this, SLOT(handleSaveEnableChange(QString)), true);
+    Settings::monitor(Cfg_Settings::PATIENT_WEIGHT, this, SLOT(handleWeightChange(QString)), true);
+}
+
+void CarcassWorkflow::addSideBarRows()
+{
     addLabel(QStringLiteral("R"), Cfg_Settings::CARCASS_MERIT_R_NUMBER, 0);
     addLabel(QStringLiteral("U"), Cfg_Settings::CARCASS_MERIT_U_NUMBER, 0);
     addLabel(QStringLiteral("P"), Cfg_Settings::CARCASS_MERIT_P_NUMBER, 0);
-    addLabel(QString(), this, SIGNAL(updateWeightLabel(QString)), QStringLiteral(""), QVariant(QString()));
+    addLabel(QString(), this, SIGNAL(updateWeightLabel(QString)), m_weightText, QVariant(QString()));
     addLabel(QStringLiteral("#"), Cfg_Settings::CARCASS_MERIT_ANIMAL_COUNT, 1);
-
-    Settings::monitor(Cfg_Settings::CARCASS_SAVE_BUTTON_ENABLE, this, SLOT(handleSaveEnableChange(QString)), true);
-    Settings::monitor(Cfg_Settings::PATIENT_WEIGHT, this, SLOT(handleWeightChange(QString)), true);
 }
 
 bool CarcassWorkflow::setRfidTag(const QString &)
@@ -120,12 +123,12 @@ void CarcassWorkflow::handleWeightChange(QString weight)
     // Typed as a decimal number; anything below one (or no number) hides the row.
     bool isNumber = false;
     const double value = QLocale::c().toDouble(weight.trimmed(), &isNumber);
-    if (!isNumber || !(value >= 1.0)) {
-        Q_EMIT updateWeightLabel(QString());
-        return;
-    }
-    Q_EMIT updateWeightLabel(
-        QStringLiteral("%1 %2").arg(weight.trimmed(), Settings::value(Cfg_Settings::WEIGHT_UNITS).toString()));
+    if (!isNumber || !(value >= 1.0))
+        m_weightText = QString();
+    else
+        m_weightText =
+            QStringLiteral("%1 %2").arg(weight.trimmed(), Settings::value(Cfg_Settings::WEIGHT_UNITS).toString());
+    Q_EMIT updateWeightLabel(m_weightText);
 }
 
 void CarcassWorkflow::handleSaveEnableChange(QString value)

@@ -33,8 +33,13 @@ private Q_SLOTS:
     // PATIENT_WEIGHT is the typed text ("72.5").
     void handleWeightChange(QString weight);
 
+protected:
+    void addSideBarRows() override;
+
 private:
     bool incrementCount(const QString &kind, Cfg_Settings::SettingId countSetting);
 
     bool m_saveAllowed = false;
+    // The weight row's text as last sent (a null text hides the row).
+    QString m_weightText = QStringLiteral("");
 };

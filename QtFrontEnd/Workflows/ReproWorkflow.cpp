@@ -38,6 +38,12 @@ ReproWorkflow::ReproWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral("Rep
     registerKeyCallback(Qt::Key_O, &ReproWorkflow::addOpen);
     registerKeyCallback(KeyContainer::Key_Patient, &ReproWorkflow::openWorkflowDialog);
 
+    Settings::monitor(Cfg_Settings::REPRO_WORKFLOW_ENABLED, this, SLOT(handleEnableChanged(QString)), true);
+    Settings::monitor(Cfg_Settings::SUPPORTED_WORKFLOWS, this, SLOT(handleSupportedWorkflowChanged(QString)), true);
+}
+
+void ReproWorkflow::addSideBarRows()
+{
     const QList<QPair<QString, Cfg_Settings::SettingId>> rows{
         {QStringLiteral("G1"), Cfg_Settings::REPRO_WORKFLOW_G1_NUMBER},
         {QStringLiteral("G2"), Cfg_Settings::REPRO_WORKFLOW_G2_NUMBER},
@@ -48,9 +54,6 @@ ReproWorkflow::ReproWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral("Rep
         {QStringLiteral("#"), Cfg_Settings::CARCASS_MERIT_ANIMAL_COUNT}};
     for (const auto &row : rows)
         addLabel(row.first, row.second, WorkflowStatusLabel::INT, QVariant());
-
-    Settings::monitor(Cfg_Settings::REPRO_WORKFLOW_ENABLED, this, SLOT(handleEnableChanged(QString)), true);
-    Settings::monitor(Cfg_Settings::SUPPORTED_WORKFLOWS, this, SLOT(handleSupportedWorkflowChanged(QString)), true);
 }
 
 bool ReproWorkflow::setRfidTag(const QString &)

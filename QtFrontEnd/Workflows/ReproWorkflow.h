@@ -34,6 +34,9 @@ private Q_SLOTS:
     void handleEnableChanged(QString value);
     void handleSupportedWorkflowChanged(QString value);
 
+protected:
+    void addSideBarRows() override;
+
 private:
     bool addValue(Cfg_Settings::SettingId counter, Cfg_Settings::SettingId className);
     // Records a 2 s clip into path; false when the recording was refused or

@@ -36,20 +36,24 @@ SheepWorkflow::SheepWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral("She
     registerKeyCallback(Qt::Key_R, &SheepWorkflow::resetAll);
     registerKeyCallback(KeyContainer::Key_Patient, &SheepWorkflow::setup);
 
-    const QStringList names = getCounterLabels(nullptr);
-    for (int i = 0; i < SheepSessionFile::kCounterCount; ++i) {
-        // "Four" to "Nine" take room only once counted; "Unclear" always shows.
-        const QVariant threshold = i >= 4 && i <= 9 ? QVariant(1) : QVariant();
-        addLabel(names.at(i), new WorkflowStatusLabel(0, this, SIGNAL(updateCounter(int, int)), i, threshold));
-    }
-    addLabel(names.at(11), new WorkflowStatusLabel(0, this, SIGNAL(updateLambs(int)), QVariant()));
-    addLabel(names.at(12), new WorkflowStatusLabel(0, this, SIGNAL(updateTotal(int)), QVariant()));
-
     Settings::monitor(Cfg_Settings::ULTRASOUND_SCALE, this, SLOT(changedUltrasoundScaling(QString)), true);
     Settings::monitor(Cfg_Settings::SHEEP_AGING_INDICATORS, this, SLOT(handleAgingIndicatorsChanged(QString)), true);
 }
 
 SheepWorkflow::~SheepWorkflow() = default;
+
+void SheepWorkflow::addSideBarRows()
+{
+    const QStringList names = getCounterLabels(nullptr);
+    for (int i = 0; i < SheepSessionFile::kCounterCount; ++i) {
+        // "Four" to "Nine" take room only once counted; "Unclear" always shows.
+        const QVariant threshold = i >= 4 && i <= 9 ? QVariant(1) : QVariant();
+        addLabel(
+            names.at(i), new WorkflowStatusLabel(m_counters[i], this, SIGNAL(updateCounter(int, int)), i, threshold));
+    }
+    addLabel(names.at(11), new WorkflowStatusLabel(m_lambs, this, SIGNAL(updateLambs(int)), QVariant()));
+    addLabel(names.at(12), new WorkflowStatusLabel(m_total, this, SIGNAL(updateTotal(int)), QVariant()));
+}
 
 QStringList SheepWorkflow::getCounterLabels(QStringList *hide)
 {

@@ -61,6 +61,7 @@ private Q_SLOTS:
 protected:
     void activated() override;
     void deactivated() override;
+    void addSideBarRows() override;
 
 private:
     void updateAgingIndicators();

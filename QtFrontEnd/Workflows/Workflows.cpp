@@ -39,6 +39,12 @@ QList<QWidget *> Workflows::getSideBarWidgets()
     return panels;
 }
 
+QWidget *Workflows::getSideBarWidget(int id)
+{
+    BaseWorkflow *workflow = m_workflows.value(id);
+    return workflow ? workflow->getSideBarWidget() : nullptr;
+}
+
 BaseWorkflow *Workflows::getCurrentWorkflow() const
 {
     return m_current >= 0 ? m_workflows.value(m_current) : nullptr;

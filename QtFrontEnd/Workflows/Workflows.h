@@ -24,6 +24,11 @@ public:
     BaseWorkflow *addWorkflow(BaseWorkflow *workflow);
     // The side panels in workflow-id order; the caller places them.
     QList<QWidget *> getSideBarWidgets();
+    // The number of workflows; their ids run from 0.
+    int count() const { return int(m_workflows.size()); }
+    // The side panel of workflow id, made on the first call; null for an id
+    // without a workflow or a panel already deleted.
+    QWidget *getSideBarWidget(int id);
     // The current workflow, or null.
     BaseWorkflow *getCurrentWorkflow() const;
 

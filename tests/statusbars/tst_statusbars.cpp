@@ -34,6 +34,7 @@
 #include "VeltrinApplication.h"
 #include "WifiDialog.h"
 #include "WifiStatus.h"
+#include "WorkflowWidget.h"
 #include "Workflows.h"
 #include "mainwindow.h"
 
@@ -365,8 +366,20 @@ private Q_SLOTS:
         Workflows workflows;
         m_side->addWorkflows(&workflows);
         auto *stack = m_side->findChild<QStackedWidget *>();
-        const int pages = int(workflows.getSideBarWidgets().size()) + 1;
+        const int pages = workflows.count() + 1;
         QCOMPARE(stack->count(), pages);
+        // A panel is made and placed when its workflow first becomes current.
+        QVERIFY(stack->findChildren<WorkflowWidget *>().isEmpty());
+        Q_EMIT workflows.workflowActivated(1);
+        QCOMPARE(stack->currentIndex(), 2);
+        QCOMPARE(stack->currentWidget(), workflows.getSideBarWidget(1));
+        QCOMPARE(stack->findChildren<WorkflowWidget *>().size(), 1);
+        Q_EMIT workflows.workflowActivated(-1);
+        Q_EMIT workflows.workflowActivated(1);
+        QCOMPARE(stack->currentWidget(), workflows.getSideBarWidget(1));
+        QCOMPARE(stack->count(), pages);
+        QCOMPARE(workflows.getSideBarWidgets().size(), pages - 1);
+        Q_EMIT workflows.workflowActivated(-1);
         // The id after the last workflow has no page.
         Q_EMIT workflows.workflowActivated(pages - 1);
         QCOMPARE(stack->currentIndex(), 0);

@@ -8,6 +8,7 @@
 
 #include "BaseWorkflow.h"
 #include "ButtonBar.h"
+#include "CarcassWorkflow.h"
 #include "ComboBoxField.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
@@ -336,6 +337,45 @@ private Q_SLOTS:
         QCOMPARE(panel.captionOf(other)->font().pointSize(), 3);
     }
 
+    // A panel is made on the first ask, from the values of that moment:
+    // counts taken and a weight typed before it existed are shown.
+    void aPanelMadeLateShowsTheValuesOfThatMoment()
+    {
+        SheepWorkflow sheep;
+        const QStringList names = SheepWorkflow::getCounterLabels(nullptr);
+        using Counts = QMap<QString, int>;
+        const Counts counts{{names.at(1), 2}, {names.at(4), 1}};
+        QVERIFY(QMetaObject::invokeMethod(
+            &sheep, "setCounters", QArgument<Counts>("QMap<QString,int>", counts), Q_ARG(QString, QString())));
+        WorkflowWidget *panel = sheep.getSideBarWidget();
+        QVERIFY(panel);
+        QCOMPARE(sheep.getSideBarWidget(), panel);
+        auto *form = panel->findChild<QFormLayout *>();
+        QCOMPARE(form->rowCount(), names.size());
+        QStringList shown;
+        for (int i = 0; i < form->rowCount(); ++i) {
+            auto *label = qobject_cast<WorkflowStatusLabel *>(form->itemAt(i, QFormLayout::FieldRole)->widget());
+            shown << (label->isHidden() ? QStringLiteral("-") : label->text());
+        }
+        // Four to Nine take room only once counted; then lambs and total.
+        QCOMPARE(shown, (QStringList{"0", "2", "0", "0", "1", "-", "-", "-", "-", "-", "0", "6", "3"}));
+
+        QVERIFY(m_unit.pushChange(S::WEIGHT_UNITS, "kg"));
+        QVERIFY(m_unit.pushChange(S::PATIENT_WEIGHT, "72"));
+        QTRY_COMPARE(Settings::value(S::PATIENT_WEIGHT).toString(), QStringLiteral("72"));
+        CarcassWorkflow carcass;
+        QLabel *weight = nullptr;
+        auto *carcassForm = carcass.getSideBarWidget()->findChild<QFormLayout *>();
+        for (int i = 0; i < carcassForm->rowCount(); ++i) {
+            auto *caption = qobject_cast<QLabel *>(carcassForm->itemAt(i, QFormLayout::LabelRole)->widget());
+            if (caption->text().isEmpty())
+                weight = qobject_cast<QLabel *>(carcassForm->itemAt(i, QFormLayout::FieldRole)->widget());
+        }
+        QVERIFY(weight);
+        QVERIFY(!weight->isHidden());
+        QCOMPARE(weight->text(), QStringLiteral("72 kg"));
+    }
+
     // ---- The base ----
 
     void keysRunTheirBindingOnly()
@@ -393,11 +433,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("animal");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("file");
-        QTest::newRow("underscore") << "123" << "_" << "123_a.jpg";
-        QTest::newRow("empty") << "123" << "" << "123a.jpg";
+        QTest::newRow("underscore") << "123"
+                                    << "_"
+                                    << "123_a.jpg";
+        QTest::newRow("empty") << "123"
+                               << ""
+                               << "123a.jpg";
         QTest::newRow("null") << "123" << QString() << "a.jpg";
-        QTest::newRow("id with a slash") << "12/3" << "_" << "12_3_a.jpg";
-        QTest::newRow("id climbing") << ".." << "" << "_a.jpg";
+        QTest::newRow("id with a slash") << "12/3"
+                                         << "_"
+                                         << "12_3_a.jpg";
+        QTest::newRow("id climbing") << ".."
+                                     << ""
+                                     << "_a.jpg";
     }
     void filePathsInTheSaveFolder()
     {
@@ -513,8 +561,8 @@ private Q_SLOTS:
         switchSheep(true);
         QVERIFY(m_unit.pushChange(S::CARCASS_SCAN_SESSION, "South"));
         const QString file = kPatients + QStringLiteral("/South/gone/Sheep.csv");
-        QMetaObject::invokeMethod(m_sheep, "setCounters", countsArg( (QMap<QString, int>{{"One", 2}})),
-            Q_ARG(QString, file));
+        QMetaObject::invokeMethod(
+            m_sheep, "setCounters", countsArg((QMap<QString, int>{{"One", 2}})), Q_ARG(QString, file));
         press(Qt::Key_1, "1");
         QCOMPARE(m_sheep->counter(1), 3);
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(file)));
@@ -546,7 +594,7 @@ private Q_SLOTS:
     void loadedCountsGiveTotalAndLambs()
     {
         QMetaObject::invokeMethod(m_sheep, "setCounters",
-            countsArg( (QMap<QString, int>{{"One", 5}, {"Two", 3}, {"Bogus", 9}})),
+            countsArg((QMap<QString, int>{{"One", 5}, {"Two", 3}, {"Bogus", 9}})),
             Q_ARG(QString, QStringLiteral("/x/Sheep.csv")));
         QCOMPARE(m_sheep->total(), 8);
         QCOMPARE(m_sheep->lambs(), 11);
@@ -567,7 +615,7 @@ private Q_SLOTS:
         for (int i = 0; i < 7; ++i)
             press(Qt::Key_2, "2");
         QMetaObject::invokeMethod(m_sheep, "setCounters",
-            countsArg( (QMap<QString, int>{{"Two", 123456789}, {"Four", 1}})), Q_ARG(QString, "/x"));
+            countsArg((QMap<QString, int>{{"Two", 123456789}, {"Four", 1}})), Q_ARG(QString, "/x"));
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR), QStringLiteral("sheep-panel")));
     }
 
@@ -675,7 +723,8 @@ private Q_SLOTS:
         press(KeyContainer::Key_Patient);
         QCOMPARE(bar()->FindAll<SheepWorkflowDialog>().size(), 1);
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR),
-            QStringLiteral("sheep-dialog-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','))));
+            QStringLiteral("sheep-dialog-%1")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','))));
         dialog->close(true);
         drainDeletes();
         drainEvents();
