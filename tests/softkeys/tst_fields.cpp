@@ -10,6 +10,7 @@
 #include "DynamicRangeSliderField.h"
 #include "EnumField.h"
 #include "IndexLookupSliderField.h"
+#include "InnerWidgetStyler.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MyDialog.h"
@@ -21,6 +22,7 @@
 #include "SmartDialog.h"
 #include "StackedDialogField.h"
 #include "StdoutCapture.h"
+#include "TextBrowserField.h"
 #include "TreeField.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
@@ -330,11 +332,13 @@ private Q_SLOTS:
         QCOMPARE(unbound.value(), QStringLiteral("a"));
     }
 
-    // The widgets Qt builds inside a combo box or a date box get a style
-    // sheet of their own, so that Qt's style-sheet style styles them and
-    // forgets their cached rules when they go (it kept them for good before).
-    // They must look just as they did without it: focused, unfocused and
-    // disabled.
+    // The widgets Qt builds inside others (a combo box's popup and line edit,
+    // a date box's line edit, the viewport of every list, text box and of the
+    // rows themselves) get a style sheet of their own, so that Qt's
+    // style-sheet style styles them and forgets their cached rules when they
+    // go (it kept them for good before). Every widget of an open dialog is
+    // then one it styles. They must look just as they did without the sheet:
+    // focused, unfocused and disabled.
     void innerWidgetsStyledAndUnchanged()
     {
         auto *dialog = new SmartDialog(QStringLiteral("Patient"));
@@ -345,19 +349,30 @@ private Q_SLOTS:
             Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Sex:"), {"Male", "Female"}, true));
         auto *born = dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Born:"), true));
         auto *exam = dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Exam:"), false));
+        auto *tree = dialog->AddField(new TreeField);
+        tree->tree()->setHeaderHidden(false);
+        tree->tree()->setHeaderLabels({QStringLiteral("Name")});
+        for (const char *text : {"Bella", "Daisy"})
+            new QTreeWidgetItem(tree->tree(), QStringList{QString::fromLatin1(text)});
+        auto *notes = dialog->AddField(new TextBrowserField);
+        notes->setValue(QStringLiteral("Heifer, second scan."));
         QVERIFY(open(dialog));
         MyDialog *window = dialog->dialogWindow();
 
+        const QList<QWidget *> widgets = window->findChildren<QWidget *>();
         QList<QWidget *> inner;
-        for (QWidget *editor : {static_cast<QWidget *>(species->comboBox()), static_cast<QWidget *>(sex->comboBox()),
-                 static_cast<QWidget *>(born->dateEdit()), static_cast<QWidget *>(exam->dateEdit())})
-            inner += editor->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        // Popup and line edit, popup, and a line edit in each date box.
-        QCOMPARE(inner.size(), 5);
-        for (QWidget *widget : std::as_const(inner)) {
+        for (QWidget *widget : widgets) {
             widget->ensurePolished();
-            QVERIFY2(widget->testAttribute(Qt::WA_StyleSheet), widget->metaObject()->className());
+            QVERIFY2(widget->testAttribute(Qt::WA_StyleSheet),
+                qPrintable(QStringLiteral("%1 in %2").arg(
+                    widget->metaObject()->className(), widget->parentWidget()->metaObject()->className())));
+            if (!widget->styleSheet().isEmpty() && widget->styleSheet() == InnerWidgetStyler::sheetFor(widget))
+                inner << widget;
         }
+        // Popup and line edit, popup, a line edit in each date box; the
+        // viewports of the rows, the combo boxes' popup lists, the tree, its
+        // header and the text box.
+        QCOMPARE(inner.size(), 5 + 6);
 
         // A steady text cursor, so that a slow turn cannot catch it blinking.
         const int flash = QApplication::cursorFlashTime();

@@ -325,6 +325,9 @@ private Q_SLOTS:
         QCOMPARE(button->text(), QStringLiteral("Expand"));
         QVERIFY(panel->testArea()->isHidden());
         QTRY_VERIFY(window->height() < fullHeight);
+        // The window may shrink in more than one step; the picture is of
+        // where it settles.
+        QTRY_COMPARE(window->height(), window->sizeHint().height());
         QTRY_COMPARE(window->frameGeometry().right() + 1, right);
         QVERIFY(savePicture(screenPicture(m_screen), QStringLiteral(SCREENS_DIR), QStringLiteral("testmode-collapsed")));
         button->click();

@@ -18,7 +18,6 @@ ComboBoxField::ComboBoxField(Cfg_Settings::SettingId textId, Cfg_Settings::Setti
     : DialogField(textId, label), m_combo(new LeftRightComboBox(nullptr)), m_indexId(indexId)
 {
     m_combo->setStyleSheet(TextProperties(true, 0));
-    styleInnerWidgets(m_combo);
     for (const QString &item : items)
         m_combo->addItem(item, QVariant());
     m_combo->setEnabled(enabled);
@@ -110,7 +109,6 @@ void ComboBoxField::RetrieveValue()
 void ComboBoxField::setEditable(bool editable)
 {
     m_combo->setEditable(editable);
-    styleInnerWidgets(m_combo);
     if (editable && m_combo->lineEdit())
         connect(m_combo->lineEdit(), &QLineEdit::editingFinished, this, &ComboBoxField::editingFinished,
             Qt::UniqueConnection);

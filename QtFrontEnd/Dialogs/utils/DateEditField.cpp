@@ -11,7 +11,6 @@ DateEditField::DateEditField(Cfg_Settings::SettingId id, const QString &label, b
     m_edit->setObjectName(label);
     m_edit->setEnabled(enabled);
     m_edit->setStyleSheet(TextProperties(true, 0));
-    styleInnerWidgets(m_edit);
     m_edit->setDisplayFormat(QStringLiteral("MM/dd/yy"));
     auto *box = new QHBoxLayout;
     box->addWidget(m_edit);

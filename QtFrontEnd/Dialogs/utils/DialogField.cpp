@@ -104,21 +104,6 @@ QString DialogField::TextProperties(bool dark, int sizeDelta)
         .arg(s_textBold ? QStringLiteral("font-weight: bold;") : QString());
 }
 
-void DialogField::styleInnerWidgets(QWidget *editor)
-{
-    // Qt's style-sheet style keeps a cache of rules for each widget it has
-    // drawn, keyed by address, and drops an entry when its widget goes: but
-    // only for widgets it styles. The ones Qt builds inside a combo box or a
-    // date box it never styles, so their entries stayed for good: about a
-    // kilobyte each time a patient form opened. With a sheet of their own
-    // they are styled, and forgotten, like any other. They draw no border
-    // either way, so the picture is the same.
-    for (QWidget *inner : editor->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (inner->styleSheet().isEmpty())
-            inner->setStyleSheet(QStringLiteral("* { border: none; }"));
-    }
-}
-
 QColor DialogField::BackgroundColor(const DialogField::Opacity &opacity)
 {
     return opacity == OPAQUE ? s_backgroundColor : s_translucentBackgroundColor;

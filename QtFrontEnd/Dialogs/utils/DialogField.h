@@ -64,10 +64,6 @@ public:
 
     // The style sheet of dialog texts: dark for editors, light for labels.
     static QString TextProperties(bool dark, int sizeDelta);
-    // Gives the widgets Qt builds inside editor (a combo box's popup and line
-    // edit, a date box's line edit) a style sheet of their own, one that
-    // draws them as before. Call it after each change that adds one.
-    static void styleInnerWidgets(QWidget *editor);
     static QColor BackgroundColor(const DialogField::Opacity &opacity);
     // The option lists of two-state settings.
     static const QStringList &offOn();

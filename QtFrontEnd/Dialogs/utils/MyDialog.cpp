@@ -1,6 +1,7 @@
 #include "MyDialog.h"
 
 #include "ButtonBar.h"
+#include "InnerWidgetStyler.h"
 #include "ScreenFrame.h"
 #include "SmartDialog.h"
 
@@ -97,6 +98,7 @@ MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags fla
     bool full, bool bottom)
     : QDialog(ScreenFrame::window(), flags), m_opacity(opacity), m_owner(owner), m_full(full), m_bottom(bottom)
 {
+    InnerWidgetStyler::install();
     m_framed = !full && !bottom && fullDialogOnStack();
     if (!m_framed) {
         m_topLayout = new QVBoxLayout(this);
