@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 namespace {
-// Read from the system in pieces of this size; an unbounded connection
-// takes no more than kMaxReadPerPass in one pass of the event loop, so a
-// flooding peer cannot hold the loop.
-constexpr qint64 kReadPiece = 64 * 1024;
+// Read from the system in pieces of this size, through a buffer on the
+// stack, so that the read buffer only ever holds what came: a request of a
+// few bytes once took a 64 KiB block of the heap each time, and blocks that
+// size coming and going between small long-lived ones leave the heap's pages
+// in use. An unbounded connection takes no more than kMaxReadPerPass in one
+// pass of the event loop, so a flooding peer cannot hold the loop.
+constexpr qint64 kReadPiece = 16 * 1024;
 constexpr qint64 kMaxReadPerPass = 1024 * 1024;
 
 bool peerWentAway(int error)
@@ -67,11 +70,10 @@ void LoopbackTcpConnection::readFromSocket()
             room = std::min(room, kMaxReadPerPass - taken);
         if (room <= 0)
             break;
-        const qsizetype before = m_readBuffer.size();
-        m_readBuffer.resize(before + room);
-        const ssize_t got = ::recv(m_fd, m_readBuffer.data() + before, size_t(room), MSG_DONTWAIT);
-        m_readBuffer.resize(before + std::max<ssize_t>(got, 0));
+        char piece[kReadPiece];
+        const ssize_t got = ::recv(m_fd, piece, size_t(room), MSG_DONTWAIT);
         if (got > 0) {
+            m_readBuffer.append(piece, qsizetype(got));
             taken += got;
             continue;
         }

@@ -142,6 +142,21 @@ private Q_SLOTS:
         QVERIFY2(peak <= kBound, QByteArray::number(peak).constData());
     }
 
+    // A short request costs the memory of a short request: what readAll()
+    // hands over holds what came, not a block the size of a read. Each
+    // request of the command tool once took 64 KiB of the heap.
+    void aShortRequestTakesLittleMemory()
+    {
+        QVERIFY(connectPeer());
+        m_connection->setReadBufferSize(64 * 1024);
+        const QByteArray request("\x00\x00\x00\x0bget Gain", 15);
+        m_peer->write(request);
+        QTRY_COMPARE_WITH_TIMEOUT(m_connection->bytesAvailable(), qint64(request.size()), kGuardMs);
+        const QByteArray received = m_connection->readAll();
+        QCOMPARE(received, request);
+        QVERIFY2(received.capacity() < 1024, QByteArray::number(received.capacity()).constData());
+    }
+
     void peerEndingMidStreamGivesDisconnected_data()
     {
         QTest::addColumn<bool>("reset");
