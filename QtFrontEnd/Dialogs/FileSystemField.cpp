@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -35,14 +36,41 @@ bool isSystemFolder(const QString &name)
     return name == QLatin1String("lost+found") || name == QLatin1String("System Volume Information");
 }
 
+// One folder and one file picture for the whole run. The style makes a new
+// picture at each call, and Qt's pixmap cache files every scaled copy of an
+// icon under a name made from that picture's identity: a name it never gives
+// up again, not even when the copy itself is dropped (about 170 bytes each).
+// A listing of its own pictures each time a list was filled grew the memory
+// for good.
+QHash<int, QIcon> *s_icons = nullptr;
+
+void dropIcons()
+{
+    delete s_icons;
+    s_icons = nullptr;
+}
+
+QIcon standardIcon(QStyle::StandardPixmap which)
+{
+    if (!s_icons) {
+        s_icons = new QHash<int, QIcon>;
+        // Pictures go before the application does.
+        qAddPostRoutine(dropIcons);
+    }
+    auto found = s_icons->constFind(which);
+    if (found == s_icons->constEnd())
+        found = s_icons->insert(which, QApplication::style()->standardIcon(which));
+    return *found;
+}
+
 QIcon folderIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
+    return standardIcon(QStyle::SP_DirOpenIcon);
 }
 
 QIcon fileIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return standardIcon(QStyle::SP_FileIcon);
 }
 
 // Where path really lies: its longest existing part with every symbolic link

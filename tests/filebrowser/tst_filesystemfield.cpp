@@ -414,6 +414,27 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(host(kBrowse + QStringLiteral("/Patients"))));
     }
 
+    // Every listing shows the same folder and file pictures, not new ones:
+    // Qt's pixmap cache keeps the name of every scaled copy of a picture for
+    // good, so new pictures at each listing grew the memory.
+    void listingsShareTheirPictures()
+    {
+        QVERIFY(writeFile(kBrowse + QStringLiteral("/scan.jpg"), m_jpeg));
+        QVERIFY(makeDir(kBrowse + QStringLiteral("/sub")));
+        FileSystemField *field = open(kBrowse, kBrowse, false, {QStringLiteral("*.jpg")});
+        const auto pictures = [&] {
+            QList<qint64> keys;
+            for (int i = 0; i < field->folderList()->count(); ++i)
+                keys << field->folderList()->item(i)->icon().cacheKey();
+            return keys;
+        };
+        const QList<qint64> first = pictures();
+        QCOMPARE(first.size(), 2);
+        QVERIFY(first.at(0) != first.at(1));
+        field->refreshView(true);
+        QCOMPARE(pictures(), first);
+    }
+
     void hiddenSystemAndLinkedEntriesAreNeverListed()
     {
         QVERIFY(writeFile(kBrowse + QStringLiteral("/scan.jpg"), m_jpeg));
