@@ -12,6 +12,7 @@
 #include "OnscreenKeyboard.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
+#include "SharedPaletteStyle.h"
 #include "SideBar.h"
 #include "SmartDialog.h"
 #include "Veltrin.h"
@@ -48,8 +49,10 @@ MainWindowWithKeypad::MainWindowWithKeypad() : QMainWindow(nullptr, Qt::Frameles
 
     qApp->installEventFilter(this);
 
-    if (QStyleFactory::keys().contains(QStringLiteral("Cleanlooks")))
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Cleanlooks")));
+    const QString styleKey = QStyleFactory::keys().contains(QStringLiteral("Cleanlooks"))
+        ? QStringLiteral("Cleanlooks")
+        : QApplication::style()->name();
+    QApplication::setStyle(new SharedPaletteStyle(styleKey));
     qApp->setStyleSheet(QStringLiteral(" QWidget { font: Arial; }"));
 
     using W = MainWindowWithKeypad;

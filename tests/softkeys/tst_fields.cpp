@@ -17,6 +17,7 @@
 #include "NavigableTreeWidget.h"
 #include "OemConfig.h"
 #include "Settings.h"
+#include "SharedPaletteStyle.h"
 #include "SliderEdit.h"
 #include "SliderField.h"
 #include "SmartDialog.h"
@@ -38,6 +39,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 
 using Id = Cfg_Settings::SettingId;
@@ -402,6 +405,44 @@ private Q_SLOTS:
         QCOMPARE(unstyled.size(), 3);
         for (int i = 0; i < 3; ++i)
             QVERIFY2(styled.at(i) == unstyled.at(i), qPrintable(QStringLiteral("picture %1 differs").arg(i)));
+    }
+
+    // Arrows are drawn with one palette object per set of colours: Qt files
+    // each arrow under a name made from the palette's identity and never
+    // forgets a name, and style sheets give every combo box a palette of its
+    // own. The arrow itself is drawn from the same colours.
+    void equalColoursShareOnePalette()
+    {
+        SharedPaletteStyle style(QStringLiteral("Windows"));
+        const auto colours = [](const QColor &text) {
+            QPalette palette;
+            for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+                palette.setColor(role, text);
+            return palette;
+        };
+        const QPalette first = colours(Qt::yellow);
+        const QPalette same = colours(Qt::yellow);
+        const QPalette other = colours(Qt::cyan);
+        QVERIFY(first.cacheKey() != same.cacheKey());
+        const qint64 kept = style.shared(first).cacheKey();
+        QCOMPARE(style.shared(same).cacheKey(), kept);
+        QVERIFY(style.shared(other).cacheKey() != kept);
+        QCOMPARE(style.shared(other), other);
+
+        QStyleOption option;
+        option.rect = QRect(0, 0, 12, 12);
+        option.state = QStyle::State_Enabled;
+        const auto arrow = [&](const QStyle &drawing, const QPalette &palette) {
+            QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            option.palette = palette;
+            drawing.drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, nullptr);
+            return image;
+        };
+        const std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Windows")));
+        QCOMPARE(arrow(style, same), arrow(*base, same));
+        QVERIFY(arrow(style, other) != arrow(style, same));
     }
 
     // Left and Right step through the tree, also from no current item, and
