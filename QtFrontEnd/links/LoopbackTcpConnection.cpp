@@ -11,9 +11,8 @@
 namespace {
 // Read from the system in pieces of this size, through a buffer on the
 // stack, so that the read buffer only ever holds what came: a request of a
-// few bytes once took a 64 KiB block of the heap each time, and blocks that
-// size coming and going between small long-lived ones leave the heap's pages
-// in use. An unbounded connection takes no more than kMaxReadPerPass in one
+// few bytes once took a 128 KiB block of the heap, handed on with it to the
+// reader. An unbounded connection takes no more than kMaxReadPerPass in one
 // pass of the event loop, so a flooding peer cannot hold the loop.
 constexpr qint64 kReadPiece = 16 * 1024;
 constexpr qint64 kMaxReadPerPass = 1024 * 1024;
