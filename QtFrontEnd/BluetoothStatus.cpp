@@ -39,7 +39,14 @@ BluetoothStatus::~BluetoothStatus()
 
 void BluetoothStatus::setConnected(int enabled, int paired)
 {
-    m_state = !enabled ? DISABLED : paired ? PAIRED : ENABLED;
+    const State state = !enabled ? DISABLED : paired ? PAIRED : ENABLED;
+    // The hardware monitor and the daemon repeat the state they report. The
+    // same state keeps its picture: Qt's pixmap cache files every new picture
+    // drawn under a name it never gives up, so a new one at each report grew
+    // the memory for good.
+    if (state == m_state && !icon().isNull())
+        return;
+    m_state = state;
     setIcon(QIcon(QPixmap(QLatin1String(kPictures[m_state])).scaledToWidth(kIconWidth, Qt::SmoothTransformation)));
     setIconSize(QSize(kIconWidth, kIconWidth));
 }

@@ -79,6 +79,10 @@ void UsbStatus::updateIcon(QString)
 void UsbStatus::setConnected(bool connected, bool mounted)
 {
     const char *picture = !connected ? kNoDrive : mounted ? kMounted : kNotMounted;
+    // The same picture again keeps the one shown (see BluetoothStatus).
+    if (picture == m_picture)
+        return;
+    m_picture = picture;
     setIcon(QIcon(QPixmap(QLatin1String(picture)).scaledToWidth(kIconWidth, Qt::SmoothTransformation)));
     setIconSize(QSize(kIconWidth, kIconWidth));
 }

@@ -61,4 +61,6 @@ private:
 
     // The service shown; it may go before the button at the end.
     QPointer<UsbDrives> m_drives;
+    // The picture shown, one of the three.
+    const char *m_picture = nullptr;
 };

@@ -913,6 +913,36 @@ private Q_SLOTS:
         QCOMPARE(button->iconSize(), QSize(24, 24));
     }
 
+    // A status reported again keeps the picture shown; a changed one gets
+    // its own. Qt's pixmap cache keeps a name for every new picture drawn,
+    // for good, and the reports repeat all day.
+    void aRepeatedStatusKeepsItsPicture_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Bluetooth") << QStringLiteral("bluetooth");
+        QTest::newRow("USB") << QStringLiteral("usb");
+    }
+    void aRepeatedStatusKeepsItsPicture()
+    {
+        QFETCH(QString, button);
+        const bool bluetooth = button == QLatin1String("bluetooth");
+        QPushButton *status = bluetooth ? static_cast<QPushButton *>(BluetoothStatus::Instance())
+                                        : static_cast<QPushButton *>(UsbStatus::Instance());
+        const auto report = [&](bool on) {
+            if (bluetooth)
+                BluetoothStatus::Instance()->setConnected(on, on);
+            else
+                UsbStatus::Instance()->setConnected(on, on);
+            return status->icon().cacheKey();
+        };
+        const qint64 on = report(true);
+        QCOMPARE(report(true), on);
+        const qint64 off = report(false);
+        QVERIFY(off != on);
+        QCOMPARE(report(false), off);
+        QVERIFY(report(true) != off);
+    }
+
     void wifiArcsFollowTheSettings_data()
     {
         QTest::addColumn<QByteArray>("enabled");
