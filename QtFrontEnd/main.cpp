@@ -6,6 +6,7 @@
 #include "Fpga.h"
 #include "OemConfig.h"
 #include "ProcessSignals.h"
+#include "ServiceCopy.h"
 #include "Settings.h"
 #include "StartUp.h"
 #include "Veltrin.h"
@@ -124,6 +125,10 @@ int main(int argc, char **argv)
         // Every control-manager request of the run goes to this address, the
         // firmware-version read included.
         Settings::setHost(line->controlManagerHost);
+        // An update cut short by a cut power leaves the installation's
+        // programs aside: back in place before anything reads them.
+        for (const QString &folder : ServiceCopy::updatedFolders())
+            ServiceCopy::settleInterruptedUpdate(DeviceRoot::path(folder));
 
         const bool hardwareFailure = !Fpga::startUp();
         CPF_LOG(DEBUG, "main") << "Qt startup";

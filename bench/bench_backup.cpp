@@ -54,9 +54,12 @@ bool makeTree(Tree &tree, const QString &name, int files, int folders, qint64 si
     return true;
 }
 
+// The stick's mount folder, as the device root's mount table lists it.
+const QString kStick = QStringLiteral("/media/sda1");
+
 QString freshTarget(const char *name)
 {
-    const QString target = root->path() + QStringLiteral("/target_") + QLatin1String(name);
+    const QString target = root->path() + kStick + QStringLiteral("/target_") + QLatin1String(name);
     QDir(target).removeRecursively();
     QDir(target + QStringLiteral(".incomplete")).removeRecursively();
     ::sync();
@@ -136,8 +139,14 @@ BENCHMARK(BM_CpRecursiveSyncClips)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qunsetenv("VELTRIN_ROOT");
     root = new QTemporaryDir(QDir::currentPath() + QStringLiteral("/bench_backup_XXXXXX"));
+    qputenv("VELTRIN_ROOT", QFile::encodeName(root->path()));
+    QDir().mkpath(root->path() + kStick);
+    QDir().mkpath(root->path() + QStringLiteral("/proc/self"));
+    QFile table(root->path() + QStringLiteral("/proc/self/mounts"));
+    if (!table.open(QIODevice::WriteOnly) || table.write("/dev/sda1 /media/sda1 vfat rw 0 0\n") <= 0)
+        return 1;
+    table.close();
     if (!root->isValid() || !makeTree(images, QStringLiteral("image"), 2000, 20, 200 * 1024, QStringLiteral(".jpg"))
         || !makeTree(clips, QStringLiteral("clip"), 20, 4, 50LL << 20, QStringLiteral(".mp4"))) {
         delete root;

@@ -1,9 +1,11 @@
 // The USB copy of an export run (ExportUSB: every file copied under a
-// temporary name in 64 KiB blocks, one flush of the file system, the
-// renames, a flush of each folder) against `cp` of the same files followed
-// by `sync`, same disk, same run: 20 clips of 50 MB and 2,000 images of
-// 200 KB. The data lies in a temporary folder beside the build, removed at
-// the end.
+// temporary name through the stick's held folder, one flush of the file
+// system, the renames, a flush of each folder) against `cp` of the same
+// files followed by `sync`, same disk, same run: 20 clips of 50 MB and 2,000
+// images of 200 KB. The data lies in a temporary folder beside the build,
+// which is the device root (its mount table lists the stick's folder),
+// removed at the end.
+#include "DeviceRoot.h"
 #include "ExportUSB.h"
 
 #include <QCoreApplication>
@@ -48,9 +50,12 @@ bool makeSet(Set &set, const QString &name, int count, qint64 size, const QStrin
     return true;
 }
 
+// The stick's mount folder, as the mount table lists it.
+const QString kStick = QStringLiteral("/media/sda1");
+
 QString freshTarget(const char *name)
 {
-    const QString target = root->path() + QStringLiteral("/target_") + QLatin1String(name);
+    const QString target = root->path() + kStick + QStringLiteral("/target_") + QLatin1String(name);
     QDir(target).removeRecursively();
     QDir().mkpath(target);
     ::sync();
@@ -63,10 +68,12 @@ void exportUsb(benchmark::State &state, const Set &set)
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = freshTarget("export");
+        const QString device = DeviceRoot::devicePath(target);
+        const QString source = DeviceRoot::devicePath(set.source);
         state.ResumeTiming();
-        ExportUSB usb{MountedFolder(target)};
+        ExportUSB usb{MountedFolder(root->path() + kStick)};
         for (const QString &file : set.files) {
-            if (!usb.Export(set.source + QLatin1Char('/') + file, target + QLatin1Char('/') + file))
+            if (!usb.Export(source + QLatin1Char('/') + file, device + QLatin1Char('/') + file))
                 state.SkipWithError("export failed");
         }
         // The run's end: everything on the disk, as sync leaves cp's copies.
@@ -110,8 +117,13 @@ BENCHMARK(BM_CpSyncImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qunsetenv("VELTRIN_ROOT");
     root = new QTemporaryDir(QDir::currentPath() + QStringLiteral("/bench_usbcopy_XXXXXX"));
+    qputenv("VELTRIN_ROOT", QFile::encodeName(root->path()));
+    QDir().mkpath(root->path() + QStringLiteral("/proc/self"));
+    QFile table(root->path() + QStringLiteral("/proc/self/mounts"));
+    if (!table.open(QIODevice::WriteOnly) || table.write("/dev/sda1 /media/sda1 vfat rw 0 0\n") <= 0)
+        return 1;
+    table.close();
     if (!root->isValid() || !makeSet(clips, QStringLiteral("clip"), 20, 50LL << 20, QStringLiteral(".mp4"))
         || !makeSet(images, QStringLiteral("image"), 2000, 200 * 1024, QStringLiteral(".jpg"))) {
         delete root;

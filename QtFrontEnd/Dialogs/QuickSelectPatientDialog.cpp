@@ -130,7 +130,14 @@ void QuickSelectPatientDialog::moveCopyFile()
             fail(failed);
             return;
         }
-        if (chosen && !helper.updateMetadata({target}, patient)) {
+        bool carried = true;
+        const bool updated = !chosen || helper.updateMetadata({target}, patient, &carried);
+        if (!updated && carried) {
+            // Rewritten in its new place, only its folder not flushed: the
+            // file belongs there now and never goes back with the new
+            // patient's data.
+            CPF_LOG(ERROR, kLogFile) << target << " carries the patient, but its folder could not be flushed";
+        } else if (!updated) {
             if (!PatientMoveHelper::runMoveProcess(target, sourceFolder))
                 CPF_LOG(ERROR, kLogFile) << filePath << " stays at " << target << ": it could not be moved back";
             fail(failed + QStringLiteral(" Unable to update metadata."));

@@ -26,8 +26,7 @@ using S = Cfg_Settings;
 
 const char *const kTag = "TestingDialog";
 const QString kError = QStringLiteral("ERROR!");
-const QString kInstallFolder = QStringLiteral("/usr/local/veltrin/%1");
-const QString kLuaPrepare = QStringLiteral("/usr/local/veltrin/bin/prepareLuaDevel.sh");
+const QString kLuaPrepare = ServiceCopy::installPath(QStringLiteral("bin/prepareLuaDevel.sh"));
 const QString kDropbear = QStringLiteral("/etc/init.d/dropbear");
 constexpr int kTestPatients = 100;
 
@@ -119,7 +118,7 @@ void updateFromUsb(const char *subdir)
         return;
     const QString folder = QString::fromLatin1(subdir);
     const QString source = usb + QLatin1Char('/') + folder;
-    const QString target = kInstallFolder.arg(folder);
+    const QString target = ServiceCopy::installPath(folder);
     if (!QFileInfo(DeviceRoot::path(source)).isDir()) {
         MessageDialog::createError(QStringLiteral("No %1 subdir on USB").arg(folder), kError);
         return;
@@ -153,7 +152,7 @@ void TestingDialog::updateFPGAFromUsb()
     if (usb.isEmpty())
         return;
     const QString source = usb + QStringLiteral("/fpga.bit");
-    const QString target = kInstallFolder.arg(QStringLiteral("fpga.bit"));
+    const QString target = ServiceCopy::installPath(QStringLiteral("fpga.bit"));
     if (!QFileInfo(DeviceRoot::path(source)).isFile())
         return;
     CPF_LOG(DEBUG, kTag) << QStringLiteral("replacing [%1] by [%2]").arg(target, source);

@@ -2,58 +2,70 @@
 
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
+#include "FileCopy.h"
 #include "MountedFolder.h"
+#include "StagedFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 const char *const LogName = "BackupRestoreThread";
-
-std::atomic<BackupRestoreThread::WriteFunction> s_write{&::write};
-
-bool removeFolder(const QString &folder)
-{
-    return QDir(folder).removeRecursively();
-}
-
-std::atomic<BackupRestoreThread::RenameFunction> s_rename{&::rename};
-std::atomic<BackupRestoreThread::RemoveFunction> s_remove{&removeFolder};
-
-int renamePath(const QString &from, const QString &to)
-{
-    return s_rename.load()(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
-}
-
-bool removeTree(const QString &folder)
-{
-    return s_remove.load()(folder);
-}
-
-// Closes a descriptor when the copy of one file ends, however it ends.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
+}
+
+QByteArray native(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+// What the entry name of folder takes on its medium, folders walked without
+// following a link; 0 when there is none.
+quint64 spaceTakenAt(int folder, const QByteArray &name)
+{
+    struct stat info {
+    };
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    quint64 taken = quint64(info.st_blocks) * 512;
+    if (!S_ISDIR(info.st_mode))
+        return taken;
+    const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = inner >= 0 ? ::fdopendir(inner) : nullptr;
+    if (!dir) {
+        if (inner >= 0)
+            ::close(inner);
+        return taken;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            taken += spaceTakenAt(::dirfd(dir), QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    return taken;
+}
+
+// The kind of the entry name of folder, not following a link: 0 when there
+// is none.
+mode_t kindAt(int folder, const QString &name)
+{
+    struct stat info {
+    };
+    return ::fstatat(folder, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
 }
 } // namespace
 
@@ -72,21 +84,6 @@ BackupRestoreThread *BackupRestoreThread::instance()
     // ends rather than torn down with the static objects.
     static BackupRestoreThread *thread = new BackupRestoreThread(QCoreApplication::instance());
     return thread;
-}
-
-void BackupRestoreThread::setWriteFunction(WriteFunction write)
-{
-    s_write = write ? write : &::write;
-}
-
-void BackupRestoreThread::setRenameFunction(RenameFunction rename)
-{
-    s_rename = rename ? rename : &::rename;
-}
-
-void BackupRestoreThread::setRemoveFunction(RemoveFunction remove)
-{
-    s_remove = remove ? remove : &removeFolder;
 }
 
 void BackupRestoreThread::setData(const QString &source, const QString &target, bool backup)
@@ -123,6 +120,9 @@ bool BackupRestoreThread::exitSuccessful(QString &message) const
     case KeptNewInStaging: message += QStringLiteral("\nThe new backup is in \"%1\".").arg(staging); break;
     case KeptBoth:
         message += QStringLiteral("\nThe new backup is in \"%1\", the previous one in \"%2\".").arg(staging, previous);
+        break;
+    case KeptNone:
+        message += QStringLiteral("\nThe previous backup was removed to make room: the stick holds no backup now.");
         break;
     }
     return false;
@@ -174,7 +174,11 @@ void BackupRestoreThread::run()
     } else {
         const QString target = withoutTrailingSlash(m_targetDir);
         QDir().mkpath(target);
-        copyFiles(files, MountedFolder(target));
+        const UniqueFd root(::open(native(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (root.isValid())
+            copyFiles(files, root.get(), nullptr);
+        else
+            m_errorCode = FileError;
     }
     if (!m_copyEnded.isValid())
         endCopy();
@@ -194,39 +198,36 @@ void BackupRestoreThread::endCopy()
 
 void BackupRestoreThread::backup(const QStringList &files)
 {
-    const QString target = withoutTrailingSlash(m_targetDir);
-    const QString staging = stagingDir();
-    const QString previous = previousDir();
+    const QFileInfo targetPath(withoutTrailingSlash(m_targetDir));
+    const QString target = targetPath.fileName();
+    const QString staging = QFileInfo(stagingDir()).fileName();
+    const QString previous = QFileInfo(previousDir()).fileName();
     // The stick's mount folder: the automounter's to make and remove.
-    const MountedFolder medium(QFileInfo(target).absolutePath());
-    if (!medium.isValid()) {
-        CPF_LOG(ERROR, LogName) << "the folder of the backup " << medium.path() << " is gone";
+    const MountedFolder medium(targetPath.absolutePath());
+    if (!medium.isValid() || !medium.isStillThere()) {
+        CPF_LOG(ERROR, LogName) << "the folder of the backup " << medium.path() << " is no USB stick";
         m_errorCode = FileError;
         return;
     }
-    settlePreviousRun(target, previous);
-    // What an earlier run left half-written.
-    removeTree(staging);
-    const QStorageInfo space(medium.path());
-    if (QFileInfo::exists(target) && space.isValid() && quint64(space.bytesAvailable()) < m_totalBytes) {
-        CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
-        removeTree(target);
-    }
-    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0) {
-        cpf_log("Failed to create %s: %m\n", qPrintable(staging));
+    const int stick = medium.fd();
+    settlePreviousRun(stick, target, previous);
+    // What an earlier run left half-written (a link there only removed).
+    StagedFiles::removeAt(stick, staging);
+    if (!makeRoom(stick, target, int(files.size())))
+        return;
+    if (FileFaults::injected(FileFaults::Step::Create, stick, native(staging).constData())
+        || ::mkdirat(stick, native(staging).constData(), 0777) != 0) {
+        cpf_log("Failed to create %s: %m\n", qPrintable(stagingDir()));
         m_errorCode = FileError;
         return;
     }
-    const MountedFolder root(staging);
-    bool copied = root.isValid() && root.device() == medium.device();
-    if (!copied) {
-        CPF_LOG(ERROR, LogName) << staging << " is not on the medium of " << medium.path();
+    const UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    bool copied = root.isValid() && copyFiles(files, root.get(), &medium);
+    if (!root.isValid())
         m_errorCode = FileError;
-    }
-    copied = copied && copyFiles(files, root);
     endCopy();
-    if (copied && !root.isStillThere()) {
-        CPF_LOG(ERROR, LogName) << "the medium went away: " << staging << " is gone";
+    if (copied && !medium.isStillThere()) {
+        CPF_LOG(ERROR, LogName) << "the medium went away: " << medium.path() << " is no longer the stick";
         m_errorCode = FileError;
         copied = false;
     }
@@ -234,171 +235,167 @@ void BackupRestoreThread::backup(const QStringList &files)
         copied = replaceTarget(medium, staging, target);
     // A partial copy is no backup: the stick keeps the previous one.
     if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging)
-        removeTree(staging);
+        StagedFiles::removeAt(stick, staging);
 }
 
-void BackupRestoreThread::settlePreviousRun(const QString &target, const QString &previous)
+void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, const QString &previous)
 {
-    if (!QFileInfo::exists(previous))
+    const mode_t aside = kindAt(stick, previous);
+    if (aside == 0)
         return;
-    if (QFileInfo::exists(target)) {
-        if (!removeTree(previous))
-            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previous;
-    } else if (renamePath(previous, target) != 0) {
-        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previous), qPrintable(target));
+    if (aside != S_IFDIR || kindAt(stick, target) == S_IFDIR) {
+        // No backup of an earlier run (a link, say), or one a newer backup
+        // has replaced.
+        if (StagedFiles::removeAt(stick, previous) != 0)
+            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previousDir();
+        return;
     }
+    // A link or a file at the target's name is no backup: removed, and the
+    // previous one takes the name back.
+    StagedFiles::removeAt(stick, target);
+    if (::renameat(stick, native(previous).constData(), stick, native(target).constData()) != 0)
+        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previousDir()), qPrintable(m_targetDir));
 }
 
-void BackupRestoreThread::setFlushError(int error, const QString &folder)
+bool BackupRestoreThread::makeRoom(int stick, const QString &target, int files)
 {
-    CPF_LOG(ERROR, LogName) << "Failed to flush " << folder << " onto its medium: " << strerror(error);
-    m_errorCode = error == ENOSPC || error == EDQUOT ? TargetFull : FileError;
+    struct statvfs space {
+    };
+    if (::fstatvfs(stick, &space) != 0)
+        return true; // the copy tells
+    const quint64 block = quint64(space.f_frsize ? space.f_frsize : space.f_bsize);
+    const quint64 available = quint64(space.f_bavail) * block;
+    // Each file takes its size rounded up to whole blocks: at most a block
+    // more.
+    const quint64 needed = m_totalBytes + quint64(files) * block;
+    if (available >= needed || kindAt(stick, target) != S_IFDIR)
+        return true;
+    if (available + spaceTakenAt(stick, native(target)) < m_totalBytes) {
+        CPF_LOG(ERROR, LogName) << "the stick cannot hold the new backup (" << m_totalBytes
+                                << " bytes), not even without the previous one: nothing was changed";
+        m_errorCode = TargetFull;
+        return false;
+    }
+    CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
+    StagedFiles::removeAt(stick, target);
+    m_kept = KeptNone;
+    return true;
 }
 
 bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target)
 {
-    // The copy's data on the stick before any name says it is the backup.
-    if (const int error = medium.flush()) {
-        setFlushError(error, medium.path());
+    // The copy's data on the stick before any name says it is the backup;
+    // the previous one set aside, and removed once the new names are on the
+    // stick.
+    StagedFiles swap;
+    swap.add(medium.fd(), staging, medium.fd(), target, StagedFiles::Folder, QFileInfo(previousDir()).fileName());
+    const StagedFiles::Outcome outcome = swap.commit();
+    swap.keep();
+    if (outcome.ok())
+        return true;
+    m_errorCode = outcome.error == ENOSPC || outcome.error == EDQUOT ? TargetFull : FileError;
+    if (outcome.result == StagedFiles::Result::NotDurable) {
+        CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
+                                << " onto its medium: " << strerror(outcome.error);
         return false;
     }
-    const QString previous = previousDir();
-    const bool hadPrevious = QFileInfo::exists(target);
-    if (hadPrevious && renamePath(target, previous) != 0) {
-        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(target), qPrintable(previous));
-        m_errorCode = FileError;
-        m_kept = KeptPrevious;
+    if (outcome.step != FileFaults::Step::Rename) {
+        CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
+                                << " onto its medium: " << strerror(outcome.error);
         return false;
     }
-    if (renamePath(staging, target) != 0) {
-        cpf_log("Failed to rename %s to %s: %m\n", qPrintable(staging), qPrintable(target));
-        m_errorCode = FileError;
-        if (!hadPrevious) {
-            m_kept = KeptNewInStaging;
-        } else if (renamePath(previous, target) == 0) {
-            m_kept = KeptPrevious;
-        } else {
-            cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previous), qPrintable(target));
-            m_kept = KeptBoth;
-        }
-        return false;
-    }
-    // The new names on the stick before the previous copy goes.
-    if (const int error = medium.flush()) {
-        setFlushError(error, medium.path());
-        return false;
-    }
-    // The new backup is complete under its name; what is left of the
-    // previous one goes with the next run.
-    if (hadPrevious && !removeTree(previous))
-        CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previous;
-    return true;
+    cpf_log("Failed to put %s in place as %s: %s\n", qPrintable(stagingDir()), qPrintable(m_targetDir),
+        strerror(outcome.error));
+    m_errorCode = FileError;
+    if (m_kept == KeptNone || !outcome.hadPrevious)
+        m_kept = KeptNewInStaging;
+    else
+        m_kept = outcome.previousSetAside ? KeptBoth : KeptPrevious;
+    return false;
 }
 
-bool BackupRestoreThread::copyFiles(const QStringList &files, const MountedFolder &root)
+bool BackupRestoreThread::copyFiles(const QStringList &files, int root, const MountedFolder *medium)
 {
     quint64 copied = 0;
     int lastPercent = 0;
+    QString openPath;
+    UniqueFd open;
     for (const QString &path : files) {
         if (path.isEmpty() || QFileInfo(path).isDir())
             continue;
-        if (!root.isStillThere()) {
-            CPF_LOG(ERROR, LogName) << "the medium went away: " << root.path() << " is gone";
+        if (medium && !medium->isStillThere()) {
+            CPF_LOG(ERROR, LogName) << "the medium went away: " << medium->path() << " is no longer the stick";
             m_errorCode = FileError;
             return false;
         }
-        const QString relative = path.mid(m_sourceDir.size());
-        const QString target = root.path() + QLatin1Char('/') + relative;
-        if (!root.makePathBelow(QFileInfo(relative).path())) {
-            cpf_log("Failed to create the folder of %s during backup/restore operations. %m\n", qPrintable(target));
+        const QFileInfo relative(path.mid(m_sourceDir.size() + 1));
+        // Files of one folder come together: its descriptor serves them all.
+        if (!open.isValid() || openPath != relative.path()) {
+            open = MountedFolder::openBelow(root, relative.path(), true);
+            openPath = relative.path();
+        }
+        if (!open.isValid()) {
+            cpf_log("Failed to create the folder of %s during backup/restore operations. %m\n", qPrintable(path));
             m_errorCode = FileError;
             return false;
         }
-        if (!copyFile(path, target, copied, lastPercent))
+        if (!copyFile(path, open.get(), relative.fileName(), copied, lastPercent))
             return false;
     }
     return true;
 }
 
-bool BackupRestoreThread::copyFile(const QString &source, const QString &target, quint64 &copied, int &lastPercent)
+bool BackupRestoreThread::copyFile(
+    const QString &source, int folder, const QString &name, quint64 &copied, int &lastPercent)
 {
-    Descriptor input;
-    input.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) {
+    const UniqueFd input(::open(native(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {
+    };
+    if (!input.isValid() || ::fstat(input.get(), &info) != 0) {
         cpf_log("Failed to open input file %s during backup/restore operations. %m\n", qPrintable(source));
         m_errorCode = FileError;
         return false;
     }
-    Descriptor output;
-    output.fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (output.fd < 0) {
-        cpf_log("Failed to open output file %s during backup/restore operations. %m\n", qPrintable(target));
+    UniqueFd output;
+    if (FileFaults::injected(FileFaults::Step::Create, folder, native(name).constData()) == 0)
+        output.reset(
+            ::openat(folder, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!output.isValid()) {
+        cpf_log("Failed to open output file %s during backup/restore operations. %m\n", qPrintable(name));
         m_errorCode = FileError;
         return false;
     }
-    // On the heap: a buffer in the thread's own static storage would be
-    // reserved, and zeroed, in every thread of the process.
-    static thread_local QByteArray block(int(kBlockSize), Qt::Uninitialized);
-    char *const buffer = block.data();
-    const WriteFunction write = s_write.load();
-    // The kernel copies without passing the bytes through this process where
-    // both ends allow it (and the block write is the system's own). Any
-    // failure there hands over to the plain loop, at the same offsets, which
-    // tells a failed read from a failed write.
-    bool kernelCopy = write == &::write;
-    // Each call is a round trip through the kernel's pipe machinery, so the
-    // kernel gets as much as a percent of the run at a time (whole files,
-    // for a tree of small ones); never so much that a progress step is
-    // skipped.
-    const size_t kernelChunk = size_t(qMax(quint64(kBlockSize), m_totalBytes / 100));
-    for (;;) {
-        ssize_t got = -1;
-        if (kernelCopy) {
-            got = ::copy_file_range(input.fd, nullptr, output.fd, nullptr, kernelChunk, 0);
-            if (got < 0 && errno != EINTR)
-                kernelCopy = false;
+    FileCopy::Options options;
+    options.chunk = FileCopy::chunkFor(qint64(m_totalBytes));
+    const quint64 before = copied;
+    options.progress = [&](qint64 done) {
+        copied = before + quint64(done);
+        const int percent = m_totalBytes > 0 ? int(copied * 100 / m_totalBytes) : 0;
+        if (percent > lastPercent) {
+            lastPercent = percent;
+            Q_EMIT progress(percent);
         }
-        if (!kernelCopy)
-            got = ::read(input.fd, buffer, size_t(kBlockSize));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            // Not the end of the file: a copy cut short here would pass for
-            // whole.
-            cpf_log("Failed to read input file %s during backup/restore operations. %m\n", qPrintable(source));
-            m_errorCode = FileError;
-            return false;
-        }
-        if (got == 0)
-            break;
-        ssize_t written = kernelCopy ? got : 0;
-        while (written < got) {
-            const ssize_t n = write(output.fd, buffer + written, size_t(got - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                cpf_log("Failed to write data : %d vs %d : %m\n", int(written), int(got));
-                m_errorCode = TargetFull;
-                return false;
-            }
-            written += n;
-        }
-        copied += quint64(got);
-        if (m_totalBytes > 0) {
-            const int percent = int(copied * 100 / m_totalBytes);
-            if (percent > lastPercent) {
-                lastPercent = percent;
-                Q_EMIT progress(percent);
-            }
-        }
+    };
+    const FileCopy::Result result = FileCopy::copy(input.get(), 0, info.st_size, output.get(), options);
+    if (!result.ok && result.side == FileCopy::Side::Write) {
+        errno = result.error;
+        cpf_log("Failed to write data : %d vs %d : %m\n", int(result.copied), int(info.st_size));
+        m_errorCode = TargetFull;
+        return false;
     }
-    if (::close(output.fd) != 0) {
-        const int error = errno;
-        output.fd = -1;
-        cpf_log("Failed to write data : %s : %m\n", qPrintable(target));
+    if (!result.ok) {
+        // Not the end of the file: a copy cut short here would pass for
+        // whole.
+        errno = result.error ? result.error : EIO;
+        cpf_log("Failed to read input file %s during backup/restore operations. %m\n", qPrintable(source));
+        m_errorCode = FileError;
+        return false;
+    }
+    if (const int error = output.close()) {
+        errno = error;
+        cpf_log("Failed to write data : %s : %m\n", qPrintable(name));
         m_errorCode = error == ENOSPC || error == EDQUOT ? TargetFull : FileError;
         return false;
     }
-    output.fd = -1;
     return true;
 }

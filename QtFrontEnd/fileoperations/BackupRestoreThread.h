@@ -14,16 +14,21 @@ class MountedFolder;
 // progress(int) signal, one step per percent, and the outcome is read after
 // finished(). One process-wide instance serves one run at a time.
 //
-// A backup never leaves the stick without a usable copy: it is written into
-// a folder beside the target, flushed onto the stick, and takes the target's
-// name only once complete; the previous copy is renamed aside first and
-// removed last. Only when the stick cannot hold both is the old copy removed
-// before the copy starts.
+// A backup never leaves the stick without a usable copy when it can help it:
+// it is written into a folder beside the target, flushed onto the stick, and
+// takes the target's name only once complete (StagedFiles); the previous
+// copy is set aside first and removed last. Only when the stick cannot hold
+// both is the old copy removed before the copy starts, and a run that then
+// fails says that the stick holds no backup; a backup that cannot fit even
+// without the old one is refused before anything is touched.
 //
 // The run writes only below the folder that holds the target (the stick's
-// mount folder), never makes that folder, and checks before each file that
-// it is still the folder it was when the run began: a stick pulled during
-// the run is a failed run, not a copy onto whatever is left at that place.
+// mount folder, MountedFolder), never makes that folder, works through its
+// descriptor held for the whole run, and never follows a link on the stick
+// (one at a name the run uses is removed, never what it points at). Before
+// each file it checks that the folder is still the stick it was when the run
+// began: a stick pulled or seated anew during the run is a failed run, not a
+// copy onto whatever is at that place now.
 class BackupRestoreThread : public QThread
 {
     Q_OBJECT
@@ -36,14 +41,6 @@ public:
         // A file could not be opened or read.
         FileError = 2,
     };
-
-    // The write of one block. The default is ::write; tests give one that
-    // runs out of space.
-    using WriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
-    // Renaming a folder, and removing one with all its content; the defaults
-    // are ::rename and QDir::removeRecursively. Tests give ones that fail.
-    using RenameFunction = int (*)(const char *from, const char *to);
-    using RemoveFunction = bool (*)(const QString &folder);
 
     explicit BackupRestoreThread(QObject *parent = nullptr);
     ~BackupRestoreThread() override;
@@ -71,10 +68,6 @@ public:
     quint64 totalBytes() const { return m_totalBytes; }
     int errorCode() const { return m_errorCode; }
 
-    static void setWriteFunction(WriteFunction write);
-    static void setRenameFunction(RenameFunction rename);
-    static void setRemoveFunction(RemoveFunction remove);
-
     // Block size of the copy.
     static constexpr qint64 kBlockSize = 65536;
     // How long the progress stays at 100 before the run ends, counted from
@@ -88,21 +81,25 @@ protected:
     void run() override;
 
 private:
-    // Which complete backups a failed replacement left, for the message.
-    enum Kept { KeptAsBefore, KeptPrevious, KeptNewInStaging, KeptBoth };
+    // Which complete backups a failed run left, for the message.
+    enum Kept { KeptAsBefore, KeptPrevious, KeptNewInStaging, KeptBoth, KeptNone };
 
     void backup(const QStringList &files);
     // Puts a previous backup that an interrupted run left aside back, or
     // removes it when a newer one has the target's name.
-    void settlePreviousRun(const QString &target, const QString &previous);
+    void settlePreviousRun(int stick, const QString &target, const QString &previous);
+    // Makes room for the new backup: the previous one (at target) goes
+    // first when the stick cannot hold both. False, with m_errorCode set and
+    // nothing touched, when the new one cannot fit even without it.
+    bool makeRoom(int stick, const QString &target, int files);
     // Gives the complete copy in staging the target's name; false, with
     // m_errorCode and m_kept set, when that fails.
     bool replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target);
-    void setFlushError(int error, const QString &folder);
-    // Copies the listed files below m_sourceDir into root; false on the
+    // Copies the listed files below m_sourceDir into the folder root; before
+    // each, checks that medium (when given) is still the stick. False on the
     // first failure, with m_errorCode set.
-    bool copyFiles(const QStringList &files, const MountedFolder &root);
-    bool copyFile(const QString &source, const QString &target, quint64 &copied, int &lastPercent);
+    bool copyFiles(const QStringList &files, int root, const MountedFolder *medium);
+    bool copyFile(const QString &source, int folder, const QString &name, quint64 &copied, int &lastPercent);
     // The copy is over, done or not: the bar says 100 from here on.
     void endCopy();
 

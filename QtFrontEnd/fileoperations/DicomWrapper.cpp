@@ -216,6 +216,26 @@ QString DicomWrapper::temporaryMp4Path()
     return UsbDrives::internalDir() + QStringLiteral("/temp.mp4");
 }
 
+QString DicomWrapper::temporaryDicomPath()
+{
+    return UsbDrives::internalDir() + QStringLiteral("/export.dcm");
+}
+
+QString DicomWrapper::dicomName(const QString &output, const QString &source)
+{
+    for (const char *extension : {"jpg", "jpeg", "avi", "mp4"}) {
+        const QString suffix = QString::fromLatin1(extension);
+        if (!source.endsWith(QLatin1Char('.') + suffix))
+            continue;
+        QString name = output;
+        const qsizetype at = name.lastIndexOf(suffix);
+        if (at >= 0)
+            name.replace(at, suffix.size(), QStringLiteral("dcm"));
+        return name;
+    }
+    return QString();
+}
+
 DicomWrapper::DicomWrapper() : QObject(nullptr)
 {
 }
@@ -390,7 +410,14 @@ bool DicomWrapper::createXmlFile(
 bool DicomWrapper::convertToDicom(const QString &source, QString &output, const DicomMetadata &metadata)
 {
     const std::lock_guard lock(s_conversionLock);
-    return convertLocked(source, output, metadata);
+    return convertLocked(source, output, metadata, false);
+}
+
+bool DicomWrapper::convertInto(const QString &source, const QString &dicomPath, const DicomMetadata &metadata)
+{
+    const std::lock_guard lock(s_conversionLock);
+    QString output = dicomPath;
+    return convertLocked(source, output, metadata, true);
 }
 
 bool DicomWrapper::repackAvi(const QString &source)
@@ -418,7 +445,7 @@ bool DicomWrapper::repackAvi(const QString &source)
     return true;
 }
 
-bool DicomWrapper::convertLocked(const QString &source, QString &output, const DicomMetadata &metadata)
+bool DicomWrapper::convertLocked(const QString &source, QString &output, const DicomMetadata &metadata, bool named)
 {
     const QString description = DeviceRoot::path(descriptionPath());
     const QString temporary = DeviceRoot::path(temporaryMp4Path());
@@ -427,12 +454,10 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     int kind = 0;
     QString pixelFile;
     qint64 divisor = 1;
-    QString extension;
     if (source.endsWith(QLatin1String(".jpg")) || source.endsWith(QLatin1String(".jpeg"))) {
         CPF_LOG(DEBUG, kSource) << "JPEG file: " << source;
         kind = Image;
         pixelFile = sourceFile;
-        extension = source.endsWith(QLatin1String(".jpg")) ? QStringLiteral("jpg") : QStringLiteral("jpeg");
     } else if (source.endsWith(QLatin1String(".avi"))) {
         CPF_LOG(DEBUG, kSource) << "AVI file: " << source << ", converting to temp.mp4";
         removeFile(temporary);
@@ -443,7 +468,6 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
         kind = Clip;
         pixelFile = temporary;
         divisor = 2;
-        extension = QStringLiteral("avi");
     } else if (source.endsWith(QLatin1String(".mp4"))) {
         CPF_LOG(DEBUG, kSource) << "MP4 file: " << source;
         removeFile(temporary);
@@ -453,16 +477,14 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
         }
         kind = Clip;
         pixelFile = temporary;
-        extension = QStringLiteral("mp4");
     } else {
         CPF_LOG(ERROR, kSource) << "Unrecognized/unexportable file: " << source;
         CPF_LOG(ERROR, kSource) << "convertToDicom returning FAILURE";
         return false;
     }
 
-    const qsizetype at = output.lastIndexOf(extension);
-    if (at >= 0)
-        output.replace(at, extension.size(), QStringLiteral("dcm"));
+    if (!named)
+        output = dicomName(output, source);
     // The builder writes wherever output points: never onto a stored file.
     if (!output.endsWith(QLatin1String(".dcm"))) {
         CPF_LOG(ERROR, kSource) << "DICOM output " << output << " does not end in .dcm";
@@ -484,8 +506,9 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     }
 
     // Built under a temporary name beside the target and renamed over it
-    // only once complete and flushed: a stick pulled or a power cut at any
-    // moment leaves an older file of that name whole, never a cut one.
+    // only once complete and flushed: a power cut at any moment leaves an
+    // older file of that name whole, never a cut one. The target is on the
+    // unit's own storage: a file bound for a stick is copied there after.
     const QString outputFile = DeviceRoot::path(output);
     const QString building = FileReplace::temporaryPath(outputFile);
     FileReplace::discard(building);
@@ -499,7 +522,9 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
         CPF_LOG(ERROR, kSource) << "Expected DICOM output " << output << " is missing";
         return false;
     }
-    if (!FileReplace::commit(building, outputFile)) {
+    // A file that took its name but whose folder could not be flushed is
+    // whole under it: only a cut power could still lose it.
+    if (FileReplace::commit(building, outputFile) == FileReplace::Commit::NotReplaced) {
         CPF_LOG(ERROR, kSource) << "Failed to flush and rename the DICOM output " << output << ": " << strerror(errno);
         return false;
     }

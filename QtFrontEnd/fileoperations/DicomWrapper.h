@@ -24,6 +24,12 @@ public:
 
     static QString descriptionPath(); // "<internal storage>/export.xml"
     static QString temporaryMp4Path(); // "<internal storage>/temp.mp4"
+    // Where a DICOM file bound for a stick is built before it is copied
+    // there: "<internal storage>/export.dcm".
+    static QString temporaryDicomPath();
+    // output with the extension of source ("jpg", "jpeg", "avi", "mp4")
+    // replaced by "dcm"; empty for a source of another kind.
+    static QString dicomName(const QString &output, const QString &source);
     static const char *const RepackTool;
     static const char *const BuildTool;
 
@@ -36,6 +42,8 @@ public:
     // run leaves no output of its own, and an older file of the output's
     // name as it was.
     bool convertToDicom(const QString &source, QString &output, const DicomMetadata &metadata);
+    // The same into dicomPath (a device path ending in ".dcm"), as named.
+    bool convertInto(const QString &source, const QString &dicomPath, const DicomMetadata &metadata);
 
     // Writes the description (kind Image or Clip) at xmlPath, naming
     // pixelFile in the pixel data; source is passed along, not written.
@@ -68,7 +76,8 @@ Q_SIGNALS:
     void updateFileProgress(int percent);
 
 private:
-    bool convertLocked(const QString &source, QString &output, const DicomMetadata &metadata);
+    // named: output is the DICOM file's path already, not the source's.
+    bool convertLocked(const QString &source, QString &output, const DicomMetadata &metadata, bool named);
     // Runs the builder into building with progress; true when it ended well.
     bool runBuilder(const QString &sourceFile, const QString &outputFile, const QString &building,
         const QString &output, qint64 divisor);

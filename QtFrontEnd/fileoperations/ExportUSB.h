@@ -1,65 +1,54 @@
 #pragma once
 
 #include "MountedFolder.h"
+#include "StagedFiles.h"
 
-#include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 // Copies the stored files of one export run onto the USB stick. Each file is
 // copied under a temporary name in its target folder; when the run ends, the
 // stick's file system is flushed once, every copy takes its final name and
-// the folders that got names are flushed. A name on the stick thus always
-// holds a complete file, and a run that fails before its renames leaves every
-// final name as it was and no temporary behind. One flush per run, not one
-// per file: on a stick a flush costs tens of milliseconds.
+// the folders that got names are flushed (StagedFiles). A name on the stick
+// thus always holds a complete file, and a run that fails before its renames
+// leaves every final name as it was and no temporary behind. One flush per
+// run, not one per file: on a stick a flush costs tens of milliseconds.
 //
-// Paths given are device paths; the medium is the stick's mount folder (a
-// host path) as it was when the run began.
+// Every folder, temporary and rename goes through the stick's held mount
+// folder (MountedFolder): nothing on the stick is followed as a link, and a
+// stick re-mounted during the run is a failed run.
 class ExportUSB : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr qint64 BlockSize = 65536;
-
-    // A flush of a descriptor: of a whole file system (default ::syncfs) or
-    // of one folder (default ::fsync). Tests give ones that fail.
-    using FlushFunction = int (*)(int fd);
-
     explicit ExportUSB(const MountedFolder &medium = MountedFolder());
     // Removes the temporaries of a run that did not finish.
     ~ExportUSB() override;
 
-    // Copies source under a temporary name beside destination, which stays
-    // untouched until finish(). False when the copy failed; its temporary is
-    // gone then.
+    // Copies source (a device path) under a temporary name beside
+    // destination (a device path below the stick's mount folder), which
+    // stays untouched until finish(). False when a folder on the way is
+    // missing or a link (never followed), when the copy failed (its
+    // temporary is gone then), or when another file of the run already
+    // waits for destination: two files on one name would leave the stick
+    // with fewer files than the run counted.
     bool Export(QString const &source, QString const &destination);
     // Ends the run: the data of every copy onto the stick, then the final
     // names, then the folders holding them. 0 once all of it is on the
     // stick, otherwise the errno of the first failure (ENODEV when the
-    // stick went away). A failure before the renames leaves every final name
-    // as it was and removes the temporaries.
+    // stick went away or was mounted anew). A failure before the renames
+    // leaves every final name as it was and removes the temporaries.
     int finish();
     // Removes the temporaries of the run; the final names stay as they were.
     void discard();
-
-    static void setFileSystemFlush(FlushFunction flush);
-    static void setFolderFlush(FlushFunction flush);
 
 Q_SIGNALS:
     void updateFileProgress(int percent);
 
 private:
-    struct Pending {
-        QString temporary; // host paths
-        QString final;
-    };
-
-    bool copyData(int input, int output, qint64 size, QString const &source);
+    bool copy(int input, qint64 size, int folder, const QString &name, QString const &source);
 
     MountedFolder m_medium;
-    QList<Pending> m_pending;
-    QSet<QString> m_finals;
+    StagedFiles m_staged{StagedFiles::Flush::WholeMedium};
 };

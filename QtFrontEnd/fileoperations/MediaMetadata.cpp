@@ -157,12 +157,19 @@ bool openClip(const QString &path, const char *failText, Fd &source, struct stat
     return false;
 }
 
-// Puts the finished copy in the original's place.
-bool replaceByCopy(const QString &temporary, const QString &path)
+// Puts the finished copy in the original's place; with replaced, tells
+// whether the original was replaced, flushed with its folder or not.
+bool replaceByCopy(const QString &temporary, const QString &path, bool *replaced = nullptr)
 {
-    if (FileReplace::commit(temporary, path))
+    const FileReplace::Commit commit = FileReplace::commit(temporary, path);
+    if (replaced)
+        *replaced = commit != FileReplace::Commit::NotReplaced;
+    if (commit == FileReplace::Commit::Done)
         return true;
-    CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
+    if (commit == FileReplace::Commit::NotDurable)
+        CPF_LOG(ERROR, kSource) << "Replaced " + path + " by its rewritten copy, but its folder could not be flushed";
+    else
+        CPF_LOG(ERROR, kSource) << "Failed to replace " + path + " by its rewritten copy";
     return false;
 }
 
@@ -471,7 +478,7 @@ MediaMetadata::MediaMetadata(const QStringList &paths) : m_paths(paths)
 
 MediaMetadata::~MediaMetadata() = default;
 
-bool MediaMetadata::updateMetadata(const PatientQuery::Result &patient)
+bool MediaMetadata::updateMetadata(const PatientQuery::Result &patient, bool *carried)
 {
     CPF_LOG(DEBUG, kSource) << "[MediaMetadata input] PATIENT_KEY=" + patient.idKey + " PATIENT_NAME=" + patient.name
             + " PATIENT_OWNER=" + patient.owner + " PATIENT_ID=" + patient.id + " PATIENT_SPECIES=" + patient.species
@@ -479,19 +486,24 @@ bool MediaMetadata::updateMetadata(const PatientQuery::Result &patient)
             + " PATIENT_RFID_TAG=" + patient.rfidTag + " PATIENT_GENDER=" + patient.gender
             + " PATIENT_NEUTERED=" + patient.neutered + " PATIENT_WEIGHT=" + patient.weight;
     bool ok = true;
+    bool allReplaced = true;
     for (const QString &path : std::as_const(m_paths)) {
         if (path.isEmpty())
             continue;
         const CopyWriter write = copyWriter(path);
         if (!write)
             continue;
-        if (write(path, patient) && replaceByCopy(FileReplace::temporaryPath(path), path)) {
+        bool replaced = false;
+        if (write(path, patient) && replaceByCopy(FileReplace::temporaryPath(path), path, &replaced)) {
             CPF_LOG(INFO, kSource) << "Updated metadata for " + path;
         } else {
             CPF_LOG(WARN, kSource) << "Failed to update metadata for " + path;
             ok = false;
         }
+        allReplaced = allReplaced && replaced;
     }
+    if (carried)
+        *carried = allReplaced;
     return ok;
 }
 

@@ -19,8 +19,11 @@ public:
     virtual ~MediaMetadata();
 
     // Rewrites every file of the list by its extension (others are skipped);
-    // true only when every handled file succeeded.
-    bool updateMetadata(const PatientQuery::Result &patient);
+    // true only when every handled file succeeded. A file whose rewritten
+    // copy replaced it, but whose folder could not be flushed after, counts
+    // as failed; with carried, the caller still learns that every handled
+    // file now carries the patient.
+    bool updateMetadata(const PatientQuery::Result &patient, bool *carried = nullptr);
 
     // Writes the rewritten copy of one file under its temporary name
     // (FileReplace::temporaryPath) and leaves the file itself as it is: the

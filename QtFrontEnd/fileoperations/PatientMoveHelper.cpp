@@ -213,14 +213,15 @@ QStringList PatientMoveHelper::buildMetadataTargets(const QStringList &selection
     return files;
 }
 
-bool PatientMoveHelper::updateMetadata(const QStringList &paths, const PatientQuery::Result &patient) const
+bool PatientMoveHelper::updateMetadata(
+    const QStringList &paths, const PatientQuery::Result &patient, bool *carried) const
 {
     // The rewrite works on the files themselves.
     QStringList files;
     files.reserve(paths.size());
     for (const QString &path : paths)
         files.append(host(path));
-    return MediaMetadata(files).updateMetadata(patient);
+    return MediaMetadata(files).updateMetadata(patient, carried);
 }
 
 bool PatientMoveHelper::relabel(const QStringList &paths, const PatientQuery::Result &patient, Relabelled &copies) const
@@ -256,46 +257,60 @@ bool PatientMoveHelper::relabel(const QStringList &paths, const PatientQuery::Re
     return true;
 }
 
-bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringList &moveTargets,
-    const QString &sourceRoot, const QString &destinationRoot, ProgressCallback progress, void *context,
-    Relabelled *copies, QString *failedItem) const
-{
-    const QString destination = resolveDestinationDir(selection, sourceRoot, destinationRoot);
-    MakeDir(QDir(destination));
+// One run of moveFiles: the single moves, their progress, and the rewritten
+// copies that take their files' places as the files arrive.
+struct PatientMoveHelper::MoveRun {
+    QString destination;
+    QHash<QString, QString> *copies; // file (device path) to its copy (host path); null without copies
+    QSet<QString> waiting; // the copies, as device paths: no files to move
+    QString *failedItem;
+    ProgressCallback progress;
+    void *context;
+    int total = 0;
+    int done = 0;
 
-    // The copies waiting beside their files are no files to move.
-    QSet<QString> waiting;
-    if (copies) {
-        for (const QString &copy : std::as_const(copies->m_copies))
-            waiting.insert(DeviceRoot::devicePath(copy));
-    }
-    const auto isCopy = [&waiting](const FileBelow &file) { return waiting.contains(file.path); };
-    const auto fail = [failedItem](const QString &item) {
+    bool isCopy(const FileBelow &file) const { return waiting.contains(file.path); }
+
+    bool fail(const QString &item) const
+    {
         if (failedItem)
             *failedItem = item;
         return false;
-    };
+    }
+
+    void step()
+    {
+        ++done;
+        report(progress, context, std::min(done * 100 / total, 99));
+    }
+
     // A file that has arrived (now at arrived) takes its new patient's data:
-    // its copy replaces it.
-    const auto putCopyInPlace = [copies](const QString &file, const QString &arrived) {
-        if (!copies || !copies->m_copies.contains(file))
+    // its copy replaces it. A copy that replaced it without its folder being
+    // flushed is in place all the same: nothing is undone for it.
+    bool putCopyInPlace(const QString &file, const QString &arrived) const
+    {
+        if (!copies || !copies->contains(file))
             return true;
-        const QString from = copies->m_copies.take(file);
-        if (FileReplace::commit(from, host(arrived)))
+        const FileReplace::Commit commit = FileReplace::commit(copies->take(file), host(arrived));
+        if (commit == FileReplace::Commit::NotDurable)
+            CPF_LOG(ERROR, kLogFile) << arrived << " carries its new patient, but its folder could not be flushed";
+        if (commit != FileReplace::Commit::NotReplaced)
             return true;
         CPF_LOG(ERROR, kLogFile) << arrived
                                  << " keeps the patient data it had: its rewritten copy could not replace it";
         return false;
-    };
+    }
+
     // A folder that has arrived (now at arrived) brought the copies of its
     // files along; each then takes its file's place.
-    const auto putFolderCopiesInPlace = [&](const QString &folder, const QString &arrived) -> bool {
+    bool putFolderCopiesInPlace(const QString &folder, const QString &arrived) const
+    {
         if (!copies)
             return true;
         const QString hostFrom = host(folder) + QLatin1Char('/');
         const QString hostTo = host(arrived) + QLatin1Char('/');
         QStringList files;
-        for (auto it = copies->m_copies.begin(); it != copies->m_copies.end(); ++it) {
+        for (auto it = copies->begin(); it != copies->end(); ++it) {
             if (!isBelow(it.key(), folder))
                 continue;
             if (it.value().startsWith(hostFrom))
@@ -308,54 +323,43 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
                 return fail(file);
         }
         return true;
-    };
+    }
 
     // The single moves: each file missing from a folder it merges into, and
     // each other target whose name is free at the destination.
-    int total = 0;
-    for (const QString &target : moveTargets) {
-        if (target.isEmpty())
-            continue;
-        const QString merge = mergeFolder(target, destination);
-        if (merge.isEmpty()) {
-            if (!occupied(host(destination + QLatin1Char('/') + nameOf(target))))
-                ++total;
-            continue;
-        }
-        for (const FileBelow &file : filesBelow(target, true, true)) {
-            if (!isCopy(file) && !occupied(host(merge + QLatin1Char('/') + file.relative)))
-                ++total;
+    void count(const QStringList &targets)
+    {
+        for (const QString &target : targets) {
+            const QString merge = mergeFolder(target, destination);
+            if (merge.isEmpty()) {
+                total += occupied(host(destination + QLatin1Char('/') + nameOf(target))) ? 0 : 1;
+                continue;
+            }
+            for (const FileBelow &file : filesBelow(target, true, true))
+                total += !isCopy(file) && !occupied(host(merge + QLatin1Char('/') + file.relative)) ? 1 : 0;
         }
     }
-    report(progress, context, total > 0 ? 1 : 100);
 
-    int done = 0;
-    const auto step = [&] {
-        ++done;
-        report(progress, context, std::min(done * 100 / total, 99));
-    };
-    for (const QString &target : moveTargets) {
-        if (target.isEmpty())
-            continue;
-        const QString merge = mergeFolder(target, destination);
-        if (merge.isEmpty()) {
-            // A name taken at the destination leaves the target where it is.
-            const QString arrived = destination + QLatin1Char('/') + nameOf(target);
-            if (occupied(host(arrived)))
-                continue;
-            const QString item = QDir::cleanPath(target);
-            const bool folder = isFolder(QFileInfo(host(item)));
-            if (!runMoveProcess(target, destination))
-                return fail(item);
-            if (folder) {
-                if (!putFolderCopiesInPlace(item, arrived))
-                    return false; // the file is named already
-            } else if (!putCopyInPlace(item, arrived)) {
-                return fail(item);
-            }
-            step();
-            continue;
-        }
+    // A target whose name is free at the destination goes whole; a name
+    // taken there leaves it where it is.
+    bool moveWhole(const QString &target)
+    {
+        const QString arrived = destination + QLatin1Char('/') + nameOf(target);
+        if (occupied(host(arrived)))
+            return true;
+        const QString item = QDir::cleanPath(target);
+        const bool folder = isFolder(QFileInfo(host(item)));
+        if (!runMoveProcess(target, destination))
+            return fail(item);
+        if (folder ? !putFolderCopiesInPlace(item, arrived) : !putCopyInPlace(item, arrived))
+            return folder ? false : fail(item); // a folder's failure names its file already
+        step();
+        return true;
+    }
+
+    // A folder that meets its counterpart moves file by file into it.
+    bool mergeInto(const QString &target, const QString &merge)
+    {
         for (const FileBelow &file : filesBelow(target, true, true)) {
             const QString counterpart = merge + QLatin1Char('/') + file.relative;
             if (isCopy(file) || occupied(host(counterpart)))
@@ -367,6 +371,29 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
                 return fail(file.path);
             step();
         }
+        return true;
+    }
+};
+
+bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringList &moveTargets,
+    const QString &sourceRoot, const QString &destinationRoot, ProgressCallback progress, void *context,
+    Relabelled *copies, QString *failedItem) const
+{
+    MoveRun run{resolveDestinationDir(selection, sourceRoot, destinationRoot), copies ? &copies->m_copies : nullptr, {},
+        failedItem, progress, context};
+    MakeDir(QDir(run.destination));
+    if (run.copies) {
+        for (const QString &copy : std::as_const(*run.copies))
+            run.waiting.insert(DeviceRoot::devicePath(copy));
+    }
+    QStringList targets = moveTargets;
+    targets.removeAll(QString());
+    run.count(targets);
+    report(progress, context, run.total > 0 ? 1 : 100);
+    for (const QString &target : std::as_const(targets)) {
+        const QString merge = mergeFolder(target, run.destination);
+        if (!(merge.isEmpty() ? run.moveWhole(target) : run.mergeInto(target, merge)))
+            return false;
     }
     report(progress, context, 100);
     return true;
@@ -403,12 +430,17 @@ PatientMoveHelper::Copy PatientMoveHelper::copyFile(
     const QString copy = aside.path() + QLatin1Char('/') + name;
     if (patient) {
         bool relabelled = false;
-        runAside([&copy, patient, &relabelled] { relabelled = MediaMetadata({copy}).updateMetadata(*patient); });
+        // A copy that carries the patient is relabelled, flushed or not: the
+        // commit below flushes it with everything else.
+        runAside([&copy, patient, &relabelled] {
+            bool carried = false;
+            relabelled = MediaMetadata({copy}).updateMetadata(*patient, &carried) || carried;
+        });
         if (!relabelled)
             return Copy::NotRelabelled;
     }
     // The name is looked at again: it may have been taken while "cp" ran.
-    if (occupied(host(target)) || !FileReplace::commit(copy, host(target))) {
+    if (occupied(host(target)) || FileReplace::commit(copy, host(target)) == FileReplace::Commit::NotReplaced) {
         CPF_LOG(ERROR, kLogFile) << "the copy of " << source << " could not be put in place as " << target;
         return Copy::Failed;
     }

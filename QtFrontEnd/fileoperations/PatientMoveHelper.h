@@ -70,8 +70,11 @@ public:
     // hidden files and links are left alone.
     QStringList buildMetadataTargets(const QStringList &selection, const QStringList &moveTargets,
         const QString &sourceRoot, const QString &destinationRoot) const;
-    // Rewrites the files in place, one after the other.
-    bool updateMetadata(const QStringList &paths, const PatientQuery::Result &patient) const;
+    // Rewrites the files in place, one after the other. With carried: true
+    // when every file now carries the patient, also when a folder could not
+    // be flushed after a rewrite (which fails the rewrite, but is no reason
+    // to undo what carries the patient).
+    bool updateMetadata(const QStringList &paths, const PatientQuery::Result &patient, bool *carried = nullptr) const;
     // Writes patient into a copy of each of paths, beside the file; no file
     // changes. The work runs on a thread of its own while the event loop
     // turns without user input: a long or damaged clip takes its time. False
@@ -106,6 +109,7 @@ public:
     static bool runCopyProcess(const QString &source, const QString &destinationFolder);
 
 private:
+    struct MoveRun;
     static bool runFileProcess(const QString &program, const QStringList &options, const QString &source,
         const QString &destinationFolder, bool keepsSource);
 };

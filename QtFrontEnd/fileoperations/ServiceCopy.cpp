@@ -1,6 +1,8 @@
 #include "ServiceCopy.h"
 
-#include "WholeFile.h"
+#include "CpfLog.h"
+#include "FileCopy.h"
+#include "StagedFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -26,90 +27,71 @@ QString errorText(const char *what, const QByteArray &path)
         .arg(QLatin1String(what), QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-bool copyBytes(int from, int to, const QByteArray &source, QString *reason)
+// The set stepped aside while the new one takes its name.
+QString retiredName(const QString &name)
 {
-    // The kernel copies without passing the bytes through this process where
-    // it can; a file system that refuses gets a plain read and write loop.
-    bool kernelCopy = true;
-    // Large requests let the kernel move a whole program at once.
-    static constexpr size_t KernelChunk = size_t(1) << 30;
-    static constexpr size_t Chunk = size_t(1) << 20;
-    for (;;) {
-        if (kernelCopy) {
-            const ssize_t done = ::copy_file_range(from, nullptr, to, nullptr, KernelChunk, 0);
-            if (done > 0)
-                continue;
-            if (done == 0)
-                return true;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-                *reason = errorText("cannot read", source);
-                return false;
-            }
-            kernelCopy = false;
-        }
-        static thread_local QByteArray buffer(int(Chunk), Qt::Uninitialized);
-        const ssize_t got = ::read(from, buffer.data(), Chunk);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            *reason = errorText("cannot read", source);
-            return false;
-        }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(to, buffer.constData() + written, size_t(got - written));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                *reason = errorText("cannot write a copy of", source);
-                return false;
-            }
-            written += put;
-        }
-    }
+    return QLatin1Char('.') + name + QLatin1String(".old");
+}
+
+QByteArray parentOf(const QByteArray &path)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path)).path());
+}
+
+QString nameOf(const QByteArray &path)
+{
+    return QFileInfo(QFile::decodeName(path)).fileName();
+}
+
+UniqueFd openFolder(const QByteArray &path)
+{
+    return UniqueFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // Copies the regular file source to target through a new file beside target
-// that is renamed over it; with durable the new file reaches the disk first.
-bool copyFile(const QByteArray &source, const QByteArray &target, mode_t mode, bool durable, QString *reason)
+// that is renamed over it (never written into: a program running from the
+// old file keeps its text). The data reaches the disk with the flush of the
+// whole set, or, for a single file, with its own commit.
+bool copyFile(const QByteArray &source, const QByteArray &target, mode_t mode, QString *reason)
 {
-    Fd in{::open(source.constData(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) {
+    const UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {
+    };
+    if (!in.isValid() || ::fstat(in.get(), &info) != 0) {
         *reason = errorText("cannot open", source);
         return false;
     }
-    QByteArray temporary = target + ".new-XXXXXX";
-    Fd out{::mkostemp(temporary.data(), O_CLOEXEC)};
-    if (out.fd < 0) {
+    const UniqueFd folder = openFolder(parentOf(target));
+    const QString name = nameOf(target);
+    UniqueFd out(folder.isValid() ? StagedFiles::createTemporary(folder.get(), name, 0600) : -1);
+    if (!out.isValid()) {
         *reason = errorText("cannot create a file beside", target);
         return false;
     }
-    // Executable bits as the source has them; nothing writable by others.
-    const bool ok = copyBytes(in.fd, out.fd, source, reason)
-        && (::fchmod(out.fd, mode & 0755) == 0 || (*reason = errorText("cannot set the mode of", target), false))
-        && (!durable || ::fsync(out.fd) == 0 || (*reason = errorText("cannot flush", target), false));
-    const int closed = ::close(out.fd);
-    out.fd = -1;
-    if (!ok || closed != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
-        if (ok)
-            *reason = errorText("cannot replace", target);
-        ::unlink(temporary.constData());
-        return false;
+    FileCopy::Options options;
+    options.chunk = qint64(1) << 30; // no progress: a whole program at once
+    const FileCopy::Result copied = FileCopy::copy(in.get(), 0, info.st_size, out.get(), options);
+    bool ok = copied.ok;
+    if (!ok) {
+        errno = copied.error ? copied.error : EIO;
+        *reason = errorText(copied.side == FileCopy::Side::Write ? "cannot write a copy of" : "cannot read", source);
+    } else if (::fchmod(out.get(), mode & 0755) != 0) {
+        // Executable bits as the source has them; nothing writable by others.
+        *reason = errorText("cannot set the mode of", target);
+        ok = false;
+    } else if (const int closed = out.close()) {
+        errno = closed;
+        *reason = errorText("cannot write a copy of", source);
+        ok = false;
+    } else if (::renameat(folder.get(), QFile::encodeName(StagedFiles::temporaryName(name)).constData(), folder.get(),
+                   QFile::encodeName(name).constData())
+        != 0) {
+        *reason = errorText("cannot replace", target);
+        ok = false;
     }
-    return true;
+    if (!ok)
+        StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(name));
+    return ok;
 }
 
 bool copyLink(const QByteArray &source, const QByteArray &target, QString *reason)
@@ -122,7 +104,7 @@ bool copyLink(const QByteArray &source, const QByteArray &target, QString *reaso
     }
     destination.truncate(length);
     // Made beside and renamed over, as a file is.
-    const QByteArray temporary = target + ".new-link";
+    const QByteArray temporary = parentOf(target) + '/' + QFile::encodeName(StagedFiles::temporaryName(nameOf(target)));
     ::unlink(temporary.constData());
     if (::symlink(destination.constData(), temporary.constData()) != 0
         || ::rename(temporary.constData(), target.constData()) != 0) {
@@ -204,7 +186,7 @@ bool copyEntry(const QByteArray &source, const QByteArray &target, QString *reas
         *reason = errorText("neither file, folder nor link:", source);
         return false;
     }
-    return copyFile(source, target, from.st_mode, true, reason);
+    return copyFile(source, target, from.st_mode, reason);
 }
 
 // Fills the new folder target with the entries of the installed folder
@@ -235,39 +217,10 @@ bool linkTree(const QByteArray &source, const QByteArray &target, QString *reaso
         if (S_ISLNK(st.st_mode))
             return copyLink(from, to, reason);
         if (S_ISREG(st.st_mode))
-            return copyFile(from, to, st.st_mode, true, reason);
+            return copyFile(from, to, st.st_mode, reason);
         *reason = errorText("cannot keep", from);
         return false;
     });
-}
-
-// Syncs folder and every folder below it: their entries reach the disk.
-bool syncTree(const QByteArray &folder, QString *reason)
-{
-    Fd dir{::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || ::fsync(dir.fd) != 0) {
-        *reason = errorText("cannot flush the folder", folder);
-        return false;
-    }
-    return forEachEntry(folder, reason, [&](const QByteArray &name) {
-        struct stat st {
-        };
-        const QByteArray path = folder + '/' + name;
-        return ::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || syncTree(path, reason);
-    });
-}
-
-bool exists(const QByteArray &path)
-{
-    struct stat st {
-    };
-    return ::lstat(path.constData(), &st) == 0;
-}
-
-void removeTree(const QByteArray &path)
-{
-    if (exists(path))
-        QDir(QFile::decodeName(path)).removeRecursively();
 }
 
 bool hasVisibleEntry(const QByteArray &folder, QString *reason)
@@ -284,7 +237,64 @@ bool hasVisibleEntry(const QByteArray &folder, QString *reason)
     return found;
 }
 
+// The installation folder as the update replaces it: a link to a folder (a
+// development setup) stays one, its folder being the one replaced.
+QByteArray resolvedTarget(const QString &target)
+{
+    QByteArray to = QFile::encodeName(target);
+    if (char *real = ::realpath(to.constData(), nullptr)) {
+        to = real;
+        std::free(real);
+    }
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(to)));
+}
+
+// Puts the new set together in staging (a new folder in parent): the
+// installed set's entries (when there is one, with its folder's mode), then
+// the stick's over them.
+bool buildSet(
+    const QByteArray &from, const QByteArray &to, const QByteArray &staging, const struct stat *installed, QString *why)
+{
+    const bool made = installed
+        ? ::mkdir(staging.constData(), 0700) == 0 && ::chmod(staging.constData(), installed->st_mode & 07777) == 0
+        : ::mkdir(staging.constData(), 0777) == 0;
+    if (!made)
+        *why = errorText("cannot make the folder", staging);
+    return made && (!installed || linkTree(to, staging, why)) && copyChildren(from, staging, true, why);
+}
+
 } // namespace
+
+QString installPath(const QString &name)
+{
+    return QStringLiteral("/usr/local/veltrin/") + name;
+}
+
+QStringList updatedFolders()
+{
+    return {installPath(QStringLiteral("bin")), installPath(QStringLiteral("lua"))};
+}
+
+void settleInterruptedUpdate(const QString &target)
+{
+    const QByteArray to = resolvedTarget(target);
+    const UniqueFd parent = openFolder(parentOf(to));
+    if (!parent.isValid())
+        return;
+    const QString name = nameOf(to);
+    const QByteArray retired = QFile::encodeName(retiredName(name));
+    struct stat st {
+    };
+    if (::fstatat(parent.get(), retired.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && ::fstatat(parent.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::renameat(parent.get(), retired.constData(), parent.get(), QFile::encodeName(name).constData()) == 0)
+            CPF_LOG(WARN, "ServiceCopy") << "put back " << QFile::decodeName(to)
+                                         << " that an update cut short left aside";
+        ::fsync(parent.get());
+    }
+    StagedFiles::removeAt(parent.get(), retiredName(name));
+    StagedFiles::removeAt(parent.get(), StagedFiles::temporaryName(name));
+}
 
 bool copyFolder(const QString &source, const QString &target, QString *reason)
 {
@@ -300,32 +310,12 @@ bool copyFolder(const QString &source, const QString &target, QString *reason)
     }
     if (!hasVisibleEntry(from, &why))
         return false;
-
-    // An installation folder that is a link (a development setup) stays one:
-    // its folder is the one replaced.
-    QByteArray to = QFile::encodeName(target);
-    if (char *real = ::realpath(to.constData(), nullptr)) {
-        to = real;
-        std::free(real);
-    }
-    const QFileInfo place(QDir::cleanPath(QFile::decodeName(to)));
-    to = QFile::encodeName(place.filePath());
-    if (!QDir().mkpath(place.path())) {
-        why = errorText("cannot make the folder", QFile::encodeName(place.path()));
+    const QByteArray to = resolvedTarget(target);
+    if (!QDir().mkpath(QFile::decodeName(parentOf(to)))) {
+        why = errorText("cannot make the folder", parentOf(to));
         return false;
     }
-    const QByteArray parent = QFile::encodeName(place.path());
-    const QByteArray name = QFile::encodeName(place.fileName());
-    const QByteArray staging = parent + "/." + name + ".new";
-    const QByteArray retired = parent + "/." + name + ".old";
-
-    // What an update cut short left: a swap done halfway (the set under the
-    // retired name, none under its own) is undone first.
-    if (exists(retired) && !exists(to))
-        ::rename(retired.constData(), to.constData());
-    removeTree(retired);
-    removeTree(staging);
-
+    settleInterruptedUpdate(QFile::decodeName(to));
     struct stat installed {
     };
     const bool hadSet = ::stat(to.constData(), &installed) == 0;
@@ -334,60 +324,22 @@ bool copyFolder(const QString &source, const QString &target, QString *reason)
         why = errorText("no folder at", to);
         return false;
     }
-
-    // The new set is put together beside the old one, which nothing touches:
-    // the old set's files, then the stick's over them. Only a whole, flushed
-    // set takes the old one's place, in one rename. The folder keeps the mode
-    // it had; a new one gets what a new folder gets.
-    bool ok = false;
-    if (hadSet)
-        ok = ::mkdir(staging.constData(), 0700) == 0 && ::chmod(staging.constData(), installed.st_mode & 07777) == 0;
-    else
-        ok = ::mkdir(staging.constData(), 0777) == 0;
-    if (!ok)
-        why = errorText("cannot make the folder", staging);
-    ok = ok && (!hadSet || linkTree(to, staging, &why)) && copyChildren(from, staging, true, &why)
-        && syncTree(staging, &why);
-    if (!ok) {
-        removeTree(staging);
+    // The new set is put together beside the old one, which nothing touches,
+    // and takes its place only whole and flushed.
+    const QString name = nameOf(to);
+    const UniqueFd parent = openFolder(parentOf(to));
+    StagedFiles swap;
+    const QString staging = StagedFiles::temporaryName(name);
+    swap.add(parent.get(), staging, parent.get(), name, StagedFiles::Folder, retiredName(name), true);
+    if (!buildSet(from, to, parentOf(to) + '/' + QFile::encodeName(staging), hadSet ? &installed : nullptr, &why))
         return false;
-    }
-
-    QByteArray old;
-    if (!hadSet) {
-        if (::rename(staging.constData(), to.constData()) != 0) {
-            why = errorText("cannot put in place", to);
-            removeTree(staging);
-            return false;
-        }
-    } else if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        old = staging;
-    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        // A file system that cannot exchange two names: the old set steps
-        // aside first, and comes back when the new one cannot take its place.
-        if (::rename(to.constData(), retired.constData()) != 0) {
-            why = errorText("cannot move aside", to);
-            removeTree(staging);
-            return false;
-        }
-        if (::rename(staging.constData(), to.constData()) != 0) {
-            why = errorText("cannot put in place", to);
-            ::rename(retired.constData(), to.constData());
-            removeTree(staging);
-            return false;
-        }
-        old = retired;
-    } else {
-        why = errorText("cannot put in place", to);
-        removeTree(staging);
-        return false;
-    }
-    // The swap lasts through a cut power only once the folder holding both
-    // names is on the disk.
-    const bool synced = syncFolderOf(QFile::decodeName(to), &why);
-    if (!old.isEmpty())
-        removeTree(old);
-    return synced;
+    const StagedFiles::Outcome outcome = swap.commit();
+    if (outcome.ok())
+        return true;
+    errno = outcome.error;
+    why = errorText(
+        outcome.step == FileFaults::Step::FlushFolder ? "cannot flush the folder of" : "cannot put in place", to);
+    return false;
 }
 
 bool replaceFile(const QString &source, const QString &target, QString *reason)
@@ -402,10 +354,34 @@ bool replaceFile(const QString &source, const QString &target, QString *reason)
         why = errorText("no file", from);
         return false;
     }
-    if (!copyFile(from, to, file.st_mode, true, &why))
+    const UniqueFd in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd folder = openFolder(parentOf(to));
+    const QString name = nameOf(to);
+    UniqueFd out(folder.isValid() ? StagedFiles::createTemporary(folder.get(), name, 0600) : -1);
+    if (!in.isValid() || !out.isValid()) {
+        why = errorText(in.isValid() ? "cannot create a file beside" : "cannot open", in.isValid() ? to : from);
         return false;
-    // The rename itself reaches the disk with its folder.
-    return syncFolderOf(target, &why);
+    }
+    const FileCopy::Result copied = FileCopy::copy(in.get(), 0, file.st_size, out.get());
+    const int failed = !copied.ok                       ? (copied.error ? copied.error : EIO)
+        : ::fchmod(out.get(), file.st_mode & 0755) != 0 ? errno
+                                                        : out.close();
+    if (failed) {
+        errno = failed;
+        why = errorText("cannot write a copy of", from);
+        StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(name));
+        return false;
+    }
+    // The new file whole on the disk before it takes the name, and the name
+    // with its folder.
+    StagedFiles staged;
+    staged.add(folder.get(), name, file.st_size);
+    const StagedFiles::Outcome outcome = staged.commit();
+    if (outcome.ok())
+        return true;
+    errno = outcome.error;
+    why = errorText("cannot replace", to);
+    return false;
 }
 
 } // namespace ServiceCopy

@@ -2,10 +2,8 @@
 
 #include "CpfLog.h"
 #include "DeviceRoot.h"
-#include "DicomWrapper.h"
 #include "DriveInfo.h"
-#include "ExportUSB.h"
-#include "FileMetadataExtractor.h"
+#include "ExportSinks.h"
 #include "UsbDrives.h"
 
 #include <QDir>
@@ -14,7 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 
 namespace {
 const char *const LogName = "TransferFiles";
@@ -100,8 +98,10 @@ QString TransferFiles::makeOutputPath(const QString &input, const QString &outpu
         return QString();
     relative.replace(whitespace, QStringLiteral("_"));
     // Its result is not looked at: the copy that follows fails where the
-    // folder is missing.
-    MountedFolder(DeviceRoot::path(outputRoot)).makePathBelow(QFileInfo(relative).path());
+    // folder is missing. Made through the stick's held folder, never through
+    // a link on the stick.
+    const MountedFolder root = m_stick.isValid() ? m_stick : MountedFolder(DeviceRoot::path(outputRoot));
+    root.openFolder(QFileInfo(relative).path(), true);
     return QDir::cleanPath(outputRoot + QLatin1Char('/') + relative);
 }
 
@@ -131,10 +131,8 @@ void TransferFiles::sendError(ExportTransfer::Status status)
 
 void TransferFiles::startTransferring()
 {
-    QString outputRoot;
-    if (m_type == ExportTransfer::UsbTransfer) {
-        outputRoot = m_usbFolder;
-    } else {
+    QString outputRoot = m_usbFolder;
+    if (m_type != ExportTransfer::UsbTransfer) {
         outputRoot = dicomTempDir();
         if (!QDir().mkpath(DeviceRoot::path(outputRoot))) {
             CPF_LOG(ERROR, LogName) << "Failed to create dicom dir";
@@ -142,35 +140,25 @@ void TransferFiles::startTransferring()
             return;
         }
     }
-
-    FileMetadataExtractor extractor;
-    DicomWrapper wrapper;
-    PacsServer server(m_params);
-    ExportUSB usb(m_stick);
-    // A failed run removes the temporaries of its copies before it says so.
+    const std::unique_ptr<ExportSink> sink = ExportSink::make(*this, m_type, m_dicom, m_stick, m_params);
+    // A failed run undoes the sink's part (the copies waiting on the stick)
+    // before it says so.
     const auto fail = [&](ExportTransfer::Status status) {
-        usb.discard();
+        sink->discard();
         sendError(status);
     };
-    if (m_type == ExportTransfer::UsbTransfer)
-        connect(&wrapper, &DicomWrapper::updateFileProgress, this, &TransferFiles::updateFileProgress);
-    else
-        connect(&server, &PacsServer::uploadProgress, this, &TransferFiles::updateFileProgress);
-    connect(&usb, &ExportUSB::updateFileProgress, this, &TransferFiles::updateFileProgress);
 
     m_running.fetchAndStoreOrdered(1);
     const int n = static_cast<int>(m_files.size());
     int done = 0;
     for (int index = 0; index < n && mayGoOn(); ++index) {
         const QString path = QDir::cleanPath(m_files.at(index));
-        const QString name = QFileInfo(path).fileName();
-        const bool video = isVideo(path);
         if (m_type == ExportTransfer::UsbTransfer && !m_stick.isStillThere()) {
             CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
             fail(ExportTransfer::UsbTransferFailed);
             return;
         }
-        QString output = makeOutputPath(path, outputRoot);
+        const QString output = makeOutputPath(path, outputRoot);
         if (output.isEmpty()) {
             CPF_LOG(ERROR, LogName) << path << " is neither in the internal storage nor on a USB stick";
             fail(ExportTransfer::UsbTransferFailed);
@@ -178,70 +166,18 @@ void TransferFiles::startTransferring()
         }
         CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
         Q_EMIT updateFileProgress(0);
-
-        if (m_dicom) {
-            Q_EMIT updateProgress(overallProgress(n, index, 0.15),
-                messageProgress(video, name, index, n, QStringLiteral("Converting video to DICOM"),
-                    QStringLiteral("Converting image to DICOM")));
-            // A file whose record cannot be read would become a DICOM object
-            // without patient or study: a failed conversion.
-            bool converted = extractor.extract(path);
-            if (!converted)
-                CPF_LOG(ERROR, LogName) << "No metadata for " << name;
-            else
-                converted = wrapper.convertToDicom(path, output, extractor);
-            // A failed conversion leaves nothing of its own, and an older
-            // file of that name as it was.
-            if (!converted) {
-                CPF_LOG(ERROR, LogName) << "Dicom conversion failed for " << name;
-                fail(ExportTransfer::DicomConversionFailed);
-                return;
-            }
-        } else {
-            Q_EMIT updateProgress(overallProgress(n, index, 0.15),
-                messageProgress(video, name, index, n, QStringLiteral("transferring video to USB"),
-                    QStringLiteral("transferring image to USB")));
-            if (!usb.Export(path, output)) {
-                CPF_LOG(ERROR, LogName) << "transferred failed for " << name;
-                // All or nothing: no final name on the stick changes.
-                fail(ExportTransfer::UsbTransferFailed);
-                return;
-            }
-        }
-
-        if (m_type == ExportTransfer::PacsUpload) {
-            Q_EMIT updateProgress(overallProgress(n, index, 0.15),
-                messageProgress(
-                    video, name, index, n, QStringLiteral("Uploading video"), QStringLiteral("Uploading image")));
-            PacsServer::TransferResult result;
-            QString error;
-            const QString hostOutput = DeviceRoot::path(output);
-            const bool stored = server.uploadFile(hostOutput, &result, &error);
-            QFile::remove(hostOutput);
-            if (!stored) {
-                CPF_LOG(ERROR, LogName) << "Upload failed for " << name << ": " << error;
-                fail(ExportTransfer::PacsUploadFailed);
-                return;
-            }
-            Q_EMIT updateFileProgress(100);
+        if (const ExportTransfer::Status status = sink->put({path, output, index, n});
+            status != ExportTransfer::Complete) {
+            fail(status);
+            return;
         }
         ++done;
     }
-
-    // Every copy under its name on the stick before the run says it ended;
-    // a run stopped between files keeps the files it copied.
-    if (m_type == ExportTransfer::UsbTransfer) {
-        if (const int error = usb.finish()) {
-            CPF_LOG(ERROR, LogName) << "the copies could not be put in place on the USB stick at " << m_usbFolder
-                                    << ": " << strerror(error);
-            fail(ExportTransfer::UsbTransferFailed);
-            return;
-        }
-        if (!m_stick.isStillThere()) {
-            CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
-            fail(ExportTransfer::UsbTransferFailed);
-            return;
-        }
+    // Every file where it goes before the run says it ended; a run stopped
+    // between files keeps the files it copied.
+    if (const ExportTransfer::Status status = sink->finish(); status != ExportTransfer::Complete) {
+        fail(status);
+        return;
     }
     if (done == n) {
         Q_EMIT updateProgress(100, QStringLiteral("Complete."));

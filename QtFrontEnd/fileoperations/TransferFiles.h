@@ -8,14 +8,14 @@
 #include <QObject>
 #include <QStringList>
 
-// One export run on a thread of its own: each file copied onto the USB stick
-// or converted into DICOM (on the stick, or in a temporary folder from which
-// it is stored on the PACS and removed). Reports through queued signals;
-// stopped between files through an atomic flag. The plain copies of a USB
-// run take their names on the stick together when the run ends (ExportUSB):
-// a run that fails before that changes no file there, a stopped one keeps
-// the files it copied, and success is told only once all of them are on the
-// stick.
+// One export run on a thread of its own: each file handed to the run's sink
+// (ExportSinks.h), which copies it onto the USB stick or converts it into
+// DICOM (onto the stick, or into a temporary folder from which it is stored
+// on the PACS and removed). Reports through queued signals; stopped between
+// files through an atomic flag. The files of a USB run take their names on
+// the stick together when the run ends (ExportUSB): a run that fails before
+// that changes no file there, a stopped one keeps the files it copied, and
+// success is told only once all of them are on the stick.
 //
 // One run at a time in the process: a creator reserves the run with
 // reserveRun() before it starts the thread; the worker gives it back when

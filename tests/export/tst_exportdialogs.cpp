@@ -10,6 +10,7 @@
 #include "Ctl_Msg.h"
 #include "DeviceRoot.h"
 #include "ExportFilesDialog.h"
+#include "FileFaults.h"
 #include "FileExportManager.h"
 #include "FileSystemField.h"
 #include "LineEditField.h"
@@ -25,9 +26,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
-#include <sys/stat.h>
+#include <atomic>
+
 
 using S = Cfg_Settings;
 
@@ -277,35 +281,45 @@ private Q_SLOTS:
         QVERIFY(plug());
         for (int i = 0; i < 6; ++i)
             QVERIFY(writeFile(startFolder() + QStringLiteral("/clip_%1.mp4").arg(i), QByteArray(3000000, char('a' + i))));
-        // The first copy's temporary file on the stick is a pipe nobody reads
-        // yet: the run stands in that write until the test drains it, however
-        // fast the machine copies (a quick run could otherwise end before the
-        // test looks).
-        const QString stickFolder =
-            DeviceRoot::path(UsbStatus::usbDir(QString()) + QLatin1Char('/') + QDir(kRoot).relativeFilePath(startFolder()));
-        QVERIFY(QDir().mkpath(stickFolder));
-        const QString pipe = stickFolder + QStringLiteral("/.clip_0.mp4.part");
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // The first copy holds at its first block until the test lets it go:
+        // the run is still going when the test looks, however fast the
+        // machine copies.
+        static QSemaphore writing;
+        static QSemaphore mayWrite;
+        static std::atomic<bool> first;
+        first = true;
+        FileFaults::setHook([](FileFaults::Step step, int, const char *) {
+            if (step == FileFaults::Step::Write && first.exchange(false)) {
+                writing.release();
+                mayWrite.acquire();
+            }
+            return 0;
+        });
         auto *dialog = new ExportFilesDialog;
         QVERIFY(dialog->Install(-1, true));
         drainDeletes();
         drainEvents();
         dialog->exportClicked();
         QVERIFY(qobject_cast<FileExportManager *>(bar()->ActiveHandler()));
-        QTRY_VERIFY_WITH_TIMEOUT(TransferFiles::isRunActive(), 60000);
+        // Let go whatever happens below: a run never stays held.
+        bool held = true;
+        const auto letGo = qScopeGuard([&held] {
+            if (held)
+                mayWrite.release();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(writing.available() > 0, 60000);
+        writing.acquire();
+        QVERIFY(TransferFiles::isRunActive());
         QVERIFY(ExportFilesDialog::isExportRunning());
         bar()->DeleteAllMenuHandlers();
         drainDeletes();
         drainEvents();
         QVERIFY(TransferFiles::isRunActive());
-        // Drained, the write ends; a pipe cannot be flushed, so this run ends
-        // as a failed one, which frees the button as well as a good one.
-        QFile reader(pipe);
-        QVERIFY(reader.open(QIODevice::ReadOnly));
-        QCOMPARE(reader.readAll().size(), 3000000);
+        held = false;
+        mayWrite.release();
         QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), 60000);
         QTRY_VERIFY(!ExportFilesDialog::isExportRunning());
-        QFile::remove(pipe);
+        FileFaults::setHook(nullptr);
     }
 
     void exportDialogWithoutStick()

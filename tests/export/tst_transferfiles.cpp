@@ -5,6 +5,7 @@
 #include "ExportFixtures.h"
 #include "ExportTools.h"
 #include "ExportUSB.h"
+#include "FileFaults.h"
 #include "PacsPeer.h"
 #include "TransferFiles.h"
 
@@ -48,28 +49,22 @@ QStringList s_flushes;
 QStringList s_finalNames; // host paths
 QString s_failing;
 
-int noteFileSystemFlush(int fd)
+// The fault seam's view of the flushes: noted, and failed when asked.
+int noteFlush(FileFaults::Step step, int fd, const char *)
 {
-    int existing = 0;
-    for (const QString &name : std::as_const(s_finalNames))
-        existing += QFileInfo::exists(name) ? 1 : 0;
-    s_flushes << QStringLiteral("file system, %1 final names").arg(existing);
-    if (s_failing == QLatin1String("file system")) {
-        errno = EIO;
-        return -1;
+    if (step == FileFaults::Step::FlushMedium) {
+        int existing = 0;
+        for (const QString &name : std::as_const(s_finalNames))
+            existing += QFileInfo::exists(name) ? 1 : 0;
+        s_flushes << QStringLiteral("file system, %1 final names").arg(existing);
+        return s_failing == QLatin1String("file system") ? EIO : 0;
     }
-    return ::syncfs(fd);
-}
-
-int noteFolderFlush(int fd)
-{
-    s_flushes << QStringLiteral("folder ")
-            + QFileInfo(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget()).fileName();
-    if (s_failing == QLatin1String("folder")) {
-        errno = EIO;
-        return -1;
+    if (step == FileFaults::Step::FlushFolder) {
+        s_flushes << QStringLiteral("folder ")
+                + QFileInfo(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget()).fileName();
+        return s_failing == QLatin1String("folder") ? EIO : 0;
     }
-    return ::fsync(fd);
+    return 0;
 }
 
 // Every signal of a run, in order, as text.
@@ -150,7 +145,7 @@ private:
         QStringList names = stickFiles();
         names.removeIf([](const QString &name) {
             const QString file = QFileInfo(name).fileName();
-            return file.startsWith(QLatin1Char('.')) && file.endsWith(QLatin1String(".part"));
+            return file.startsWith(QLatin1Char('.')) && file.endsWith(QLatin1String(".tmp"));
         });
         return names;
     }
@@ -166,8 +161,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        ExportUSB::setFileSystemFlush(nullptr);
-        ExportUSB::setFolderFlush(nullptr);
+        FileFaults::setHook(nullptr);
         s_failing.clear();
     }
 
@@ -478,7 +472,7 @@ private Q_SLOTS:
         QFETCH(bool, remounted);
         QFETCH(QString, failing);
         s_failing = failing;
-        ExportUSB::setFileSystemFlush(&noteFileSystemFlush);
+        FileFaults::setHook(&noteFlush);
         std::unique_ptr<QTemporaryDir> other;
         if (remounted) {
             other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_transferfiles_XXXXXX"));
@@ -548,8 +542,7 @@ private Q_SLOTS:
         }
         s_flushes.clear();
         s_failing = failing;
-        ExportUSB::setFileSystemFlush(&noteFileSystemFlush);
-        ExportUSB::setFolderFlush(&noteFolderFlush);
+        FileFaults::setHook(&noteFlush);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
         connect(
@@ -579,20 +572,22 @@ private Q_SLOTS:
             QCOMPARE(readFile(stickHost(relative.at(i))), readFile(m_env->hostPath(files.at(i))));
     }
 
-    // Two files of a run that land on one name (blanks made "_"): the later
-    // one is what the name holds, as if copied one after the other, and the
-    // run succeeds.
+    // Two files of a run that land on one name (blanks made "_"): the run
+    // fails before any copy takes a name, so that no success counts a file
+    // the stick does not hold; an older file of that name stays as it was.
     void twoFilesOfARunOnOneName()
     {
-        const QByteArray later = noise(9000, 81);
+        const QByteArray older = noise(1000, 79);
+        QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/a_b.jpg")), older));
         const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 80)),
-            stored(QStringLiteral("Unassigned/a_b.jpg"), later)};
+            stored(QStringLiteral("Unassigned/a_b.jpg"), noise(9000, 81))};
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
         worker->startTransferring();
-        QVERIFY(recorder.hasSuccess());
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/a_b.jpg")});
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), later);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), older);
     }
 
     // A copy over an older file of the same name replaces it whole.

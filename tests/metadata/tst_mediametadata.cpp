@@ -6,6 +6,7 @@
 #include "MediaMetadata.h"
 #include "MetadataFixtures.h"
 
+#include "FileFaults.h"
 #include "FileReplace.h"
 #include "Ilc_MetaData.h"
 #include "PreviewReaders.h"
@@ -570,20 +571,20 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("rewritten");
         const struct {
-            FileReplace::Step step;
+            FileFaults::Step step;
             const char *label;
             bool rewritten;
         } steps[] = {
-            {FileReplace::Step::Create, "create", false},
-            {FileReplace::Step::Write, "write", false},
-            {FileReplace::Step::SyncFile, "fsync", false},
-            {FileReplace::Step::Rename, "rename", false},
-            {FileReplace::Step::SyncFolder, "folder fsync", true},
+            {FileFaults::Step::Create, "create", false},
+            {FileFaults::Step::Write, "write", false},
+            {FileFaults::Step::FlushFile, "fsync", false},
+            {FileFaults::Step::Rename, "rename", false},
+            {FileFaults::Step::FlushFolder, "folder fsync", true},
         };
         for (const char *name : {"f.jpg", "f.avi", "f.mp4"})
             for (const auto &s : steps) {
                 // The JPEG is written by the library's own stream.
-                if (QByteArray(name) == "f.jpg" && s.step == FileReplace::Step::Write)
+                if (QByteArray(name) == "f.jpg" && s.step == FileFaults::Step::Write)
                     continue;
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(s.label))))
                     << QString::fromLatin1(name) << int(s.step) << s.rewritten;
@@ -650,12 +651,12 @@ private slots:
 
 private:
     static int s_failing;
-    static bool failStep(FileReplace::Step step) { return int(step) == s_failing; }
+    static int failStep(FileFaults::Step step, int, const char *) { return int(step) == s_failing ? EIO : 0; }
 
     // A stored file of the name's kind as the unit saves it.
     QString prepare(const QString &name)
     {
-        FileReplace::setFaultHook(failStep);
+        FileFaults::setHook(failStep);
         const QString file = path(name);
         if (name.endsWith(QLatin1String(".jpg")))
             return writeFile(file, jpeg({{0xFE, block(kOldText)}})) ? file : QString();

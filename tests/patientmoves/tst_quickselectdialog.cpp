@@ -13,7 +13,7 @@
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
-#include "FileReplace.h"
+#include "FileFaults.h"
 #include "HelpPages.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
@@ -338,18 +338,44 @@ private Q_SLOTS:
                 "head -c 200 \"$from\" > \"$to\"\n"
                 "exit 1\n"));
         } else {
-            FileReplace::setFaultHook([](FileReplace::Step step) { return step == FileReplace::Step::SyncFile; });
+            FileFaults::setHook([](FileFaults::Step step, int, const char *) {
+                return step == FileFaults::Step::FlushFile ? EIO : 0;
+            });
         }
         const QStringList before = filesBelow(kData);
         QuickSelectPatientDialog *dialog = open(QStringLiteral("Copy File"));
         QVERIFY(dialog);
         runAction(dialog);
-        FileReplace::setFaultHook(nullptr);
+        FileFaults::setHook(nullptr);
 
         QCOMPARE(messageTexts(kError), QStringList{"Failed to copy file."});
         QVERIFY(messageTexts(kCompleted).isEmpty());
         QCOMPARE(filesBelow(kData), before);
         QVERIFY(foldersBelow(kPatients).isEmpty());
+    }
+
+    // A move whose rewritten file has replaced the moved one, and only the
+    // flush of its folder fails: the file is in the patient's folder with
+    // the patient's record, and stays there; it never goes back carrying
+    // the new patient's data.
+    void aRelabelledFileIsNeverMovedBack()
+    {
+        const int patient = 1;
+        QuickSelectPatientDialog *dialog = open(QStringLiteral("Move File"));
+        QVERIFY(dialog);
+        dialog->patientChooser()->comboBox()->setCurrentIndex(patient);
+        FileFaults::setHook([](FileFaults::Step step, int, const char *) {
+            return step == FileFaults::Step::FlushFolder ? EIO : 0;
+        });
+        runAction(dialog);
+        FileFaults::setHook(nullptr);
+        const QString target = dialog->patientPath() + QStringLiteral("/scan.jpg");
+        drainDeletes();
+
+        QVERIFY(!QFileInfo::exists(host(kShown)));
+        const QByteArray record = recordOf(target);
+        QVERIFY2(record.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(patient)) + '`'), record.constData());
+        QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
     }
 
     // "Create Patient" leaves the review: this dialog and the review menu

@@ -3,7 +3,9 @@
 // replacement of a previous backup.
 
 #include "BackupRestoreThread.h"
+#include "FileFaults.h"
 #include "FolderListing.h"
+#include "TestDeviceRoot.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,28 +49,39 @@ QStringList tree(const QString &folder)
     return entries;
 }
 
-// Renames whose "from>to" (the two last path parts) is listed fail with EIO.
+// The renames of the names listed fail with EIO: "quendal.backup" set
+// aside, "quendal.backup.incomplete" put in place, "quendal.backup.previous"
+// put back.
 QStringList s_failingRenames;
-int renameUnlessListed(const char *from, const char *to)
+// The removal of the previous backup fails once it has removed one file.
+bool s_removeOnlyOne = false;
+int s_removed = 0;
+
+int failListed(FileFaults::Step step, int, const char *name)
 {
-    const QString step =
-        QFileInfo(QFile::decodeName(from)).fileName() + QLatin1Char('>') + QFileInfo(QFile::decodeName(to)).fileName();
-    if (s_failingRenames.contains(step)) {
-        errno = EIO;
-        return -1;
-    }
-    return ::rename(from, to);
+    if (step == FileFaults::Step::Rename && name && s_failingRenames.contains(QString::fromUtf8(name)))
+        return EIO;
+    if (step == FileFaults::Step::Remove && s_removeOnlyOne && name && QByteArray(name).endsWith(".txt"))
+        return s_removed++ > 0 ? EIO : 0;
+    return 0;
 }
 
-// A folder holding the previous backup is removed only part-way.
-bool removeOldBackupPartly(const QString &folder)
+// The stick: a device root whose mount table lists "/media/sda1" as mounted,
+// and that folder.
+class Stick
 {
-    if (QFileInfo::exists(folder + QStringLiteral("/mtd/previous.txt"))) {
-        QFile::remove(folder + QStringLiteral("/mtd/previous.txt"));
-        return false;
+public:
+    Stick()
+    {
+        m_root.writeFile(QStringLiteral("/proc/self/mounts"),
+            "/dev/root / ext4 rw 0 0\n/dev/sda1 /media/sda1 vfat rw 0 0\n");
+        QDir().mkpath(path());
     }
-    return QDir(folder).removeRecursively();
-}
+    QString path() const { return m_root.file(QStringLiteral("/media/sda1")); }
+
+private:
+    TestDeviceRoot m_root;
+};
 } // namespace
 
 class TestBackupThread : public QObject
@@ -78,9 +91,10 @@ class TestBackupThread : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        BackupRestoreThread::setWriteFunction(nullptr);
-        BackupRestoreThread::setRenameFunction(nullptr);
-        BackupRestoreThread::setRemoveFunction(nullptr);
+        FileFaults::setHook(nullptr);
+        s_failingRenames.clear();
+        s_removeOnlyOne = false;
+        s_removed = 0;
     }
 
     // One signal per percent at most, rising, ending at 100; an empty source
@@ -99,15 +113,15 @@ private Q_SLOTS:
         QFETCH(int, files);
         QFETCH(int, size);
         QTemporaryDir dir;
+        Stick stick;
         const QString source = dir.path() + QStringLiteral("/source");
         QVERIFY(QDir().mkpath(source));
-        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
         for (int i = 0; i < files; ++i)
             QVERIFY(writeFile(source + QStringLiteral("/d%1/f%2").arg(i % 7).arg(i), QByteArray(size, 'x')));
 
         BackupRestoreThread thread;
         QSignalSpy progress(&thread, &BackupRestoreThread::progress);
-        thread.setData(source, dir.path() + QStringLiteral("/stick/quendal.backup/"), true);
+        thread.setData(source, stick.path() + QStringLiteral("/quendal.backup/"), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
@@ -124,7 +138,7 @@ private Q_SLOTS:
         if (size == 0)
             QCOMPARE(steps, QList<int>{100});
         for (int i = 0; i < files; ++i)
-            QCOMPARE(QFileInfo(dir.path() + QStringLiteral("/stick/quendal.backup/d%1/f%2").arg(i % 7).arg(i)).size(),
+            QCOMPARE(QFileInfo(stick.path() + QStringLiteral("/quendal.backup/d%1/f%2").arg(i % 7).arg(i)).size(),
                 qint64(size));
     }
 
@@ -141,9 +155,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, backup);
         QTemporaryDir dir;
+        Stick stick;
         for (int i = 0; i < 20; ++i)
             QVERIFY(writeFile(dir.path() + QStringLiteral("/source/f%1").arg(i), QByteArray(100000, 'x')));
-        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
         BackupRestoreThread thread;
         QElapsedTimer clock;
         qint64 lastFullMs = -1;
@@ -154,7 +168,7 @@ private Q_SLOTS:
                     lastFullMs = clock.elapsed();
             },
             Qt::DirectConnection);
-        thread.setData(dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/quendal.backup/"),
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"),
             backup);
         clock.start();
         thread.start();
@@ -170,24 +184,23 @@ private Q_SLOTS:
     // and the half copy goes.
     void failingWriteIsAFullMedium()
     {
-        BackupRestoreThread::setWriteFunction([](int, const void *, size_t) -> ssize_t {
-            errno = EIO;
-            return -1;
+        FileFaults::setHook([](FileFaults::Step step, int, const char *) {
+            return step == FileFaults::Step::Write ? EIO : 0;
         });
         QTemporaryDir dir;
+        Stick stick;
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
-        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
         BackupRestoreThread thread;
-        thread.setData(dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/b/"), true);
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/b/"), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
-        BackupRestoreThread::setWriteFunction(nullptr);
+        FileFaults::setHook(nullptr);
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
         QCOMPARE(text, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
-        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b")));
-        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b.incomplete")));
+        QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b")));
+        QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b.incomplete")));
     }
 
     // A medium that runs full under the copy the kernel does (the file-size
@@ -196,11 +209,11 @@ private Q_SLOTS:
     void fullMediumUnderTheKernelCopy()
     {
         QTemporaryDir dir;
+        Stick stick;
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/mmc/small"), QByteArray(1000, 's')));
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/mmc/large"), QByteArray(400000, 'l')));
-        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/stick")));
         BackupRestoreThread thread;
-        thread.setData(dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/b/"), true);
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/b/"), true);
 
         struct rlimit previous;
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -217,8 +230,8 @@ private Q_SLOTS:
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
         QCOMPARE(text, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
-        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b")));
-        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick/b.incomplete")));
+        QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b")));
+        QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b.incomplete")));
     }
 
     // The stick pulled during the run (its mount folder goes with it, as the
@@ -238,11 +251,11 @@ private Q_SLOTS:
         QFETCH(int, atPercent);
         QFETCH(bool, remounted);
         QTemporaryDir dir;
+        Stick stick;
         const QString source = dir.path() + QStringLiteral("/source");
-        const QString stick = dir.path() + QStringLiteral("/stick");
+        const QString stickPath = stick.path();
         for (int i = 0; i < 3; ++i)
             QVERIFY(writeFile(source + QStringLiteral("/mmc/f%1").arg(i), QByteArray(200000, char('a' + i))));
-        QVERIFY(QDir().mkpath(stick));
 
         BackupRestoreThread thread;
         bool pulled = false;
@@ -252,17 +265,17 @@ private Q_SLOTS:
                 if (pulled || percent < atPercent)
                     return;
                 pulled = true;
-                QDir(stick).removeRecursively();
+                QDir(stickPath).removeRecursively();
                 if (remounted)
-                    QDir().mkdir(stick);
+                    QDir().mkdir(stickPath);
             },
             Qt::DirectConnection);
-        thread.setData(source, stick + QStringLiteral("/quendal.backup/"), true);
+        thread.setData(source, stickPath + QStringLiteral("/quendal.backup/"), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
         QVERIFY(pulled);
-        QCOMPARE(tree(stick), QStringList());
-        QCOMPARE(QFileInfo::exists(stick), remounted);
+        QCOMPARE(tree(stickPath), QStringList());
+        QCOMPARE(QFileInfo::exists(stickPath), remounted);
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
@@ -273,14 +286,16 @@ private Q_SLOTS:
     void missingStickFolderFails()
     {
         QTemporaryDir dir;
+        Stick stick;
+        QVERIFY(QDir(stick.path()).removeRecursively());
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
         BackupRestoreThread thread;
         thread.setData(
-            dir.path() + QStringLiteral("/source"), dir.path() + QStringLiteral("/stick/quendal.backup/"), true);
+            dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
-        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/stick")));
+        QVERIFY(!QFileInfo::exists(stick.path()));
     }
 
     // A step of the replacement that fails: the run fails, the stick keeps
@@ -295,13 +310,13 @@ private Q_SLOTS:
         const QStringList oldOne{"mtd/previous.txt=previous", "mtd/z.txt=z"};
         const QStringList newOne{"mmc/x=x", "mtd/settings/user.cfg=new"};
         QTest::newRow("setting the previous one aside")
-            << QStringList{"quendal.backup>quendal.backup.previous"} << oldOne << QStringList() << QStringList()
+            << QStringList{"quendal.backup"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place")
-            << QStringList{"quendal.backup.incomplete>quendal.backup"} << oldOne << QStringList() << QStringList()
+            << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place and the previous one back")
-            << QStringList{"quendal.backup.incomplete>quendal.backup", "quendal.backup.previous>quendal.backup"}
+            << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"}
             << QStringList() << oldOne << newOne
             << "The new backup is in \"quendal.backup.incomplete\", the previous one in \"quendal.backup.previous\".";
     }
@@ -313,20 +328,21 @@ private Q_SLOTS:
         QFETCH(QStringList, incomplete);
         QFETCH(QString, kept);
         QTemporaryDir dir;
+        Stick stick;
         const QString source = dir.path() + QStringLiteral("/source");
-        const QString target = dir.path() + QStringLiteral("/stick/quendal.backup");
+        const QString target = stick.path() + QStringLiteral("/quendal.backup");
         QVERIFY(writeFile(source + QStringLiteral("/mtd/settings/user.cfg"), "new"));
         QVERIFY(writeFile(source + QStringLiteral("/mmc/x"), "x"));
         QVERIFY(writeFile(target + QStringLiteral("/mtd/previous.txt"), "previous"));
         QVERIFY(writeFile(target + QStringLiteral("/mtd/z.txt"), "z"));
 
         s_failingRenames = failingRenames;
-        BackupRestoreThread::setRenameFunction(&renameUnlessListed);
+        FileFaults::setHook(&failListed);
         BackupRestoreThread thread;
         thread.setData(source, target + QLatin1Char('/'), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
-        BackupRestoreThread::setRenameFunction(nullptr);
+        FileFaults::setHook(nullptr);
 
         QCOMPARE(tree(target), backup);
         QCOMPARE(tree(target + QStringLiteral(".previous")), previous);
@@ -342,18 +358,20 @@ private Q_SLOTS:
     void previousBackupThatCannotBeRemoved()
     {
         QTemporaryDir dir;
+        Stick stick;
         const QString source = dir.path() + QStringLiteral("/source");
-        const QString target = dir.path() + QStringLiteral("/stick/quendal.backup");
+        const QString target = stick.path() + QStringLiteral("/quendal.backup");
         QVERIFY(writeFile(source + QStringLiteral("/mtd/settings/user.cfg"), "new"));
         QVERIFY(writeFile(target + QStringLiteral("/mtd/previous.txt"), "previous"));
         QVERIFY(writeFile(target + QStringLiteral("/mtd/z.txt"), "z"));
 
-        BackupRestoreThread::setRemoveFunction(&removeOldBackupPartly);
+        s_removeOnlyOne = true;
+        FileFaults::setHook(&failListed);
         BackupRestoreThread thread;
         thread.setData(source, target + QLatin1Char('/'), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
-        BackupRestoreThread::setRemoveFunction(nullptr);
+        FileFaults::setHook(nullptr);
         QCOMPARE(tree(target), QStringList{"mtd/settings/user.cfg=new"});
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
 
@@ -361,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(thread.wait(kRunGuardMs));
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
         QCOMPARE(tree(target), QStringList{"mtd/settings/user.cfg=new"});
-        QCOMPARE(QDir(dir.path() + QStringLiteral("/stick")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("quendal.backup")});
     }
 };

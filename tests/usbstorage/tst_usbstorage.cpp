@@ -10,6 +10,7 @@
 
 #include "BackupRestoreDialog.h"
 #include "BackupRestoreThread.h"
+#include "FileFaults.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "Cfg_Settings.h"
@@ -32,6 +33,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -135,37 +138,38 @@ bool pressRow(SmartDialog *dialog, const QString &text)
     return false;
 }
 
-// A medium that runs full after a budget of bytes.
-std::atomic<qint64> s_budget{0};
-ssize_t writeUntilFull(int fd, const void *data, size_t size)
+// A medium that runs full once a budget of blocks is written: every later
+// write fails with ENOSPC.
+std::atomic<int> s_budget{0};
+int writeUntilFull(FileFaults::Step step, int, const char *)
 {
-    const qint64 left = s_budget.load();
-    if (left <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t now = std::min<size_t>(size, size_t(left));
-    const ssize_t written = ::write(fd, data, now);
-    if (written > 0)
-        s_budget -= written;
-    return written;
+    return step == FileFaults::Step::Write && s_budget.fetch_sub(1) <= 0 ? ENOSPC : 0;
 }
 
 // The stick pulled right after the first block written to it.
 std::atomic<sim::UsbStickSim *> s_pulledStick{nullptr};
-ssize_t writeThenPull(int fd, const void *data, size_t size)
+std::atomic<int> s_writes{0};
+int writeThenPull(FileFaults::Step step, int, const char *)
 {
-    const ssize_t written = ::write(fd, data, size);
-    if (sim::UsbStickSim *sticks = s_pulledStick.exchange(nullptr))
-        sticks->unplug(QStringLiteral("/dev/sda1"));
-    return written;
+    if (step == FileFaults::Step::Write && s_writes.fetch_add(1) == 1) {
+        if (sim::UsbStickSim *sticks = s_pulledStick.exchange(nullptr))
+            sticks->unplug(QStringLiteral("/dev/sda1"));
+    }
+    return 0;
 }
 
-// A slow medium, so that a run is still going when the test acts.
-ssize_t writeSlowly(int fd, const void *data, size_t size)
+// A medium that takes its first block only once the test lets it: a run is
+// still going when the test acts.
+QSemaphore s_writing;
+QSemaphore s_mayWrite;
+int writeWhenLet(FileFaults::Step step, int, const char *)
 {
-    QThread::msleep(40);
-    return ::write(fd, data, size);
+    static std::atomic<bool> first{true};
+    if (step == FileFaults::Step::Write && first.exchange(false)) {
+        s_writing.release();
+        s_mayWrite.acquire();
+    }
+    return 0;
 }
 } // namespace
 
@@ -280,7 +284,7 @@ private Q_SLOTS:
         setPatient(QString(), QString());
         m_partitions->setMountFails(kMtd, false);
         m_partitions->setMountFails(kMmc, false);
-        BackupRestoreThread::setWriteFunction(nullptr);
+        FileFaults::setHook(nullptr);
     }
 
     void cleanup()
@@ -523,8 +527,8 @@ private Q_SLOTS:
         fillPartitions();
         QVERIFY(plug());
         QVERIFY(writeHostFile(backupFolder() + QStringLiteral("/mtd/previous.txt"), "previous"));
-        s_budget = 100000;
-        BackupRestoreThread::setWriteFunction(&writeUntilFull);
+        s_budget = 1;
+        FileFaults::setHook(&writeUntilFull);
         bool succeeded = true;
         QVERIFY(runBackup(&succeeded));
         QVERIFY(!succeeded);
@@ -543,7 +547,8 @@ private Q_SLOTS:
         fillPartitions();
         QVERIFY(plug());
         s_pulledStick = m_sticks.get();
-        BackupRestoreThread::setWriteFunction(&writeThenPull);
+        s_writes = 0;
+        FileFaults::setHook(&writeThenPull);
         bool succeeded = true;
         QVERIFY(runBackup(&succeeded));
         QVERIFY(s_pulledStick.load() == nullptr);
@@ -584,17 +589,28 @@ private Q_SLOTS:
     {
         fillPartitions();
         QVERIFY(plug());
-        BackupRestoreThread::setWriteFunction(&writeSlowly);
+        FileFaults::setHook(&writeWhenLet);
         auto *dialog = new BackupRestoreDialog(true);
         QVERIFY(dialog->Install(-1, true));
         drainDeletes();
         drainEvents();
         dialog->start();
+        // The run holds at its first block until Home has been handled, and
+        // is let go whatever happens below.
+        bool held = true;
+        const auto letGo = qScopeGuard([&held] {
+            if (held)
+                s_mayWrite.release();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(s_writing.available() > 0, 120000);
+        s_writing.acquire();
         QVERIFY(BackupRestoreThread::instance()->isRunning());
         QCOMPARE(m_partitions->mounted().size(), 2);
         pressKey(Qt::Key_Home);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<BackupRestoreDialog>(), 5000);
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
+        held = false;
+        s_mayWrite.release();
         QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_partitions->mounted().isEmpty(), 5000);
         QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));

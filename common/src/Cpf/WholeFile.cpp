@@ -1,20 +1,73 @@
 #include "WholeFile.h"
 
+#include "StagedFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-QString systemError()
+QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+mode_t modeOf(QFileDevice::Permissions permissions)
+{
+    // Qt's owner bits stand for the file's owner, its user bits for the
+    // process's user: the mode takes the owner's.
+    static const struct {
+        QFileDevice::Permission permission;
+        mode_t bit;
+    } kBits[] = {{QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR}, {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP},
+        {QFileDevice::ExeGroup, S_IXGRP}, {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ExeOther, S_IXOTH}};
+    mode_t mode = 0;
+    for (const auto &bit : kBits) {
+        if (permissions.testFlag(bit.permission))
+            mode |= bit.bit;
+    }
+    return mode;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        if (FileFaults::injected(FileFaults::Step::Write, fd))
+            return false;
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+QString stepText(FileFaults::Step step)
+{
+    switch (step) {
+    case FileFaults::Step::Check: return QStringLiteral("cannot check the new file");
+    case FileFaults::Step::FlushFile:
+    case FileFaults::Step::FlushMedium: return QStringLiteral("cannot sync the new file");
+    case FileFaults::Step::Rename: return QStringLiteral("cannot rename the new file");
+    case FileFaults::Step::FlushFolder: return QStringLiteral("cannot sync the folder");
+    default: return QStringLiteral("cannot replace");
+    }
 }
 } // namespace
 
@@ -26,44 +79,49 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *reason)
 {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    const QFileInfo info(path);
     QString why;
-    if (!file.open())
-        why = file.errorString();
-    else if (file.write(bytes) != bytes.size() || !file.flush())
-        why = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        why = systemError();
-    else if (!file.setPermissions(permissions))
-        why = file.errorString();
-    else if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        why = systemError();
-    else
-        // Renamed away: nothing left for the temporary file to remove.
-        file.setAutoRemove(false);
-    // The new name lasts through a cut power only once the folder is synced.
-    if (why.isEmpty())
-        syncFolderOf(path, &why);
-    if (!why.isEmpty()) {
-        if (reason)
-            *reason = why;
-        return false;
+    const UniqueFd folder(::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    StagedFiles staged;
+    if (!folder.isValid()) {
+        why = QStringLiteral("cannot open the folder %1: %2").arg(info.path(), systemError(errno));
+    } else {
+        // Owner only until the permissions are set: the file never lies
+        // under any name with wider ones than asked for.
+        UniqueFd file(StagedFiles::createTemporary(folder.get(), info.fileName(), 0600));
+        if (!file.isValid()) {
+            why = QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(errno));
+        } else if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), modeOf(permissions)) != 0) {
+            why = QStringLiteral("cannot write %1: %2").arg(path, systemError(errno));
+        } else if (const int error = file.close()) {
+            why = QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+        } else {
+            staged.add(folder.get(), info.fileName(), bytes.size());
+            const StagedFiles::Outcome outcome = staged.commit();
+            if (!outcome.ok())
+                why = QStringLiteral("%1 %2: %3").arg(stepText(outcome.step), path, systemError(outcome.error));
+        }
     }
-    return true;
+    if (why.isEmpty())
+        return true;
+    // A temporary that was written but not committed goes with staged; one
+    // that was only created goes here.
+    if (folder.isValid())
+        StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(info.fileName()));
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 bool syncFolderOf(const QString &path, QString *reason)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     QString why;
-    if (fd < 0) {
-        why = QStringLiteral("cannot open the folder %1: %2").arg(QFile::decodeName(folder), systemError());
-    } else {
-        if (::fsync(fd) != 0)
-            why = QStringLiteral("cannot sync the folder %1: %2").arg(QFile::decodeName(folder), systemError());
-        ::close(fd);
-    }
+    if (!fd.isValid())
+        why = QStringLiteral("cannot open the folder %1: %2").arg(QFile::decodeName(folder), systemError(errno));
+    else if (::fsync(fd.get()) != 0)
+        why = QStringLiteral("cannot sync the folder %1: %2").arg(QFile::decodeName(folder), systemError(errno));
     if (why.isEmpty())
         return true;
     if (reason)

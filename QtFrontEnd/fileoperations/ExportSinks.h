@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ExportTransferType.h"
+#include "MountedFolder.h"
+#include "PacsServer.h"
+
+#include <QString>
+
+#include <memory>
+
+class TransferFiles;
+
+// Where the files of an export run go. The run hands each file to its sink
+// (put), ends the run there (finish) or undoes the sink's part of a failed
+// run (discard); the sink tells the run's status and progress through the
+// worker's signals. One sink per target: the plain copy onto the stick,
+// DICOM files onto the stick, DICOM objects stored on a PACS.
+class ExportSink
+{
+public:
+    // One file of the run: its cleaned path (device path), its place under
+    // the run's output root, and where it stands in the run.
+    struct Item {
+        QString path;
+        QString output;
+        int index = 0;
+        int total = 0;
+    };
+
+    virtual ~ExportSink();
+
+    // Complete, or the status the run fails with.
+    virtual ExportTransfer::Status put(const Item &item) = 0;
+    virtual ExportTransfer::Status finish() { return ExportTransfer::Complete; }
+    virtual void discard() { }
+
+    // The sink of a run: onto the stick at stick (a USB run), or to the PACS
+    // of params; worker reports for it.
+    static std::unique_ptr<ExportSink> make(TransferFiles &worker, ExportTransfer::TransferType type, bool dicom,
+        const MountedFolder &stick, const PacsServer::ConnectionParams &params);
+};

@@ -1,0 +1,320 @@
+#include "StagedFiles.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using FileFaults::injected;
+using Step = FileFaults::Step;
+
+namespace {
+QByteArray native(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+bool isExchangeUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// The entries of an open folder, "." and ".." left out; false with errno.
+bool entriesOf(int folder, QList<QByteArray> &names)
+{
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        errno = error;
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+int removeNative(int folder, const QByteArray &name)
+{
+    struct stat info {
+    };
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (injected(Step::Remove, folder, name.constData()))
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+    // O_NOFOLLOW: a link put at the name since the look above is not entered.
+    const UniqueFd inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.isValid())
+        return errno;
+    QList<QByteArray> names;
+    if (!entriesOf(inner.get(), names))
+        return errno;
+    for (const QByteArray &entry : std::as_const(names)) {
+        if (const int error = removeNative(inner.get(), entry))
+            return error;
+    }
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+}
+} // namespace
+
+StagedFiles::StagedFiles(Flush flush) : m_flush(flush)
+{
+}
+
+StagedFiles::~StagedFiles()
+{
+    discard();
+}
+
+QString StagedFiles::temporaryName(const QString &name)
+{
+    return QLatin1Char('.') + name + QLatin1String(".tmp");
+}
+
+int StagedFiles::createTemporary(int folder, const QString &name, mode_t mode)
+{
+    const QByteArray temporary = native(temporaryName(name));
+    // A temporary left by a crash is never the newest version of anything;
+    // whatever else stands there (a link) is not ours to write through.
+    if (const int error = removeNative(folder, temporary)) {
+        errno = error;
+        return -1;
+    }
+    if (injected(Step::Create, folder, temporary.constData()))
+        return -1;
+    // O_EXCL with O_NOFOLLOW: a name planted between the removal and here is
+    // never written through.
+    return ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+int StagedFiles::removeAt(int folder, const QString &name)
+{
+    return removeNative(folder, native(name));
+}
+
+int StagedFiles::holdFolder(int fd)
+{
+    struct stat info {
+    };
+    if (::fstat(fd, &info) == 0) {
+        for (size_t i = 0; i < m_folders.size(); ++i) {
+            if (m_folders[i].device == info.st_dev && m_folders[i].inode == info.st_ino)
+                return int(i);
+        }
+    }
+    m_folders.push_back({UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), info.st_dev, info.st_ino});
+    return int(m_folders.size() - 1);
+}
+
+void StagedFiles::add(int folder, const QString &name, qint64 size)
+{
+    add(folder, temporaryName(name), folder, name, size);
+}
+
+void StagedFiles::add(int fromFolder, const QString &from, int folder, const QString &name, qint64 size,
+    const QString &aside, bool exchange)
+{
+    const int source = holdFolder(fromFolder);
+    m_entries.append({source, from, holdFolder(folder), name, size, aside, exchange});
+}
+
+bool StagedFiles::holds(int folder, const QString &name) const
+{
+    struct stat info {
+    };
+    if (::fstat(folder, &info) != 0)
+        return false;
+    for (const Entry &entry : m_entries) {
+        const HeldFolder &held = m_folders.at(size_t(entry.folder));
+        if (held.device == info.st_dev && held.inode == info.st_ino && entry.name == name)
+            return true;
+    }
+    return false;
+}
+
+bool StagedFiles::check(const Entry &entry, Outcome &outcome) const
+{
+    outcome.step = Step::Check;
+    struct stat info {
+    };
+    if (injected(Step::Check, fd(entry.fromFolder), native(entry.from).constData())
+        || ::fstatat(fd(entry.fromFolder), native(entry.from).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome.error = errno;
+        return false;
+    }
+    // A temporary that is not what was written (cut short, or replaced by
+    // something else) never takes the name.
+    const bool right = entry.size == Folder
+        ? S_ISDIR(info.st_mode)
+        : S_ISREG(info.st_mode) && (entry.size == AnySize || info.st_size == entry.size);
+    if (!right)
+        outcome.error = EIO;
+    return right;
+}
+
+bool StagedFiles::flushData(Outcome &outcome) const
+{
+    bool wholeMedium = m_flush == Flush::WholeMedium;
+    for (const Entry &entry : m_entries)
+        wholeMedium = wholeMedium || entry.size == Folder;
+    if (wholeMedium) {
+        outcome.step = Step::FlushMedium;
+        const int medium = fd(m_entries.constFirst().fromFolder);
+        if (injected(Step::FlushMedium, medium) || ::syncfs(medium) != 0) {
+            outcome.error = errno;
+            return false;
+        }
+        return true;
+    }
+    outcome.step = Step::FlushFile;
+    for (const Entry &entry : m_entries) {
+        const UniqueFd file(
+            ::openat(fd(entry.fromFolder), native(entry.from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.isValid() || injected(Step::FlushFile, file.get(), native(entry.from).constData())
+            || ::fsync(file.get()) != 0) {
+            outcome.error = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StagedFiles::rename(const Entry &entry, Outcome &outcome, QList<Replaced> &replaced) const
+{
+    outcome.step = Step::Rename;
+    const int from = fd(entry.fromFolder);
+    const int to = fd(entry.folder);
+    const QByteArray fromName = native(entry.from);
+    const QByteArray name = native(entry.name);
+    struct stat standing {
+    };
+    const bool taken = ::fstatat(to, name.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
+    outcome.hadPrevious = taken;
+    if (taken && entry.size == Folder && !S_ISDIR(standing.st_mode)) {
+        // A link or a file where a folder goes: removed, never followed.
+        if (const int error = removeNative(to, name)) {
+            outcome.error = error;
+            return false;
+        }
+    } else if (taken && S_ISDIR(standing.st_mode)) {
+        if (entry.exchange) {
+            if (injected(Step::Rename, from, fromName.constData()) == 0
+                && ::renameat2(from, fromName.constData(), to, name.constData(), RENAME_EXCHANGE) == 0) {
+                replaced.append({entry.fromFolder, entry.from});
+                return true;
+            }
+            if (!isExchangeUnsupported(errno) || entry.aside.isEmpty()) {
+                outcome.error = errno;
+                return false;
+            }
+        }
+        if (!entry.aside.isEmpty()) {
+            const QByteArray aside = native(entry.aside);
+            if (const int error = removeNative(to, aside)) {
+                outcome.error = error;
+                return false;
+            }
+            if (injected(Step::Rename, to, name.constData())
+                || ::renameat(to, name.constData(), to, aside.constData()) != 0) {
+                outcome.error = errno;
+                return false;
+            }
+            if (injected(Step::Rename, from, fromName.constData())
+                || ::renameat(from, fromName.constData(), to, name.constData()) != 0) {
+                // The previous entry back under its name, when it can be.
+                const int error = errno;
+                outcome.previousSetAside = injected(Step::Rename, to, aside.constData())
+                    || ::renameat(to, aside.constData(), to, name.constData()) != 0;
+                outcome.error = error;
+                return false;
+            }
+            replaced.append({entry.folder, entry.aside});
+            return true;
+        }
+    }
+    // rename(2) replaces a file (or a link) at the name in one step.
+    if (injected(Step::Rename, from, fromName.constData())
+        || ::renameat(from, fromName.constData(), to, name.constData()) != 0) {
+        outcome.error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool StagedFiles::flushFolders(const QList<Entry> &renamed, Outcome &outcome) const
+{
+    outcome.step = Step::FlushFolder;
+    QSet<int> folders;
+    for (const Entry &entry : renamed) {
+        folders.insert(entry.folder);
+        folders.insert(entry.fromFolder);
+    }
+    for (const int folder : std::as_const(folders)) {
+        if (injected(Step::FlushFolder, fd(folder)) || ::fsync(fd(folder)) != 0) {
+            outcome.error = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+StagedFiles::Outcome StagedFiles::commit()
+{
+    Outcome outcome;
+    if (m_entries.isEmpty())
+        return outcome;
+    const auto failed = [&outcome](Result result) {
+        outcome.result = result;
+        if (outcome.error == 0)
+            outcome.error = EIO;
+        return outcome;
+    };
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (!check(entry, outcome))
+            return failed(Result::NotCommitted);
+    }
+    // The data on the medium before any name points at it.
+    if (!flushData(outcome))
+        return failed(Result::NotCommitted);
+    QList<Entry> renamed;
+    QList<Replaced> replaced;
+    while (!m_entries.isEmpty()) {
+        const Entry entry = m_entries.constFirst();
+        if (!rename(entry, outcome, replaced))
+            return failed(Result::NotCommitted);
+        m_entries.removeFirst();
+        renamed.append(entry);
+        ++outcome.renamed;
+        outcome.hadPrevious = false;
+    }
+    // The new names on the medium before what they replaced goes.
+    if (!flushFolders(renamed, outcome))
+        return failed(Result::NotDurable);
+    for (const Replaced &entry : std::as_const(replaced))
+        removeAt(fd(entry.folder), entry.name);
+    return outcome;
+}
+
+void StagedFiles::discard()
+{
+    for (const Entry &entry : std::as_const(m_entries))
+        removeAt(fd(entry.fromFolder), entry.from);
+    m_entries.clear();
+}
+
+void StagedFiles::keep()
+{
+    m_entries.clear();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "FileFaults.h"
+#include "UniqueFd.h"
+
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <vector>
+
+// Files and folders written under temporary names beside the names they are
+// to take, put in place together once whole. A commit checks that each
+// temporary is what was written (its kind, and a file's size), flushes the
+// data onto the medium, renames every temporary to its name, and flushes the
+// folders that got names: a crash, a cut power or a pulled stick at any
+// moment leaves each name with its old entry or its new one, whole, and a
+// commit that fails before its renames leaves every name as it was.
+//
+// Everything is done relative to folder descriptors held from the moment an
+// entry is added, and no name is ever followed as a link: on a stick, which
+// anybody may have filled with links to the unit's own files, a name that is
+// a link is only ever removed (never what it points at), and a stick
+// re-mounted at the same place is another file system these descriptors do
+// not reach.
+//
+// The one naming rule of temporaries: hidden, beside the final name, ".tmp"
+// appended ("scan.jpg" is written as ".scan.jpg.tmp"), so that no browser
+// lists a copy a crash left behind and the next run recognises it.
+class StagedFiles
+{
+public:
+    enum class Flush {
+        // Each temporary file flushed on its own: a few files on the unit's
+        // own storage.
+        EachFile,
+        // The whole file system of the first entry flushed once: many files
+        // on a stick, where one flush costs tens of milliseconds. Folders
+        // are always flushed that way.
+        WholeMedium,
+    };
+    enum class Result {
+        Committed,
+        // Not every entry took its name: those that did are whole under it,
+        // the others are where they were (Outcome::renamed tells how many).
+        NotCommitted,
+        // Every entry is whole under its name, but the folders holding the
+        // names could not be flushed: a cut power may still undo a rename.
+        NotDurable,
+    };
+    struct Outcome {
+        Result result = Result::Committed;
+        int error = 0; // the errno of the failure
+        FileFaults::Step step = FileFaults::Step::Check; // the step that failed
+        int renamed = 0; // entries put under their names
+        // The entry that failed at its rename had its name taken by an entry
+        // that was set aside and could not be put back: it is still under its
+        // aside name.
+        bool previousSetAside = false;
+        // The entry that failed at its rename replaced another one.
+        bool hadPrevious = false;
+        bool ok() const { return result == Result::Committed; }
+    };
+
+    // A file of any size; a folder.
+    static constexpr qint64 AnySize = -1;
+    static constexpr qint64 Folder = -2;
+
+    explicit StagedFiles(Flush flush = Flush::EachFile);
+    // Removes the temporaries not committed.
+    ~StagedFiles();
+    StagedFiles(const StagedFiles &) = delete;
+    StagedFiles &operator=(const StagedFiles &) = delete;
+
+    // ".name.tmp"
+    static QString temporaryName(const QString &name);
+
+    // Creates the temporary of name in folder (a descriptor) for writing,
+    // exclusively, with the permissions mode: whatever stands under the
+    // temporary's name (a leftover of a crash, a link) is removed first,
+    // never followed. The descriptor, or -1 with errno.
+    static int createTemporary(int folder, const QString &name, mode_t mode);
+
+    // Removes the entry name of folder: a file or a link (never what it
+    // points at), or a folder with everything below it, links again
+    // removed and never followed. 0 (also when there was none), or errno.
+    static int removeAt(int folder, const QString &name);
+
+    // The temporary of name in folder takes name at the commit. It must then
+    // be a regular file of size bytes (AnySize: of any size) or, with
+    // Folder, a folder.
+    void add(int folder, const QString &name, qint64 size = AnySize);
+    // The temporary from in fromFolder takes name in folder. An entry that
+    // stands at name is replaced: a file by the rename itself; a folder, with
+    // an aside name, is renamed aside first, put back when the new one cannot
+    // take its place, and removed once the new one is durable; with exchange
+    // the two trade names in one step where the file system can (the old
+    // one then goes under from, and is removed the same way).
+    void add(int fromFolder, const QString &from, int folder, const QString &name, qint64 size,
+        const QString &aside = QString(), bool exchange = false);
+
+    // Whether an entry waits to take name in folder.
+    bool holds(int folder, const QString &name) const;
+    bool isEmpty() const { return m_entries.empty(); }
+
+    Outcome commit();
+    // Removes the temporaries of the entries not committed.
+    void discard();
+    // Forgets the entries not committed, leaving their temporaries where
+    // they are (a whole copy that is worth keeping under its own name).
+    void keep();
+
+private:
+    struct Entry {
+        int fromFolder; // index into m_folders
+        QString from;
+        int folder;
+        QString name;
+        qint64 size;
+        QString aside;
+        bool exchange;
+    };
+    struct HeldFolder {
+        UniqueFd fd;
+        dev_t device;
+        ino_t inode;
+    };
+    // Where a replaced entry waits for its removal.
+    struct Replaced {
+        int folder;
+        QString name;
+    };
+
+    int holdFolder(int fd);
+    int fd(int folder) const { return m_folders.at(size_t(folder)).fd.get(); }
+    bool check(const Entry &entry, Outcome &outcome) const;
+    bool flushData(Outcome &outcome) const;
+    bool rename(const Entry &entry, Outcome &outcome, QList<Replaced> &replaced) const;
+    bool flushFolders(const QList<Entry> &renamed, Outcome &outcome) const;
+
+    Flush m_flush;
+    std::vector<HeldFolder> m_folders;
+    QList<Entry> m_entries;
+};
