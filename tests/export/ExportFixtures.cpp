@@ -138,4 +138,12 @@ QString Environment::hostPath(const QString &devicePath) const
     return m_root->file(devicePath);
 }
 
+bool Environment::saveClip(const QString &devicePath)
+{
+    if (!m_controlManager || Ctl_MgrIf::Instance()->saveVideo(devicePath.toUtf8().constData()) != CPF_OK)
+        return false;
+    m_controlManager->waitForSave();
+    return m_controlManager->lastSaveResult() == CPF_OK && QFileInfo::exists(hostPath(devicePath));
+}
+
 } // namespace ExportFixtures

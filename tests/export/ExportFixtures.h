@@ -56,6 +56,10 @@ public:
     // A device path under the internal store, its folder made.
     QString dataPath(const QString &relative) const;
     QString hostPath(const QString &devicePath) const;
+    // Asks the control-manager stand-in to save its recording at a device
+    // path, as the save dialog does, and waits until it is written; true
+    // when the clip is in place.
+    bool saveClip(const QString &devicePath);
 
 private:
     std::unique_ptr<TestDeviceRoot> m_root;
