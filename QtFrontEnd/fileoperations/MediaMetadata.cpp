@@ -190,9 +190,9 @@ struct JpegCheck {
     volatile bool sourceCreated;
 };
 
-// A stream cut short would be read with its missing blocks filled in: the
-// file is damaged, and a rewrite would seal the damage in. An error here,
-// not a warning.
+// A stream cut short decodes with its missing blocks filled in, and the
+// library only warns. Here it is an error: a damaged file is reported and
+// left alone, not rewritten as if it were whole.
 void onJpegMessage(j_common_ptr info, int level)
 {
     const int code = info->err->msg_code;
