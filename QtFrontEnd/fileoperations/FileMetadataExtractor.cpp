@@ -18,6 +18,8 @@
 namespace {
 const char kSource[] = "FileMetadataExtractor";
 const char kProbeTool[] = "/usr/local/veltrin/bin/avprobe";
+// The probe tool's name of the one codec a clip's transfer syntax declares.
+const char kMpeg2Codec[] = "mpeg2video";
 
 constexpr int kProbeStepMs = 500;
 constexpr int kProbeLimitMs = 60000;
@@ -224,6 +226,16 @@ bool FileMetadataExtractor::extract(const QString &path)
     } else {
         VideoProbeResult probed;
         if (probeVideoInfo(path, &probed)) {
+            // The object declares an MPEG-2 stream and embeds the clip's
+            // stream as it is: another codec under that label is a file no
+            // viewer can play, so no object is made of it.
+            if (probed.codec != QLatin1String(kMpeg2Codec)) {
+                CPF_LOG(ERROR, kSource) << "Not converted: the video of " << path << " is "
+                                        << (probed.codec.isEmpty() ? QStringLiteral("unknown") : probed.codec)
+                                        << ", not MPEG-2";
+                clearMetadata();
+                return false;
+            }
             width = probed.width;
             height = probed.height;
             if (probed.frameRate > 0) {

@@ -30,6 +30,7 @@ public:
         int height = 0;
         int frameCount = 0;
         double frameRate = 0.0; // frames per second
+        QString codec; // the probe tool's codec name ("mpeg2video"); empty when it named none
     };
 
     enum class FileKind { Unsupported, Image, Clip };
@@ -55,8 +56,9 @@ public:
     // the reason logged, when none could be made.
     QString dcmGenerateUniqueIdentifier(const char *root) const;
     // Clears the set and fills it for one file; false (the set cleared) when
-    // the file type is not supported, its metadata record cannot be read or
-    // no UIDs can be made.
+    // the file type is not supported, its metadata record cannot be read, no
+    // UIDs can be made, or a clip's video, as the probe tool names it, is no
+    // MPEG-2 (the only kind of clip the set describes).
     bool extract(const QString &path);
 
     // ---- The parsers, over bytes only ----
@@ -66,8 +68,8 @@ public:
     // UTF-8. Entries without a key are skipped; a later key replaces an
     // earlier one.
     static QMap<QString, QString> parseRecordText(const QByteArray &text);
-    // The picture size, frame count and rate of the first video stream in
-    // the probe tool's INI output that is no attached picture; the frame
+    // The picture size, frame count, rate and codec of the first video stream
+    // in the probe tool's INI output that is no attached picture; the frame
     // count is derived from duration and rate when the stream gives none.
     // Width or height below 1: missing.
     static VideoProbeResult parseProbeOutput(const QByteArray &output);

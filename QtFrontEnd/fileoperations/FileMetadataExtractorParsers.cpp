@@ -108,6 +108,8 @@ FileMetadataExtractor::VideoProbeResult FileMetadataExtractor::parseProbeOutput(
             Stream &stream = streams[current];
             if (key == QLatin1String("codec_type")) {
                 stream.video = value == QLatin1String("video");
+            } else if (key == QLatin1String("codec_name")) {
+                stream.values.codec = value;
             } else if (key == QLatin1String("attached_pic") || key == QLatin1String("disposition:attached_pic")) {
                 stream.attachedPicture = toInt(value) != 0;
             } else if (key == QLatin1String("width")) {

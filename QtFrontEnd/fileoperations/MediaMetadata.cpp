@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -175,31 +176,30 @@ bool replaceByCopy(const QString &temporary, const QString &path, bool *replaced
 
 // ---- JPEG ----
 
+// The rewrite replaces the record's comment segment and copies every other
+// byte as it stands: the scans, the tables, a progressive picture's scan
+// script and its restart interval stay exactly what the encoder wrote. The
+// JPEG library only checks, beforehand, that the whole stream decodes.
+
 // Plain C data: a libjpeg error longjmps into the function that set the
 // jump, and no object with a destructor may live in a frame the jump leaves.
-// The record's block is built between the two steps, outside either jump.
 struct JpegErrorManager {
     jpeg_error_mgr manager;
     std::jmp_buf *jump;
 };
 
-struct JpegTranscode {
+struct JpegCheck {
     jpeg_decompress_struct source;
-    jpeg_compress_struct target;
     JpegErrorManager sourceError;
-    JpegErrorManager targetError;
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     FILE *in;
-    FILE *out;
-    jvirt_barray_ptr *coefficients;
     volatile bool sourceCreated;
-    volatile bool targetCreated;
 };
 
-// A stream cut short would be transcoded with its missing blocks filled in,
-// and the file would lose for good what a repair could still find: it is an
-// error here, not a warning.
+// A stream cut short decodes with its missing blocks filled in, and the
+// library only warns. Here it is an error: a damaged file is reported and
+// left alone, not rewritten as if it were whole.
 void onJpegMessage(j_common_ptr info, int level)
 {
     const int code = info->err->msg_code;
@@ -215,111 +215,126 @@ void limitScans(j_common_ptr info)
         ERREXIT(info, JERR_NOT_COMPILED);
 }
 
-void destroyTranscode(JpegTranscode &t)
+void destroyCheck(JpegCheck &c)
 {
-    if (t.targetCreated)
-        jpeg_destroy_compress(&t.target);
-    if (t.sourceCreated)
-        jpeg_destroy_decompress(&t.source);
-    t.targetCreated = false;
-    t.sourceCreated = false;
+    if (c.sourceCreated)
+        jpeg_destroy_decompress(&c.source);
+    c.sourceCreated = false;
 }
 
-void setUpErrors(JpegTranscode &t, j_common_ptr info, JpegErrorManager &error)
+// Reads the whole stream to its DCT coefficients (nothing is decoded to
+// pixels); false when the library finds it damaged.
+bool decodesWhole(JpegCheck &c)
 {
-    info->err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = MediaMetadata::handleJpegErrorExit;
-    error.manager.emit_message = onJpegMessage;
-    error.jump = &t.jump;
-}
-
-// Step one: the header with its APPn and comment segments, and the DCT
-// coefficients (nothing is decoded to pixels).
-bool readCoefficients(JpegTranscode &t)
-{
-    if (setjmp(t.jump)) {
-        destroyTranscode(t);
+    if (setjmp(c.jump)) {
+        destroyCheck(c);
         return false;
     }
-    setUpErrors(t, reinterpret_cast<j_common_ptr>(&t.source), t.sourceError);
-    jpeg_create_decompress(&t.source);
-    t.sourceCreated = true;
+    c.source.err = jpeg_std_error(&c.sourceError.manager);
+    c.sourceError.manager.error_exit = MediaMetadata::handleJpegErrorExit;
+    c.sourceError.manager.emit_message = onJpegMessage;
+    c.sourceError.jump = &c.jump;
+    jpeg_create_decompress(&c.source);
+    c.sourceCreated = true;
     // A damaged header may declare a picture far larger than any stored one;
     // beyond this the library refuses rather than allocates.
-    t.source.mem->max_memory_to_use = 256L * 1024 * 1024;
-    t.progress.progress_monitor = limitScans;
-    t.source.progress = &t.progress;
-    jpeg_stdio_src(&t.source, t.in);
-    jpeg_save_markers(&t.source, JPEG_COM, 0xFFFF);
-    for (int n = 0; n < 16; ++n)
-        jpeg_save_markers(&t.source, JPEG_APP0 + n, 0xFFFF);
-    if (jpeg_read_header(&t.source, TRUE) != JPEG_HEADER_OK) {
-        destroyTranscode(t);
+    c.source.mem->max_memory_to_use = 256L * 1024 * 1024;
+    c.progress.progress_monitor = limitScans;
+    c.source.progress = &c.progress;
+    jpeg_stdio_src(&c.source, c.in);
+    if (jpeg_read_header(&c.source, TRUE) != JPEG_HEADER_OK || !jpeg_read_coefficients(&c.source)) {
+        destroyCheck(c);
         return false;
     }
-    t.coefficients = jpeg_read_coefficients(&t.source);
-    if (!t.coefficients) {
-        destroyTranscode(t);
-        return false;
-    }
+    jpeg_finish_decompress(&c.source);
+    destroyCheck(c);
     return true;
 }
 
-bool isMetadataComment(const jpeg_marker_struct *marker)
-{
-    return marker->marker == JPEG_COM && marker->data_length > 7
-        && isBlock(reinterpret_cast<const char *>(marker->data), marker->data_length);
-}
+// One marker segment in front of the first scan: where its 0xFF stands and
+// its whole length (marker, length field and data).
+struct JpegSegment {
+    qint64 at;
+    qint64 size;
+    int marker;
+};
 
-bool startsWith(const jpeg_marker_struct *marker, const char *text, unsigned length)
-{
-    return marker->data_length >= length && std::memcmp(marker->data, text, length) == 0;
-}
+// A JPEG file's bytes from its start of image to its first scan, taken apart.
+struct JpegHeader {
+    QByteArray bytes;
+    std::vector<JpegSegment> segments;
 
-// Step two: the same coefficients with the same critical parameters (the
-// picture is not recompressed), every kept segment in the order read except
-// the old metadata comments, and the new block as the last comment.
-bool writeCoefficients(JpegTranscode &t, const char *block, unsigned blockLength)
+    const char *data(const JpegSegment &s) const { return bytes.constData() + s.at + 4; }
+    size_t dataLength(const JpegSegment &s) const { return size_t(s.size - 4); }
+    bool isRecord(const JpegSegment &s) const
+    {
+        return s.marker == JPEG_COM && dataLength(s) > 7 && isBlock(data(s), dataLength(s));
+    }
+};
+
+// Reads the header: the start of image, then segments, each a 0xFF, its
+// code and a length that stays inside the file, up to the first scan. False
+// for anything else (fill or stray bytes between segments, a marker without
+// a length, a segment running past the end, no scan): the header is damaged,
+// and the rewrite could not promise the file's readers the same segments.
+bool readJpegHeader(int fd, qint64 fileSize, JpegHeader &header)
 {
-    if (setjmp(t.jump)) {
-        destroyTranscode(t);
+    QByteArray &bytes = header.bytes;
+    // Makes bytes hold the file's first end bytes.
+    auto have = [&](qint64 end) {
+        if (end > fileSize)
+            return false;
+        qint64 done = bytes.size();
+        if (end <= done)
+            return true;
+        bytes.resize(end);
+        while (done < end) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, size_t(end - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                bytes.resize(done);
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    };
+    auto byte = [&bytes](qint64 at) { return int(uchar(bytes.at(at))); };
+    if (!have(2) || byte(0) != 0xFF || byte(1) != 0xD8)
         return false;
+    for (qint64 at = 2;;) {
+        if (!have(at + 2) || byte(at) != 0xFF)
+            return false;
+        const int marker = byte(at + 1);
+        if (marker == 0xDA) { // the first scan: the header ends in front of it
+            bytes.truncate(at);
+            return true;
+        }
+        // Fill bytes, and the markers that stand alone (TEM, RSTn, SOI, EOI).
+        if (marker == 0x00 || marker == 0x01 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD9))
+            return false;
+        if (!have(at + 4))
+            return false;
+        const qint64 length = (byte(at + 2) << 8) | byte(at + 3);
+        if (length < 2 || !have(at + 2 + length))
+            return false;
+        header.segments.push_back({at, 2 + length, marker});
+        at += 2 + length;
     }
-    setUpErrors(t, reinterpret_cast<j_common_ptr>(&t.target), t.targetError);
-    jpeg_create_compress(&t.target);
-    t.targetCreated = true;
-    jpeg_stdio_dest(&t.target, t.out);
-    jpeg_copy_critical_parameters(&t.source, &t.target);
-    jpeg_write_coefficients(&t.target, t.coefficients);
-    for (const jpeg_marker_struct *marker = t.source.marker_list; marker; marker = marker->next) {
-        if (isMetadataComment(marker))
-            continue;
-        // The compressor has written its own JFIF or Adobe segment for these
-        // parameters: a copy of the source's would stand twice, and once more
-        // after every later rewrite.
-        if (t.target.write_JFIF_header && marker->marker == JPEG_APP0 && startsWith(marker, "JFIF", 5))
-            continue;
-        if (t.target.write_Adobe_marker && marker->marker == JPEG_APP0 + 14 && startsWith(marker, "Adobe", 5))
-            continue;
-        jpeg_write_marker(&t.target, marker->marker, marker->data, marker->data_length);
-    }
-    jpeg_write_marker(&t.target, JPEG_COM, reinterpret_cast<const JOCTET *>(block), blockLength);
-    jpeg_finish_compress(&t.target);
-    jpeg_finish_decompress(&t.source);
-    destroyTranscode(t);
-    return true;
 }
 
-// The record of the first metadata comment; TooLarge when any of them holds a
+// The record of the first record comment; TooLarge when any of them holds a
 // record that does not fit (all of them are dropped by the rewrite).
-Stored loadJpegRecord(const JpegTranscode &t, Ilc_MetaData &record)
+Stored loadJpegRecord(const JpegHeader &header, Ilc_MetaData &record)
 {
     Stored result = Stored::None;
-    for (const jpeg_marker_struct *marker = t.source.marker_list; marker; marker = marker->next) {
-        if (!isMetadataComment(marker))
+    for (const JpegSegment &s : header.segments) {
+        if (!header.isRecord(s))
             continue;
         Ilc_MetaData candidate(kCapacity);
-        const Stored stored = loadStored(candidate, marker->data + kTagSize, marker->data_length - kTagSize);
+        const Stored stored = loadStored(candidate, reinterpret_cast<const unsigned char *>(header.data(s)) + kTagSize,
+            header.dataLength(s) - kTagSize);
         if (stored == Stored::TooLarge)
             return Stored::TooLarge;
         if (result == Stored::None && stored == Stored::Loaded) {
@@ -328,6 +343,43 @@ Stored loadJpegRecord(const JpegTranscode &t, Ilc_MetaData &record)
         }
     }
     return result;
+}
+
+bool isAppOrComment(int marker)
+{
+    return (marker >= JPEG_APP0 && marker <= JPEG_APP0 + 15) || marker == JPEG_COM;
+}
+
+// The header with the new block as its one record comment: every record
+// comment is dropped, and the new one stands behind the last application or
+// comment segment of those that open the header (right behind the start of
+// image when there is none), where the unit's encoder writes it. Every other
+// segment stays as it was, in its place. Empty when the block does not fit a
+// segment.
+QByteArray rewrittenHeader(const JpegHeader &header, const QByteArray &block)
+{
+    if (block.size() > 0xFFFF - 2)
+        return QByteArray();
+    qint64 insertAt = 2;
+    for (const JpegSegment &s : header.segments) {
+        if (!isAppOrComment(s.marker))
+            break;
+        if (!header.isRecord(s))
+            insertAt = s.at + s.size;
+    }
+    const int length = int(block.size()) + 2;
+    const QByteArray comment = QByteArray("\xFF\xFE", 2) + char(length >> 8) + char(length & 0xFF) + block;
+    QByteArray out = header.bytes.left(2);
+    if (insertAt == 2)
+        out += comment;
+    for (const JpegSegment &s : header.segments) {
+        if (header.isRecord(s))
+            continue;
+        out += header.bytes.mid(s.at, s.size);
+        if (s.at + s.size == insertAt)
+            out += comment;
+    }
+    return out;
 }
 
 // ---- AVI ----
@@ -560,55 +612,51 @@ bool MediaMetadata::updateMp4Metadata(const QString &path, const PatientQuery::R
 bool MediaMetadata::writeImageCopy(const QString &path, const PatientQuery::Result &patient)
 {
     Fd source(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (source.fd < 0)
+    struct stat info {
+    };
+    if (source.fd < 0 || ::fstat(source.fd, &info) != 0)
         return false;
+    {
+        // The library reads the file from its start, through a stream of its
+        // own over the same open file; the header is read by position after.
+        JpegCheck c;
+        std::memset(&c, 0, sizeof c);
+        const int fd = ::fcntl(source.fd, F_DUPFD_CLOEXEC, 0);
+        c.in = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (!c.in && fd >= 0)
+            ::close(fd);
+        const bool whole = c.in && decodesWhole(c);
+        if (c.in)
+            std::fclose(c.in);
+        if (!whole)
+            return false;
+    }
+    JpegHeader header;
+    if (!readJpegHeader(source.fd, info.st_size, header)) {
+        CPF_LOG(ERROR, kSource) << "Damaged JPEG header in " + path;
+        return false;
+    }
+
+    Ilc_MetaData record(kCapacity);
+    const Stored stored = loadJpegRecord(header, record);
+    if (stored == Stored::TooLarge) {
+        logTooLarge(path);
+        return false;
+    }
+    const QByteArray block = newBlock(record, patient, path);
+    if (block.isEmpty())
+        return false;
+    const QByteArray rewritten = rewrittenHeader(header, block);
+    if (rewritten.isEmpty())
+        return false;
+
     const QString temporary = FileReplace::temporaryPath(path);
     Fd target(FileReplace::createTemporary(path, source.fd));
     if (target.fd < 0)
         return false;
-
-    JpegTranscode t;
-    std::memset(&t, 0, sizeof t);
-    t.in = ::fdopen(source.fd, "rb");
-    if (t.in)
-        source.fd = -1; // the stream owns it now
-    t.out = ::fdopen(target.fd, "wb");
-    if (t.out)
-        target.fd = -1;
-    auto closeStreams = [&t]() {
-        bool closed = true;
-        if (t.in)
-            std::fclose(t.in);
-        if (t.out)
-            closed = std::fclose(t.out) == 0;
-        t.in = t.out = nullptr;
-        return closed;
-    };
-    auto fail = [&]() {
-        closeStreams();
-        FileReplace::discard(temporary);
-        return false;
-    };
-    if (!t.in || !t.out || !readCoefficients(t))
-        return fail();
-
-    Ilc_MetaData record(kCapacity);
-    const Stored stored = loadJpegRecord(t, record);
-    QByteArray block;
-    if (stored == Stored::TooLarge)
-        logTooLarge(path);
-    else
-        block = newBlock(record, patient, path);
-    if (block.isEmpty()) {
-        jpeg_abort_decompress(&t.source);
-        destroyTranscode(t);
-        return fail();
-    }
-    if (!writeCoefficients(t, block.constData(), unsigned(block.size())))
-        return fail();
-    // The library's stream writes stop at the first error and report it at
-    // the end; a short write here is a full store.
-    if (std::fflush(t.out) != 0 || std::ferror(t.out) != 0 || !closeStreams()) {
+    const qint64 scanAt = header.bytes.size();
+    if (!FileReplace::writeAll(target.fd, rewritten.constData(), rewritten.size())
+        || !FileReplace::copyRange(source.fd, scanAt, qint64(info.st_size) - scanAt, target.fd) || !target.close()) {
         FileReplace::discard(temporary);
         return false;
     }

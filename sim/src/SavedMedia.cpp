@@ -163,20 +163,20 @@ bool encodeClip(const QImage &picture, const QString &path, const QByteArray &co
     }
     QTemporaryDir scratch;
     const QString frame = scratch.filePath(QStringLiteral("frame.png"));
-    // Both codecs want whole pixel pairs.
-    const QImage even = picture.copy(0, 0, picture.width() & ~1, picture.height() & ~1);
-    if (!scratch.isValid() || !even.save(frame, "PNG")) {
+    // The unit records the PAL frame, whatever its screen's size.
+    const QImage scaled = picture.scaled(kClipSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!scratch.isValid() || scaled.isNull() || !scaled.save(frame, "PNG")) {
         *error = QStringLiteral("cannot write the clip's frame");
         return false;
     }
-    const bool mp4 = container == "mp4";
+    const QString rate = QString::number(kClipRate);
     const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-        QStringLiteral("-y"), QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-framerate"),
-        QStringLiteral("10"), QStringLiteral("-i"), frame, QStringLiteral("-threads"), QStringLiteral("1"),
-        QStringLiteral("-frames:v"), QStringLiteral("10"), QStringLiteral("-c:v"),
-        mp4 ? QStringLiteral("mpeg4") : QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("5"),
-        QStringLiteral("-pix_fmt"), mp4 ? QStringLiteral("yuv420p") : QStringLiteral("yuvj420p"), QStringLiteral("-f"),
-        QString::fromLatin1(container), path};
+        QStringLiteral("-y"), QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-framerate"), rate,
+        QStringLiteral("-i"), frame, QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-frames:v"), rate,
+        QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-profile:v"), QStringLiteral("main"),
+        QStringLiteral("-level:v"), QStringLiteral("main"), QStringLiteral("-q:v"), QStringLiteral("5"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
+        QStringLiteral("-f"), QString::fromLatin1(container), path};
     QProcess process;
     process.start(ffmpeg, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -25,9 +25,15 @@ QByteArray encodeJpeg(const QImage &picture, const QByteArray &comment = QByteAr
 // pixel, as the overlay buffers hold it.
 QByteArray encodeYuv422(const QImage &picture);
 
-// A short clip of the picture (about one second) written by ffmpeg at path in
-// the container given ("mp4": MPEG-4 part 2, "avi": motion JPEG). False, with
-// the reason in error, when ffmpeg is missing or fails.
+// The unit's clips: MPEG-2 video (Main Profile at Main Level) in the PAL
+// frame, 720 x 576 pixels shown at 4:3, 25 frames a second.
+inline constexpr QSize kClipSize{720, 576};
+inline constexpr int kClipRate = 25;
+
+// A one-second clip of the picture, scaled to the clip's frame, encoded by
+// ffmpeg's MPEG-2 encoder and written at path in the container given ("mp4"
+// or "avi"). False, with the reason in error, when ffmpeg is missing or
+// fails.
 bool encodeClip(const QImage &picture, const QString &path, const QByteArray &container, QString *error);
 
 // Puts the preview and metadata chunks behind the AVI file's RIFF chunk:

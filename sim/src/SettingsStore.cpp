@@ -58,6 +58,9 @@ constexpr SeedValue kScanningValues[] = {
     {"RX_DYN_AP_WIN_OPTIONS", "Rect,Hann,Hamming,Gaussian"},
     {"RX_DYN_AP_WIN_INDEX", "1"},
     {"FRAME_RATE", "24"},
+    // The frame on screen, counted from 1: a save records it as its frame
+    // number (whole numbers only, the export's instance number).
+    {"FRAME_NUMBER", "1"},
     {"ULTRASOUND_SCREEN_LOCATION", "2"},
     {"VIDEO_SCREEN_LOCATION", "3"}, // no clip plays
     {"VIEW_MODE", "0"},
@@ -427,6 +430,11 @@ void SettingsStore::fillRecord(Ilc_MetaData &record) const
     for (int id = 0; id < Cfg_Settings::LAST_SETTING; ++id)
         if (Cfg_Settings::isMetadata(static_cast<Cfg_Settings::SettingId>(id)))
             record.setStringForCfgSetting(id, m_values.value(id).constData());
+    // The moment of the save, which is no setting: the month, day and year,
+    // a dash and the time on the 24-hour clock ("3/7/2024-9:05:30").
+    const QByteArray now =
+        QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("M/d/yyyy-H:mm:ss")).toLatin1();
+    record.setStringForKey("CURRENT_TIME", now.constData());
 }
 
 QList<int> SettingsStore::restoreDelivered(bool all)

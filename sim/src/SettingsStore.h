@@ -55,7 +55,8 @@ public:
     Ctl_Msg limitsMessage(int kind, int id) const;
     Ctl_Msg metadataMessage(int kind, int id, int location) const;
 
-    // The record of what is on screen: every metadata setting's value.
+    // The record of what is on screen, as a save writes it: every metadata
+    // setting's value and the time of the save (CURRENT_TIME).
     void fillRecord(Ilc_MetaData &record) const;
 
     // Puts the stored settings back to the values the unit was delivered

@@ -49,7 +49,7 @@ bool makeJpeg(const QString &path, const QByteArray &recordText, const QSize &si
     return !jpeg.isEmpty() && writeFile(path, jpeg);
 }
 
-bool makeClip(const QString &path, const QByteArray &container, const QByteArray &recordText)
+bool makeClip(const QString &path, const QByteArray &container, const QByteArray &recordText, const QByteArray &encoder)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -60,7 +60,7 @@ bool makeClip(const QString &path, const QByteArray &container, const QByteArray
         {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
             QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("2"),
-            QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"), QString::fromLatin1(container),
+            QStringLiteral("-c:v"), QString::fromLatin1(encoder), QStringLiteral("-f"), QString::fromLatin1(container),
             path});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return false;
@@ -136,6 +136,14 @@ QString Environment::dataPath(const QString &relative) const
 QString Environment::hostPath(const QString &devicePath) const
 {
     return m_root->file(devicePath);
+}
+
+bool Environment::saveClip(const QString &devicePath)
+{
+    if (!m_controlManager || Ctl_MgrIf::Instance()->saveVideo(devicePath.toUtf8().constData()) != CPF_OK)
+        return false;
+    m_controlManager->waitForSave();
+    return m_controlManager->lastSaveResult() == CPF_OK && QFileInfo::exists(hostPath(devicePath));
 }
 
 } // namespace ExportFixtures

@@ -25,9 +25,11 @@ QByteArray block(const QByteArray &recordText);
 
 // A 1024 x 768 JPEG carrying the record (no record for an empty text).
 bool makeJpeg(const QString &path, const QByteArray &recordText, const QSize &size = QSize(1024, 768));
-// A two-second MPEG-2 clip, 320 x 240 at 25 frames a second, in "mp4" or
-// "avi", carrying the record.
-bool makeClip(const QString &path, const QByteArray &container, const QByteArray &recordText);
+// A two-second clip, 320 x 240 at 25 frames a second, in "mp4" or "avi",
+// carrying the record; its video MPEG-2 unless another of ffmpeg's encoders
+// is named.
+bool makeClip(const QString &path, const QByteArray &container, const QByteArray &recordText,
+    const QByteArray &encoder = "mpeg2video");
 
 // The JPEG cut right before its frame header: the record is there, the size
 // is not.
@@ -54,6 +56,10 @@ public:
     // A device path under the internal store, its folder made.
     QString dataPath(const QString &relative) const;
     QString hostPath(const QString &devicePath) const;
+    // Asks the control-manager stand-in to save its recording at a device
+    // path, as the save dialog does, and waits until it is written; true
+    // when the clip is in place.
+    bool saveClip(const QString &devicePath);
 
 private:
     std::unique_ptr<TestDeviceRoot> m_root;

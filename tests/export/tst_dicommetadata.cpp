@@ -224,7 +224,8 @@ private Q_SLOTS:
     void clipWithoutFrameRateHasNoCineValues()
     {
         QVERIFY(sim::StubTool::install(m_env->root().path(), QString::fromLatin1(kProbe),
-            "[streams.stream.0]\ncodec_type=video\nwidth=320\nheight=240\nnb_frames=50\navg_frame_rate=0/0\n"));
+            "[streams.stream.0]\ncodec_name=mpeg2video\ncodec_type=video\nwidth=320\nheight=240\nnb_frames=50\n"
+            "avg_frame_rate=0/0\n"));
         const QString path = m_env->dataPath(QStringLiteral("norate/loop.avi"));
         QVERIFY(ExportFixtures::makeClip(m_env->hostPath(path), "avi", ExportFixtures::bellaRecord()));
         FileMetadataExtractor extractor;
@@ -234,6 +235,46 @@ private Q_SLOTS:
         QVERIFY(extractor.getFrameTimeValue().isEmpty());
         QVERIFY(extractor.getNumberOfFrames().isEmpty());
         QVERIFY(extractor.getFrameIncrementPointer().isEmpty());
+    }
+
+    // A clip goes out as MPEG-2 (its transfer syntax says so): a clip whose
+    // video is anything else is refused, with a log line that names what it
+    // holds, and leaves nothing of the file before.
+    void clipOfAnotherCodecIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("encoder"); // empty: the probe's output given
+        QTest::addColumn<QByteArray>("probed");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("MP4 holding MPEG-4 Part 2") << "codec/loop.mp4" << QByteArray("mpeg4") << QByteArray() << "mpeg4";
+        QTest::newRow("AVI holding Motion JPEG") << "codec/loop.avi" << QByteArray("mjpeg") << QByteArray() << "mjpeg";
+        QTest::newRow("probe names no codec")
+            << "codec/unnamed.mp4" << QByteArray()
+            << QByteArray("[streams.stream.0]\ncodec_type=video\nwidth=320\nheight=240\navg_frame_rate=25/1\n")
+            << "unknown";
+    }
+    void clipOfAnotherCodecIsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, encoder);
+        QFETCH(QByteArray, probed);
+        QFETCH(QString, codec);
+        const QString good = m_env->dataPath(QStringLiteral("codec/good.mp4"));
+        QVERIFY(ExportFixtures::makeClip(m_env->hostPath(good), "mp4", ExportFixtures::bellaRecord()));
+        const QString path = m_env->dataPath(file);
+        QVERIFY(ExportFixtures::makeClip(m_env->hostPath(path), file.right(3).toLatin1(), ExportFixtures::bellaRecord(),
+            encoder.isEmpty() ? QByteArray("mpeg2video") : encoder));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(good));
+        if (!probed.isEmpty())
+            QVERIFY(sim::StubTool::install(m_env->root().path(), QString::fromLatin1(kProbe), probed));
+        StdoutCapture capture;
+        QVERIFY(!extractor.extract(path));
+        const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("FileMetadataExtractor"), false);
+        QVERIFY2(lines.contains(QStringLiteral("ERROR: Not converted: the video of %1 is %2, not MPEG-2").arg(path, codec)),
+            qPrintable(lines.join(QLatin1Char('\n'))));
+        for (const QString &value : allValues(extractor))
+            QVERIFY(value.isEmpty());
     }
 
     // A file without a record ends the extraction and leaves nothing of the

@@ -6,6 +6,7 @@
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,22 @@ QString dumped(const QByteArray &dump, const QString &tag)
     if (!match.hasMatch())
         return QStringLiteral("<none>");
     return match.captured(3).isEmpty() ? match.captured(4) : match.captured(3);
+}
+
+// dciodvfy's error lines for a DICOM file. A clip's modality is the fixed
+// "HC" (hard copy), which the Video Photographic object does not list among
+// its enumerated values: kModalityError is the one error a clip is expected
+// to give.
+const QString kModalityError =
+    QStringLiteral("Error - Unrecognized enumerated value <HC> for value 1 of attribute <Modality>");
+QStringList validatorErrors(const QString &dicom)
+{
+    QStringList errors;
+    for (const QByteArray &line : run(QStringLiteral("dciodvfy"), {dicom}).split('\n')) {
+        if (line.startsWith("Error"))
+            errors << QString::fromLatin1(line);
+    }
+    return errors;
 }
 
 // The UID values of a description replaced by their root and a mark, so
@@ -336,19 +353,50 @@ private Q_SLOTS:
                 QCOMPARE(bytes.at(at + embedded.size()), '\0');
         }
 
-        // dciodvfy: no error from our values. A clip's modality is the fixed
-        // "HC" (hard copy), which the Video Photographic object does not list
-        // among its enumerated values: the one error expected.
-        const QByteArray verdict = run(QStringLiteral("dciodvfy"), {dicom});
-        QStringList errors;
-        for (const QByteArray &line : verdict.split('\n')) {
-            if (line.startsWith("Error"))
-                errors << QString::fromLatin1(line);
-        }
+        // dciodvfy: no error from our values but a clip's declared modality.
+        QStringList errors = validatorErrors(dicom);
         if (frames != QLatin1String("<none>"))
-            QVERIFY(errors.removeAll(QStringLiteral(
-                        "Error - Unrecognized enumerated value <HC> for value 1 of attribute <Modality>"))
-                == 1);
+            QVERIFY(errors.removeAll(kModalityError) == 1);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
+    // A clip as the control-manager stand-in records it, through the
+    // export's conversion: dciodvfy finds nothing but the declared modality,
+    // and the object carries the recording's size, rate, time and frame.
+    void recordedClipsPassTheValidator_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("MP4") << "recorded/loop.mp4";
+        QTest::newRow("AVI") << "recorded/loop.avi";
+    }
+    void recordedClipsPassTheValidator()
+    {
+        QFETCH(QString, file);
+        const QString path = m_env->dataPath(file);
+        const QString before = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(m_env->saveClip(path));
+        const QString after = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QString output = path;
+        DicomWrapper wrapper;
+        QVERIFY(wrapper.convertToDicom(path, output, extractor));
+        const QString dicom = host(output);
+
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {dicom});
+        QCOMPARE(dumped(dump, "0002,0010"), QStringLiteral("MPEG2MainProfile@MainLevel"));
+        QCOMPARE(dumped(dump, "0028,0010"), QStringLiteral("576"));
+        QCOMPARE(dumped(dump, "0028,0011"), QStringLiteral("720"));
+        QCOMPARE(dumped(dump, "0018,0040"), QStringLiteral("25"));
+        QCOMPARE(dumped(dump, "0028,0008"), QStringLiteral("25"));
+        const QString studyDate = dumped(dump, "0008,0020");
+        QVERIFY2(studyDate == before || studyDate == after, qPrintable(studyDate));
+        QCOMPARE(dumped(dump, "0008,0023"), studyDate);
+        QVERIFY(dumped(dump, "0008,002a").startsWith(studyDate));
+        QCOMPARE(dumped(dump, "0020,0013"), QStringLiteral("1"));
+
+        QStringList errors = validatorErrors(dicom);
+        QVERIFY(errors.removeAll(kModalityError) == 1);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 

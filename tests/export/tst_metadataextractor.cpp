@@ -209,6 +209,19 @@ private Q_SLOTS:
         QCOMPARE(probe.height, 240);
         QCOMPARE(probe.frameCount, 50);
         QCOMPARE(probe.frameRate, 25.0);
+        QCOMPARE(probe.codec, QStringLiteral("mpeg2video"));
+    }
+
+    // The codec is the clip's own, not that of the cover art an MP4 carries
+    // its preview in.
+    void probeNamesTheClipsCodec()
+    {
+        const Probe probe = FileMetadataExtractor::parseProbeOutput(
+            "[streams.stream.0]\ncodec_name=mjpeg\ncodec_type=video\nwidth=160\nheight=120\n"
+            "[streams.stream.0.disposition]\nattached_pic=1\n[streams.stream.1]\ncodec_name=mpeg2video\n"
+            "codec_type=video\nwidth=320\nheight=240\n[streams.stream.1.tags]\ncodec_name=mpeg4\n");
+        QCOMPARE(probe.codec, QStringLiteral("mpeg2video"));
+        QCOMPARE(probe.width, 320);
     }
 
     // Every failure leaves the result as it was, with its log line.

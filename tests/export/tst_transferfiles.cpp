@@ -630,6 +630,21 @@ private Q_SLOTS:
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
     }
 
+    // A clip whose video is not MPEG-2 would go out labelled as MPEG-2: the
+    // run fails as a failed conversion does, and nothing of it reaches the
+    // stick.
+    void dicomRunRefusesClipOfAnotherCodec()
+    {
+        const QString clip = m_env->dataPath(QStringLiteral("Unassigned/clip_0002.mp4"));
+        QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord(), "mpeg4"));
+        std::unique_ptr<TransferFiles> worker(usbWorker({clip}, true));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
+        QVERIFY(!recorder.hasSuccess());
+        QVERIFY2(finalNames().isEmpty(), qPrintable(finalNames().join(QLatin1Char(' '))));
+    }
+
     // A DICOM file over an older one of the same name on the stick: the
     // older file keeps its name, whole, until the new one is complete (what
     // a pull or a cut power would leave at any moment), and stays when the

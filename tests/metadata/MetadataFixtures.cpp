@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4item.h>
@@ -102,6 +107,37 @@ QByteArray jpeg(const QList<Segment> &segments)
         inserted += s.data;
     }
     return plain.left(at) + inserted + plain.mid(at);
+}
+
+QByteArray progressiveJpeg(const QList<Segment> &segments)
+{
+    const QImage rgb = picture().convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    info.err = jpeg_std_error(&error); // a fixture that fails ends the test run
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    info.restart_interval = 2; // in MCUs
+    jpeg_start_compress(&info, TRUE);
+    for (const Segment &s : segments)
+        jpeg_write_marker(&info, s.marker, reinterpret_cast<const JOCTET *>(s.data.constData()), unsigned(s.data.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
 }
 
 QList<Segment> jpegSegments(const QByteArray &bytes)

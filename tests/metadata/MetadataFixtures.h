@@ -37,6 +37,9 @@ struct Segment {
 };
 // A JPEG with the given header segments after its JFIF header.
 QByteArray jpeg(const QList<Segment> &segments);
+// A progressive JPEG of the picture with a restart interval, its JFIF header
+// followed by the given segments, as other encoders than the unit's write it.
+QByteArray progressiveJpeg(const QList<Segment> &segments);
 // The header segments from the start of image to the first scan.
 QList<Segment> jpegSegments(const QByteArray &bytes);
 // The record blocks of a JPEG's comments, in order.

@@ -145,6 +145,77 @@ private slots:
         checkRewrittenRecord(recordText(blocks.first()), {});
     }
 
+    // The record's comment is the one segment that changes: the scans, the
+    // tables and the restart interval of a progressive picture stay byte for
+    // byte. A baseline file as the unit saves it comes out as it always did.
+    void jpegChangesOnlyTheRecordsSegment_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("frame"); // the frame header's marker
+        QTest::newRow("progressive, restart interval") << progressiveJpeg({{0xFE, block(kOldText)}}) << 0xC2;
+        QTest::newRow("baseline, as the unit saves it")
+            << sim::SavedMedia::encodeJpeg(picture(), block(kOldText)) << 0xC0;
+    }
+    void jpegChangesOnlyTheRecordsSegment()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, frame);
+        QList<int> markers;
+        for (const Segment &s : jpegSegments(stored))
+            markers << s.marker;
+        QVERIFY(markers.contains(frame));
+        QCOMPARE(markers.contains(0xDD), frame == 0xC2); // the restart interval
+        const QString file = path(QStringLiteral("whole.jpg"));
+        QVERIFY(writeFile(file, stored));
+
+        QVERIFY(MediaMetadata::updateImageMetadata(file, m_patient));
+
+        const QByteArray after = readFile(file);
+        const QList<QByteArray> blocks = jpegBlocks(after);
+        QCOMPARE(blocks.size(), 1);
+        checkRewrittenRecord(recordText(blocks.first()), kKeptEntries);
+        auto comment = [](const QByteArray &data) {
+            const int length = int(data.size()) + 2;
+            return QByteArray("\xff\xfe", 2) + char(length >> 8) + char(length & 0xFF) + data;
+        };
+        const qsizetype at = stored.indexOf(comment(block(kOldText)));
+        QVERIFY(at > 0);
+        QByteArray expected = stored;
+        expected.replace(at, comment(block(kOldText)).size(), comment(blocks.first()));
+        QCOMPARE(after, expected);
+    }
+
+    // A header that is no plain sequence of segments up to the first scan is
+    // damaged: the file is refused and stays byte for byte as it was, rather
+    // than be rewritten into something its readers take apart differently.
+    void damagedJpegHeaderIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray good = jpeg({{0xFE, block(kOldText)}});
+        const qsizetype afterJfif = 4 + ((uchar(good.at(4)) << 8) | uchar(good.at(5)));
+        QTest::newRow("stray bytes between segments") << good.left(afterJfif) + "xyz" + good.mid(afterJfif);
+        QTest::newRow("fill bytes before a marker")
+            << good.left(afterJfif) + QByteArray(3, char(0xFF)) + good.mid(afterJfif);
+        QByteArray longComment = good;
+        longComment[afterJfif + 2] = char(0xFF); // the record's length runs past the file's end
+        longComment[afterJfif + 3] = char(0xFF);
+        QTest::newRow("segment longer than the file") << longComment.left(6000);
+        QTest::newRow("no start of image") << good.mid(2);
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void damagedJpegHeaderIsRefusedUntouched()
+    {
+        QFETCH(QByteArray, stored);
+        const QString file = path(QStringLiteral("damaged.jpg"));
+        QVERIFY(writeFile(file, stored));
+        StdoutCapture capture;
+        QVERIFY(!MediaMetadata(QStringList{file}).updateMetadata(m_patient));
+        QCOMPARE(readFile(file), stored);
+        QVERIFY(!QFile::exists(FileReplace::temporaryPath(file)));
+        QVERIFY(sourceLogLines(capture.text(), QStringLiteral("MediaMetadata"), false)
+                    .contains(QStringLiteral("WARN: Failed to update metadata for ") + file));
+    }
+
     // ---- AVI ----
 
     void aviKeepsForeignChunksInOrderAndPutsTheRecordLast()
@@ -582,13 +653,9 @@ private slots:
             {FileFaults::Step::FlushFolder, "folder fsync", true},
         };
         for (const char *name : {"f.jpg", "f.avi", "f.mp4"})
-            for (const auto &s : steps) {
-                // The JPEG is written by the library's own stream.
-                if (QByteArray(name) == "f.jpg" && s.step == FileFaults::Step::Write)
-                    continue;
+            for (const auto &s : steps)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(s.label))))
                     << QString::fromLatin1(name) << int(s.step) << s.rewritten;
-            }
     }
 
     void failingStepLeavesTheOriginal()
