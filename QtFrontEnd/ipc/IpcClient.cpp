@@ -189,6 +189,9 @@ IpcClient::IpcClient(LoopbackTcpConnection *socket) : QObject(nullptr), m_socket
 {
     m_socket->setParent(this);
     connect(m_socket, &LoopbackTcpConnection::readyRead, this, &IpcClient::readClientData);
+    // A tool's end of file: its requests are answered, then the connection
+    // closes (readClientData).
+    connect(m_socket, &LoopbackTcpConnection::readChannelFinished, this, &IpcClient::readClientData);
     connect(m_socket, &LoopbackTcpConnection::errorOccurred, this, &IpcClient::handleError);
     connect(m_socket, &LoopbackTcpConnection::disconnected, this, &IpcClient::handleDisconnected);
     connect(m_socket, &LoopbackTcpConnection::bytesWritten, this, &IpcClient::replyBytesWritten);
@@ -256,8 +259,7 @@ void IpcClient::replyBytesWritten()
     if (!m_waitingForTool || !canReply())
         return;
     m_waitingForTool = false;
-    if (m_reader.buffered() > 0 || m_socket->bytesAvailable() > 0)
-        readClientData();
+    readClientData();
 }
 
 void IpcClient::readClientData()
@@ -273,7 +275,7 @@ void IpcClient::readClientData()
     m_reader.append(m_socket->readAll());
     // Every complete request is answered now: a tool that writes two at once
     // gets two replies, and no request waits for bytes that never come.
-    for (int handled = 0;; ++handled) {
+    for (;;) {
         if (!canReply()) {
             m_waitingForTool = true;
             return;
@@ -282,14 +284,18 @@ void IpcClient::readClientData()
         switch (m_reader.next(request)) {
         case IpcFrames::RequestReader::NeedMore:
             // Nothing left after the requests of this read is no shortage.
-            if (handled > 0 && m_reader.buffered() == 0)
-                return;
-            if (m_reader.expectedSize() == 0)
-                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp", __LINE__,
-                    int(m_reader.buffered()));
-            else
-                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", __func__,
-                    "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
+            if (m_reader.buffered() > 0) {
+                if (m_reader.expectedSize() == 0)
+                    cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp",
+                        __LINE__, int(m_reader.buffered()));
+                else
+                    cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", __func__,
+                        "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
+            }
+            // After the tool's end of file no request can complete: once its
+            // replies are sent the connection closes.
+            if (m_socket->isReadFinished())
+                m_socket->disconnectFromHost();
             return;
         case IpcFrames::RequestReader::Broken:
             // The bytes no longer line up with frames: this connection ends,
@@ -299,7 +305,12 @@ void IpcClient::readClientData()
             m_socket->abort();
             deleteLater();
             return;
-        case IpcFrames::RequestReader::Request: sendMsg(handleRequest(request)); break;
+        case IpcFrames::RequestReader::Request:
+            sendMsg(handleRequest(request));
+            // A write that found the tool gone ended the connection.
+            if (!m_socket->isValid())
+                return;
+            break;
         }
     }
 }

@@ -33,7 +33,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 using S = Cfg_Settings;
@@ -72,6 +76,82 @@ QByteArray word(quint32 value)
     out << value;
     return bytes;
 }
+
+// A tool on a plain non-blocking socket, driven by the test between passes
+// of the event loop: what it sends goes out as the system takes it, and it
+// reads only when told.
+class RawTool
+{
+public:
+    ~RawTool()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool connectTo(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A connection to a listening loopback port is complete before the
+        // server takes it.
+        return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0;
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_unsent += bytes;
+        pushOut();
+    }
+    // Sends what the system takes now; true when nothing is left.
+    bool pushOut()
+    {
+        while (!m_unsent.isEmpty()) {
+            const ssize_t sent = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_NOSIGNAL);
+            if (sent <= 0)
+                break;
+            m_unsent.remove(0, sent);
+        }
+        return m_unsent.isEmpty();
+    }
+    void shutDownWriting() { ::shutdown(m_fd, SHUT_WR); }
+
+    // Reads what has come; the replies complete so far go to replies.
+    void read()
+    {
+        char piece[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, piece, sizeof piece, 0);
+            if (got > 0) {
+                m_reader.append(QByteArray(piece, qsizetype(got)));
+                continue;
+            }
+            if (got == 0)
+                m_ended = true;
+            break;
+        }
+        IpcFrames::ReplyReader::Message message;
+        IpcFrames::ReplyReader::Status status;
+        while ((status = m_reader.next(message)) == IpcFrames::ReplyReader::Reply)
+            replies << message.text();
+        if (status == IpcFrames::ReplyReader::Broken)
+            replies << QStringLiteral("<broken: %1>").arg(m_reader.error());
+    }
+    // Whether the server ended the connection.
+    bool ended() const { return m_ended; }
+
+    QStringList replies;
+
+private:
+    int m_fd = -1;
+    QByteArray m_unsent;
+    IpcFrames::ReplyReader m_reader;
+    bool m_ended = false;
+};
 
 // Records the key presses that reach it.
 class KeyTarget : public QWidget
@@ -498,6 +578,47 @@ private Q_SLOTS:
         QCOMPARE(answered, kLists + kGets);
         QVERIFY2(peak <= IpcClient::kMaxUnsentBytes + largest,
             qPrintable(QStringLiteral("%1 bytes waited unsent").arg(peak)));
+    }
+
+    // A tool that sends a whole batch and then shuts down its writing side
+    // (its end of file) gets every reply, in order, and then the end of the
+    // connection: the server stops reading at the end of file, sends what is
+    // queued, then closes. The replies are more than the system's buffers
+    // and the server's bound on unsent replies hold.
+    void aToolThatShutsDownItsWritingGetsEveryReply()
+    {
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        constexpr int kLists = 300;
+        constexpr int kGets = 100;
+        QByteArray requests;
+        for (int i = 0; i < kLists; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;list"));
+        for (int i = 0; i < kGets; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_%1").arg(i));
+        RawTool tool;
+        QVERIFY(tool.connectTo(port()));
+        tool.send(requests);
+        bool shut = false;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                if (!shut && tool.pushOut()) {
+                    tool.shutDownWriting();
+                    shut = true;
+                }
+                // Like the tool: the replies are read once the batch is out.
+                if (shut)
+                    tool.read();
+                return tool.ended();
+            },
+            120000);
+        QVERIFY(ended);
+        QCOMPARE(tool.replies.size(), kLists + kGets);
+        for (int i = 0; i < kLists + kGets; ++i) {
+            const QString expected = i < kLists ? QStringLiteral("OK: {\"INVALID\":")
+                                                : QStringLiteral("ERROR: Setting 'NO_%1' not found").arg(i - kLists);
+            QVERIFY2(tool.replies.at(i).startsWith(expected), qPrintable(tool.replies.at(i).left(80)));
+        }
+        QTRY_COMPARE(m_server->clientCount(), 0);
     }
 
     void keyPressIsPostedToTheFocusWidget_data()
