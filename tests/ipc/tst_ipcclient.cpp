@@ -8,6 +8,7 @@
 #include "IpcTestClient.h"
 
 #include "BootEnvironment.h"
+#include "Cpf_IpcMsg.h"
 #include "DeviceFiles.h"
 #include "DeviceRoot.h"
 #include "IpcClient.h"
@@ -17,19 +18,24 @@
 #include "LoopbackTcpServer.h"
 #include "Settings.h"
 #include "StubTool.h"
+#include "SystemManagerMailbox.h"
 #include "UsbStickSim.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMetaEnum>
+#include <QNetworkDatagram>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QUdpSocket>
 #include <QWidget>
+#include <QtEndian>
 
 #include <memory>
 
@@ -619,6 +625,67 @@ private Q_SLOTS:
             QVERIFY2(tool.replies.at(i).startsWith(expected), qPrintable(tool.replies.at(i).left(80)));
         }
         QTRY_COMPARE(m_server->clientCount(), 0);
+    }
+
+    // A tool's backlog is answered a bounded part per pass of the event
+    // loop, so the GUI thread's other work keeps its turn: the system
+    // manager's PING to the front end's mailbox and another tool's request,
+    // both sent once the backlog's replies begin to come, are answered
+    // while most of the backlog is still unanswered. Each pass is one call
+    // of processEvents(); the tools and the system manager read between
+    // passes.
+    void aBacklogLeavesThePingAndOtherToolsTheirTurn()
+    {
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        constexpr int kBacklog = 2000;
+        QByteArray requests;
+        for (int i = 0; i < kBacklog; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("t;get;N%1").arg(i));
+        // One read of the server takes the whole backlog.
+        QVERIFY(requests.size() <= qsizetype(IpcFrames::kMaxRequestSize));
+        RawTool busy;
+        RawTool other;
+        QVERIFY(busy.connectTo(port()));
+        QVERIFY(other.connectTo(port()));
+        QTRY_COMPARE(m_server->clientCount(), 2);
+        SystemManagerMailbox mailbox(0);
+        QVERIFY(mailbox.isOpen());
+        QUdpSocket systemManager;
+        QVERIFY(systemManager.bind(QHostAddress::LocalHost, 0));
+
+        busy.send(requests);
+        bool asked = false;
+        qsizetype beforeOther = -1;
+        qsizetype beforePing = -1;
+        QDeadlineTimer guard(120000);
+        while ((busy.replies.size() < kBacklog || beforeOther < 0 || beforePing < 0) && !guard.hasExpired()) {
+            QCoreApplication::processEvents();
+            busy.pushOut();
+            busy.read();
+            if (!asked && !busy.replies.isEmpty()) {
+                QByteArray ping(8, '\0');
+                qToLittleEndian<qint32>(CPF_IPC_MSG_PING, ping.data());
+                QCOMPARE(systemManager.writeDatagram(ping, QHostAddress::LocalHost, mailbox.port()), qint64(8));
+                other.send(IpcFrames::encodeRequest(QStringLiteral("t;get;OTHER")));
+                asked = true;
+            }
+            other.read();
+            if (beforeOther < 0 && !other.replies.isEmpty())
+                beforeOther = busy.replies.size();
+            while (systemManager.hasPendingDatagrams()) {
+                const QByteArray answer = systemManager.receiveDatagram().data();
+                if (beforePing < 0 && answer.size() >= 4
+                    && qFromLittleEndian<qint32>(answer.constData()) == CPF_IPC_MSG_PING_ACK)
+                    beforePing = busy.replies.size();
+            }
+        }
+        QCOMPARE(busy.replies.size(), kBacklog);
+        QCOMPARE(busy.replies.last(), QStringLiteral("ERROR: Setting 'N%1' not found").arg(kBacklog - 1));
+        QCOMPARE(other.replies, QStringList{"ERROR: Setting 'OTHER' not found"});
+        QVERIFY2(beforePing >= 0 && beforePing < kBacklog / 4,
+            qPrintable(QStringLiteral("%1 of %2 backlog replies came before the PING's").arg(beforePing).arg(kBacklog)));
+        QVERIFY2(beforeOther < kBacklog / 4,
+            qPrintable(QStringLiteral("%1 of %2 backlog replies came before the other tool's").arg(beforeOther).arg(kBacklog)));
     }
 
     void keyPressIsPostedToTheFocusWidget_data()
