@@ -26,10 +26,12 @@ constexpr const char *IndexedColumns = "p.idKey,p.name,p.owner,p.id,p.species,p.
 
 // The index answers LIKE '%text%' for a text of three characters or more,
 // but takes no escape character: a text with "\", "%" or "_" is left to the
-// table.
+// table. It counts characters (code points): one outside the Basic
+// Multilingual Plane is one character though it takes two UTF-16 units: an
+// emoji and a letter are two characters, too few for the index.
 bool indexable(const QString &text)
 {
-    return text.size() >= 3 && !text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('%'))
+    return text.toUcs4().size() >= 3 && !text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('%'))
         && !text.contains(QLatin1Char('_'));
 }
 } // namespace

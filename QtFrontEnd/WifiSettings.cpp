@@ -426,35 +426,40 @@ void WifiSettings::getPassphrase(QString ssid, bool hidden)
         return;
     }
     const bool encrypted = isEncryptedNetwork(ssid, hidden);
-    const QString key = QString::fromUtf8(trimQuotes(ssid.toUtf8()));
     QString answer;
     if (encrypted)
-        answer = passphrases[key]; // a network asked about becomes known, without a passphrase
+        answer = passphrases[ssid]; // a network asked about becomes known, without a passphrase
     else
-        passphrases[key] = QString();
+        passphrases[ssid] = QString();
     emit passphrase(ssid, encrypted, answer);
 }
 
+// The store, its files and the network joined all use the SSID and the
+// passphrase exactly as given: a name or key trimmed of blanks or quotes
+// would be another network or another key (and a passphrase cut below eight
+// characters no key at all, leaving the network open).
 void WifiSettings::setPassphrase(QString ssid, bool hidden, QString value)
 {
-    if (!isEncryptedNetwork(ssid, hidden) || value.size() < 8)
+    if (!isEncryptedNetwork(ssid, hidden) || value.isEmpty())
         return;
     if (!SupplicantFile::isStorablePassphrase(value.toUtf8())) {
-        CPF_LOG(WARN, "WifiSettings")
-            << "passphrase not stored: it must be 8 to 63 printable characters or 64 hex digits";
+        CPF_LOG(WARN, "WifiSettings") << "passphrase not stored: it must be 8 to 63 printable ASCII characters "
+                                         "without a # after an odd number of quotes, or 64 hex digits";
+        emit warning(QStringLiteral("WARNING!"),
+            QStringLiteral("The passphrase was not stored.\nA passphrase is 8 to 63 characters (English letters, "
+                           "digits, blanks and punctuation, and no # after an odd number of \" characters) or 64 hex "
+                           "digits."));
         return;
     }
-    const QString key = QString::fromUtf8(trimQuotes(ssid.toUtf8()));
-    if (passphrases.contains(key) && passphrases.value(key) == value)
+    if (passphrases.contains(ssid) && passphrases.value(ssid) == value)
         return;
-    passphrases[key] = value;
+    passphrases[ssid] = value;
     updateWPASupplicantFiles(ssid, false, hidden);
 }
 
 QByteArray WifiSettings::networkBlock(const QString &ssid, bool priority) const
 {
-    return SupplicantFile::block(QString::fromUtf8(trimQuotes(ssid.toUtf8())),
-        QString::fromUtf8(trimQuotes(passphrases.value(ssid).toUtf8())), hiddenNetworks.contains(ssid), priority);
+    return SupplicantFile::block(ssid, passphrases.value(ssid), hiddenNetworks.contains(ssid), priority);
 }
 
 bool WifiSettings::writeConfig(const QString &devicePath, const QByteArray &bytes, bool ownerOnly)
@@ -478,11 +483,9 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
         const bool chosen = it.key() == ssid;
         if (writeAll)
             main += networkBlock(it.key(), chosen);
-        if (chosen) {
-            if (writeConfig(
-                    QLatin1String(kPrimaryFile), SupplicantFile::header() + networkBlock(it.key(), false), true))
-                primaryChanged = true;
-        }
+        const QByteArray primary = chosen ? networkBlock(it.key(), false) : QByteArray();
+        if (!primary.isEmpty() && writeConfig(QLatin1String(kPrimaryFile), SupplicantFile::header() + primary, true))
+            primaryChanged = true;
     }
     if (writeAll)
         writeConfig(QLatin1String(kMainFile), main, true);

@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes as a stored "Sheep.csv" to the session dialog's
 // readers (the preview and what Load hands the workflow): they must never
 // crash, a preview row is shown only with an integer, and Load passes on
-// only names of the file's columns, each once.
+// only names of the file's columns, each once. The same bytes, cut in two at
+// the first 0x1f, are a clinic and a session name: the line of them written
+// as the file's line 2 reads back as them, whatever they hold.
 
+#include "CsvText.h"
 #include "SheepSessionFile.h"
 
 #include <QByteArray>
@@ -36,5 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         if (!F::columnNames().contains(it.key()))
             std::abort();
     F::displayDate(QString::fromUtf8(content.left(40)));
+
+    const qsizetype cut = content.indexOf('\x1f');
+    const QStringList names{QString::fromUtf8(cut < 0 ? content : content.left(cut)), QStringLiteral("2019Mar05_14.30"),
+        cut < 0 ? QString() : QString::fromUtf8(content.mid(cut + 1))};
+    const QList<QStringList> records = CsvText::records(CsvText::line(names) + QLatin1Char('\n'));
+    if (records != QList<QStringList>{names}) {
+        std::fprintf(stderr, "names not read back whole\n");
+        std::abort();
+    }
     return 0;
 }

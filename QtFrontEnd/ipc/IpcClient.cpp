@@ -189,6 +189,9 @@ IpcClient::IpcClient(LoopbackTcpConnection *socket) : QObject(nullptr), m_socket
 {
     m_socket->setParent(this);
     connect(m_socket, &LoopbackTcpConnection::readyRead, this, &IpcClient::readClientData);
+    // A tool's end of file: its requests are answered, then the connection
+    // closes (readClientData).
+    connect(m_socket, &LoopbackTcpConnection::readChannelFinished, this, &IpcClient::readClientData);
     connect(m_socket, &LoopbackTcpConnection::errorOccurred, this, &IpcClient::handleError);
     connect(m_socket, &LoopbackTcpConnection::disconnected, this, &IpcClient::handleDisconnected);
     connect(m_socket, &LoopbackTcpConnection::bytesWritten, this, &IpcClient::replyBytesWritten);
@@ -256,40 +259,66 @@ void IpcClient::replyBytesWritten()
     if (!m_waitingForTool || !canReply())
         return;
     m_waitingForTool = false;
-    if (m_reader.buffered() > 0 || m_socket->bytesAvailable() > 0)
-        readClientData();
+    readClientData();
+}
+
+void IpcClient::answerLater()
+{
+    if (m_batchPending)
+        return;
+    m_batchPending = true;
+    QMetaObject::invokeMethod(this, &IpcClient::answerNextBatch, Qt::QueuedConnection);
+}
+
+void IpcClient::answerNextBatch()
+{
+    m_batchPending = false;
+    readClientData();
 }
 
 void IpcClient::readClientData()
 {
     if (!m_socket->isValid())
         return;
-    // A tool that does not read its replies gets no more until it does; its
-    // requests wait in the socket and, once that is full, in the system.
-    if (!canReply()) {
-        m_waitingForTool = true;
-        return;
-    }
-    m_reader.append(m_socket->readAll());
-    // Every complete request is answered now: a tool that writes two at once
-    // gets two replies, and no request waits for bytes that never come.
-    for (int handled = 0;; ++handled) {
+    // A tool that writes several requests at once gets a reply to each, a
+    // batch per pass of the event loop, in order; no request waits for
+    // bytes that never come.
+    int answered = 0;
+    qint64 replied = 0;
+    for (;;) {
+        // A tool that does not read its replies gets no more until it does;
+        // its requests wait in the socket and, once that is full, in the
+        // system.
         if (!canReply()) {
             m_waitingForTool = true;
             return;
         }
+        if (answered == kMaxRequestsPerPass || replied >= kMaxReplyBytesPerPass) {
+            answerLater();
+            return;
+        }
         QString request;
-        switch (m_reader.next(request)) {
+        IpcFrames::RequestReader::Status status = m_reader.next(request);
+        // The socket's bytes are taken only when those taken before are
+        // answered: the rest waits with the system, not here.
+        if (status == IpcFrames::RequestReader::NeedMore && m_socket->bytesAvailable() > 0) {
+            m_reader.append(m_socket->readAll());
+            status = m_reader.next(request);
+        }
+        switch (status) {
         case IpcFrames::RequestReader::NeedMore:
-            // Nothing left after the requests of this read is no shortage.
-            if (handled > 0 && m_reader.buffered() == 0)
-                return;
-            if (m_reader.expectedSize() == 0)
-                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp", __LINE__,
-                    int(m_reader.buffered()));
-            else
-                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", __func__,
-                    "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
+            if (m_reader.buffered() > 0) {
+                if (m_reader.expectedSize() == 0)
+                    cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp",
+                        __LINE__, int(m_reader.buffered()));
+                else
+                    cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", __func__,
+                        "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
+            }
+            // After the tool's end of file no request can complete: once its
+            // replies are sent the connection closes.
+            if (m_socket->isReadFinished())
+                m_socket->disconnectFromHost();
             return;
         case IpcFrames::RequestReader::Broken:
             // The bytes no longer line up with frames: this connection ends,
@@ -299,7 +328,16 @@ void IpcClient::readClientData()
             m_socket->abort();
             deleteLater();
             return;
-        case IpcFrames::RequestReader::Request: sendMsg(handleRequest(request)); break;
+        case IpcFrames::RequestReader::Request: {
+            const QString reply = handleRequest(request);
+            // Each is sent before the next runs (its command may reach far).
+            replied += 2 * reply.size();
+            ++answered;
+            sendMsg(reply);
+            if (!m_socket->isValid())
+                return;
+            break;
+        }
         }
     }
 }

@@ -35,6 +35,13 @@ public:
     // its requests wait: a tool that sends and does not read holds this much
     // (and one reply more) and no more.
     static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+    // One pass of the event loop answers at most this many requests, and
+    // stops sooner once their replies reach the byte bound (about one reply
+    // of "list"): a long backlog is answered over many passes, and between
+    // them the GUI thread's other work (the system manager's PING, keys,
+    // other tools, the screen) has its turn.
+    static constexpr int kMaxRequestsPerPass = 16;
+    static constexpr qint64 kMaxReplyBytesPerPass = 64 * 1024;
 
     explicit IpcClient(LoopbackTcpConnection *socket);
     ~IpcClient() override;
@@ -76,6 +83,9 @@ private:
     bool canReply() const;
     // Reads on once the tool has taken enough of its replies.
     void replyBytesWritten();
+    // The rest of a backlog, in the next pass of the event loop.
+    void answerLater();
+    void answerNextBatch();
 
     int m_nextNumber = 0;
     QMap<QString, CmdDef> m_commands;
@@ -84,4 +94,6 @@ private:
     int m_chunkLength = kDefaultChunkLength;
     // Set while requests wait for the tool to read its replies.
     bool m_waitingForTool = false;
+    // Set while the next batch of a backlog waits for its pass.
+    bool m_batchPending = false;
 };

@@ -41,15 +41,16 @@ LoopbackTcpConnection::~LoopbackTcpConnection()
 void LoopbackTcpConnection::setReadBufferSize(qint64 bytes)
 {
     m_readBound = std::max<qint64>(bytes, 0);
-    if (m_readNotifier)
+    if (m_readNotifier && !m_readFinished && !m_closing)
         m_readNotifier->setEnabled(m_readBound == 0 || m_readBuffer.size() < m_readBound);
 }
 
 QByteArray LoopbackTcpConnection::readAll()
 {
     QByteArray bytes = std::exchange(m_readBuffer, {});
-    // Room again: what waits in the system comes in the next pass.
-    if (m_readNotifier)
+    // Room again: what waits in the system comes in the next pass. After
+    // the end of file the socket stays readable, with nothing to read.
+    if (m_readNotifier && !m_readFinished && !m_closing)
         m_readNotifier->setEnabled(true);
     return bytes;
 }
@@ -95,8 +96,15 @@ void LoopbackTcpConnection::readFromSocket()
         Q_EMIT readyRead();
         return;
     }
-    if (atEnd || failure != 0)
+    if (failure != 0) {
         end(failure);
+    } else if (atEnd) {
+        // A tool that sends a batch and shuts down its writing side still
+        // waits for the replies: only the reading ends here.
+        m_readFinished = true;
+        m_readNotifier->setEnabled(false);
+        Q_EMIT readChannelFinished();
+    }
 }
 
 qint64 LoopbackTcpConnection::write(const QByteArray &data)
@@ -155,12 +163,34 @@ bool LoopbackTcpConnection::flush()
         if (self)
             m_emittingBytesWritten = false;
     }
+    if (self)
+        closeWhenSent();
     return written > 0;
 }
 
 void LoopbackTcpConnection::canWrite()
 {
     flush();
+}
+
+void LoopbackTcpConnection::disconnectFromHost()
+{
+    if (m_fd < 0)
+        return;
+    m_closing = true;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(false);
+    closeWhenSent();
+}
+
+void LoopbackTcpConnection::closeWhenSent()
+{
+    if (!m_closing || m_fd < 0 || !m_writeQueue.empty())
+        return;
+    // Everything queued is with the system, which still delivers it after
+    // the close; with all the peer sent read, the close is an orderly end.
+    closeSocket();
+    Q_EMIT disconnected();
 }
 
 void LoopbackTcpConnection::abort()

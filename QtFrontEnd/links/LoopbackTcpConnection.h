@@ -23,9 +23,16 @@ class QSocketNotifier;
 // peer takes it, bytesWritten() after each part, bytesToWrite() what is
 // still queued. flush() sends what the system takes now.
 //
-// The end: disconnected() when the peer closed or reset the connection;
-// errorOccurred() with a text for any other fault, then disconnected(). After
-// either the connection is no longer valid and writes are dropped.
+// The peer's end of file (it closed, or shut down only its writing side)
+// ends the reading, not the connection: readChannelFinished() once all that
+// came before it was read, and nothing more is read; what is queued is still
+// sent, and more may be written. disconnectFromHost() closes once all that
+// is queued went out, abort() at once.
+//
+// The end: disconnected() when the connection closes that way, or when the
+// peer reset it or was found gone by a write; errorOccurred() with a text
+// for any other fault, then disconnected(). After either the connection is
+// no longer valid and writes are dropped.
 class LoopbackTcpConnection : public QObject
 {
     Q_OBJECT
@@ -49,12 +56,18 @@ public:
     qint64 bytesToWrite() const { return m_queued; }
 
     QString errorString() const { return m_error; }
+    // Whether the peer's end of file was read.
+    bool isReadFinished() const { return m_readFinished; }
+    // Closes once all that is queued went out (at once when nothing is);
+    // nothing more is read meanwhile. disconnected() when it closes.
+    void disconnectFromHost();
     // Closes at once; what is queued is dropped. disconnected() when it was
     // open.
     void abort();
 
 Q_SIGNALS:
     void readyRead();
+    void readChannelFinished();
     void bytesWritten(qint64 bytes);
     void disconnected();
     void errorOccurred(const QString &text);
@@ -67,6 +80,8 @@ private:
     // Sends what the system takes; false when the connection ended meanwhile.
     bool writeToSocket(qint64 &written);
     void canWrite();
+    // Closes when disconnectFromHost() asked for it and nothing is queued.
+    void closeWhenSent();
     void closeSocket();
     // The connection ends: the peer closed it (error 0, ECONNRESET, EPIPE)
     // or it failed.
@@ -84,5 +99,7 @@ private:
     qsizetype m_sentOfFirst = 0;
     qint64 m_queued = 0;
     bool m_emittingBytesWritten = false;
+    bool m_readFinished = false;
+    bool m_closing = false;
     QString m_error;
 };

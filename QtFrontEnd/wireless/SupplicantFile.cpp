@@ -18,25 +18,37 @@ bool isHexKey(const QByteArray &text)
     return true;
 }
 
+// What psk="..." carries as it stands: 8 to 63 printable ASCII characters,
+// blanks, quotes and backslashes included (the supplicant takes everything
+// between the first and the last quote of the value). Except a "#" after an
+// odd number of quotes: the supplicant pairs the quotes of a line from its
+// first one and takes a "#" outside a pair for the start of a comment, which
+// would cut the passphrase there.
 bool isQuotablePassphrase(const QByteArray &text)
 {
     if (text.size() < 8 || text.size() > 63)
         return false;
-    for (const char c : text)
+    bool insidePair = false;
+    for (const char c : text) {
         if (uchar(c) < 0x20 || uchar(c) > 0x7e)
             return false;
+        if (c == '"')
+            insidePair = !insidePair;
+        else if (c == '#' && insidePair)
+            return false;
+    }
     return true;
 }
 
-// Between double quotes only printable ASCII without a quote, and not when
-// trimming would change it on reading; names read from a quoted line are
-// 8-bit text, so anything else goes in hex (its UTF-8 bytes).
+// Between double quotes only printable ASCII without a quote; names read
+// from a quoted line are 8-bit text, so anything else goes in hex (its UTF-8
+// bytes). Blanks at either end stay inside the quotes.
 bool isQuotableSsid(const QByteArray &text)
 {
     for (const char c : text)
         if (uchar(c) < 0x20 || uchar(c) > 0x7e || c == '"')
             return false;
-    return trimQuotes(text) == text;
+    return true;
 }
 
 bool isHexForm(const QByteArray &value)
@@ -73,7 +85,12 @@ void read(const QByteArray &contents, QMap<QString, QString> &passphrases, QSet<
     QString ssid;
     QString psk;
     bool probe = false;
+    // A network whose key the supplicant would not take is left out: kept
+    // without it, it would be written back as an open network.
+    bool unusableKey = false;
     auto store = [&] {
+        if (unusableKey)
+            return;
         passphrases[ssid] = psk;
         if (probe)
             hidden.insert(ssid);
@@ -95,17 +112,24 @@ void read(const QByteArray &contents, QMap<QString, QString> &passphrases, QSet<
             ssid.clear();
             psk.clear();
             probe = false;
+            unusableKey = false;
         } else if (key == "ssid") {
             // Names in the file are 8-bit text, except the hex form, which
-            // holds the bytes that were written (UTF-8).
-            if (!quoted && isHexForm(value))
+            // holds the bytes that were written (UTF-8). Between quotes the
+            // name is what the supplicant reads: everything inside them,
+            // blanks at either end included.
+            if (quoted)
+                ssid = QString::fromLatin1(value.mid(1, value.size() - 2));
+            else if (isHexForm(value))
                 ssid = QString::fromUtf8(QByteArray::fromHex(value));
             else
                 ssid = QString::fromLatin1(trimQuotes(value));
         } else if (key == "psk") {
-            const QByteArray passphrase = quoted ? value.mid(1, value.size() - 2) : trimQuotes(value);
-            // Only what the supplicant itself takes is kept.
-            psk = isStorablePassphrase(passphrase) ? QString::fromLatin1(passphrase) : QString();
+            // Only what the supplicant itself takes is kept: a passphrase
+            // between quotes, or a bare key of 64 hex digits.
+            const QByteArray passphrase = quoted ? value.mid(1, value.size() - 2) : value;
+            unusableKey = quoted ? !isQuotablePassphrase(passphrase) : !isHexKey(passphrase);
+            psk = unusableKey ? QString() : QString::fromLatin1(passphrase);
         } else if (key == "scan_ssid" && trimQuotes(value) == "1") {
             probe = true;
         }
@@ -134,8 +158,10 @@ QByteArray block(const QString &ssid, const QString &passphrase, bool probe, boo
         text += "\tpsk=\"" + key + "\"\n\tkey_mgmt=WPA-PSK\n";
     else if (isHexKey(key))
         text += "\tpsk=" + key + "\n\tkey_mgmt=WPA-PSK\n";
-    else
+    else if (key.isEmpty())
         text += "\tkey_mgmt=NONE\n";
+    else
+        return {}; // never an open network in place of a key the file cannot carry
     text += "\tauth_alg=OPEN\n";
     if (priority)
         text += "\tpriority=1\n";

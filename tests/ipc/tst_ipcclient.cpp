@@ -8,6 +8,7 @@
 #include "IpcTestClient.h"
 
 #include "BootEnvironment.h"
+#include "Cpf_IpcMsg.h"
 #include "DeviceFiles.h"
 #include "DeviceRoot.h"
 #include "IpcClient.h"
@@ -17,23 +18,32 @@
 #include "LoopbackTcpServer.h"
 #include "Settings.h"
 #include "StubTool.h"
+#include "SystemManagerMailbox.h"
 #include "UsbStickSim.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMetaEnum>
+#include <QNetworkDatagram>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QUdpSocket>
 #include <QWidget>
+#include <QtEndian>
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 using S = Cfg_Settings;
@@ -72,6 +82,82 @@ QByteArray word(quint32 value)
     out << value;
     return bytes;
 }
+
+// A tool on a plain non-blocking socket, driven by the test between passes
+// of the event loop: what it sends goes out as the system takes it, and it
+// reads only when told.
+class RawTool
+{
+public:
+    ~RawTool()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool connectTo(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A connection to a listening loopback port is complete before the
+        // server takes it.
+        return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0;
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_unsent += bytes;
+        pushOut();
+    }
+    // Sends what the system takes now; true when nothing is left.
+    bool pushOut()
+    {
+        while (!m_unsent.isEmpty()) {
+            const ssize_t sent = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_NOSIGNAL);
+            if (sent <= 0)
+                break;
+            m_unsent.remove(0, sent);
+        }
+        return m_unsent.isEmpty();
+    }
+    void shutDownWriting() { ::shutdown(m_fd, SHUT_WR); }
+
+    // Reads what has come; the replies complete so far go to replies.
+    void read()
+    {
+        char piece[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, piece, sizeof piece, 0);
+            if (got > 0) {
+                m_reader.append(QByteArray(piece, qsizetype(got)));
+                continue;
+            }
+            if (got == 0)
+                m_ended = true;
+            break;
+        }
+        IpcFrames::ReplyReader::Message message;
+        IpcFrames::ReplyReader::Status status;
+        while ((status = m_reader.next(message)) == IpcFrames::ReplyReader::Reply)
+            replies << message.text();
+        if (status == IpcFrames::ReplyReader::Broken)
+            replies << QStringLiteral("<broken: %1>").arg(m_reader.error());
+    }
+    // Whether the server ended the connection.
+    bool ended() const { return m_ended; }
+
+    QStringList replies;
+
+private:
+    int m_fd = -1;
+    QByteArray m_unsent;
+    IpcFrames::ReplyReader m_reader;
+    bool m_ended = false;
+};
 
 // Records the key presses that reach it.
 class KeyTarget : public QWidget
@@ -498,6 +584,108 @@ private Q_SLOTS:
         QCOMPARE(answered, kLists + kGets);
         QVERIFY2(peak <= IpcClient::kMaxUnsentBytes + largest,
             qPrintable(QStringLiteral("%1 bytes waited unsent").arg(peak)));
+    }
+
+    // A tool that sends a whole batch and then shuts down its writing side
+    // (its end of file) gets every reply, in order, and then the end of the
+    // connection: the server stops reading at the end of file, sends what is
+    // queued, then closes. The replies are more than the system's buffers
+    // and the server's bound on unsent replies hold.
+    void aToolThatShutsDownItsWritingGetsEveryReply()
+    {
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        constexpr int kLists = 300;
+        constexpr int kGets = 100;
+        QByteArray requests;
+        for (int i = 0; i < kLists; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;list"));
+        for (int i = 0; i < kGets; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_%1").arg(i));
+        RawTool tool;
+        QVERIFY(tool.connectTo(port()));
+        tool.send(requests);
+        bool shut = false;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                if (!shut && tool.pushOut()) {
+                    tool.shutDownWriting();
+                    shut = true;
+                }
+                // Like the tool: the replies are read once the batch is out.
+                if (shut)
+                    tool.read();
+                return tool.ended();
+            },
+            120000);
+        QVERIFY(ended);
+        QCOMPARE(tool.replies.size(), kLists + kGets);
+        for (int i = 0; i < kLists + kGets; ++i) {
+            const QString expected = i < kLists ? QStringLiteral("OK: {\"INVALID\":")
+                                                : QStringLiteral("ERROR: Setting 'NO_%1' not found").arg(i - kLists);
+            QVERIFY2(tool.replies.at(i).startsWith(expected), qPrintable(tool.replies.at(i).left(80)));
+        }
+        QTRY_COMPARE(m_server->clientCount(), 0);
+    }
+
+    // A tool's backlog is answered a bounded part per pass of the event
+    // loop, so the GUI thread's other work keeps its turn: the system
+    // manager's PING to the front end's mailbox and another tool's request,
+    // both sent once the backlog's replies begin to come, are answered
+    // while most of the backlog is still unanswered. Each pass is one call
+    // of processEvents(); the tools and the system manager read between
+    // passes.
+    void aBacklogLeavesThePingAndOtherToolsTheirTurn()
+    {
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        constexpr int kBacklog = 2000;
+        QByteArray requests;
+        for (int i = 0; i < kBacklog; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("t;get;N%1").arg(i));
+        // One read of the server takes the whole backlog.
+        QVERIFY(requests.size() <= qsizetype(IpcFrames::kMaxRequestSize));
+        RawTool busy;
+        RawTool other;
+        QVERIFY(busy.connectTo(port()));
+        QVERIFY(other.connectTo(port()));
+        QTRY_COMPARE(m_server->clientCount(), 2);
+        SystemManagerMailbox mailbox(0);
+        QVERIFY(mailbox.isOpen());
+        QUdpSocket systemManager;
+        QVERIFY(systemManager.bind(QHostAddress::LocalHost, 0));
+
+        busy.send(requests);
+        bool asked = false;
+        qsizetype beforeOther = -1;
+        qsizetype beforePing = -1;
+        QDeadlineTimer guard(120000);
+        while ((busy.replies.size() < kBacklog || beforeOther < 0 || beforePing < 0) && !guard.hasExpired()) {
+            QCoreApplication::processEvents();
+            busy.pushOut();
+            busy.read();
+            if (!asked && !busy.replies.isEmpty()) {
+                QByteArray ping(8, '\0');
+                qToLittleEndian<qint32>(CPF_IPC_MSG_PING, ping.data());
+                QCOMPARE(systemManager.writeDatagram(ping, QHostAddress::LocalHost, mailbox.port()), qint64(8));
+                other.send(IpcFrames::encodeRequest(QStringLiteral("t;get;OTHER")));
+                asked = true;
+            }
+            other.read();
+            if (beforeOther < 0 && !other.replies.isEmpty())
+                beforeOther = busy.replies.size();
+            while (systemManager.hasPendingDatagrams()) {
+                const QByteArray answer = systemManager.receiveDatagram().data();
+                if (beforePing < 0 && answer.size() >= 4
+                    && qFromLittleEndian<qint32>(answer.constData()) == CPF_IPC_MSG_PING_ACK)
+                    beforePing = busy.replies.size();
+            }
+        }
+        QCOMPARE(busy.replies.size(), kBacklog);
+        QCOMPARE(busy.replies.last(), QStringLiteral("ERROR: Setting 'N%1' not found").arg(kBacklog - 1));
+        QCOMPARE(other.replies, QStringList{"ERROR: Setting 'OTHER' not found"});
+        QVERIFY2(beforePing >= 0 && beforePing < kBacklog / 4,
+            qPrintable(QStringLiteral("%1 of %2 backlog replies came before the PING's").arg(beforePing).arg(kBacklog)));
+        QVERIFY2(beforeOther < kBacklog / 4,
+            qPrintable(QStringLiteral("%1 of %2 backlog replies came before the other tool's").arg(beforeOther).arg(kBacklog)));
     }
 
     void keyPressIsPostedToTheFocusWidget_data()

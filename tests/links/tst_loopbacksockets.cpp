@@ -214,6 +214,58 @@ private Q_SLOTS:
             QCOMPARE(received, QByteArray("half a req"));
     }
 
+    // A peer that shuts down its writing side (its end of file) ends the
+    // reading only: readChannelFinished() after the data, and the
+    // connection stays open for the reply. disconnectFromHost() closes it
+    // once all that was queued, more than the system's buffers hold, went
+    // out whole; with nothing queued, at once.
+    void endOfFileEndsOnlyTheReading_data()
+    {
+        QTest::addColumn<qsizetype>("replyBytes");
+        QTest::newRow("reply queued") << qsizetype(24 * 1024 * 1024 + 3);
+        QTest::newRow("nothing queued") << qsizetype(0);
+    }
+    void endOfFileEndsOnlyTheReading()
+    {
+        QFETCH(qsizetype, replyBytes);
+        QVERIFY(connectPeer());
+        QSignalSpy finished(m_connection.data(), &LoopbackTcpConnection::readChannelFinished);
+        QSignalSpy disconnected(m_connection.data(), &LoopbackTcpConnection::disconnected);
+        QByteArray received;
+        connect(m_connection, &LoopbackTcpConnection::readyRead, this, [&] { received += m_connection->readAll(); });
+        m_peer->write("request");
+        QVERIFY(m_peer->waitForBytesWritten(kGuardMs));
+        QCOMPARE(::shutdown(int(m_peer->socketDescriptor()), SHUT_WR), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kGuardMs);
+        QCOMPARE(received, QByteArray("request"));
+        QVERIFY(m_connection->isReadFinished());
+        QVERIFY(m_connection->isValid());
+        QCOMPARE(disconnected.size(), 0);
+
+        const QByteArray reply = counters(replyBytes);
+        m_peer->setReadBufferSize(4096);
+        m_connection->write(reply);
+        m_connection->flush();
+        QCOMPARE(m_connection->bytesToWrite() > 0, replyBytes > 0);
+        m_connection->disconnectFromHost();
+        QCOMPARE(disconnected.size(), replyBytes > 0 ? 0 : 1);
+        QCOMPARE(m_connection->isValid(), replyBytes > 0);
+
+        m_peer->setReadBufferSize(0);
+        QByteArray got;
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                got += m_peer->readAll();
+                return got.size() >= reply.size() && m_peer->state() == QAbstractSocket::UnconnectedState;
+            },
+            kGuardMs);
+        got += m_peer->readAll();
+        QVERIFY2(whole && got == reply, firstDifference(got, reply).constData());
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, kGuardMs);
+        QVERIFY(!m_connection->isValid());
+        QCOMPARE(finished.size(), 1);
+    }
+
     void abortClosesAtOnce()
     {
         QVERIFY(connectPeer());

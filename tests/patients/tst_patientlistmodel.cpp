@@ -226,12 +226,19 @@ private Q_SLOTS:
         QTest::newRow("percent, any run") << "50%f" << QStringList{"50% off"};
         QTest::newRow("quote") << "'Br" << QStringList{"O'Brien"};
         QTest::newRow("nobody") << "zzz" << QStringList{};
+        // Characters are counted as the index counts them: one outside the
+        // Basic Multilingual Plane is one character (two UTF-16 units).
+        QTest::newRow("two characters, one outside the BMP")
+            << QString::fromUtf8("🐶a") << QStringList{QString::fromUtf8("Lucky 🐶art")};
+        QTest::newRow("three characters, one outside the BMP")
+            << QString::fromUtf8(" 🐶a") << QStringList{QString::fromUtf8("Lucky 🐶art")};
     }
     void theIndexFindsWhatTheTableFinds()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, found);
-        for (const char *name : {"émile", "Émile", "ÉMILE", "rex", "Rex_Jr", "back\\slash", "50% off", "O'Brien"}) {
+        for (const char *name :
+            {"émile", "Émile", "ÉMILE", "rex", "Rex_Jr", "back\\slash", "50% off", "O'Brien", "Lucky 🐶art"}) {
             QSqlQuery insert;
             QVERIFY(insert.prepare(QStringLiteral("insert into patients (name) values (?)")));
             insert.addBindValue(QString::fromUtf8(name));

@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -73,6 +75,74 @@ QStringList call(std::initializer_list<const char *> words)
 // WPA network and one with a 64-hex-digit key.
 const QByteArray kHexKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
+QString sbinProgram(const QString &name)
+{
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"}) : found;
+}
+
+QByteArray runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    // A guard against a tool that hangs; both end on their own.
+    if (!process.waitForFinished(60000))
+        process.kill();
+    process.waitForFinished();
+    return process.readAll();
+}
+
+// What wpa_supplicant itself makes of a configuration file: the SSID bytes
+// and the PSK of its first network, from its debug output (-dd, with keys
+// shown: -K). Started on an interface that does not exist, it reads the
+// file, fails to start the driver and exits.
+struct SupplicantView {
+    QByteArray ssid;
+    QByteArray psk;
+    QByteArray output;
+};
+
+SupplicantView supplicantReads(const QString &hostFile)
+{
+    SupplicantView view;
+    const QString program = sbinProgram(QStringLiteral("wpa_supplicant"));
+    if (program.isEmpty()) {
+        view.output = "wpa_supplicant not found (scripts/install-deps installs it)";
+        return view;
+    }
+    view.output = runProgram(program,
+        {"-c", hostFile, "-D", "wired", "-i", "veltrin-none0", "-dd", "-K"});
+    const QList<QByteArray> lines = view.output.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (view.ssid.isEmpty() && line.startsWith("ssid - hexdump_ascii(len=")) {
+            // Sixteen bytes a line below the title: five blanks, "%02x " each.
+            const int length = line.mid(25).split(')').constFirst().toInt();
+            for (qsizetype row = i + 1; row < lines.size() && view.ssid.size() < length; ++row)
+                view.ssid += QByteArray::fromHex(lines.at(row).mid(5, 48));
+        } else if (view.psk.isEmpty()
+            && (line.startsWith("PSK (from passphrase) - hexdump(len=32): ")
+                || line.startsWith("PSK - hexdump(len=32): "))) {
+            view.psk = QByteArray::fromHex(line.mid(line.indexOf("): ") + 3));
+        }
+    }
+    return view;
+}
+
+// The PSK by wpa_supplicant's own rule for a typed passphrase
+// (wpa_passphrase), or the key itself when it is 64 hex digits.
+QByteArray typedPsk(const QString &ssid, const QString &passphrase)
+{
+    if (passphrase.size() == 64)
+        return QByteArray::fromHex(passphrase.toLatin1());
+    const QByteArray printed = runProgram(sbinProgram(QStringLiteral("wpa_passphrase")), {ssid, passphrase});
+    for (const QByteArray &line : printed.split('\n'))
+        if (line.startsWith("\tpsk="))
+            return QByteArray::fromHex(line.mid(5));
+    return "<none: " + printed + ">";
+}
+
 } // namespace
 
 class TestWifiSettings : public QObject
@@ -116,19 +186,20 @@ private Q_SLOTS:
                 + kHexKey + "\n\tkey_mgmt=WPA-PSK\n}\n"));
         WifiSettings manager;
         QVERIFY(manager.parseWPASupplicant());
+        // Between quotes a name is what the supplicant reads, blanks and all.
         const QMap<QString, QString> expected{{"Barn Open", ""}, {"Hidden Stable", "stable-pass-1"},
-            {"Milking Parlour", "parlour#2024"}, {"Office", QString::fromLatin1(kHexKey)}};
+            {" Milking Parlour ", "parlour#2024"}, {"Office", QString::fromLatin1(kHexKey)}};
         QCOMPARE(manager.knownPassphrases(), expected);
         QCOMPARE(manager.knownHiddenNetworks(), QSet<QString>{"Hidden Stable"});
 
         QVERIFY(manager.updateWPASupplicantFiles(QStringLiteral("Hidden Stable"), true, false));
         const QByteArray main = "ctrl_interface=/var/run/wpa_supplicant\n"
                                 "update_config=1\n\n"
+                                "network={\n\tssid=\" Milking Parlour \"\n\tpsk=\"parlour#2024\"\n\tkey_mgmt=WPA-PSK\n"
+                                "\tauth_alg=OPEN\n}\n\n"
                                 "network={\n\tssid=\"Barn Open\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n}\n\n"
                                 "network={\n\tscan_ssid=1\n\tssid=\"Hidden Stable\"\n\tpsk=\"stable-pass-1\"\n"
                                 "\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n\tpriority=1\n}\n\n"
-                                "network={\n\tssid=\"Milking Parlour\"\n\tpsk=\"parlour#2024\"\n\tkey_mgmt=WPA-PSK\n"
-                                "\tauth_alg=OPEN\n}\n\n"
                                 "network={\n\tssid=\"Office\"\n\tpsk="
             + kHexKey + "\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n";
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
@@ -184,6 +255,14 @@ private Q_SLOTS:
         QTest::newRow("7 characters") << QStringLiteral("Barn") << QStringLiteral("1234567")
                                       << QByteArray("\tssid=\"Barn\"\n") << QByteArray("\tkey_mgmt=NONE\n")
                                       << QString();
+        // The supplicant takes a "#" after an odd number of quotes for the
+        // start of a comment.
+        QTest::newRow("# after an unpaired quote") << QStringLiteral("Barn") << QStringLiteral("ab\"cd#efgh")
+                                                   << QByteArray("\tssid=\"Barn\"\n")
+                                                   << QByteArray("\tkey_mgmt=NONE\n") << QString();
+        QTest::newRow("non-ASCII passphrase") << QStringLiteral("Barn") << QStringLiteral("Käsekuchen")
+                                              << QByteArray("\tssid=\"Barn\"\n")
+                                              << QByteArray("\tkey_mgmt=NONE\n") << QString();
     }
 
     void unquotableTextTakesTheSupplicantsForms()
@@ -195,9 +274,17 @@ private Q_SLOTS:
         QFETCH(QString, stored);
 
         WifiSettings manager;
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
         manager.setPassphrase(ssid, false, passphrase); // not scanned: counts as encrypted
-        if (stored.isEmpty())
+        // A passphrase the file cannot carry as typed is refused, and the
+        // user is told.
+        QCOMPARE(warnings.size(), stored.isEmpty() ? 1 : 0);
+        if (stored.isEmpty()) {
             QVERIFY(!manager.knownPassphrases().contains(ssid));
+            QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("WARNING!"));
+            QVERIFY2(warnings.at(0).at(1).toString().startsWith(QStringLiteral("The passphrase was not stored")),
+                qPrintable(warnings.at(0).at(1).toString()));
+        }
         // An entry without a passphrase (an open network) still gets a block.
         QSignalSpy answers(&manager, &WifiSettings::passphrase);
         if (stored.isEmpty())
@@ -211,6 +298,70 @@ private Q_SLOTS:
         WifiSettings again;
         QVERIFY(again.parseWPASupplicant());
         QCOMPARE(again.knownPassphrases().value(ssid, QStringLiteral("<none>")), stored);
+    }
+
+    // What wpa_supplicant reads from both files is the network as the user
+    // typed it: the SSID's bytes, and the PSK that wpa_passphrase derives
+    // from the typed passphrase, blanks, quotes, backslashes and "#"
+    // included. The store reads the same back.
+    void theSupplicantReadsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<QString>("passphrase");
+        QTest::newRow("plain") << QStringLiteral("Barn") << QStringLiteral("good-pass");
+        QTest::newRow("blanks around the passphrase") << QStringLiteral("Barn") << QStringLiteral(" 1234567 ");
+        QTest::newRow("quotes around the passphrase") << QStringLiteral("Barn") << QStringLiteral("\"moo-moo-moo\"");
+        QTest::newRow("backslash and #") << QStringLiteral("Barn") << QStringLiteral("back\\slash#1");
+        QTest::newRow("# after paired quotes") << QStringLiteral("Barn") << QStringLiteral("ab\"c\"d#efgh");
+        QTest::newRow("blank before the SSID") << QStringLiteral(" Milking Parlour") << QStringLiteral("parlour-pass");
+        QTest::newRow("blank after the SSID") << QStringLiteral("Milking Parlour ") << QStringLiteral("parlour-pass");
+        QTest::newRow("quotes around the SSID") << QStringLiteral("\"Hay Loft\"") << QStringLiteral("loft-pass");
+        QTest::newRow("non-ASCII SSID") << QStringLiteral("Scheune Süd") << QStringLiteral("good-pass");
+        QTest::newRow("hex key") << QStringLiteral("Barn") << QString::fromLatin1(kHexKey);
+    }
+    void theSupplicantReadsWhatWasTyped()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(QString, passphrase);
+        WifiSettings manager;
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        manager.setPassphrase(ssid, false, passphrase); // not scanned: counts as encrypted
+        QCOMPARE(warnings.size(), 0);
+        manager.updateWPASupplicantFiles(ssid, true, false);
+        const QByteArray expected = typedPsk(ssid, passphrase);
+        QCOMPARE(expected.size(), 32);
+        for (const char *file : {"/tmp/wpa_supplicant.primary.conf", "/etc/wpa_supplicant.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(view.psk.size() == 32, view.output.constData());
+            QCOMPARE(view.ssid, ssid.toUtf8());
+            QCOMPARE(view.psk.toHex(), expected.toHex());
+        }
+        WifiSettings again;
+        QVERIFY(again.parseWPASupplicant());
+        QCOMPARE(again.knownPassphrases(), (QMap<QString, QString>{{ssid, passphrase}}));
+    }
+
+    // A network whose key the supplicant cannot take (a hand-edited file, or
+    // one written before such keys were refused) is left out of the store,
+    // never kept as an open network to be written back with key_mgmt=NONE.
+    void anUnusableKeyIsNotReadAsAnOpenNetwork_data()
+    {
+        QTest::addColumn<QByteArray>("pskLine");
+        QTest::newRow("7 characters") << QByteArray("psk=\"1234567\"");
+        QTest::newRow("# after an unpaired quote") << QByteArray("psk=\"ab\"cd#efgh\"");
+        QTest::newRow("63 hex digits") << QByteArray("psk=" + kHexKey.left(63));
+    }
+    void anUnusableKeyIsNotReadAsAnOpenNetwork()
+    {
+        QFETCH(QByteArray, pskLine);
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "network={\n\tssid=\"Barn\"\n\t" + pskLine
+                + "\n\tkey_mgmt=WPA-PSK\n}\n\nnetwork={\n\tssid=\"Yard\"\n\tpsk=\"yard-pass\"\n}\n"));
+        WifiSettings manager;
+        QVERIFY(manager.parseWPASupplicant());
+        QCOMPARE(manager.knownPassphrases(), (QMap<QString, QString>{{"Yard", "yard-pass"}}));
+        manager.updateWPASupplicantFiles(QStringLiteral("Yard"), true, false);
+        QVERIFY(!readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")).contains("Barn"));
     }
 
     void longLinesDoNotEndTheReading()

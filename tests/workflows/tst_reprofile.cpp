@@ -3,6 +3,7 @@
 // free name of a second image of the same animal and class.
 
 #include "ReproResultsFile.h"
+#include "StandardCsv.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,23 @@ private Q_SLOTS:
             QByteArray("14:02:11,123,,Group 2,1,1,123_Group 2_0.jpg\n"));
         QCOMPARE(F::row({"14:02:11", "7,8", "x", "Open", "2", "2", "7,8_Open_0.jpg"}),
             QByteArray("14:02:11,\"7,8\",x,Open,2,2,\"7,8_Open_0.jpg\"\n"));
+    }
+
+    // A standard CSV reader reads the title block and every row with the
+    // texts whole, whatever they hold.
+    void aStandardReaderReadsEveryField()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("North.csv");
+        const QByteArray header = F::header("Smith, Jones", "2019Mar05_14.30", "The \"Top\" Field");
+        const QStringList first{"14:02:11", "7,8", "6\" tag", "Open", "1", "1", "7,8_Open_0.jpg"};
+        const QStringList second{"14:03:00", "line\nbreak", "", "Group 2", "2", "2", "x_Group 2_0.jpg"};
+        QVERIFY(F::append(path, header, F::row(first)));
+        QVERIFY(F::append(path, header, F::row(second)));
+        QCOMPARE(StandardCsv::records(readAll(path)),
+            (QList<QStringList>{{"ZOL Repro Workflow Results"}, {"Smith, Jones", "2019Mar05_14.30", "The \"Top\" Field"},
+                {}, {"Time", "Animal ID", "Second Tag", "Status", "Image #", "Animal Count", "Image Filename"}, first,
+                second}));
     }
 
     void theHeaderOnlyStartsANewFile()

@@ -2,6 +2,7 @@
 
 #include "AgingCircles.h"
 #include "SheepSessionFile.h"
+#include "StandardCsv.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -45,17 +46,49 @@ private Q_SLOTS:
                        "1,0,2,0,0,0,0,0,0,0,1,4,4\n"));
     }
 
-    // Unquoted fields: a comma in the clinic's name shifts line 2 only; the
-    // counts read back whole.
-    void aCommaInTheClinicShiftsOnlyLineTwo()
+    // A name holding a comma, a double quote or a line break is written in
+    // double quotes with inner quotes doubled: a standard CSV reader reads
+    // the five records with the names whole, and so does the preview. Names
+    // without those characters are written as they are.
+    void namesAreQuotedOnlyWhenTheyNeedIt_data()
     {
+        QTest::addColumn<QString>("clinic");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QByteArray>("line2");
+        QTest::newRow("plain") << "Vet Clinic" << "North Paddock"
+                               << QByteArray("Vet Clinic,2019Mar05_14.30,North Paddock");
+        QTest::newRow("comma in the clinic") << "Smith, Jones" << "S1"
+                                             << QByteArray("\"Smith, Jones\",2019Mar05_14.30,S1");
+        QTest::newRow("quotes in the session") << "Vet" << "The \"Top\" Field"
+                                               << QByteArray("Vet,2019Mar05_14.30,\"The \"\"Top\"\" Field\"");
+        QTest::newRow("line break in the session") << "Vet" << "North\nPaddock"
+                                                   << QByteArray("Vet,2019Mar05_14.30,\"North\nPaddock\"");
+        QTest::newRow("comma and quote") << "O\"Neil, Vets" << "A,B"
+                                         << QByteArray("\"O\"\"Neil, Vets\",2019Mar05_14.30,\"A,B\"");
+        QTest::newRow("blanks and an apostrophe stay bare") << " Ewe's Clinic " << "Süd Weide"
+                                                            << QByteArray(" Ewe's Clinic ,2019Mar05_14.30,Süd Weide");
+    }
+    void namesAreQuotedOnlyWhenTheyNeedIt()
+    {
+        QFETCH(QString, clinic);
+        QFETCH(QString, session);
+        QFETCH(QByteArray, line2);
         const F::Counts c = counts({{1, 5}, {2, 3}});
-        const QByteArray bytes =
-            F::compose(QStringLiteral("Smith, Jones"), QStringLiteral("2019Mar05_14.30"), QStringLiteral("S1"), c);
-        QCOMPARE(bytes.split('\n').at(1), QByteArray("Smith, Jones,2019Mar05_14.30,S1"));
+        const QByteArray bytes = F::compose(clinic, QStringLiteral("2019Mar05_14.30"), session, c);
+        const QStringList values{"0", "5", "3", "0", "0", "0", "0", "0", "0", "0", "0", "11", "8"};
+        QCOMPARE(StandardCsv::records(bytes),
+            (QList<QStringList>{{"ZOL Sheep Workflow Results"}, {clinic, "2019Mar05_14.30", session}, {},
+                F::columnNames(), values}));
+        QCOMPARE(bytes,
+            "ZOL Sheep Workflow Results\n" + line2
+                + "\n\nEmpty,One,Two,Three,Four,Five,Six,Seven,Eight,Nine,Unclear,Lambs,Total\n"
+                  "0,5,3,0,0,0,0,0,0,0,0,11,8\n");
+
         const F::Preview preview = F::readPreview(bytes);
         QVERIFY(preview.valid);
-        QCOMPARE(preview.header, (QStringList{"Smith", " Jones", "2019Mar05_14.30"}));
+        QCOMPARE(preview.header, (QStringList{clinic, "03/05/2019 14:30", session}));
+        QCOMPARE(preview.captions, F::columnNames());
+        QCOMPARE(preview.values, values);
         const QMap<QString, int> read = F::countsOf(F::previewRows(preview));
         QCOMPARE(read.value("One"), 5);
         QCOMPARE(read.value("Two"), 3);
@@ -95,6 +128,15 @@ private Q_SLOTS:
             << QByteArray("t\nc\n\nA,B,C,D,E,F,G,H,I,J,K,L,M,N\n1,2,3,4,5,6,7,8,9,10,11,12,13,14\n") << true
             << QStringList{"c", "", ""}
             << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"};
+        // Written by a spreadsheet: every field quoted, a line break inside
+        // one, Windows line ends.
+        QTest::newRow("quoted by a spreadsheet")
+            << QByteArray("\"ZOL Sheep Workflow Results\"\r\n\"Vet, Clinic\",\"2019Mar05_14.30\",\"North\r\nPaddock\"\r\n"
+                          "\r\n\"Empty\",\"One\",\"Two\",\"Three\",\"Four\",\"Five\",\"Six\",\"Seven\",\"Eight\",\"Nine\","
+                          "\"Unclear\",\"Lambs\",\"Total\"\r\n\"1\",\"5\",\"3\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\","
+                          "\"0\",\"11\",\"9\"\r\n")
+            << true << QStringList{"Vet, Clinic", "03/05/2019 14:30", "North\r\nPaddock"}
+            << QStringList{"1", "5", "3", "0", "-", "-", "-", "-", "-", "-", "-", "11", "9"};
         QTest::newRow("windows line ends") << QByteArray(kStored).replace("\n", "\r\n") << true
                                            << QStringList{"Vet Clinic", "03/05/2019 14:30", "North Paddock"}
                                            << QStringList{"1", "5", "3", "0", "-", "-", "-", "-", "-", "-", "-", "11",

@@ -1,5 +1,6 @@
 #include "ReproResultsFile.h"
 
+#include "CsvText.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -17,21 +18,12 @@ QByteArray header(const QString &clinic, const QString &startTime, const QString
 
 QString field(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return CsvText::field(text);
 }
 
 QByteArray row(const QStringList &fields)
 {
-    QStringList written;
-    written.reserve(fields.size());
-    for (const QString &text : fields)
-        written << field(text);
-    return (written.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8();
+    return (CsvText::line(fields) + QLatin1Char('\n')).toUtf8();
 }
 
 bool append(const QString &hostPath, const QByteArray &header, const QByteArray &row, QString *reason)

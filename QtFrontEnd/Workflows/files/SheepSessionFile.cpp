@@ -1,6 +1,7 @@
 #include "SheepSessionFile.h"
 
 #include "Cpf_Trace.h"
+#include "CsvText.h"
 #include "WholeFile.h"
 
 #include <QDateTime>
@@ -30,9 +31,8 @@ QByteArray compose(const QString &clinic, const QString &startTime, const QStrin
     for (int count : counts.counters)
         numbers << QString::number(count);
     numbers << QString::number(counts.lambs) << QString::number(counts.total);
-    const QStringList lines{QStringLiteral("ZOL Sheep Workflow Results"),
-        QStringList{clinic, startTime, session}.join(QLatin1Char(',')), QString(), columnNames().join(QLatin1Char(',')),
-        numbers.join(QLatin1Char(','))};
+    const QStringList lines{QStringLiteral("ZOL Sheep Workflow Results"), CsvText::line({clinic, startTime, session}),
+        QString(), columnNames().join(QLatin1Char(',')), numbers.join(QLatin1Char(','))};
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
@@ -50,44 +50,28 @@ QString displayDate(const QString &startTime)
     return moment.toString(QStringLiteral("MM/dd/yyyy hh:mm"));
 }
 
-namespace {
-QString withoutLineEnd(QString line)
-{
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-        line.chop(1);
-    return line;
-}
-} // namespace
-
 Preview readPreview(const QByteArray &content)
 {
     Preview preview;
-    QStringList lines;
-    for (const QByteArray &line : content.split('\n'))
-        lines << withoutLineEnd(QString::fromUtf8(line));
-    // A final line feed ends the last line; it starts no line of its own.
-    if (!lines.isEmpty() && lines.constLast().isEmpty() && content.endsWith('\n'))
-        lines.removeLast();
-    if (content.isEmpty())
-        lines.clear();
-
+    // Records, not lines: a quoted name may hold a line break.
+    const QList<QStringList> records = CsvText::records(QString::fromUtf8(content));
     int found = 0;
     bool haveValues = false;
-    for (qsizetype i = lines.size() - 1; i >= 0 && found < 2; --i) {
-        if (lines.at(i).isEmpty())
+    for (qsizetype i = records.size() - 1; i >= 0 && found < 2; --i) {
+        if (records.at(i).isEmpty())
             continue;
         if (found++ == 0) {
-            preview.values = lines.at(i).split(QLatin1Char(','));
+            preview.values = records.at(i);
             haveValues = true;
         } else {
-            preview.captions = lines.at(i).split(QLatin1Char(','));
+            preview.captions = records.at(i);
         }
     }
-    preview.valid = lines.size() >= 4 && haveValues && preview.values.size() == preview.captions.size();
+    preview.valid = records.size() >= 4 && haveValues && preview.values.size() == preview.captions.size();
     if (!preview.valid)
         return preview;
 
-    QStringList header = lines.at(1).split(QLatin1Char(','));
+    QStringList header = records.at(1);
     if (header.size() >= 3)
         header[1] = displayDate(header.at(1));
     while (header.size() < 3)

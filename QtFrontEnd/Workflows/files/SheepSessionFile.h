@@ -9,11 +9,11 @@
 #include <array>
 
 // The sheep workflow's session file "Sheep.csv" without widgets: the five
-// lines the workflow writes after every count, and the reading the session
+// records the workflow writes after every count, and the reading the session
 // dialog does to preview a stored file and continue counting in it. Fields
-// are joined by "," without quoting, so a text holding a comma shifts the
-// fields after it on its line; the counts on the last two lines are never
-// affected by the texts of line 2.
+// are joined by ","; a name holding a comma, a double quote or a line break
+// is quoted as CSV readers expect (CsvText), and every other file is what it
+// was without quoting. The reading takes both, and files from spreadsheets.
 namespace SheepSessionFile {
 
 constexpr int kCounterCount = 11;
@@ -33,7 +33,8 @@ struct Counts {
 };
 
 // The whole file: the title line, clinic, start time and session joined by
-// ",", an empty line, the column names, the counts.
+// "," (each quoted when it needs it), an empty line, the column names, the
+// counts.
 QByteArray compose(const QString &clinic, const QString &startTime, const QString &session, const Counts &counts);
 // Replaces the file at hostPath by the composed bytes in one step: a reader
 // (or a crash) never sees half a file, and a failed write keeps the old one.
@@ -47,9 +48,9 @@ QString displayDate(const QString &startTime);
 struct Preview {
     bool valid = false;
     // Company, date (converted when it parses) and session, when valid; up to
-    // three fields of line 2, missing ones empty.
+    // three fields of record 2, missing ones empty.
     QStringList header;
-    // The captions and values lines (the last two non-empty lines).
+    // The captions and values records (the last two non-empty records).
     QStringList captions;
     QStringList values;
 };
