@@ -5,19 +5,23 @@
 #include "DeviceRoot.h"
 #include "FileReplace.h"
 #include "MediaMetadata.h"
+#include "StagedFiles.h"
 #include "StoredFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 const char *const kLogFile = "PatientMoveHelper";
@@ -417,17 +421,24 @@ PatientMoveHelper::Copy PatientMoveHelper::copyFile(
         return Copy::Failed;
     }
     // Beside its place, on the same file system, so that one rename puts the
-    // finished copy there; hidden, so that no browser lists a part of it.
-    QTemporaryDir aside(host(destinationFolder) + QStringLiteral("/.copy-XXXXXX"));
-    if (!aside.isValid()) {
-        CPF_LOG(ERROR, kLogFile) << "not copying " << source << ": no room beside " << destinationFolder << ": "
-                                 << aside.errorString();
+    // finished copy there: in a hidden folder under the temporary name of its
+    // target (a leftover of a crash goes first), where the copy keeps its own
+    // name, and so its kind, while its patient is written into it.
+    const UniqueFd folder(
+        ::open(QFile::encodeName(host(destinationFolder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QString aside = StagedFiles::temporaryName(name);
+    if (!folder.isValid() || StagedFiles::removeAt(folder.get(), aside) != 0
+        || ::mkdirat(folder.get(), QFile::encodeName(aside).constData(), 0700) != 0) {
+        CPF_LOG(ERROR, kLogFile) << "not copying " << source << ": no room beside " << destinationFolder;
         return Copy::Failed;
     }
+    // Whatever goes wrong below leaves no part of the copy.
+    const auto dropCopy = qScopeGuard([&] { StagedFiles::removeAt(folder.get(), aside); });
+    const QString asideFolder = QDir::cleanPath(destinationFolder) + QLatin1Char('/') + aside;
     if (!runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
-            source, DeviceRoot::devicePath(aside.path()), true))
+            source, asideFolder, true))
         return Copy::Failed;
-    const QString copy = aside.path() + QLatin1Char('/') + name;
+    const QString copy = host(asideFolder + QLatin1Char('/') + name);
     if (patient) {
         bool relabelled = false;
         // A copy that carries the patient is relabelled, flushed or not: the

@@ -98,11 +98,12 @@ public:
     enum class Copy { Made, Failed, NotRelabelled };
     // Copies source (a folder with everything in it) into destinationFolder
     // under its own name. "cp" writes the copy in a hidden folder beside its
-    // place, where patient, when given, is written into it; the copy is then
-    // flushed and renamed into its place, so that the name never shows a
-    // part of a copy, even after a cut power. Made only when nothing stood at
-    // the name, "cp" succeeded and the copy is there with the source still in
-    // place; whatever fails leaves no copy.
+    // place (named by StagedFiles' rule of temporaries), where patient, when
+    // given, is written into it; the copy is then flushed and renamed into its
+    // place, so that the name never shows a part of a copy, even after a cut
+    // power. Made only when nothing stood at the name, "cp" succeeded and the
+    // copy is there with the source still in place; whatever fails leaves no
+    // copy.
     static Copy copyFile(
         const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient = nullptr);
     // copyFile without a patient; true when the copy was made.

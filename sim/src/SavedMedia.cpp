@@ -1,5 +1,7 @@
 #include "SavedMedia.h"
 
+#include "StagedFiles.h"
+
 #include "Ilc_MetaData.h"
 
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <taglib/mp4coverart.h>
@@ -58,14 +59,6 @@ QByteArray chunk(const char (&id)[5], const QByteArray &data)
     return bytes + data;
 }
 
-bool syncFile(const QString &path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
 } // namespace
 
 QImage syntheticScan(const QSize &size)
@@ -288,12 +281,13 @@ QByteArray readMetadataBlock(const QString &path)
 
 QString temporaryBeside(const QString &target)
 {
+    // The control manager's temporaries follow the unit's one rule: hidden,
+    // beside the target, ".tmp" appended; a leftover of a crash goes first.
     const QFileInfo info(target);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
+    const UniqueFd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid() || StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(info.fileName())) != 0)
         return QString();
-    return file.fileName();
+    return info.absolutePath() + QLatin1Char('/') + StagedFiles::temporaryName(info.fileName());
 }
 
 bool syncAndRename(const QString &temporary, const QString &target)
@@ -302,15 +296,17 @@ bool syncAndRename(const QString &temporary, const QString &target)
     // all, like any other file of the store.
     if (!QFile::setPermissions(temporary,
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
-                | QFile::ReadOther)
-        || !syncFile(temporary, O_RDONLY))
+                | QFile::ReadOther))
         return false;
-    // rename() replaces an existing file in one step (the user chose to
-    // overwrite it); then the folder's entry is made durable too.
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+    // Flushed, renamed over an existing file in one step (the user chose to
+    // overwrite it), the folder's entry flushed too.
+    const QFileInfo info(target);
+    const UniqueFd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid() || temporary != info.absolutePath() + QLatin1Char('/') + StagedFiles::temporaryName(info.fileName()))
         return false;
-    syncFile(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
-    return true;
+    StagedFiles staged;
+    staged.add(folder.get(), info.fileName());
+    return staged.commit().result != StagedFiles::Result::NotCommitted;
 }
 
 } // namespace sim::SavedMedia
