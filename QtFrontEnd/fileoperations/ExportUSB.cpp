@@ -93,20 +93,31 @@ bool ExportUSB::Export(QString const &source, QString const &destination)
         CPF_LOG(ERROR, LogName) << "Failed to open input file " << source << ": " << errorText(errno);
     } else if (relative.isEmpty() || !m_medium.isValid()) {
         CPF_LOG(ERROR, LogName) << destination << " is not on the medium at " << m_medium.path();
-    } else if (const UniqueFd folder = m_medium.openFolder(target.path(), false); !folder.isValid()) {
+    } else if (const int folder = openFolder(target.path()); folder < 0) {
         // A folder missing (the run makes them first), or a link on the
         // stick where a folder goes: never followed.
         CPF_LOG(ERROR, LogName) << "Failed to open the folder of " << destination
                                 << " on the stick: " << errorText(errno);
-    } else if (m_staged.holds(folder.get(), target.fileName())) {
+    } else if (m_staged.holds(folder, target.fileName())) {
         CPF_LOG(ERROR, LogName) << "Two files of the run would be " << destination;
     } else {
-        ok = copy(input.get(), inputInfo.st_size, folder.get(), target.fileName(), source);
+        ok = copy(input.get(), inputInfo.st_size, folder, target.fileName(), source);
         if (!ok)
-            StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(target.fileName()));
+            StagedFiles::removeAt(folder, StagedFiles::temporaryName(target.fileName()));
     }
     Q_EMIT updateFileProgress(100);
     return ok;
+}
+
+int ExportUSB::openFolder(const QString &relative)
+{
+    // The files of one folder come one after the other: its descriptor
+    // serves them all.
+    if (!m_folder.isValid() || m_folderPath != relative) {
+        m_folder = m_medium.openFolder(relative, false);
+        m_folderPath = relative;
+    }
+    return m_folder.get();
 }
 
 int ExportUSB::finish()

@@ -48,7 +48,12 @@ Q_SIGNALS:
 
 private:
     bool copy(int input, qint64 size, int folder, const QString &name, QString const &source);
+    // The folder relative below the stick's, opened without following a
+    // link; -1 with errno.
+    int openFolder(const QString &relative);
 
     MountedFolder m_medium;
     StagedFiles m_staged{StagedFiles::Flush::WholeMedium};
+    QString m_folderPath;
+    UniqueFd m_folder;
 };

@@ -86,17 +86,21 @@ QString StagedFiles::temporaryName(const QString &name)
 int StagedFiles::createTemporary(int folder, const QString &name, mode_t mode)
 {
     const QByteArray temporary = native(temporaryName(name));
+    if (injected(Step::Create, folder, temporary.constData()))
+        return -1;
+    // O_EXCL with O_NOFOLLOW: whatever stands under the name (a link above
+    // all) is never written through.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::openat(folder, temporary.constData(), kFlags, mode);
+    if (fd >= 0 || errno != EEXIST)
+        return fd;
     // A temporary left by a crash is never the newest version of anything;
-    // whatever else stands there (a link) is not ours to write through.
+    // whatever else stands there is not ours to keep.
     if (const int error = removeNative(folder, temporary)) {
         errno = error;
         return -1;
     }
-    if (injected(Step::Create, folder, temporary.constData()))
-        return -1;
-    // O_EXCL with O_NOFOLLOW: a name planted between the removal and here is
-    // never written through.
-    return ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return ::openat(folder, temporary.constData(), kFlags, mode);
 }
 
 int StagedFiles::removeAt(int folder, const QString &name)
@@ -127,21 +131,22 @@ void StagedFiles::add(int fromFolder, const QString &from, int folder, const QSt
     const QString &aside, bool exchange)
 {
     const int source = holdFolder(fromFolder);
-    m_entries.append({source, from, holdFolder(folder), name, size, aside, exchange});
+    const int target = holdFolder(folder);
+    const HeldFolder &held = m_folders.at(size_t(target));
+    m_names.insert(nameKey(held.device, held.inode, name));
+    m_entries.append({source, from, target, name, size, aside, exchange});
 }
 
 bool StagedFiles::holds(int folder, const QString &name) const
 {
     struct stat info {
     };
-    if (::fstat(folder, &info) != 0)
-        return false;
-    for (const Entry &entry : m_entries) {
-        const HeldFolder &held = m_folders.at(size_t(entry.folder));
-        if (held.device == info.st_dev && held.inode == info.st_ino && entry.name == name)
-            return true;
-    }
-    return false;
+    return ::fstat(folder, &info) == 0 && m_names.contains(nameKey(info.st_dev, info.st_ino, name));
+}
+
+QString StagedFiles::nameKey(dev_t device, ino_t inode, const QString &name)
+{
+    return QStringLiteral("%1:%2/").arg(quint64(device)).arg(quint64(inode)) + name;
 }
 
 bool StagedFiles::check(const Entry &entry, Outcome &outcome) const
@@ -304,6 +309,7 @@ StagedFiles::Outcome StagedFiles::commit()
         return failed(Result::NotDurable);
     for (const Replaced &entry : std::as_const(replaced))
         removeAt(fd(entry.folder), entry.name);
+    m_names.clear();
     return outcome;
 }
 
@@ -312,9 +318,11 @@ void StagedFiles::discard()
     for (const Entry &entry : std::as_const(m_entries))
         removeAt(fd(entry.fromFolder), entry.from);
     m_entries.clear();
+    m_names.clear();
 }
 
 void StagedFiles::keep()
 {
     m_entries.clear();
+    m_names.clear();
 }

@@ -4,6 +4,7 @@
 #include "UniqueFd.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <sys/types.h>
@@ -133,6 +134,7 @@ private:
     };
 
     int holdFolder(int fd);
+    static QString nameKey(dev_t device, ino_t inode, const QString &name);
     int fd(int folder) const { return m_folders.at(size_t(folder)).fd.get(); }
     bool check(const Entry &entry, Outcome &outcome) const;
     bool flushData(Outcome &outcome) const;
@@ -142,4 +144,7 @@ private:
     Flush m_flush;
     std::vector<HeldFolder> m_folders;
     QList<Entry> m_entries;
+    // The names entries wait to take, by folder: a second file for a name
+    // is found at once, however long the run.
+    QSet<QString> m_names;
 };
