@@ -7,6 +7,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BT_MgrIf.h"
 #include "BluetoothDaemonSim.h"
@@ -132,10 +133,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.start(m_daemon->port()));
         m_daemon->setDevices({{BT_SLOT_REMOTE, kRemote, "ZOL Remote"}, {BT_SLOT_REMOTE, kGiSmart, "GiSmart Remote"},
             {BT_SLOT_RFID_READER, kReader, "RFID Reader"}});
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         // The daemon pushes to the client it last heard from.
         QVERIFY(BT_MgrIf::Instance()->enableBluetooth(true) == 0);
         QVERIFY(QTest::qWaitFor([] { return !bar()->isHidden(); }));

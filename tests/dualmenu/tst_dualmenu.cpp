@@ -4,6 +4,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
@@ -133,10 +134,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         // The unit tells of every change, as the device does.
         cm().setPushAfterSet(true);
     }

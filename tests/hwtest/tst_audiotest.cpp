@@ -5,6 +5,7 @@
 // any ALSA device.
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "AudioTestDialog.h"
 #include "ButtonBar.h"
@@ -146,10 +147,8 @@ private Q_SLOTS:
         QVERIFY(cm().audio().install());
         m_config = cm().audio().configPath().toUtf8();
         qputenv("ALSA_CONFIG_PATH", m_config);
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     void init()

@@ -4,6 +4,7 @@
 // registered, numbers their limits refuse, a refused write and no probe.
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "ClickableSlider.h"
@@ -65,10 +66,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     void init()

@@ -4,6 +4,7 @@
 // dialog (measuring, the caliper table, a cine save that completes, fails,
 // stalls or is cut short by the home key).
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -202,10 +203,8 @@ private Q_SLOTS:
         // stalled save shorten it.
         qputenv("VELTRIN_SAVE_STALL_MS", kStallMs);
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         cm().setPushAfterSet(true);
         QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
         // The lid closes: the soft keys give way to the tab rows.

@@ -6,6 +6,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "AviFreezeMenu.h"
 #include "BMModeMenu.h"
@@ -183,10 +184,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         cm().setPushAfterSet(true);
         QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
     }

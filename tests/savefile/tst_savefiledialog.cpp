@@ -5,6 +5,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 #include "InternalStoreSim.h"
 #include "MeasurementsTest.h"
 
@@ -142,10 +143,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::SYSTEM_START_TIME, kStart.toUtf8()));
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "Off"));
         // The whole screen, as the pictures show it: image area and soft keys.
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         m_pane = VideoPane::Instance();
     }
 

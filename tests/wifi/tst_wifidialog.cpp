@@ -7,6 +7,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -103,10 +104,7 @@ private Q_SLOTS:
         QVERIFY(m_radio->install());
         QVERIFY(m_radio->addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
         QVERIFY(m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString()));
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()
