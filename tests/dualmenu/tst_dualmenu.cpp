@@ -5,6 +5,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "RequestLog.h"
 
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
@@ -72,32 +73,14 @@ class TestDualMenu : public QObject
     QStringList requests()
     {
         m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            switch (message.type) {
-            case T::CTL_MSG_VIEW_MODE_SET:
-                seen << QStringLiteral("view %1").arg(A::decode<A::ViewMode>(message).mode);
-                break;
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source source = A::decode<A::Source>(message);
-                seen << QStringLiteral("%1 %2")
-                            .arg(source.source == QDM_SOURCE_LIVE ? QStringLiteral("live") : QStringLiteral("file"))
-                            .arg(source.location);
-                break;
-            }
-            case T::CTL_MSG_SET_FOCUS:
-                seen << QStringLiteral("focus %1").arg(A::decode<A::Focus>(message).location);
-                break;
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-                if (write.id == S::SCANNING_FROZEN)
-                    seen << QStringLiteral("frozen %1").arg(QString::fromUtf8(write.value.value_or(QByteArray())));
-                break;
-            }
-            default: break;
-            }
-        }
-        return seen;
+        using namespace RequestLog;
+        return read(cm().received(),
+            {{T::CTL_MSG_VIEW_MODE_SET, viewMode}, {T::CTL_MSG_SET_SOURCE, source},
+                {T::CTL_MSG_SET_FOCUS,
+                    [](const Ctl_Msg &message) {
+                        return QStringLiteral("focus %1").arg(A::decode<A::Focus>(message).location);
+                    }},
+                {T::CFG_MSG_SET, namedWrites({{S::SCANNING_FROZEN, QStringLiteral("frozen")}})}});
     }
 
     DualMenu *openDual()

@@ -7,6 +7,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "RequestLog.h"
 
 #include "AviFreezeMenu.h"
 #include "BMModeMenu.h"
@@ -103,45 +104,27 @@ class TestReviewMenu : public QObject
     QStringList requests()
     {
         m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            switch (message.type) {
-            case T::CTL_MSG_CINELOOP_PLAY:
-                seen << QStringLiteral("play %1").arg(int(A::decode<A::Switch>(message).on));
-                break;
-            case T::CTL_MSG_CINELOOP_SAVE: seen << QStringLiteral("save cine"); break;
-            case T::CTL_MSG_STEP_FRAME:
-                seen << QStringLiteral("step %1").arg(A::decode<A::StepFrame>(message).frames);
-                break;
-            case T::CTL_MSG_HAS_AUDIO_TAG:
-                seen << QStringLiteral("memo? %1").arg(A::decode<A::Tag>(message).location);
-                break;
-            case T::CTL_MSG_PLAY_AUDIO_TAG:
-                seen << QStringLiteral("memo %1").arg(A::decode<A::Tag>(message).location);
-                break;
-            case T::CTL_MSG_VIEW_MODE_SET:
-                seen << QStringLiteral("view %1").arg(A::decode<A::ViewMode>(message).mode);
-                break;
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source source = A::decode<A::Source>(message);
-                seen << QStringLiteral("%1 %2")
-                            .arg(source.source == QDM_SOURCE_LIVE ? QStringLiteral("live") : QStringLiteral("file"))
-                            .arg(source.location);
-                break;
-            }
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-                const QString value = QString::fromUtf8(write.value.value_or(QByteArray()));
-                if (write.id == S::SCANNING_FROZEN)
-                    seen << QStringLiteral("frozen %1").arg(value);
-                else if (write.id == S::VIDEO_FROZEN)
-                    seen << QStringLiteral("clip frozen %1").arg(value);
-                break;
-            }
-            default: break;
-            }
-        }
-        return seen;
+        using namespace RequestLog;
+        const auto tag = [](const char *text) {
+            return [text](const Ctl_Msg &message) {
+                return QString::fromLatin1(text).arg(A::decode<A::Tag>(message).location);
+            };
+        };
+        return read(cm().received(),
+            {{T::CTL_MSG_CINELOOP_PLAY,
+                 [](const Ctl_Msg &message) {
+                     return QStringLiteral("play %1").arg(int(A::decode<A::Switch>(message).on));
+                 }},
+                {T::CTL_MSG_CINELOOP_SAVE, fixed(QStringLiteral("save cine"))},
+                {T::CTL_MSG_STEP_FRAME,
+                    [](const Ctl_Msg &message) {
+                        return QStringLiteral("step %1").arg(A::decode<A::StepFrame>(message).frames);
+                    }},
+                {T::CTL_MSG_HAS_AUDIO_TAG, tag("memo? %1")}, {T::CTL_MSG_PLAY_AUDIO_TAG, tag("memo %1")},
+                {T::CTL_MSG_VIEW_MODE_SET, viewMode}, {T::CTL_MSG_SET_SOURCE, source},
+                {T::CFG_MSG_SET,
+                    namedWrites({{S::SCANNING_FROZEN, QStringLiteral("frozen")},
+                        {S::VIDEO_FROZEN, QStringLiteral("clip frozen")}})}});
     }
 
     // A stored file shown over the whole image area, as the review browser
