@@ -11,15 +11,16 @@
 #include "OemConfig.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
+#include "StretchedDelay.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -349,27 +350,27 @@ private Q_SLOTS:
         QCOMPARE(m_gate->defaultPen().color(), OemConfig::Instance()->getOemColor());
     }
 
+    // Every step starts the quarter-second delay afresh; the gate's three
+    // settings are written once, when it ends after the last step.
     void gateWritesOnceAfterTheLastStep()
     {
         gateSettings(500, 500, 100, 0);
         newGate();
+        QCOMPARE(m_gate->writeTimer()->interval(), 250);
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        QElapsedTimer sinceLast;
+        StretchedDelay delay(m_gate->writeTimer());
         QVERIFY(m_gate->keyPress(Qt::Key_Right, 1));
-        QVERIFY(m_gate->keyPress(Qt::Key_Down, 1));
+        QVERIFY(m_gate->writeTimer()->isActive());
+        QVERIFY(delay.restartedBy([&] { return m_gate->keyPress(Qt::Key_Down, 1); }));
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        sinceLast.start();
-        QTest::qWait(150);
-        QVERIFY(m_gate->keyPress(Qt::Key_Up, 1));
-        sinceLast.restart();
-        QTest::qWait(150);
-        // 300 ms after the first step, 150 after the last: nothing yet.
-        const bool early = sinceLast.elapsed() < 240;
-        const QList<Write> pending = cursorWrites();
-        if (early)
-            QCOMPARE(pending, QList<Write>());
-        QTRY_COMPARE_WITH_TIMEOUT(cursorWrites().size(), 3, 2000);
-        QTest::qWait(300);
+        QVERIFY(delay.restartedBy([&] { return m_gate->keyPress(Qt::Key_Up, 1); }));
+        // Nothing is written while the delay after the last step runs.
+        QCOMPARE(cursorWrites(), QList<Write>());
+        delay.release();
+        QTRY_COMPARE_WITH_TIMEOUT(cursorWrites().size(), 3, 10000);
+        // Nothing more comes: no write is pending any more, and what the
+        // delay's end sent has all arrived (cursorWrites syncs).
+        QVERIFY(!m_gate->writeTimer()->isActive());
         QCOMPARE(
             cursorWrites(), (QList<Write>{{S::PWD_GATE_S, "101"}, {S::PWD_POSITION, "520"}, {S::PWD_GATE_D, "501"}}));
     }
@@ -689,13 +690,17 @@ private Q_SLOTS:
         QCOMPARE(m_gate->boundingRect(), QRect());
         Recorder recorder(m_pane->size());
         QCOMPARE(paintRecorded(m_gate, recorder)->lines, QList<QLineF>());
-        QTest::qWait(300);
+        // Nothing is written, now or later: the steps started no write.
+        QVERIFY(!m_gate->writeTimer()->isActive());
         QCOMPARE(cursorWrites(), QList<Write>());
         newLine();
         QVERIFY(m_line->keyPress(Qt::Key_Right, 1));
         Recorder lineRecorder(m_pane->size());
         QCOMPARE(paintRecorded(m_line, lineRecorder)->lines, QList<QLineF>());
-        QTest::qWait(400);
+        // The line's step is written all the same, once its delay ends; no
+        // other write is pending after it.
+        QTRY_COMPARE_WITH_TIMEOUT(cursorWrites(), (QList<Write>{{S::M_MODE_POS, "520"}}), 10000);
+        QVERIFY(!m_line->writeTimer()->isActive());
         QCOMPARE(cursorWrites(), (QList<Write>{{S::M_MODE_POS, "520"}}));
         QVERIFY(m_unit.pushValue(S::M_MODE_POS, "500"));
     }
