@@ -221,6 +221,11 @@ void WifiDialog::wifiChanged(QString)
     modeChangeTimer->start(1000);
 }
 
+bool WifiDialog::modeChangePending() const
+{
+    return modeChangeTimer->isActive();
+}
+
 void WifiDialog::disableWifiForRestart()
 {
     connect(wifiSettings, &WifiSettings::wifiDown, this, &WifiDialog::changeWifiEnabled,

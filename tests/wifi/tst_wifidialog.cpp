@@ -24,6 +24,7 @@
 #include "StaticTextField.h"
 #include "StubTool.h"
 #include "WifiDialog.h"
+#include "WifiSettings.h"
 #include "WirelessSim.h"
 #include "mainwindow.h"
 
@@ -34,6 +35,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 using S = Cfg_Settings;
@@ -87,6 +91,20 @@ class TestWifiDialog : public QObject
         return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
     }
 
+    // Everything the WiFi manager was asked before this has run, and what it
+    // sent back on the way has been handled: a call queued to its thread
+    // runs after them, and what they sent arrives before its mark.
+    bool managerCaughtUp()
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
+            return false;
+        drainEvents();
+        return true;
+    }
+
     void closeAll()
     {
         bar()->DeleteHandlers<SmartDialog>();
@@ -127,7 +145,9 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
             Q_ARG(WIFI_MODES, WIFI_OFF));
         QVERIFY(reaches(WIFI_OFF));
-        QTest::qWait(100);
+        // What the manager sent on its way there (progress dialogs) has
+        // arrived before the last close.
+        QVERIFY(managerCaughtUp());
         closeAll();
     }
 
@@ -139,11 +159,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(opening.size(), 1, 10000); // the run of the opening
         QSignalSpy asked(dialog, &WifiDialog::enableWireless);
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
-        QTest::qWait(300);
+        QVERIFY(dialog->modeChangePending());
+        // A second choice while the first waits for its second of quiet.
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Direct")));
-        QTest::qWait(1500);
-        QCOMPARE(modes(asked), QList<int>{WIFI_DIRECT});
+        QVERIFY(dialog->modeChangePending());
+        QVERIFY(asked.isEmpty());
+        QVERIFY(asked.wait(10000));
         QVERIFY(reaches(WIFI_DIRECT));
+        // One run, for the last choice: nothing else waits to run.
+        QVERIFY(!dialog->modeChangePending());
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(modes(asked), QList<int>{WIFI_DIRECT});
         for (StackedDialogField *row : dialog->rows())
             QCOMPARE(row->currentPage(), row->pageCount() > 1 ? 1 : 0);
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-direct"));
