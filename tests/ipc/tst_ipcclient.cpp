@@ -15,10 +15,12 @@
 #include "KeyContainer.h"
 #include "LoopbackTcpConnection.h"
 #include "LoopbackTcpServer.h"
+#include "ProcessControl.h"
 #include "Settings.h"
 #include "StubTool.h"
 #include "UsbStickSim.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -344,9 +346,11 @@ private Q_SLOTS:
         // The rest of the third comes later, byte by byte.
         QVERIFY(!c->reply(third, 200));
         const QByteArray rest = IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_C")).mid(10);
+        // Each byte leaves at once (no delay on the test's socket), and the
+        // server, in this process, takes what has arrived before the next.
         for (char byte : rest) {
             c->sendRaw(QByteArray(1, byte));
-            QTest::qWait(1);
+            QCoreApplication::processEvents();
         }
         QVERIFY(c->reply(third));
         QCOMPARE(third.text(), QStringLiteral("ERROR: Setting 'NO_C' not found"));
@@ -545,6 +549,8 @@ private Q_SLOTS:
         // After the script's pause, not before the reply.
         QVERIFY(telinitCalls().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(telinitCalls(), QList<QStringList>{{"6"}}, 10000);
+        // The script ends with its telinit: nothing of it runs into later tests.
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessControl::running(script).isEmpty(), 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
     }
 
@@ -623,7 +629,10 @@ private Q_SLOTS:
         for (const QString &path : std::as_const(moved))
             QVERIFY(QFile::rename(path + ".away", path));
         QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
-        QTest::qWait(2500);
+        // No reboot follows: the reply names the failed setenv, which ends the
+        // request before the script would start; no process runs the script,
+        // and its telinit was never called.
+        QVERIFY(ProcessControl::running(host(QString::fromLatin1(kScript))).isEmpty());
         QVERIFY(telinitCalls().isEmpty());
     }
 

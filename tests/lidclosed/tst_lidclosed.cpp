@@ -720,8 +720,11 @@ private Q_SLOTS:
             bar()->DeleteHandlers<SmallUiCineDialog>(true);
         drainDeletes();
         QTRY_VERIFY(!progress);
-        // Longer than the stall limit: no poll runs on to report it.
-        QTest::qWait(2000);
+        // Nothing is reported later: the polls that would find the stall
+        // run on the progress dialog's timer, which went with it, and no
+        // other progress dialog is left to poll.
+        QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
+        drainEvents();
         drainDeletes();
         QCOMPARE(requests().filter(QStringLiteral("save ")), QStringList{"save cine"});
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());

@@ -5,8 +5,8 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
-#include "MainWindowStart.h"
 #include "InternalStoreSim.h"
+#include "MainWindowStart.h"
 #include "MeasurementsTest.h"
 
 #include "AreaDrawing.h"

@@ -18,6 +18,7 @@
 #include "EnumField.h"
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "PartitionSim.h"
 #include "ProcessingDialog.h"
 #include "Settings.h"
@@ -32,11 +33,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <unistd.h>
 
 using S = Cfg_Settings;
@@ -161,10 +165,28 @@ ssize_t writeThenPull(int fd, const void *data, size_t size)
     return written;
 }
 
-// A slow medium, so that a run is still going when the test acts.
-ssize_t writeSlowly(int fd, const void *data, size_t size)
+// A medium that holds every write until the test lets it go, so that a run
+// is still going when the test acts.
+struct HeldWrites {
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool held = false;
+};
+HeldWrites s_held;
+void holdWrites(bool held)
 {
-    QThread::msleep(40);
+    {
+        std::lock_guard lock(s_held.mutex);
+        s_held.held = held;
+    }
+    s_held.letGo.notify_all();
+}
+ssize_t writeWhenLetGo(int fd, const void *data, size_t size)
+{
+    {
+        std::unique_lock lock(s_held.mutex);
+        s_held.letGo.wait(lock, [] { return !s_held.held; });
+    }
     return ::write(fd, data, size);
 }
 } // namespace
@@ -584,7 +606,9 @@ private Q_SLOTS:
     {
         fillPartitions();
         QVERIFY(plug());
-        BackupRestoreThread::setWriteFunction(&writeSlowly);
+        holdWrites(true);
+        const auto letGo = qScopeGuard([] { holdWrites(false); });
+        BackupRestoreThread::setWriteFunction(&writeWhenLetGo);
         auto *dialog = new BackupRestoreDialog(true);
         QVERIFY(dialog->Install(-1, true));
         drainDeletes();
@@ -592,9 +616,15 @@ private Q_SLOTS:
         dialog->start();
         QVERIFY(BackupRestoreThread::instance()->isRunning());
         QCOMPARE(m_partitions->mounted().size(), 2);
+        // Home on the progress the user sees.
+        QTRY_VERIFY(
+            bar()->Find<ProcessingDialog>() && bar()->Find<ProcessingDialog>()->dialogWindow()->isActiveWindow());
         pressKey(Qt::Key_Home);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<BackupRestoreDialog>(), 5000);
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
+        // Home came in the middle of the run: it waits on the held medium.
+        QVERIFY(BackupRestoreThread::instance()->isRunning());
+        holdWrites(false);
         QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_partitions->mounted().isEmpty(), 5000);
         QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
