@@ -266,6 +266,11 @@ private Q_SLOTS:
         QJsonParseError error;
         const QJsonDocument one = QJsonDocument::fromJson(json.toUtf8(), &error);
         QVERIFY2(one.isObject(), qPrintable(error.errorString()));
+        // A setting with a numeric range gives numbers, though the control
+        // manager delivers its value as text.
+        QVERIFY2(one.object().value("current").isDouble(), qPrintable(json));
+        QCOMPARE(one.object().value("current").toInt(), 20);
+        QVERIFY2(one.object().value("default").isDouble(), qPrintable(json));
 
         // Text with quotes, backslashes and control characters stays one
         // JSON string.
@@ -274,7 +279,13 @@ private Q_SLOTS:
         reply = ask(QStringLiteral("tool;list;PATIENT_ID"));
         const QJsonDocument text = QJsonDocument::fromJson(reply.mid(4).toUtf8(), &error);
         QVERIFY2(text.isObject(), qPrintable(reply + " " + error.errorString()));
+        QVERIFY(text.object().value("current").isString());
         QCOMPARE(text.object().value("current").toString(), awkward);
+        // A text setting gives text, digits or not.
+        QCOMPARE(ask(QStringLiteral("tool;set;PATIENT_ID;12345")), QStringLiteral("OK: PATIENT_ID = 12345"));
+        const QJsonDocument digits = QJsonDocument::fromJson(ask(QStringLiteral("tool;list;PATIENT_ID")).mid(4).toUtf8());
+        QVERIFY(digits.object().value("current").isString());
+        QCOMPARE(digits.object().value("current").toString(), QStringLiteral("12345"));
 
         // The whole list: one member per key of the enumeration, in order.
         auto c = client();
@@ -289,7 +300,9 @@ private Q_SLOTS:
         const QMetaEnum ids = QMetaEnum::fromType<S::SettingId>();
         QCOMPARE(whole.object().size(), ids.keyCount());
         QVERIFY(whole.object().contains("LAST_SETTING"));
-        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toVariant().toString(), QStringLiteral("20"));
+        QVERIFY(whole.object().value("GAIN").toObject().value("current").isDouble());
+        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toInt(), 20);
+        QVERIFY(whole.object().value("PATIENT_ID").toObject().value("current").isString());
 
         reply = ask(QStringLiteral("tool;list;--names-only"));
         const QStringList names = reply.mid(4).split(QLatin1Char('\n'));
