@@ -226,11 +226,13 @@ private Q_SLOTS:
         WifiDialog *dialog = open();
         QVERIFY(dialog);
         QVERIFY(reaches(WIFI_STANDARD));
+        // Not connected, as the manager's monitor reports it.
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "OFF"));
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Off")));
         QVERIFY(reaches(WIFI_OFF));
-        // "Disabled", until the manager's "Off" shows as not connected: red either way.
-        QTRY_VERIFY(dialog->status()->value() == QLatin1String("Disabled")
-            || dialog->status()->value() == QLatin1String("Not Connected"));
+        // "Disabled", and still so once the manager's own "Off" has arrived.
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Disabled"));
         QVERIFY(dialog->status()->textLabel()->styleSheet().contains(QLatin1String("red")));
         QCOMPARE(Settings::value(S::SAMBA_ENABLED).toString(), QStringLiteral("Off"));
         QVERIFY(!dialog->networks()->comboBox()->isEnabled());
