@@ -351,14 +351,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<bool>("progress");
-        QTest::newRow("refused") << int(Fault::Refuse) << false;
-        QTest::newRow("unanswered") << int(Fault::Unanswered) << false;
-        QTest::newRow("stalled") << int(Fault::Stall) << true;
+        QTest::addColumn<QString>("reason");
+        const QString refused = QStringLiteral("The system did not accept the save.");
+        QTest::newRow("refused") << int(Fault::Refuse) << false << refused;
+        QTest::newRow("unanswered") << int(Fault::Unanswered) << false << refused;
+        // The shortened limit, not the unit's 30 s, gave up on it.
+        QTest::newRow("stalled") << int(Fault::Stall) << true
+                                 << QStringLiteral("The save made no progress for 3 seconds.");
     }
     void failedCineSaveIsReported()
     {
         QFETCH(int, fault);
         QFETCH(bool, progress);
+        QFETCH(QString, reason);
         // Only the stalled save waits for the stall limit, shortened here:
         // every other save (a real flush on a loaded machine among them)
         // keeps the unit's own.
@@ -375,6 +380,8 @@ private Q_SLOTS:
         drainDeletes();
         QCOMPARE(requests(), (QStringList{"play 1", "save cine"}));
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
+        QVERIFY2(messageTexts(QStringLiteral("ERROR!")).constFirst().endsWith(reason),
+            qPrintable(messageTexts(QStringLiteral("ERROR!")).constFirst()));
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
         QVERIFY(menu);
     }
