@@ -5,6 +5,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "PictureChecks.h"
 #include "RequestLog.h"
 
 #include "ButtonBar.h"
@@ -16,6 +17,7 @@
 #include "HelpDialog.h"
 #include "HelpPages.h"
 #include "LoadFileDialog.h"
+#include "OemConfig.h"
 #include "Settings.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
@@ -355,7 +357,19 @@ private Q_SLOTS:
         press(0);
         bar()->RefreshButtonNames();
         QCoreApplication::processEvents();
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("dualmenu")));
+        const QImage shown = picture();
+        // The dual view's keys, and the live-location bar in the OEM colour
+        // under the half that has the focus, none under the other.
+        QCOMPARE(Picture::softKeysWithText(shown), Picture::softKeysLabelled(bar()->ActiveHandler()));
+        VideoPane *pane = VideoPane::Instance();
+        const int half = pane->width() / 2;
+        const bool right = pane->focusLocation() == QDM_SCREEN_LOCATION_RIGHT;
+        const QRect focused(right ? half : 0, pane->height() - 5, half, 3);
+        const QRect other(right ? 0 : half, pane->height() - 5, half, 3);
+        const QColor oem = OemConfig::Instance()->getOemColor();
+        QVERIFY(Picture::pixelsOf(shown, Picture::placeOf(pane, focused), oem) >= half * 3 * 9 / 10);
+        QCOMPARE(Picture::pixelsOf(shown, Picture::placeOf(pane, other), oem), 0);
+        QVERIFY(savePicture(shown, QStringLiteral(SCREENS_DIR), QStringLiteral("dualmenu")));
     }
 
     // The guide menu hands the guide the pointer and keys; "On" stays,

@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_screen->pointer()->isShown());
         QVERIFY(m_screen->pointer()->area().contains(first));
         QImage composed = m_screen->image().copy();
-        savePicture(composed, QStringLiteral("pointer_cross"));
+        QVERIFY(savePicture(composed, QStringLiteral("pointer_cross")));
         const QRect crossArea(first - QPoint(9, 9), QSize(19, 19));
         QVERIFY(pointerPixels(composed, bare, crossArea) > 40);
         // The cross's arms, white in the middle.
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(settle());
         const QImage composed = m_screen->image().copy();
         const QPoint at = QCursor::pos();
-        savePicture(composed, QStringLiteral("pointer_arrow"));
+        QVERIFY(savePicture(composed, QStringLiteral("pointer_arrow")));
         QVERIFY(pointerPixels(composed, bare, QRect(at, QSize(14, 21))) > 30);
         QCOMPARE(QColor::fromRgba(composed.pixel(at + QPoint(2, 6))), QColor(Qt::white));
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         // At once, without waiting for the event loop.
         QVERIFY(!m_screen->pointer()->isShown());
         const QImage composed = m_screen->image().copy();
-        savePicture(composed, QStringLiteral("pointer_hidden"));
+        QVERIFY(savePicture(composed, QStringLiteral("pointer_hidden")));
         // The screen shows what the windows show, as before the pointer
         // ever came.
         QCOMPARE(pointerPixels(composed, m_bare, QRect(at - QPoint(20, 20), QSize(41, 41))), 0);

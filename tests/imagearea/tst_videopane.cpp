@@ -133,11 +133,11 @@ private Q_SLOTS:
         QCOMPARE(left, barHalf == 0);
         QCOMPARE(right, barHalf == 1);
         if (barHalf >= 0)
-            savePicture(renderScreen(),
+            QVERIFY(savePicture(renderScreen(),
                 QStringLiteral("livelocationbar_%1")
                     .arg(QString::fromLatin1(QTest::currentDataTag())
                              .replace(QLatin1String(", "), "_")
-                             .replace(QLatin1Char(' '), '_')));
+                             .replace(QLatin1Char(' '), '_'))));
         m_pane->setFocusLocation(QDM_SCREEN_LOCATION_WHOLE);
         QVERIFY(m_unit.pushValue(S::VIEW_MODE, "0"));
         QVERIFY(m_unit.pushValue(S::FULLSCREEN, "0"));

@@ -9,6 +9,7 @@
 #include "KeyContainer.h"
 #include "MModeLineDrawing.h"
 #include "OemConfig.h"
+#include "PictureChecks.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
 #include "StretchedDelay.h"
@@ -712,19 +713,55 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::FLOW_SPACING, "10"));
         gateSettings(400, 500, 120, 15);
         newGate();
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("gate_released")));
+        // The gate in the pen of each state, where the gate lies: released,
+        // moving (another colour), resizing (the moving colour, dashed, so
+        // fewer of its pixels).
+        const auto gatePixels = [this](const QImage &shot, const QColor &colour) {
+            return Picture::pixelsOf(shot, Picture::placeOf(m_pane, m_gate->boundingRect()), colour);
+        };
+        const QColor released = m_gate->defaultPen().color();
+        QImage shot = renderScreen();
+        QVERIFY(gatePixels(shot, released) > 100);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("gate_released")));
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("gate_moving")));
+        const QColor moving = m_gate->defaultPen().color();
+        QVERIFY(moving != released);
+        shot = renderScreen();
+        const int solid = gatePixels(shot, moving);
+        QVERIFY(solid > 100);
+        QCOMPARE(gatePixels(shot, released), 0);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("gate_moving")));
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("gate_resizing")));
+        shot = renderScreen();
+        const int dashed = gatePixels(shot, m_gate->defaultPen().color());
+        QVERIFY2(dashed > 30 && dashed < solid * 4 / 5, qPrintable(QStringLiteral("%1 of %2").arg(dashed).arg(solid)));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("gate_resizing")));
         host().removeDrawing(m_gate);
         m_gate = nullptr;
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "B+M"));
         newLine();
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line")));
+        // The M-mode line in the OEM colour along its whole scan line: from
+        // the image's top on a linear probe, from the sector's inner radius
+        // on a sector probe, with nothing between the apex and that radius.
+        const auto linePixels = [this](const QImage &shot, const QRect &rect) {
+            return Picture::pixelsOf(shot, Picture::placeOf(m_pane, rect), m_line->defaultPen().color());
+        };
+        shot = renderScreen();
+        QLine line = m_line->line();
+        QCOMPARE(line.dx(), 0);
+        QCOMPARE(line.y1(), int(m_line->ultrasoundImageArea().top()));
+        QVERIFY(linePixels(shot, m_line->boundingRect()) >= line.dy() * 9 / 10);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line")));
         sectorImage();
         newLine();
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line_sector")));
+        shot = renderScreen();
+        line = m_line->line();
+        QVERIFY(line.y1() > m_line->ultrasoundImageArea().top() + 10);
+        QVERIFY(linePixels(shot, m_line->boundingRect()) >= qMax(qAbs(line.dx()), qAbs(line.dy())) * 9 / 10);
+        const QRect aboveTheRay(line.x1() - 3, int(m_line->ultrasoundImageArea().top()), 7,
+            line.y1() - 2 - int(m_line->ultrasoundImageArea().top()));
+        QCOMPARE(linePixels(shot, aboveTheRay), 0);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line_sector")));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "PictureChecks.h"
 #include "RequestLog.h"
 
 #include "AviFreezeMenu.h"
@@ -507,18 +508,29 @@ private Q_SLOTS:
     {
         showFile(kImage);
         cm().setAudioTag(kImage.toUtf8(), true);
-        QVERIFY(install(new ReviewMenu(false, kImage)));
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("reviewmenu")));
+        ReviewMenu *review = install(new ReviewMenu(false, kImage));
+        QVERIFY(review);
+        QImage shot = picture();
+        // Each menu's keys show their labels, the others none; the review
+        // menu of a file with a voice memo shows its Memo key.
+        QCOMPARE(Picture::softKeysWithText(shot), Picture::softKeysLabelled(review));
+        QVERIFY(labelsOf(review).contains(QStringLiteral("Memo")));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("reviewmenu")));
         bar()->DeleteAllMenuHandlers();
         drainDeletes();
         CineMenu *cine = install(new CineMenu);
         QVERIFY(cine);
         press(0);
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("cinemenu")));
+        shot = picture();
+        QCOMPARE(Picture::softKeysWithText(shot), Picture::softKeysLabelled(bar()->ActiveHandler()));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("cinemenu")));
         bar()->DeleteAllMenuHandlers();
         drainDeletes();
-        QVERIFY(install(new AviFreezeMenu));
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("avifreezemenu")));
+        AviFreezeMenu *stepping = install(new AviFreezeMenu);
+        QVERIFY(stepping);
+        shot = picture();
+        QCOMPARE(Picture::softKeysWithText(shot), Picture::softKeysLabelled(stepping));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("avifreezemenu")));
     }
 };
 
