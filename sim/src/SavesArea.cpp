@@ -15,6 +15,9 @@ namespace A = Ctl_Args;
 
 SavesArea::SavesArea(ControlContext &context) : m_context(context)
 {
+    // The synthetic screen is drawn here, once, not while a capture's
+    // requester waits for its answer.
+    SavedMedia::syntheticScan(m_screenSize);
 }
 
 std::span<const SavesArea::Route> SavesArea::routes()
@@ -47,6 +50,7 @@ std::optional<Ctl_Msg> SavesArea::answerCompletion(const Ctl_Msg &request)
 
 void SavesArea::setScreen(const QSize &size, std::function<QImage()> source)
 {
+    SavedMedia::syntheticScan(size);
     std::lock_guard lock(m_mutex);
     m_screenSize = size;
     m_screenSource = std::move(source);
