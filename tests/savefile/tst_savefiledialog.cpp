@@ -312,7 +312,9 @@ private Q_SLOTS:
         dialog->save();
         QCOMPARE(requested(T::CTL_MSG_VIDEO_SAVE).size(), 1);
         QVERIFY(requested(T::CTL_MSG_VIDEO_SAVE).first().endsWith(QLatin1String("/loop.mp4")));
-        QCOMPARE(bar()->FindAll<ProcessingDialog>().first()->title(), QStringLiteral("Converting video file ..."));
+        const QList<ProcessingDialog *> progress = bar()->FindAll<ProcessingDialog>();
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.first()->title(), QStringLiteral("Converting video file ..."));
         QVERIFY(errorTexts().last().endsWith(QLatin1String("Disk space is not available. File will not be saved!")));
     }
 
