@@ -6,13 +6,17 @@
 
 #include <QMetaEnum>
 
+#include <iterator>
+
 namespace {
 // The log line has always named the header by its old spelling; keep the
 // text that log searches rely on.
 constexpr const char *kHeaderPath = "Ctl/Ctl_msg.h";
 
-// One entry per kind 0..65: 1 when the kind awaits an answer.
-constexpr unsigned char kReplyTable[66] = {
+// One entry per kind below CTL_MSG_LAST: 1 when the kind awaits an answer.
+// Sized by its entries, not by the kinds, so that a kind added to the enum
+// without an entry here fails to build instead of silently awaiting nothing.
+constexpr unsigned char kReplyTable[] = {
     0, 1, 1, 1, 0, 0, 1, 0, 1, 1, // 0-9
     1, 1, 1, 1, 0, 1, 0, 0, 1, 1, // 10-19
     0, 1, 1, 1, 0, 0, 1, 1, 1, 1, // 20-29
@@ -21,6 +25,14 @@ constexpr unsigned char kReplyTable[66] = {
     1, 0, 1, 1, 0, 1, 1, 1, 0, 0, // 50-59
     0, 1, 1, 1, 0, 1, // 60-65
 };
+static_assert(std::size(kReplyTable) == Ctl_MsgTypes::CTL_MSG_LAST,
+    "kReplyTable needs one entry per kind: say whether each new kind awaits an answer");
+
+// A kind the table (and the enum) covers; 0 and CTL_MSG_LAST only bound it.
+constexpr bool isKind(int kind)
+{
+    return kind > Ctl_MsgTypes::CTL_MSG_FIRST && kind < Ctl_MsgTypes::CTL_MSG_LAST;
+}
 
 bool namesSetting(int kind)
 {
@@ -67,13 +79,13 @@ void Ctl_Msg::setFixed(int offset, int fieldSize, const QByteArray &value)
 
 bool Ctl_MsgAwaitsReply(int kind)
 {
-    return kind >= 1 && kind <= 65 && kReplyTable[kind] != 0;
+    return isKind(kind) && kReplyTable[kind] != 0;
 }
 
 QString MsgString(const Ctl_Msg &msg)
 {
     QString name;
-    const char *kindName = msg.type >= 1 && msg.type <= 65 ? Ctl_MsgTypes::typeName(msg.type) : nullptr;
+    const char *kindName = isKind(msg.type) ? Ctl_MsgTypes::typeName(msg.type) : nullptr;
     name = kindName ? QString::fromLatin1(kindName) : QString::number(msg.type);
     if (namesSetting(msg.type)) {
         const int id = Ctl_Args::decode<Ctl_Args::Setting>(msg).id;

@@ -62,6 +62,9 @@ public:
     // Test access to the store.
     const QMap<QString, QString> &knownPassphrases() const { return passphrases; }
     const QSet<QString> &knownHiddenNetworks() const { return hiddenNetworks; }
+    // The radio test's script while a test runs (null otherwise), for tests
+    // to see its end as the front end sees it.
+    const QProcess *radioTest() const { return testProcess; }
 
 public Q_SLOTS:
     void initialize();

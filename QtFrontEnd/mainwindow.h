@@ -68,6 +68,8 @@ public:
     bool keyIsCaps() const { return m_keyModes.caps(); }
     void setKeyIsCaps(bool caps) { m_keyModes.setCaps(caps); }
     bool hardwareFailure() const { return m_hardwareFailure; }
+    // Whether a probe-button press is held towards its save.
+    bool probeSavePending() const { return m_probeSaveTimer.isActive(); }
 
     // Whether live scanning shows, and in the dual view has the focus.
     bool scanningVisibleAndFocused() const;

@@ -221,6 +221,11 @@ void WifiDialog::wifiChanged(QString)
     modeChangeTimer->start(1000);
 }
 
+bool WifiDialog::modeChangePending() const
+{
+    return modeChangeTimer->isActive();
+}
+
 void WifiDialog::disableWifiForRestart()
 {
     connect(wifiSettings, &WifiSettings::wifiDown, this, &WifiDialog::changeWifiEnabled,
@@ -413,7 +418,13 @@ void WifiDialog::setConnected(QString value)
         statusField->textLabel()->setText(QStringLiteral("Connected"));
         statusField->textLabel()->setStyleSheet(QLatin1String(kConnected));
     } else {
-        statusField->textLabel()->setText(QStringLiteral("Not Connected"));
+        // WiFi switched off here stays "Disabled": the manager's own report
+        // of the end of the connection comes after the switch, and must not
+        // turn it into "Not Connected" depending on whether the connection
+        // had been reported before.
+        const bool disabled = modeField && modeField->value().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0
+            && statusField->textLabel()->text() == QLatin1String("Disabled");
+        statusField->textLabel()->setText(disabled ? QStringLiteral("Disabled") : QStringLiteral("Not Connected"));
         statusField->textLabel()->setStyleSheet(QLatin1String(kNotConnected));
         ipAddress(QStringLiteral(" "));
     }

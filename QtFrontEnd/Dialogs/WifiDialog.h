@@ -54,6 +54,8 @@ public:
     ButtonField *activateRow() const { return activateButton; }
     const QList<StackedDialogField *> &rows() const { return stackedRows; }
     ProcessingDialog *progress() const { return processingDialog; }
+    // Whether a mode choice waits for its second of quiet before it runs.
+    bool modeChangePending() const;
 
 Q_SIGNALS:
     void RequestPassphrase(QString ssid, bool hidden);

@@ -29,6 +29,9 @@ public:
 
     int position() const { return m_position; }
     int probeShape() const { return m_probeShape; }
+    // The delay before the cursor's settings are written, for tests to look
+    // at.
+    QTimer *writeTimer() const { return m_writeTimer; }
 
     // The line's ends, widened by 2 on every side.
     QRect boundingRect() const override;

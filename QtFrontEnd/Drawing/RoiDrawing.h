@@ -46,6 +46,8 @@ public:
     bool resizeMode() const { return m_resizeMode; }
     bool live() const { return m_live; }
     bool writePending() const;
+    // The delay before the edges are written, for tests to look at.
+    QTimer *writeTimer() const { return m_writeTimer; }
     // Whether the image geometry the box is laid on has arrived.
     bool hasGeometry() const;
     // The outline as painted: the closed corners of the rectangle or

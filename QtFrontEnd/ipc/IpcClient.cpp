@@ -547,10 +547,19 @@ QString IpcClient::getSettingAsJson(const Cfg_Settings::SettingId &id)
     }
     const Cfg_Settings::SettingLimits limits = Settings::limits(id);
     const QVariant fallback = limits.defaultValue();
+    // The control manager delivers every value as text: a whole number in a
+    // setting with a numeric range is a number all the same, while a text
+    // setting stays text, digits or not. Which the JSON gives must not
+    // depend on who wrote the value last.
+    bool whole = false;
+    const qlonglong number = current.toString().toLongLong(&whole);
     QString currentText;
     QString defaultText;
     if (isSigned(current.metaType())) {
         currentText = QString::number(current.toLongLong());
+        defaultText = QString::number(fallback.toLongLong());
+    } else if (!isUnsigned(current.metaType()) && limits.hasRange() && whole) {
+        currentText = QString::number(number);
         defaultText = QString::number(fallback.toLongLong());
     } else if (isUnsigned(current.metaType())) {
         currentText = QString::number(current.toULongLong());

@@ -61,6 +61,8 @@ public:
 
     // Whether redrawn regions also go to the framebuffer device.
     bool mirrorsFramebuffer() const { return m_mirror.isOpen(); }
+    // Whether a region marked dirty waits for the next redraw.
+    bool redrawPending() const { return mUpdatePending; }
 
     // The screen of the running application, or null when it runs on another
     // platform.

@@ -147,52 +147,63 @@ bool AudioSim::running(pid_t &pid)
     return false;
 }
 
-QList<int> AudioSim::kinds() const
+std::span<const AudioSim::Route> AudioSim::routes()
 {
-    return {Ctl_MsgTypes::CTL_MSG_START_AUDIO_RECORDING, Ctl_MsgTypes::CTL_MSG_STOP_AUDIO_RECORDING,
-        Ctl_MsgTypes::CTL_MSG_START_AUDIO_PLAYBACK, Ctl_MsgTypes::CTL_MSG_STOP_AUDIO_PLAYBACK};
+    static constexpr Route table[] = {
+        {T::CTL_MSG_START_AUDIO_RECORDING, &AudioSim::startRecording},
+        {T::CTL_MSG_STOP_AUDIO_RECORDING, &AudioSim::stopRecording},
+        {T::CTL_MSG_START_AUDIO_PLAYBACK, &AudioSim::startPlayback},
+        {T::CTL_MSG_STOP_AUDIO_PLAYBACK, &AudioSim::stopPlayback},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> AudioSim::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> AudioSim::startRecording(const Ctl_Msg &request)
 {
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
+    Ctl_Msg reply = done(request);
     std::lock_guard lock(m_mutex);
-    switch (request.type) {
-    case T::CTL_MSG_START_AUDIO_RECORDING: {
-        const QByteArray path = Ctl_Args::decode<Ctl_Args::Path>(request).path;
-        end(m_recorder);
-        m_recorded << path;
-        // ALSA's null device delivers silence as fast as it is read, with no
-        // clock behind it: the length is bounded, or the file would fill the
-        // disk within seconds. A minute of 8 kHz mono is under 1 MB.
-        m_recorder = spawn({"arecord", "-q", "-D", "null", "-f", "S16_LE", "-r", "8000", "-c", "1", "-t", "wav", "-d",
-            "60", rootPath(m_root, path)});
-        m_recordRequested = m_recorder > 0;
-        if (m_recorder < 0)
-            reply.status = CPF_UNKNOWN_ERROR;
-        return reply;
-    }
-    case T::CTL_MSG_STOP_AUDIO_RECORDING:
-        end(m_recorder);
-        m_recordRequested = false;
-        return reply;
-    case T::CTL_MSG_START_AUDIO_PLAYBACK: {
-        const QByteArray path = Ctl_Args::decode<Ctl_Args::Path>(request).path;
-        end(m_player);
-        m_played << path;
-        m_player = spawn({"aplay", "-q", "-D", "null", rootPath(m_root, path)});
-        m_playRequested = m_player > 0;
-        if (m_player < 0)
-            reply.status = CPF_UNKNOWN_ERROR;
-        return reply;
-    }
-    case T::CTL_MSG_STOP_AUDIO_PLAYBACK:
-        end(m_player);
-        m_playRequested = false;
-        return reply;
-    default: return std::nullopt;
-    }
+    const QByteArray path = Ctl_Args::decode<Ctl_Args::Path>(request).path;
+    end(m_recorder);
+    m_recorded << path;
+    // ALSA's null device delivers silence as fast as it is read, with no
+    // clock behind it: the length is bounded, or the file would fill the
+    // disk within seconds. A minute of 8 kHz mono is under 1 MB.
+    m_recorder = spawn({"arecord", "-q", "-D", "null", "-f", "S16_LE", "-r", "8000", "-c", "1", "-t", "wav", "-d", "60",
+        rootPath(m_root, path)});
+    m_recordRequested = m_recorder > 0;
+    if (m_recorder < 0)
+        reply.status = CPF_UNKNOWN_ERROR;
+    return reply;
+}
+
+std::optional<Ctl_Msg> AudioSim::stopRecording(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    end(m_recorder);
+    m_recordRequested = false;
+    return done(request);
+}
+
+std::optional<Ctl_Msg> AudioSim::startPlayback(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = done(request);
+    std::lock_guard lock(m_mutex);
+    const QByteArray path = Ctl_Args::decode<Ctl_Args::Path>(request).path;
+    end(m_player);
+    m_played << path;
+    m_player = spawn({"aplay", "-q", "-D", "null", rootPath(m_root, path)});
+    m_playRequested = m_player > 0;
+    if (m_player < 0)
+        reply.status = CPF_UNKNOWN_ERROR;
+    return reply;
+}
+
+std::optional<Ctl_Msg> AudioSim::stopPlayback(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    end(m_player);
+    m_playRequested = false;
+    return done(request);
 }
 
 bool AudioSim::recording() const

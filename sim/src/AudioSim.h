@@ -21,7 +21,7 @@ namespace sim {
 // stand-in codec (the control plugin built in sim/alsa) the default control
 // and the null device the default PCM; point ALSA_CONFIG_PATH at
 // configPath() to use it.
-class AudioSim : public ControlArea
+class AudioSim : public RoutedArea<AudioSim>
 {
 public:
     explicit AudioSim(QString root);
@@ -37,9 +37,8 @@ public:
     QString mixerRecordPath() const;
     static QString pluginPath();
 
-    // The answer to an audio start or stop request; nullopt for other kinds.
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    // The audio start and stop requests.
+    static std::span<const Route> routes();
 
     // Between a start and its stop (the programs themselves end early: the
     // null device has no clock).
@@ -51,6 +50,10 @@ public:
     void stopAll();
 
 private:
+    std::optional<Ctl_Msg> startRecording(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> stopRecording(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> startPlayback(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> stopPlayback(const Ctl_Msg &request);
     pid_t spawn(const QList<QByteArray> &arguments);
     static void end(pid_t &pid);
     static bool running(pid_t &pid);

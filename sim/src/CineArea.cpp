@@ -21,32 +21,32 @@ CineArea::CineArea(ControlContext &context, SavesArea &saves) : m_context(contex
 {
 }
 
-QList<int> CineArea::kinds() const
+std::span<const CineArea::Route> CineArea::routes()
 {
-    return {T::CTL_MSG_RECORD_START, T::CTL_MSG_RECORD_STOP, T::CTL_MSG_RECORD_STATUS, T::CTL_MSG_CINELOOP_SAVE};
+    static constexpr Route table[] = {
+        {T::CTL_MSG_RECORD_START, &CineArea::record},
+        {T::CTL_MSG_RECORD_STOP, &CineArea::record},
+        {T::CTL_MSG_RECORD_STATUS, &CineArea::answerRecordStatus},
+        {T::CTL_MSG_CINELOOP_SAVE, &CineArea::saveCineloop},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> CineArea::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> CineArea::record(const Ctl_Msg &request)
 {
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
-    switch (request.type) {
-    case T::CTL_MSG_RECORD_START:
-    case T::CTL_MSG_RECORD_STOP: {
-        std::lock_guard lock(m_mutex);
-        m_recording = request.type == T::CTL_MSG_RECORD_START;
-        if (m_recording)
-            m_recordArgument = A::decode<A::RecordStart>(request).length;
-        return reply;
-    }
-    case T::CTL_MSG_RECORD_STATUS: {
-        std::lock_guard lock(m_mutex);
-        A::encode(A::RecordStatus{m_recording, m_recording ? 48u : 0u}, reply);
-        return reply;
-    }
-    case T::CTL_MSG_CINELOOP_SAVE: return saveCineloop(request);
-    default: return std::nullopt;
-    }
+    std::lock_guard lock(m_mutex);
+    m_recording = request.type == T::CTL_MSG_RECORD_START;
+    if (m_recording)
+        m_recordArgument = A::decode<A::RecordStart>(request).length;
+    return done(request);
+}
+
+std::optional<Ctl_Msg> CineArea::answerRecordStatus(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = done(request);
+    std::lock_guard lock(m_mutex);
+    A::encode(A::RecordStatus{m_recording, m_recording ? 48u : 0u}, reply);
+    return reply;
 }
 
 std::optional<Ctl_Msg> CineArea::saveCineloop(const Ctl_Msg &request)

@@ -11,13 +11,12 @@ namespace sim {
 // status, and the cine-loop save, which flushes the loop to a real clip
 // through the saves' writer (its completion rising to 100 as any save's
 // does) unless its fault says otherwise.
-class CineArea : public ControlArea
+class CineArea : public RoutedArea<CineArea>
 {
 public:
     CineArea(ControlContext &context, SavesArea &saves);
 
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
     // Whether a clip is being recorded (record start until record stop).
     bool recording() const;
@@ -28,6 +27,9 @@ public:
     void setCineloopSaveFault(SaveFault fault);
 
 private:
+    // Record start and stop.
+    std::optional<Ctl_Msg> record(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerRecordStatus(const Ctl_Msg &request);
     std::optional<Ctl_Msg> saveCineloop(const Ctl_Msg &request);
 
     ControlContext &m_context;

@@ -20,37 +20,58 @@ ImageChainSim::ImageChainSim()
     m_arguments.insert(QStringLiteral("pwd"), "wall\rWall filter\n");
 }
 
-QList<int> ImageChainSim::kinds() const
+std::span<const ImageChainSim::Route> ImageChainSim::routes()
 {
-    return {T::CTL_MSG_GET_ILC_CHAINS, T::CTL_MSG_GET_ILC_CHAIN_ARGS, T::CTL_MSG_GET_ILC_COMPONENTS,
-        T::CTL_MSG_SET_FR_MON_COMP};
+    static constexpr Route table[] = {
+        {T::CTL_MSG_GET_ILC_CHAINS, &ImageChainSim::answerChains},
+        {T::CTL_MSG_GET_ILC_CHAIN_ARGS, &ImageChainSim::answerArguments},
+        {T::CTL_MSG_GET_ILC_COMPONENTS, &ImageChainSim::answerComponents},
+        {T::CTL_MSG_SET_FR_MON_COMP, &ImageChainSim::setFrameRateMonitor},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> ImageChainSim::answer(const Ctl_Msg &request)
+Ctl_Msg ImageChainSim::replyLocked(const Ctl_Msg &request) const
 {
-    std::lock_guard lock(m_mutex);
     Ctl_Msg reply = request;
     reply.status = m_status.value(request.type, CPF_OK);
-    switch (request.type) {
-    case T::CTL_MSG_GET_ILC_CHAINS: A::encode(A::Text{m_chains}, reply); break;
-    case T::CTL_MSG_GET_ILC_COMPONENTS: A::encode(A::Text{m_components}, reply); break;
-    case T::CTL_MSG_GET_ILC_CHAIN_ARGS: {
-        const QString chain = QString::fromUtf8(A::decode<A::Text>(request).text.value_or(QByteArray()));
-        m_argumentRequests << chain;
-        const auto found = m_arguments.constFind(chain);
-        if (reply.status == CPF_OK && found == m_arguments.constEnd())
-            reply.status = CPF_NOT_IN_USE;
-        A::encode(A::Text{found == m_arguments.constEnd() ? QByteArray() : *found}, reply);
-        break;
-    }
-    case T::CTL_MSG_SET_FR_MON_COMP:
-        m_monitors << QString::fromUtf8(A::decode<A::Text>(request).text.value_or(QByteArray()));
-        break;
-    default: break;
-    }
-    if (!Ctl_MsgAwaitsReply(request.type))
-        return std::nullopt;
     return reply;
+}
+
+std::optional<Ctl_Msg> ImageChainSim::answerChains(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    Ctl_Msg reply = replyLocked(request);
+    A::encode(A::Text{m_chains}, reply);
+    return ifAwaited(reply);
+}
+
+std::optional<Ctl_Msg> ImageChainSim::answerComponents(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    Ctl_Msg reply = replyLocked(request);
+    A::encode(A::Text{m_components}, reply);
+    return ifAwaited(reply);
+}
+
+std::optional<Ctl_Msg> ImageChainSim::answerArguments(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    Ctl_Msg reply = replyLocked(request);
+    const QString chain = QString::fromUtf8(A::decode<A::Text>(request).text.value_or(QByteArray()));
+    m_argumentRequests << chain;
+    const auto found = m_arguments.constFind(chain);
+    if (reply.status == CPF_OK && found == m_arguments.constEnd())
+        reply.status = CPF_NOT_IN_USE;
+    A::encode(A::Text{found == m_arguments.constEnd() ? QByteArray() : *found}, reply);
+    return ifAwaited(reply);
+}
+
+std::optional<Ctl_Msg> ImageChainSim::setFrameRateMonitor(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    m_monitors << QString::fromUtf8(A::decode<A::Text>(request).text.value_or(QByteArray()));
+    return ifAwaited(replyLocked(request));
 }
 
 void ImageChainSim::setChains(const QByteArray &text)

@@ -18,14 +18,13 @@ namespace sim {
 // chain's arguments (one "name\rdescription" line each; a chain without
 // arguments is refused with CPF_NOT_IN_USE). Tests script every text and can
 // make a request fail; the frame-rate monitor choices are recorded.
-class ImageChainSim : public ControlArea
+class ImageChainSim : public RoutedArea<ImageChainSim>
 {
 public:
     ImageChainSim();
 
-    // The reply to an image-chain request; nullopt for one that awaits none.
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    // The image-chain requests; those that await no answer get none.
+    static std::span<const Route> routes();
 
     void setChains(const QByteArray &text);
     void setComponents(const QByteArray &text);
@@ -39,6 +38,13 @@ public:
     QList<QString> argumentRequests() const;
 
 private:
+    std::optional<Ctl_Msg> answerChains(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerComponents(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerArguments(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> setFrameRateMonitor(const Ctl_Msg &request);
+    // The request back with the status set for its kind; m_mutex held.
+    Ctl_Msg replyLocked(const Ctl_Msg &request) const;
+
     mutable std::mutex m_mutex;
     QByteArray m_chains;
     QByteArray m_components;

@@ -18,12 +18,13 @@ using T = Ctl_MsgTypes;
 namespace A = Ctl_Args;
 } // namespace
 
-QList<int> MetadataExtractArea::kinds() const
+std::span<const MetadataExtractArea::Route> MetadataExtractArea::routes()
 {
-    return {T::CTL_MSG_EXTRACT_METADATA};
+    static constexpr Route table[] = {{T::CTL_MSG_EXTRACT_METADATA, &MetadataExtractArea::extract}};
+    return table;
 }
 
-std::optional<Ctl_Msg> MetadataExtractArea::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> MetadataExtractArea::extract(const Ctl_Msg &request)
 {
     Ctl_Msg reply = request;
     reply.status = writeMetadataExtract(QString::fromUtf8(A::decode<A::Path>(request).path));

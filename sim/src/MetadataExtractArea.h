@@ -9,13 +9,13 @@ namespace sim {
 // The metadata extract: the record a stored file carries, written where the
 // front end reads extracts. A file without a record (or no file) gives none
 // and a failure.
-class MetadataExtractArea : public ControlArea
+class MetadataExtractArea : public RoutedArea<MetadataExtractArea>
 {
 public:
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
 private:
+    std::optional<Ctl_Msg> extract(const Ctl_Msg &request);
     static Cpf_Status writeMetadataExtract(const QString &devicePath);
 };
 

@@ -50,32 +50,37 @@ void ProbeRecordSim::clearWrites()
     m_writes.clear();
 }
 
-QList<int> ProbeRecordSim::kinds() const
+std::span<const ProbeRecordSim::Route> ProbeRecordSim::routes()
 {
-    return {Ctl_MsgTypes::CTL_MSG_GET_PROBE_CONFIG, Ctl_MsgTypes::CTL_MSG_SET_PROBE_CONFIG};
+    static constexpr Route table[] = {
+        {Ctl_MsgTypes::CTL_MSG_GET_PROBE_CONFIG, &ProbeRecordSim::read},
+        {Ctl_MsgTypes::CTL_MSG_SET_PROBE_CONFIG, &ProbeRecordSim::write},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> ProbeRecordSim::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> ProbeRecordSim::read(const Ctl_Msg &request)
 {
     Ctl_Msg reply = request;
     std::lock_guard lock(m_mutex);
-    switch (request.type) {
-    case Ctl_MsgTypes::CTL_MSG_GET_PROBE_CONFIG:
-        if (!m_present) {
-            reply.status = CPF_NOT_READY;
-            return reply;
-        }
-        reply.status = CPF_OK;
-        A::encode(m_record, reply);
+    if (!m_present) {
+        reply.status = CPF_NOT_READY;
         return reply;
-    case Ctl_MsgTypes::CTL_MSG_SET_PROBE_CONFIG:
-        m_writes << request;
-        reply.status = m_present ? m_writeStatus : CPF_NOT_READY;
-        if (reply.status == CPF_OK)
-            m_record = A::decode<A::ProbeConfig>(request);
-        return reply;
-    default: return std::nullopt;
     }
+    reply.status = CPF_OK;
+    A::encode(m_record, reply);
+    return reply;
+}
+
+std::optional<Ctl_Msg> ProbeRecordSim::write(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = request;
+    std::lock_guard lock(m_mutex);
+    m_writes << request;
+    reply.status = m_present ? m_writeStatus : CPF_NOT_READY;
+    if (reply.status == CPF_OK)
+        m_record = A::decode<A::ProbeConfig>(request);
+    return reply;
 }
 
 } // namespace sim

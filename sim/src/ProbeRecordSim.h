@@ -15,7 +15,7 @@ namespace sim {
 // control manager reads and writes it: the probe-config read answers it,
 // the probe-config write replaces it. Without a probe the read is answered
 // with a non-zero status and no record; a write can be made to fail.
-class ProbeRecordSim : public ControlArea
+class ProbeRecordSim : public RoutedArea<ProbeRecordSim>
 {
 public:
     // Seeded as the convex probe the unit starts with.
@@ -31,11 +31,13 @@ public:
     QList<Ctl_Msg> writes() const;
     void clearWrites();
 
-    // The answer to a probe-config read or write; nullopt for other kinds.
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    // The probe-config read and write.
+    static std::span<const Route> routes();
 
 private:
+    std::optional<Ctl_Msg> read(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> write(const Ctl_Msg &request);
+
     mutable std::mutex m_mutex;
     Ctl_Args::ProbeConfig m_record;
     bool m_present = true;

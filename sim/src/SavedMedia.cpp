@@ -21,6 +21,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,7 +64,8 @@ QByteArray chunk(const char (&id)[5], const QByteArray &data)
 
 } // namespace
 
-QImage syntheticScan(const QSize &size)
+namespace {
+QImage drawSyntheticScan(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -79,6 +83,21 @@ QImage syntheticScan(const QSize &size)
             line[x] = qRgb(grey, grey, grey);
         }
     }
+    return image;
+}
+} // namespace
+
+QImage syntheticScan(const QSize &size)
+{
+    // Drawn once per size: it costs a few transcendental functions a pixel,
+    // and a capture is drawn while the front end waits for the answer, on
+    // a busy machine past its reply time.
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, QImage> drawn;
+    std::lock_guard lock(mutex);
+    QImage &image = drawn[{size.width(), size.height()}];
+    if (image.isNull())
+        image = drawSyntheticScan(size);
     return image;
 }
 

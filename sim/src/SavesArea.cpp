@@ -15,36 +15,42 @@ namespace A = Ctl_Args;
 
 SavesArea::SavesArea(ControlContext &context) : m_context(context)
 {
+    // The synthetic screen is drawn here, once, not while a capture's
+    // requester waits for its answer.
+    SavedMedia::syntheticScan(m_screenSize);
 }
 
-QList<int> SavesArea::kinds() const
+std::span<const SavesArea::Route> SavesArea::routes()
 {
-    return {T::CTL_MSG_SCREENSHOT_TAKE, T::CTL_MSG_SCREENSHOT_SAVE, T::CTL_MSG_VIDEO_SAVE,
-        T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE};
+    static constexpr Route table[] = {
+        {T::CTL_MSG_SCREENSHOT_TAKE, &SavesArea::takeScreenshot},
+        {T::CTL_MSG_SCREENSHOT_SAVE, &SavesArea::save},
+        {T::CTL_MSG_VIDEO_SAVE, &SavesArea::save},
+        {T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, &SavesArea::answerCompletion},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> SavesArea::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> SavesArea::takeScreenshot(const Ctl_Msg &request)
 {
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
-    switch (request.type) {
-    case T::CTL_MSG_SCREENSHOT_TAKE: {
-        const QImage picture = capture();
-        std::lock_guard lock(m_mutex);
-        m_captured = picture;
-        return reply;
-    }
-    case T::CTL_MSG_SCREENSHOT_SAVE:
-    case T::CTL_MSG_VIDEO_SAVE: return save(request);
-    // 100 once the file is in place or its write failed (the log says
-    // which): the question is only whether a save is still running.
-    case T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE: A::encode(A::SaveProgress{m_writer.nextAnswer()}, reply); return reply;
-    default: return std::nullopt;
-    }
+    const QImage picture = capture();
+    std::lock_guard lock(m_mutex);
+    m_captured = picture;
+    return done(request);
+}
+
+// 100 once the file is in place or its write failed (the log says which):
+// the question is only whether a save is still running.
+std::optional<Ctl_Msg> SavesArea::answerCompletion(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = done(request);
+    A::encode(A::SaveProgress{m_writer.nextAnswer()}, reply);
+    return reply;
 }
 
 void SavesArea::setScreen(const QSize &size, std::function<QImage()> source)
 {
+    SavedMedia::syntheticScan(size);
     std::lock_guard lock(m_mutex);
     m_screenSize = size;
     m_screenSource = std::move(source);

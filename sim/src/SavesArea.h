@@ -23,15 +23,14 @@ enum class SaveFault { None, Refuse, Stall, Unanswered };
 // screen, a save writes a real file at the requested path (SaveWriter) with
 // the metadata record of what is on screen, and the completion question
 // follows the write. The cine loop's flush writes through the same writer.
-class SavesArea : public ControlArea
+class SavesArea : public RoutedArea<SavesArea>
 {
 public:
     static constexpr int kStalledPercent = 40;
 
     explicit SavesArea(ControlContext &context);
 
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
     // The screen a capture takes: the source's picture when it gives one,
     // else a synthetic scan of the given size (800 x 600 unless set).
@@ -53,7 +52,9 @@ public:
     const SaveWriter &writer() const { return m_writer; }
 
 private:
+    std::optional<Ctl_Msg> takeScreenshot(const Ctl_Msg &request);
     std::optional<Ctl_Msg> save(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerCompletion(const Ctl_Msg &request);
 
     ControlContext &m_context;
     mutable std::mutex m_mutex;

@@ -18,28 +18,32 @@ ScriptTestsSim::ScriptTestsSim(ControlContext &context) : m_context(context), m_
 {
 }
 
-QList<int> ScriptTestsSim::kinds() const
+std::span<const ScriptTestsSim::Route> ScriptTestsSim::routes()
 {
-    return {Ctl_MsgTypes::CTL_MSG_GET_LUA_TESTS, Ctl_MsgTypes::CTL_MSG_RUN_LUA_TEST};
+    static constexpr Route table[] = {
+        {Ctl_MsgTypes::CTL_MSG_GET_LUA_TESTS, &ScriptTestsSim::answerTestList},
+        {Ctl_MsgTypes::CTL_MSG_RUN_LUA_TEST, &ScriptTestsSim::runTest},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> ScriptTestsSim::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> ScriptTestsSim::answerTestList(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = done(request);
+    Ctl_Args::encode(Ctl_Args::Text{names().toUtf8()}, reply);
+    return reply;
+}
+
+std::optional<Ctl_Msg> ScriptTestsSim::runTest(const Ctl_Msg &request)
 {
     namespace A = Ctl_Args;
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
-    switch (request.type) {
-    case Ctl_MsgTypes::CTL_MSG_GET_LUA_TESTS: A::encode(A::Text{names().toUtf8()}, reply); return reply;
-    case Ctl_MsgTypes::CTL_MSG_RUN_LUA_TEST: {
-        // A test runs in the FPGA test mode; test 0 leaves it.
-        A::LuaTest test = A::decode<A::LuaTest>(request);
-        test.result = run(test.test).toUtf8();
-        m_context.settings().setValue(SettingsStore::idOf("FPGA_TEST_MODE"), test.test > 0 ? "1" : "0", true);
-        A::encode(test, reply);
-        return reply;
-    }
-    default: return std::nullopt;
-    }
+    Ctl_Msg reply = done(request);
+    // A test runs in the FPGA test mode; test 0 leaves it.
+    A::LuaTest test = A::decode<A::LuaTest>(request);
+    test.result = run(test.test).toUtf8();
+    m_context.settings().setValue(SettingsStore::idOf("FPGA_TEST_MODE"), test.test > 0 ? "1" : "0", true);
+    A::encode(test, reply);
+    return reply;
 }
 
 QList<ScriptTestsSim::Test> ScriptTestsSim::defaultTests()

@@ -15,7 +15,7 @@ namespace sim {
 // nothing. A file test writes its menu definition under the device root and
 // answers "file=" with the definition's device path. Running a test puts
 // the unit in the FPGA test mode (test 0 leaves it), pushed as a write.
-class ScriptTestsSim : public ControlArea
+class ScriptTestsSim : public RoutedArea<ScriptTestsSim>
 {
 public:
     enum class Kind { Error, Inline, File };
@@ -30,8 +30,7 @@ public:
 
     explicit ScriptTestsSim(ControlContext &context);
 
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
     void setTests(const QList<Test> &tests);
     QList<Test> tests() const;
@@ -45,6 +44,9 @@ public:
     static QList<Test> defaultTests();
 
 private:
+    std::optional<Ctl_Msg> answerTestList(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> runTest(const Ctl_Msg &request);
+
     ControlContext &m_context;
     mutable std::mutex m_mutex;
     QList<Test> m_tests;

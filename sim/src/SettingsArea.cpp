@@ -17,71 +17,95 @@ SettingsArea::SettingsArea(ControlContext &context) : m_context(context)
 {
 }
 
-QList<int> SettingsArea::kinds() const
+std::span<const SettingsArea::Route> SettingsArea::routes()
 {
-    return {T::CFG_MSG_SET, T::CFG_MSG_GET, T::CFG_MSG_GET_METADATA, T::CFG_MSG_GET_LIMITS, T::CFG_MSG_CLEAR_SETTING,
-        T::CFG_MSG_SET_USER, T::CFG_MSG_GET_USER, T::CTL_MSG_RESET_USER_SETTINGS, T::CTL_MSG_RESET_ALL_SETTINGS};
+    static constexpr Route table[] = {
+        {T::CFG_MSG_SET, &SettingsArea::setValue},
+        {T::CFG_MSG_GET, &SettingsArea::answerValue},
+        {T::CFG_MSG_GET_METADATA, &SettingsArea::answerMetadata},
+        {T::CFG_MSG_GET_LIMITS, &SettingsArea::answerLimits},
+        {T::CFG_MSG_CLEAR_SETTING, &SettingsArea::clearSetting},
+        {T::CFG_MSG_SET_USER, &SettingsArea::setUser},
+        {T::CFG_MSG_GET_USER, &SettingsArea::answerUser},
+        {T::CTL_MSG_RESET_USER_SETTINGS, &SettingsArea::resetSettings},
+        {T::CTL_MSG_RESET_ALL_SETTINGS, &SettingsArea::resetSettings},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> SettingsArea::answer(const Ctl_Msg &request)
+namespace {
+// The setting a request names, when it is one.
+std::optional<int> knownSetting(const Ctl_Msg &request)
+{
+    const int id = A::decode<A::Setting>(request).id;
+    return id >= 0 && id < Cfg_Settings::LAST_SETTING ? std::optional(id) : std::nullopt;
+}
+
+Ctl_Msg unknownSetting(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = request;
+    reply.status = CPF_INV_VAL;
+    return reply;
+}
+} // namespace
+
+std::optional<Ctl_Msg> SettingsArea::setValue(const Ctl_Msg &request)
 {
     SettingsStore &settings = m_context.settings();
-    const bool pushAfterSet = settings.pushAfterSet();
-    const int id = A::decode<A::Setting>(request).id;
-    const bool known = id >= 0 && id < Cfg_Settings::LAST_SETTING;
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
+    const A::SettingWrite write = A::decode<A::SettingWrite>(request);
+    if (knownSetting(request) && write.value) {
+        settings.setValue(write.id, *write.value);
+        if (settings.pushAfterSet()) {
+            settings.pushValue(write.id);
+            settings.pushLimits(write.id);
+        }
+    }
+    return std::nullopt;
+}
 
-    switch (request.type) {
-    case T::CFG_MSG_SET: {
-        const A::SettingWrite write = A::decode<A::SettingWrite>(request);
-        if (known && write.value) {
-            settings.setValue(id, *write.value);
-            if (pushAfterSet) {
-                settings.pushValue(id);
-                settings.pushLimits(id);
-            }
-        }
-        return std::nullopt;
+std::optional<Ctl_Msg> SettingsArea::answerValue(const Ctl_Msg &request)
+{
+    const std::optional<int> id = knownSetting(request);
+    return id ? m_context.settings().valueMessage(request.type, *id) : unknownSetting(request);
+}
+
+std::optional<Ctl_Msg> SettingsArea::answerMetadata(const Ctl_Msg &request)
+{
+    const std::optional<int> id = knownSetting(request);
+    if (!id)
+        return unknownSetting(request);
+    return m_context.settings().metadataMessage(request.type, *id, A::decode<A::MetadataRead>(request).location);
+}
+
+std::optional<Ctl_Msg> SettingsArea::answerLimits(const Ctl_Msg &request)
+{
+    const std::optional<int> id = knownSetting(request);
+    return id ? m_context.settings().limitsMessage(request.type, *id) : unknownSetting(request);
+}
+
+std::optional<Ctl_Msg> SettingsArea::clearSetting(const Ctl_Msg &request)
+{
+    if (const std::optional<int> id = knownSetting(request)) {
+        SettingsStore &settings = m_context.settings();
+        const QVariant def = Cfg_Settings::limits(static_cast<Cfg_Settings::SettingId>(*id)).defaultValue();
+        settings.setValue(*id, def.isValid() ? def.toByteArray() : QByteArray(), settings.pushAfterSet());
     }
-    case T::CFG_MSG_GET:
-        if (!known) {
-            reply.status = CPF_INV_VAL;
-            return reply;
-        }
-        return settings.valueMessage(request.type, id);
-    case T::CFG_MSG_GET_METADATA:
-        if (!known) {
-            reply.status = CPF_INV_VAL;
-            return reply;
-        }
-        return settings.metadataMessage(request.type, id, A::decode<A::MetadataRead>(request).location);
-    case T::CFG_MSG_GET_LIMITS:
-        if (!known) {
-            reply.status = CPF_INV_VAL;
-            return reply;
-        }
-        return settings.limitsMessage(request.type, id);
-    case T::CFG_MSG_CLEAR_SETTING:
-        if (known) {
-            const QVariant def = Cfg_Settings::limits(static_cast<Cfg_Settings::SettingId>(id)).defaultValue();
-            settings.setValue(id, def.isValid() ? def.toByteArray() : QByteArray(), pushAfterSet);
-        }
-        return reply;
-    case T::CFG_MSG_SET_USER: {
-        std::lock_guard lock(m_mutex);
-        m_user = A::decode<A::User>(request).user;
-        return reply;
-    }
-    case T::CFG_MSG_GET_USER: {
-        std::lock_guard lock(m_mutex);
-        A::encode(A::User{m_user}, reply);
-        return reply;
-    }
-    case T::CTL_MSG_RESET_USER_SETTINGS:
-    case T::CTL_MSG_RESET_ALL_SETTINGS: return resetSettings(request);
-    default: return std::nullopt;
-    }
+    return done(request);
+}
+
+std::optional<Ctl_Msg> SettingsArea::setUser(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    m_user = A::decode<A::User>(request).user;
+    return done(request);
+}
+
+std::optional<Ctl_Msg> SettingsArea::answerUser(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = done(request);
+    std::lock_guard lock(m_mutex);
+    A::encode(A::User{m_user}, reply);
+    return reply;
 }
 
 std::optional<Ctl_Msg> SettingsArea::resetSettings(const Ctl_Msg &request)

@@ -14,18 +14,25 @@ namespace sim {
 // delivered with and pushes each that changed, after its answer (only the
 // user reset awaits one), unless resets are refused, when they fail and
 // change nothing.
-class SettingsArea : public ControlArea
+class SettingsArea : public RoutedArea<SettingsArea>
 {
 public:
     explicit SettingsArea(ControlContext &context);
 
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
     int user() const;
     void setResetsRefused(bool refused);
 
 private:
+    std::optional<Ctl_Msg> setValue(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerValue(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerMetadata(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerLimits(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> clearSetting(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> setUser(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerUser(const Ctl_Msg &request);
+    // The user and all-settings resets.
     std::optional<Ctl_Msg> resetSettings(const Ctl_Msg &request);
 
     ControlContext &m_context;

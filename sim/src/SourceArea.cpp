@@ -20,25 +20,32 @@ SourceArea::SourceArea(ControlContext &context) : m_context(context)
 {
 }
 
-QList<int> SourceArea::kinds() const
+std::span<const SourceArea::Route> SourceArea::routes()
 {
-    return {T::CTL_MSG_SET_SOURCE, T::CTL_MSG_HAS_AUDIO_TAG, T::CTL_MSG_HAS_PREVIEW_TAG};
+    static constexpr Route table[] = {
+        {T::CTL_MSG_SET_SOURCE, &SourceArea::showSource},
+        {T::CTL_MSG_HAS_AUDIO_TAG, &SourceArea::answerAudioTag},
+        {T::CTL_MSG_HAS_PREVIEW_TAG, &SourceArea::answerPreviewTag},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> SourceArea::answer(const Ctl_Msg &request)
+// No stored file carries a preview.
+std::optional<Ctl_Msg> SourceArea::answerPreviewTag(const Ctl_Msg &request)
 {
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
-    switch (request.type) {
-    case T::CTL_MSG_SET_SOURCE: reply.status = showSource(request); return reply;
-    case T::CTL_MSG_HAS_AUDIO_TAG: return audioTagAnswer(request);
-    // No stored file carries a preview.
-    case T::CTL_MSG_HAS_PREVIEW_TAG: A::encode(A::Tag{false, 0}, reply); return reply;
-    default: return std::nullopt;
-    }
+    Ctl_Msg reply = done(request);
+    A::encode(A::Tag{false, 0}, reply);
+    return reply;
 }
 
-int SourceArea::showSource(const Ctl_Msg &request)
+std::optional<Ctl_Msg> SourceArea::showSource(const Ctl_Msg &request)
+{
+    Ctl_Msg reply = done(request);
+    reply.status = sourceStatus(request);
+    return reply;
+}
+
+int SourceArea::sourceStatus(const Ctl_Msg &request)
 {
     const A::Source source = A::decode<A::Source>(request);
     SettingsStore &settings = m_context.settings();
@@ -104,11 +111,10 @@ void SourceArea::noteShown(int location, const QByteArray &devicePath)
         m_shownFiles.insert(location, devicePath);
 }
 
-Ctl_Msg SourceArea::audioTagAnswer(const Ctl_Msg &request) const
+std::optional<Ctl_Msg> SourceArea::answerAudioTag(const Ctl_Msg &request)
 {
     const int location = A::decode<A::Tag>(request).location;
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
+    Ctl_Msg reply = done(request);
     std::lock_guard lock(m_mutex);
     const QByteArray shown = m_shownFiles.value(location);
     A::encode(A::Tag{!shown.isEmpty() && m_memoFiles.contains(shown), location}, reply);

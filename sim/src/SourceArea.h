@@ -14,13 +14,12 @@ namespace sim {
 // stored file at a screen location, moving VIDEO_ and
 // ULTRASOUND_SCREEN_LOCATION as the unit does (pushed like a write), and the
 // tag questions answer for the file last shown at a location.
-class SourceArea : public ControlArea
+class SourceArea : public RoutedArea<SourceArea>
 {
 public:
     explicit SourceArea(ControlContext &context);
 
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
     // The answer to showing a stored file: 0 when it exists (the default),
     // or this status.
@@ -30,10 +29,13 @@ public:
     void setAudioTag(const QByteArray &devicePath, bool memo);
 
 private:
-    int showSource(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> showSource(const Ctl_Msg &request);
+    // The status of a source request, having done what it asks.
+    int sourceStatus(const Ctl_Msg &request);
     // Which stored file shows at a location (an empty path: live or none).
     void noteShown(int location, const QByteArray &devicePath);
-    Ctl_Msg audioTagAnswer(const Ctl_Msg &request) const;
+    std::optional<Ctl_Msg> answerAudioTag(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> answerPreviewTag(const Ctl_Msg &request);
 
     ControlContext &m_context;
     mutable std::mutex m_mutex;

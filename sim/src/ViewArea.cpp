@@ -15,37 +15,39 @@ ViewArea::ViewArea(ControlContext &context) : m_context(context)
 {
 }
 
-QList<int> ViewArea::kinds() const
+std::span<const ViewArea::Route> ViewArea::routes()
 {
-    return {T::CTL_MSG_VIEW_MODE_SET, T::CTL_MSG_SET_ROI, T::CTL_MSG_SET_ZOOM, T::CTL_MSG_DSP_DRAW_CIRCLE};
+    static constexpr Route table[] = {
+        {T::CTL_MSG_VIEW_MODE_SET, &ViewArea::setViewMode},
+        {T::CTL_MSG_SET_ROI, &ViewArea::setRoi},
+        {T::CTL_MSG_SET_ZOOM, &ViewArea::setZoom},
+        {T::CTL_MSG_DSP_DRAW_CIRCLE, &ViewArea::drawCircle},
+    };
+    return table;
 }
 
-std::optional<Ctl_Msg> ViewArea::answer(const Ctl_Msg &request)
+std::optional<Ctl_Msg> ViewArea::setViewMode(const Ctl_Msg &request)
 {
-    Ctl_Msg reply = request;
-    reply.status = CPF_OK;
-    switch (request.type) {
-    case T::CTL_MSG_VIEW_MODE_SET: {
-        SettingsStore &settings = m_context.settings();
-        const bool push = settings.pushAfterSet();
-        const A::ViewMode view = A::decode<A::ViewMode>(request);
-        settings.setValue(SettingsStore::idOf("VIEW_MODE"), QByteArray::number(view.mode), push);
-        settings.setValue(SettingsStore::idOf("FULLSCREEN"), view.fullscreen ? "1" : "0", push);
-        return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
-    }
-    case T::CTL_MSG_SET_ROI: {
-        std::lock_guard lock(m_mutex);
-        m_roiRequests << A::decode<A::Roi>(request).words;
-        return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
-    }
-    case T::CTL_MSG_SET_ZOOM: {
-        std::lock_guard lock(m_mutex);
-        m_zoomArea = A::decode<A::Area>(request).rect();
-        return Ctl_MsgAwaitsReply(request.type) ? std::optional<Ctl_Msg>(reply) : std::nullopt;
-    }
-    case T::CTL_MSG_DSP_DRAW_CIRCLE: return drawCircle(request);
-    default: return std::nullopt;
-    }
+    SettingsStore &settings = m_context.settings();
+    const bool push = settings.pushAfterSet();
+    const A::ViewMode view = A::decode<A::ViewMode>(request);
+    settings.setValue(SettingsStore::idOf("VIEW_MODE"), QByteArray::number(view.mode), push);
+    settings.setValue(SettingsStore::idOf("FULLSCREEN"), view.fullscreen ? "1" : "0", push);
+    return ifAwaited(done(request));
+}
+
+std::optional<Ctl_Msg> ViewArea::setRoi(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    m_roiRequests << A::decode<A::Roi>(request).words;
+    return ifAwaited(done(request));
+}
+
+std::optional<Ctl_Msg> ViewArea::setZoom(const Ctl_Msg &request)
+{
+    std::lock_guard lock(m_mutex);
+    m_zoomArea = A::decode<A::Area>(request).rect();
+    return ifAwaited(done(request));
 }
 
 void ViewArea::clearRoiRequests()
@@ -54,7 +56,7 @@ void ViewArea::clearRoiRequests()
     m_roiRequests.clear();
 }
 
-Ctl_Msg ViewArea::drawCircle(const Ctl_Msg &request)
+std::optional<Ctl_Msg> ViewArea::drawCircle(const Ctl_Msg &request)
 {
     const A::Circle circle = A::decode<A::Circle>(request);
     Ctl_Msg reply = request;

@@ -15,13 +15,12 @@ namespace sim {
 // view mode and full screen as the unit would, pushed like a write), the
 // zoomed area, the colour boxes asked for and the circles drawn into the
 // image.
-class ViewArea : public ControlArea
+class ViewArea : public RoutedArea<ViewArea>
 {
 public:
     explicit ViewArea(ControlContext &context);
 
-    QList<int> kinds() const override;
-    std::optional<Ctl_Msg> answer(const Ctl_Msg &request) override;
+    static std::span<const Route> routes();
 
     // The image area the last zoom request asked for.
     QRect zoomArea() const;
@@ -37,7 +36,10 @@ public:
     void setCircleStatus(int status);
 
 private:
-    Ctl_Msg drawCircle(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> setViewMode(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> setRoi(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> setZoom(const Ctl_Msg &request);
+    std::optional<Ctl_Msg> drawCircle(const Ctl_Msg &request);
 
     ControlContext &m_context;
     mutable std::mutex m_mutex;

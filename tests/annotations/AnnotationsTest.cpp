@@ -1,6 +1,7 @@
 #include "AnnotationsTest.h"
 
 #include "ButtonBar.h"
+#include "MainWindowStart.h"
 #include "MyDialog.h"
 #include "Settings.h"
 #include "SmartDialog.h"
@@ -28,11 +29,8 @@ bool AnnotationsTest::startScreen()
     // The pushes arrive in order: once the last one is in, all are.
     if (!pushValue(S::ANNOTATION30, "T30"))
         return false;
-    m_window = MainWindow::Instance();
-    if (!m_window->start())
-        return false;
-    placeOnModelScreen(m_window);
-    return showActive(m_window);
+    m_window = startMainWindow();
+    return m_window != nullptr;
 }
 
 bool AnnotationsTest::pushMask(int mask)

@@ -7,6 +7,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BT_MgrIf.h"
 #include "BluetoothDaemonSim.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -120,8 +122,24 @@ class TestBluetoothDialog : public QObject
 
     void picture(const char *name)
     {
-        QTest::qWait(50);
+        // Layouts and texts queued by what the test did are in place first.
+        drainEvents();
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), name));
+    }
+
+    // Everything the page was told before this has been handled: requests
+    // are answered in turn, so a request answered now was preceded by every
+    // earlier one; a battery report pushed after that comes back after every
+    // earlier push, and what those queued has run with what waits then.
+    bool caughtUp()
+    {
+        QSignalSpy battery(BT_MgrIf::Instance(), &BT_MgrIf::BatteryLevel);
+        if (BT_MgrIf::Instance()->enableBluetooth(true) != 0 || m_daemon->pushBatteryLevel(55) != CPF_OK)
+            return false;
+        if (!battery.wait(5000))
+            return false;
+        drainEvents();
+        return true;
     }
 
 private Q_SLOTS:
@@ -132,10 +150,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.start(m_daemon->port()));
         m_daemon->setDevices({{BT_SLOT_REMOTE, kRemote, "ZOL Remote"}, {BT_SLOT_REMOTE, kGiSmart, "GiSmart Remote"},
             {BT_SLOT_RFID_READER, kReader, "RFID Reader"}});
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         // The daemon pushes to the client it last heard from.
         QVERIFY(BT_MgrIf::Instance()->enableBluetooth(true) == 0);
         QVERIFY(QTest::qWaitFor([] { return !bar()->isHidden(); }));
@@ -284,7 +299,9 @@ private Q_SLOTS:
         m_daemon->setReactive(false);
         button(page->disconnectReaderButton())->click();
         QCOMPARE(requests(BT_MSG_DISCONNECT).last(), qMakePair(int(BT_SLOT_RFID_READER), kReader));
-        QTest::qWait(100);
+        // Still connected once everything after the click has been handled:
+        // only the daemon's report ends the connection.
+        QVERIFY(caughtUp());
         QVERIFY(BluetoothDialog::readerConnected());
         m_daemon->pushDisconnected(BT_SLOT_RFID_READER, kReader);
         QVERIFY(QTest::qWaitFor([] { return !BluetoothDialog::readerConnected(); }));
@@ -300,7 +317,8 @@ private Q_SLOTS:
         page->disconnectLeRemote();
         page->connectRfidReader();
         page->disconnectRfidReader();
-        QTest::qWait(100);
+        // Nothing was sent, nothing is on its way.
+        QVERIFY(caughtUp());
         QVERIFY(requests(BT_MSG_CONNECT).isEmpty());
         QVERIFY(requests(BT_MSG_DISCONNECT).isEmpty());
         QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
@@ -319,8 +337,7 @@ private Q_SLOTS:
 
         BluetoothDialog *page = open();
         QVERIFY(page);
-        QTest::qWait(50);
-        QCOMPARE(page->remoteStatusField()->textLabel()->text(), QStringLiteral("Connected."));
+        QTRY_COMPARE(page->remoteStatusField()->textLabel()->text(), QStringLiteral("Connected."));
         QCOMPARE(page->buttonStacks().at(0)->currentPage(), 1);
         QCOMPARE(page->connectedRemote(), QString::fromLatin1(kRemote));
         QVERIFY(qobject_cast<ZolBluetoothRemote *>(page->currentRemote()));
@@ -439,7 +456,7 @@ private Q_SLOTS:
         // Enabled over an empty list: pressing it only logs.
         QVERIFY(button(page->connectRemoteButton())->isEnabled());
         button(page->connectRemoteButton())->click();
-        QTest::qWait(100);
+        QVERIFY(caughtUp());
         QVERIFY(requests(BT_MSG_CONNECT).isEmpty());
     }
 
@@ -482,7 +499,7 @@ private Q_SLOTS:
         pin->ButtonClicked(pin->backKey()->getIndex());
         drainDeletes();
         QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }));
-        QTest::qWait(100);
+        QVERIFY(caughtUp());
         QVERIFY(requests(BT_MSG_PIN_CODE).isEmpty());
         QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(page));
     }

@@ -5,6 +5,7 @@
 // device root.
 
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BootEnvTexts.h"
 #include "BootEnvironment.h"
@@ -149,10 +150,7 @@ private Q_SLOTS:
         // Records each write, then lets the stand-in make it.
         QVERIFY(sim::StubTool::installWrapper(root(), QString::fromLatin1(kSetenv), root() + "/usr/sbin/fw_setenv"));
         QVERIFY(sim::StubTool::install(root(), QString::fromLatin1(kTelinit)));
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()

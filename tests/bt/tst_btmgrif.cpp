@@ -1,6 +1,7 @@
 #include "BT_MgrIf.h"
 #include "BluetoothDaemonSim.h"
 #include "RawUdp.h"
+#include "StartedThreads.h"
 #include "StdoutCapture.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 QByteArray le32(int32_t value)
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<sim::BluetoothDaemonSim> m_daemon;
     std::unique_ptr<SignalLog> m_log;
     BT_MgrIf *m_client = nullptr;
+    // The threads the client started (its receive thread).
+    std::optional<StartedThreads> m_clientThreads;
 
     // The daemon pushes to the client it last heard from: the client's first
     // request (the main window switches Bluetooth on at start-up) tells it.
@@ -126,6 +130,7 @@ private Q_SLOTS:
         m_daemon = std::make_unique<sim::BluetoothDaemonSim>(0);
         QCOMPARE(m_daemon->start(), CPF_OK);
         m_daemon->setReactive(false);
+        m_clientThreads.emplace();
         m_client = BT_MgrIf::Instance(CPF_LOOPBACK_HOST, m_daemon->port());
         m_log = std::make_unique<SignalLog>();
         m_log->watch(m_client);
@@ -450,7 +455,8 @@ private Q_SLOTS:
 
     void clientShutsDownPromptly()
     {
-        QTest::qWait(50); // the receive thread is blocked without limit by now
+        // The receive thread blocked without limit, as the kernel shows it.
+        QVERIFY(m_clientThreads->waitUntilOneWaitsOnDescriptors());
         QElapsedTimer timer;
         timer.start();
         BT_MgrIf::destroyInstance();

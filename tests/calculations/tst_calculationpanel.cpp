@@ -5,6 +5,7 @@
 #include "CalcDrawing.h"
 #include "DistanceDrawing.h"
 #include "LumoSideBar.h"
+#include "MainWindowStart.h"
 #include "OemConfig.h"
 #include "VideoPane.h"
 #include "mainwindow.h"
@@ -27,10 +28,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.start());
         if (!OemConfig::Instance()->hasLumoSideBar())
             QSKIP("no measurement panel on this model");
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     void teichholzPageShowsTheOverlaysResult()

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace calipermenus;
@@ -246,13 +247,16 @@ private Q_SLOTS:
         QVERIFY(dialog);
         LeftRightComboBox *combo = tables(dialog);
         QAbstractItemView *list = combo->view();
+        // Qt takes a release within the double-click time of the list's
+        // opening for the press that opened it: with no such time, the click
+        // below is taken as the pick it is, however soon it comes.
+        const int doubleClickMs = QApplication::doubleClickInterval();
+        QApplication::setDoubleClickInterval(0);
+        const auto restore = qScopeGuard([doubleClickMs] { QApplication::setDoubleClickInterval(doubleClickMs); });
         const auto pick = [&](int row) {
             if (!list->isVisible())
                 combo->showPopup();
             QTRY_VERIFY(list->isVisible());
-            // A release right after the list opened would be taken for the
-            // press that opened it.
-            QTest::qWait(QApplication::doubleClickInterval() + 50);
             const QPoint at = list->visualRect(combo->model()->index(row, 0)).center();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         };

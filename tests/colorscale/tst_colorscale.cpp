@@ -5,6 +5,7 @@
 // in power, not at all in B.
 
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ColorScaleWidget.h"
 #include "GrayScaleWidget.h"
@@ -87,10 +88,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     // Values apart from every row below, so that each row's pushes are

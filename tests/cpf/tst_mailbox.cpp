@@ -3,13 +3,16 @@
 #include "Cpf_Thread.h"
 #include "MailboxPeer.h"
 #include "RawUdp.h"
+#include "StartedThreads.h"
 #include "StdoutCapture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 
 using Raw16 = sim::RawPayload<16>;
@@ -31,6 +34,8 @@ QByteArray datagram(int32_t kind, const QByteArray &payload)
     return bytes + payload;
 }
 
+// A thread that counts its loop once and then waits, without a time limit,
+// until stop() wakes it through _notify().
 class IdleThread : public Cpf_Thread
 {
 public:
@@ -40,11 +45,21 @@ public:
 protected:
     void _mainLoop() override
     {
+        std::unique_lock lock(m_mutex);
         while (!stopRequested()) {
             ++loops;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_woken.wait(lock);
         }
     }
+    void _notify() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_woken.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
 };
 } // namespace
 
@@ -166,15 +181,19 @@ private Q_SLOTS:
         Mbox16 mbox(0, CPF_LOOPBACK_HOST);
         QCOMPARE(mbox.open(), CPF_OK);
         Cpf_Status status = CPF_OK;
+        const StartedThreads threads;
         std::thread receiver([&] {
             Cpf_IpcMsg<Raw16> msg;
             status = mbox.receive(msg, 0);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Woken only once it is blocked: a wake before the receive would be
+        // seen at its start, which proves less.
+        const bool blocked = threads.waitUntilOneWaitsOnDescriptors();
         QElapsedTimer timer;
         timer.start();
         mbox.wake();
         receiver.join();
+        QVERIFY(blocked);
         QVERIFY(timer.elapsed() < 2000);
         QCOMPARE(status, CPF_NOT_IN_USE);
         QCOMPARE(mbox.close(), CPF_OK);

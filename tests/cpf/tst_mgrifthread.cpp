@@ -2,6 +2,7 @@
 #include "Cpf_Mutex.h"
 #include "MailboxPeer.h"
 #include "RawUdp.h"
+#include "StartedThreads.h"
 #include "StdoutCapture.h"
 
 #include <QElapsedTimer>
@@ -127,6 +128,7 @@ private Q_SLOTS:
         peer.setResponder([](const Raw16 &r) { return std::optional<Raw16>(payload(r.bytes[0] + 100)); });
         peer.setSilent(true);
         Client client(peer.port());
+        watch(client);
 
         StdoutCapture capture;
         Raw16 reply{};
@@ -136,9 +138,12 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() >= Cpf_replyTimeoutMs() - 50);
 
         // The answer comes after the requester gave up; the next exchange must
-        // not take it for its own.
+        // not take it for its own. A push sent after it is handled after it:
+        // once the push is in, the stale answer waits in the client.
+        peer.setClient(CPF_LOOPBACK_HOST, client.port());
         QCOMPARE(peer.reply(payload(101)), CPF_OK);
-        QTest::qWait(100);
+        QCOMPARE(peer.push(payload(55)), CPF_OK);
+        QTRY_COMPARE(m_pushes, QList<int>{55});
         peer.setSilent(false);
         QCOMPARE(client.request(payload(2), reply), CPF_OK);
         QCOMPARE(int(reply.bytes[0]), 102);
@@ -201,11 +206,15 @@ private Q_SLOTS:
         sim::MailboxPeer<Raw16> peer;
         QCOMPARE(peer.start(), CPF_OK);
         QElapsedTimer timer;
+        bool blocked = false;
         {
+            const StartedThreads threads;
             Client client(peer.port());
-            QTest::qWait(50); // the receive thread is now blocked without limit
+            // The receive thread blocked without limit, as the kernel shows it.
+            blocked = threads.waitUntilOneWaitsOnDescriptors();
             timer.start();
         }
+        QVERIFY(blocked);
         QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     }
 };

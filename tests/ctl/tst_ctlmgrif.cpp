@@ -114,8 +114,11 @@ private Q_SLOTS:
         QVERIFY2(log.contains("set - Can't convert variant to byte array, for id 49, value too big"), log);
         QVERIFY2(log.contains("for id 116, value too big ((hidden))"), log);
         QVERIFY2(!log.contains("hunter2"), log);
-        QTest::qWait(50);
-        QCOMPARE(m_cm->received().size(), 1); // nothing cut was sent
+        // Nothing cut was sent: an answered request after the refusals has
+        // reached the control manager behind anything sent before it.
+        int user = -1;
+        QCOMPARE(client->getUser(user), int(CPF_OK));
+        QCOMPARE(m_cm->receivedKinds(), (QList<int>{T::CFG_MSG_SET, T::CFG_MSG_GET_USER}));
     }
 
     void mismatchingAnswersAreErrors()

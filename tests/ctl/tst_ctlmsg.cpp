@@ -2,6 +2,7 @@
 #include "Ctl_MsgLayouts.h"
 #include "StdoutCapture.h"
 
+#include <QMetaEnum>
 #include <QTest>
 
 #include <functional>
@@ -205,7 +206,7 @@ private Q_SLOTS:
             << int(Ctl_MsgTypes::CFG_MSG_GET_METADATA) << 8 << "CFG_MSG_GET_METADATA";
         QTest::newRow("kind 0") << 0 << 0 << "0";
         QTest::newRow("unnamed kind") << 54 << 0 << "54";
-        QTest::newRow("last") << 66 << 0 << "66";
+        QTest::newRow("last") << int(Ctl_MsgTypes::CTL_MSG_LAST) << 0 << QString::number(Ctl_MsgTypes::CTL_MSG_LAST);
         QTest::newRow("record") << 1 << 0 << "CTL_MSG_RECORD_START";
     }
 
@@ -223,15 +224,32 @@ private Q_SLOTS:
     void unansweredKindsNeverBlock()
     {
         using T = Ctl_MsgTypes;
-        for (int kind :
-            std::initializer_list<int>{T::CFG_MSG_SET, T::CFG_MSG_PUSH_NEW_LIMITS, T::CFG_MSG_PUSH_NEW_VALUE,
-                T::CTL_MSG_UPDATE_SCREEN, T::CTL_MSG_SET_ZOOM, T::CTL_MSG_AUDIO_USER_NOTIFICATION,
-                T::CTL_MSG_VIEW_MODE_SET, T::CTL_MSG_RESET_ALL_SETTINGS, T::CTL_MSG_SHUTDOWN, 0, 54, 66, -1, 1000})
+        for (int kind : std::initializer_list<int>{T::CFG_MSG_SET, T::CFG_MSG_PUSH_NEW_LIMITS,
+                 T::CFG_MSG_PUSH_NEW_VALUE, T::CTL_MSG_UPDATE_SCREEN, T::CTL_MSG_SET_ZOOM,
+                 T::CTL_MSG_AUDIO_USER_NOTIFICATION, T::CTL_MSG_VIEW_MODE_SET, T::CTL_MSG_RESET_ALL_SETTINGS,
+                 T::CTL_MSG_SHUTDOWN, 0, 54, T::CTL_MSG_LAST, -1, 1000})
             QVERIFY2(!Ctl_MsgAwaitsReply(kind), QByteArray::number(kind));
         for (int kind : std::initializer_list<int>{T::CFG_MSG_GET, T::CFG_MSG_GET_LIMITS, T::CTL_MSG_COMMUNICATION_SYNC,
                  T::CTL_MSG_RECORD_START, T::CTL_MSG_DSP_DRAW_CIRCLE, T::CTL_MSG_EXTRACT_METADATA})
             QVERIFY2(Ctl_MsgAwaitsReply(kind), QByteArray::number(kind));
     }
+    // CTL_MSG_LAST bounds the kinds: the reply table and the log names
+    // reach every kind below it, so a kind at or past it would be logged by
+    // number and never awaited.
+    void everyKindLiesBelowTheLast()
+    {
+        const QMetaEnum kinds = QMetaEnum::fromType<Ctl_MsgTypes::Ctl_MsgType>();
+        for (int i = 0; i < kinds.keyCount(); ++i) {
+            const int kind = kinds.value(i);
+            if (kind == Ctl_MsgTypes::CTL_MSG_FIRST || kind == Ctl_MsgTypes::CTL_MSG_LAST)
+                continue;
+            QVERIFY2(kind > Ctl_MsgTypes::CTL_MSG_FIRST && kind < Ctl_MsgTypes::CTL_MSG_LAST, kinds.key(i));
+            Ctl_Msg msg;
+            msg.type = kind;
+            QVERIFY2(MsgString(msg).startsWith(QLatin1String(kinds.key(i))), kinds.key(i));
+        }
+    }
+
     void layoutsPutTheirArgumentsAtKnownBytes_data()
     {
         QTest::addColumn<int>("index");

@@ -5,6 +5,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BModeDopplerScanDialog.h"
 #include "ButtonBar.h"
@@ -249,10 +250,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         // The image the box is laid on.
         QVERIFY(setValue(S::ULTRASOUND_X1, "100"));
         QVERIFY(setValue(S::ULTRASOUND_Y1, "60"));

@@ -4,6 +4,9 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
+#include "PictureChecks.h"
+#include "RequestLog.h"
 
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
@@ -14,6 +17,7 @@
 #include "HelpDialog.h"
 #include "HelpPages.h"
 #include "LoadFileDialog.h"
+#include "OemConfig.h"
 #include "Settings.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
@@ -71,32 +75,14 @@ class TestDualMenu : public QObject
     QStringList requests()
     {
         m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            switch (message.type) {
-            case T::CTL_MSG_VIEW_MODE_SET:
-                seen << QStringLiteral("view %1").arg(A::decode<A::ViewMode>(message).mode);
-                break;
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source source = A::decode<A::Source>(message);
-                seen << QStringLiteral("%1 %2")
-                            .arg(source.source == QDM_SOURCE_LIVE ? QStringLiteral("live") : QStringLiteral("file"))
-                            .arg(source.location);
-                break;
-            }
-            case T::CTL_MSG_SET_FOCUS:
-                seen << QStringLiteral("focus %1").arg(A::decode<A::Focus>(message).location);
-                break;
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-                if (write.id == S::SCANNING_FROZEN)
-                    seen << QStringLiteral("frozen %1").arg(QString::fromUtf8(write.value.value_or(QByteArray())));
-                break;
-            }
-            default: break;
-            }
-        }
-        return seen;
+        using namespace RequestLog;
+        return read(cm().received(),
+            {{T::CTL_MSG_VIEW_MODE_SET, viewMode}, {T::CTL_MSG_SET_SOURCE, source},
+                {T::CTL_MSG_SET_FOCUS,
+                    [](const Ctl_Msg &message) {
+                        return QStringLiteral("focus %1").arg(A::decode<A::Focus>(message).location);
+                    }},
+                {T::CFG_MSG_SET, namedWrites({{S::SCANNING_FROZEN, QStringLiteral("frozen")}})}});
     }
 
     DualMenu *openDual()
@@ -133,10 +119,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         // The unit tells of every change, as the device does.
         cm().setPushAfterSet(true);
     }
@@ -373,7 +357,19 @@ private Q_SLOTS:
         press(0);
         bar()->RefreshButtonNames();
         QCoreApplication::processEvents();
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("dualmenu")));
+        const QImage shown = picture();
+        // The dual view's keys, and the live-location bar in the OEM colour
+        // under the half that has the focus, none under the other.
+        QCOMPARE(Picture::softKeysWithText(shown), Picture::softKeysLabelled(bar()->ActiveHandler()));
+        VideoPane *pane = VideoPane::Instance();
+        const int half = pane->width() / 2;
+        const bool right = pane->focusLocation() == QDM_SCREEN_LOCATION_RIGHT;
+        const QRect focused(right ? half : 0, pane->height() - 5, half, 3);
+        const QRect other(right ? 0 : half, pane->height() - 5, half, 3);
+        const QColor oem = OemConfig::Instance()->getOemColor();
+        QVERIFY(Picture::pixelsOf(shown, Picture::placeOf(pane, focused), oem) >= half * 3 * 9 / 10);
+        QCOMPARE(Picture::pixelsOf(shown, Picture::placeOf(pane, other), oem), 0);
+        QVERIFY(savePicture(shown, QStringLiteral(SCREENS_DIR), QStringLiteral("dualmenu")));
     }
 
     // The guide menu hands the guide the pointer and keys; "On" stays,

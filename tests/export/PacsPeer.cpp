@@ -1,14 +1,13 @@
 #include "PacsPeer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -62,16 +61,18 @@ bool PacsPeer::start()
         m_process.start(QStringLiteral("storescp"), args);
         if (!m_process.waitForStarted(5000))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 5000 && m_process.state() == QProcess::Running) {
+        // Listening once a connection is taken. Between two tries the wait
+        // is for the peer's end (the port was taken meanwhile), which ends
+        // the tries at once.
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, m_port);
             if (socket.waitForConnected(200)) {
                 socket.abort();
                 return true;
             }
-            QThread::msleep(50);
+            m_process.waitForFinished(50);
         }
         stop(); // the port was taken meanwhile: another one
     }

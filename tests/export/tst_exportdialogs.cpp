@@ -4,6 +4,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
@@ -115,10 +116,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.start());
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()

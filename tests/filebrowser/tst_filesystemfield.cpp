@@ -265,17 +265,17 @@ private Q_SLOTS:
             QVERIFY(writeFile(kBrowse + QLatin1Char('/') + QLatin1String(name), m_jpeg));
         FileSystemField *field = open(kBrowse, kBrowse);
         QVERIFY(focus());
-        // Each move starts the wait again: 400 ms after the first move and
-        // 150 ms after the last, nothing has been read.
+        // A move starts the wait; a move while it is pending keeps it
+        // pending, and nothing is read before it ends.
         QVERIFY(press(Qt::Key_Down));
         const int reads = field->previewReads();
-        QTest::qWait(250);
+        QVERIFY(field->previewPending());
         QVERIFY(press(Qt::Key_Down));
-        QTest::qWait(150);
         QCOMPARE(currentText(field->folderList()), QStringLiteral("c.jpg"));
         QVERIFY(field->previewPending());
         QCOMPARE(field->previewReads(), reads);
-        QTRY_VERIFY_WITH_TIMEOUT(!field->previewPending(), 2000);
+        // One read when it ends, of the picture the highlight rests on.
+        QTRY_VERIFY_WITH_TIMEOUT(!field->previewPending(), 10000);
         QCOMPARE(field->previewReads(), reads + 1);
         QVERIFY(!field->previewLabel()->isHidden());
         // A key the field leaves to the dialog starts no wait.

@@ -4,6 +4,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "PictureChecks.h"
 
 #include "ButtonBar.h"
 #include "DebugDialog.h"
@@ -529,8 +530,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, probe);
         QFETCH(QByteArray, debug);
         QFETCH(QString, name);
-        QVERIFY(install(probe, debug));
-        QVERIFY(savePicture(screenPicture(m_screen), QStringLiteral(SCREENS_DIR), name));
+        HomeMenu *menu = install(probe, debug);
+        QVERIFY(menu);
+        const QImage picture = screenPicture(m_screen);
+        // The keys the menu names show their text, the others none; the
+        // debug key only with the debug setting on.
+        const QString keys = Picture::softKeysWithText(picture);
+        QCOMPARE(keys, Picture::softKeysLabelled(menu));
+        int debugKey = -1;
+        for (int i = 0; i < Veltrin::SoftKeyCount(); ++i) {
+            if (menu->getButtonName(i) == QLatin1String("Debug"))
+                debugKey = i;
+        }
+        QCOMPARE(debugKey >= 0 && keys.at(debugKey) == QLatin1Char('1'), debug == "On");
+        QVERIFY(savePicture(picture, QStringLiteral(SCREENS_DIR), name));
         QVERIFY(m_unit.pushValue(S::PROBE_TYPE, "C5-2"));
     }
 };

@@ -5,6 +5,8 @@
 // any ALSA device.
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
+#include "RequestLog.h"
 
 #include "AudioTestDialog.h"
 #include "ButtonBar.h"
@@ -102,41 +104,22 @@ class TestAudioTest : public QObject
         return dialog;
     }
     static QPushButton *button(ButtonField *row) { return row->buttons().constFirst(); }
-    QList<Ctl_Msg> audioRequests()
-    {
-        m_unit.sync();
-        QList<Ctl_Msg> found;
-        for (const Ctl_Msg &message : cm().received()) {
-            switch (message.type) {
-            case T::CTL_MSG_START_AUDIO_RECORDING:
-            case T::CTL_MSG_STOP_AUDIO_RECORDING:
-            case T::CTL_MSG_START_AUDIO_PLAYBACK:
-            case T::CTL_MSG_STOP_AUDIO_PLAYBACK: found << message; break;
-            default: break;
-            }
-        }
-        return found;
-    }
     QStringList audioRequestTexts()
     {
-        QStringList texts;
-        for (const Ctl_Msg &message : audioRequests()) {
-            switch (message.type) {
-            case T::CTL_MSG_START_AUDIO_RECORDING:
-            case T::CTL_MSG_START_AUDIO_PLAYBACK: {
+        m_unit.sync();
+        using namespace RequestLog;
+        const auto start = [](const char *what) {
+            return [what](const Ctl_Msg &message) {
                 const A::Path path = A::decode<A::Path>(message);
-                texts << QStringLiteral("%1 %2 %3")
-                             .arg(message.type == T::CTL_MSG_START_AUDIO_RECORDING ? QStringLiteral("record")
-                                                                                   : QStringLiteral("play"),
-                                 QString::fromUtf8(path.path))
-                             .arg(path.argument);
-                break;
-            }
-            case T::CTL_MSG_STOP_AUDIO_RECORDING: texts << QStringLiteral("stop recording"); break;
-            default: texts << QStringLiteral("stop playback"); break;
-            }
-        }
-        return texts;
+                return QStringLiteral("%1 %2 %3")
+                    .arg(QString::fromLatin1(what), QString::fromUtf8(path.path))
+                    .arg(path.argument);
+            };
+        };
+        return read(cm().received(),
+            {{T::CTL_MSG_START_AUDIO_RECORDING, start("record")}, {T::CTL_MSG_START_AUDIO_PLAYBACK, start("play")},
+                {T::CTL_MSG_STOP_AUDIO_RECORDING, fixed(QStringLiteral("stop recording"))},
+                {T::CTL_MSG_STOP_AUDIO_PLAYBACK, fixed(QStringLiteral("stop playback"))}});
     }
 
 private Q_SLOTS:
@@ -146,10 +129,8 @@ private Q_SLOTS:
         QVERIFY(cm().audio().install());
         m_config = cm().audio().configPath().toUtf8();
         qputenv("ALSA_CONFIG_PATH", m_config);
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     void init()
@@ -180,7 +161,7 @@ private Q_SLOTS:
                 "Speaker Analog Playback Volume=127", "Speaker Driver Playback Switch=1",
                 "Mic PGA Capture Volume=114", "ADC Capture Volume=0", "ADC Fine Capture Volume=0",
                 "DAC Playback Volume=0"}));
-        QVERIFY(audioRequests().isEmpty());
+        QVERIFY(audioRequestTexts().isEmpty());
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR), QStringLiteral("audiotest")));
     }
 

@@ -4,6 +4,7 @@
 // entry, and the dialogs the keys open with the menu staying below.
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "AudioTestDialog.h"
 #include "BT_Msg.h"
@@ -94,10 +95,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.start(m_bt->port()));
         // The battery's and charger's readings the battery dialog shows.
         QVERIFY(sim::PowerSupplySim(DeviceRoot::root()).install());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     void init() { m_bt->clearReceived(); }

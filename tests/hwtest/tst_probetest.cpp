@@ -4,6 +4,7 @@
 // registered, numbers their limits refuse, a refused write and no probe.
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "ClickableSlider.h"
@@ -65,10 +66,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
     }
 
     void init()
@@ -168,14 +167,14 @@ private Q_SLOTS:
         QVERIFY(!alive);
         QVERIFY(bar()->Find<ProcessingDialog>());
         QCOMPARE(writes(), 1);
-        const Ctl_Msg written = probe().writes().constFirst();
-        QCOMPARE(written.text(8, 32), QByteArray("C5-2"));
-        QCOMPARE(written.text(40, 32), QByteArray("SN-43"));
-        QCOMPARE(written.text(72, 32), QByteArray("Convex"));
-        QCOMPARE(written.text(104, 32), QByteArray("R3"));
-        QCOMPARE((QList<int>{written.i16(136), written.i16(138), written.i16(140), written.i16(142)}),
+        const A::ProbeConfig written = A::decode<A::ProbeConfig>(probe().writes().constFirst());
+        QCOMPARE(written.text8, QByteArray("C5-2"));
+        QCOMPARE(written.text40, QByteArray("SN-43"));
+        QCOMPARE(written.text72, QByteArray("Convex"));
+        QCOMPARE(written.text104, QByteArray("R3"));
+        QCOMPARE((QList<int>{written.shorts[0], written.shorts[1], written.shorts[2], written.shorts[3]}),
             (QList<int>{2021, 7, 10, 128}));
-        QCOMPARE((QList<int>{written.i32(144), written.i32(148), written.i32(152)}), (QList<int>{200, 8, 4000}));
+        QCOMPARE((QList<int>{written.words[0], written.words[1], written.words[2]}), (QList<int>{200, 8, 4000}));
     }
 
     // A type that is not registered stays the editable text and is written
@@ -193,7 +192,7 @@ private Q_SLOTS:
         dialog->saveAndClose();
         drainDeletes();
         QCOMPARE(writes(), 1);
-        QCOMPARE(probe().writes().constFirst().text(8, 32), QByteArray("X9-9"));
+        QCOMPARE(A::decode<A::ProbeConfig>(probe().writes().constFirst()).text8, QByteArray("X9-9"));
     }
 
     // A number its limits refuse is not saved as 0: nothing is written, the

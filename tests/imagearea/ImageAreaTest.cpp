@@ -75,13 +75,14 @@ QImage renderScreen()
     return image;
 }
 
-void savePicture(const QImage &image, const QString &name)
+bool savePicture(const QImage &image, const QString &name)
 {
 #ifdef RENDER_DIR
     QDir().mkpath(QStringLiteral(RENDER_DIR));
-    image.save(QStringLiteral(RENDER_DIR "/%1_%2.png").arg(name, modelName()));
+    return image.save(QStringLiteral(RENDER_DIR "/%1_%2.png").arg(name, modelName()));
 #else
     Q_UNUSED(image);
     Q_UNUSED(name);
+    return true;
 #endif
 }

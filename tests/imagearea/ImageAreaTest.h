@@ -35,5 +35,6 @@ VideoPane *showPane();
 QImage renderPane();
 // The screen as the main window shows it, at the model's screen size.
 QImage renderScreen();
-// Saves a picture as RENDER_DIR/<name>_<model>.png.
-void savePicture(const QImage &image, const QString &name);
+// Saves a picture as RENDER_DIR/<name>_<model>.png; false when it could
+// not be written.
+bool savePicture(const QImage &image, const QString &name);

@@ -3,6 +3,8 @@
 // file for the control manager.
 #include "ImageAreaTest.h"
 
+#include "PictureChecks.h"
+
 #include "ClinicDrawing.h"
 #include "DeviceRoot.h"
 #include "GuideDrawing.h"
@@ -194,9 +196,14 @@ private Q_SLOTS:
         m_guide->setVisible(true);
         for (int angle : {0, 30, -30}) {
             guideAt(0, angle);
-            savePicture(renderScreen(),
+            const QImage shot = renderScreen();
+            // The dashed guide along its line at its angle, and nothing else.
+            const QLineF guide = QLineF(m_guide->line(0, angle)).translated(Picture::placeOf(m_pane).topLeft());
+            QVERIFY2(Picture::paintedNear(shot, guide, 1.5) > guide.length() / 4, qPrintable(QString::number(angle)));
+            QCOMPARE(Picture::paintedAwayFrom(shot, guide, 3), 0);
+            QVERIFY(savePicture(shot,
                 QStringLiteral("guide_%1")
-                    .arg(angle < 0 ? QStringLiteral("minus%1").arg(-angle) : QString::number(angle)));
+                    .arg(angle < 0 ? QStringLiteral("minus%1").arg(-angle) : QString::number(angle))));
         }
         guideAt(0, 0);
         m_guide->setVisible(false);
@@ -359,14 +366,14 @@ private Q_SLOTS:
         m_zoom->enable();
         QCOMPARE(host().selectedDrawing(), m_zoom);
         QCOMPARE(m_zoom->defaultPen().style(), Qt::SolidLine);
-        savePicture(renderScreen(), QStringLiteral("zoom_moving"));
+        QVERIFY(savePicture(renderScreen(), QStringLiteral("zoom_moving")));
         QVERIFY(host().keyPress(Qt::Key_Right, 1));
         QVERIFY(host().keyPress(KeyContainer::Key_Select, 1));
         QVERIFY(m_zoom->resizeMode());
         QCOMPARE(m_zoom->defaultPen().dashPattern(), (QList<qreal>{4, 10}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(host().keyPress(Qt::Key_Right, 1));
-        savePicture(renderScreen(), QStringLiteral("zoom_resizing"));
+        QVERIFY(savePicture(renderScreen(), QStringLiteral("zoom_resizing")));
         const QRect box = m_zoom->box();
         QCOMPARE(box.size(), QSize(19, 14));
         QVERIFY(host().keyPress(KeyContainer::Key_Select, 1));
@@ -416,7 +423,8 @@ private Q_SLOTS:
         m_probe->setText(QStringLiteral("No Probe Detected"));
         m_probe->setVisible(true);
         const QImage image = renderPane();
-        savePicture(renderScreen(), QStringLiteral("probebanner_%1").arg(QLatin1String(QTest::currentDataTag())));
+        QVERIFY(
+            savePicture(renderScreen(), QStringLiteral("probebanner_%1").arg(QLatin1String(QTest::currentDataTag()))));
         m_probe->setVisible(false);
         QRect painted;
         for (int y = 0; y < image.height(); ++y) {
@@ -470,7 +478,7 @@ private Q_SLOTS:
         for (qsizetype i = 3; i < bytes.size(); i += 4)
             QCOMPARE(quint8(bytes.at(i)), quint8(255));
         const QImage picture = bannerPicture(bytes);
-        savePicture(picture, QStringLiteral("clinicbanner"));
+        QVERIFY(savePicture(picture, QStringLiteral("clinicbanner")));
         // White text on black.
         bool white = false;
         for (int x = 0; x < picture.width() && !white; ++x)

@@ -13,6 +13,11 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QtPlugin>
+#include <private/qwidget_p.h>
+#include <private/qwidgetrepaintmanager_p.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -44,12 +49,22 @@ int pointerPixels(const QImage &with, const QImage &without, const QRect &rect)
     return differing;
 }
 
-void settle()
+// The screen has caught up with what was done to it: no pointer event waits
+// for the window system, no window waits to repaint and the screen has no
+// region left to redraw. Each may set off the next (a move repaints a window,
+// a repaint marks the screen), so all three are asked until all are quiet.
+bool settle()
 {
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
+    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
+    return screen && QTest::qWaitFor([screen] {
+        if (QWindowSystemInterface::windowSystemEventsQueued() != 0 || screen->redrawPending())
+            return false;
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::none_of(windows.cbegin(), windows.cend(), [](QWidget *window) {
+            const QWidgetRepaintManager *repaints = QWidgetPrivate::get(window)->maybeRepaintManager();
+            return window->isVisible() && repaints && repaints->isDirty();
+        });
+    });
 }
 } // namespace
 
@@ -70,7 +85,7 @@ private Q_SLOTS:
         m_screen = VeltrinFbScreen::primary();
         QVERIFY(m_screen);
         m_pane = showPane();
-        settle();
+        QVERIFY(settle());
         m_bare = m_screen->image().copy();
     }
 
@@ -95,11 +110,11 @@ private Q_SLOTS:
         QCOMPARE(QCursor::pos(), first);
         QTRY_VERIFY(!counter.moves.isEmpty());
         QCOMPARE(counter.moves.last(), QPoint(100, 100));
-        settle();
+        QVERIFY(settle());
         QTRY_VERIFY(m_screen->pointer()->isShown());
         QVERIFY(m_screen->pointer()->area().contains(first));
         QImage composed = m_screen->image().copy();
-        savePicture(composed, QStringLiteral("pointer_cross"));
+        QVERIFY(savePicture(composed, QStringLiteral("pointer_cross")));
         const QRect crossArea(first - QPoint(9, 9), QSize(19, 19));
         QVERIFY(pointerPixels(composed, bare, crossArea) > 40);
         // The cross's arms, white in the middle.
@@ -115,7 +130,7 @@ private Q_SLOTS:
         const QPoint second = m_pane->mapToGlobal(QPoint(300, 200));
         QCursor::setPos(second);
         QTRY_COMPARE(counter.moves.last(), QPoint(300, 200));
-        settle();
+        QVERIFY(settle());
         composed = m_screen->image().copy();
         QCOMPARE(pointerPixels(composed, bare, crossArea), 0);
         QVERIFY(pointerPixels(composed, bare, QRect(second - QPoint(9, 9), QSize(19, 19))) > 40);
@@ -134,10 +149,10 @@ private Q_SLOTS:
     {
         const QImage bare = m_screen->image().copy();
         m_pane->SetActiveCursor(QCursor(Qt::ArrowCursor));
-        settle();
+        QVERIFY(settle());
         const QImage composed = m_screen->image().copy();
         const QPoint at = QCursor::pos();
-        savePicture(composed, QStringLiteral("pointer_arrow"));
+        QVERIFY(savePicture(composed, QStringLiteral("pointer_arrow")));
         QVERIFY(pointerPixels(composed, bare, QRect(at, QSize(14, 21))) > 30);
         QCOMPARE(QColor::fromRgba(composed.pixel(at + QPoint(2, 6))), QColor(Qt::white));
     }
@@ -145,14 +160,14 @@ private Q_SLOTS:
     void hideCursorLeavesNoPointerInTheScreenImage()
     {
         m_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
-        settle();
+        QVERIFY(settle());
         QVERIFY(m_screen->pointer()->isShown());
         const QPoint at = QCursor::pos();
         m_pane->HideCursor();
         // At once, without waiting for the event loop.
         QVERIFY(!m_screen->pointer()->isShown());
         const QImage composed = m_screen->image().copy();
-        savePicture(composed, QStringLiteral("pointer_hidden"));
+        QVERIFY(savePicture(composed, QStringLiteral("pointer_hidden")));
         // The screen shows what the windows show, as before the pointer
         // ever came.
         QCOMPARE(pointerPixels(composed, m_bare, QRect(at - QPoint(20, 20), QSize(41, 41))), 0);

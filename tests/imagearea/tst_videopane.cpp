@@ -3,6 +3,8 @@
 // withheld while a dialog has the keys.
 #include "ImageAreaTest.h"
 
+#include "Catchup.h"
+
 #include "ButtonBar.h"
 #include "KeyContainer.h"
 #include "LineEditField.h"
@@ -131,11 +133,11 @@ private Q_SLOTS:
         QCOMPARE(left, barHalf == 0);
         QCOMPARE(right, barHalf == 1);
         if (barHalf >= 0)
-            savePicture(renderScreen(),
+            QVERIFY(savePicture(renderScreen(),
                 QStringLiteral("livelocationbar_%1")
                     .arg(QString::fromLatin1(QTest::currentDataTag())
                              .replace(QLatin1String(", "), "_")
-                             .replace(QLatin1Char(' '), '_')));
+                             .replace(QLatin1Char(' '), '_'))));
         m_pane->setFocusLocation(QDM_SCREEN_LOCATION_WHOLE);
         QVERIFY(m_unit.pushValue(S::VIEW_MODE, "0"));
         QVERIFY(m_unit.pushValue(S::FULLSCREEN, "0"));
@@ -163,8 +165,11 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::VIEW_MODE, "1"));
         QTRY_COMPARE(counter.paints, 1);
         m_unit.controlManager().setValue(S::VIEW_MODE, "1", true);
-        m_unit.sync();
-        QTest::qWait(50);
+        // No second paint: the repeated push has been handled (a later push
+        // is in), and a repaint it asked for would have run with what waits
+        // now.
+        QVERIFY(awaitPushes(m_unit));
+        drainEvents();
         QCOMPARE(counter.paints, 1);
         m_pane->removeEventFilter(&counter);
         QVERIFY(m_unit.pushValue(S::VIEW_MODE, "0"));

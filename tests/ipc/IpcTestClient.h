@@ -16,7 +16,11 @@ public:
     bool connectTo(quint16 port)
     {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        return m_socket.waitForConnected(5000);
+        if (!m_socket.waitForConnected(5000))
+            return false;
+        // What the test sends leaves at once, however little.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return true;
     }
 
     void sendRaw(const QByteArray &bytes)

@@ -16,11 +16,13 @@
 #include "KeyContainer.h"
 #include "LoopbackTcpConnection.h"
 #include "LoopbackTcpServer.h"
+#include "ProcessControl.h"
 #include "Settings.h"
 #include "StubTool.h"
 #include "SystemManagerMailbox.h"
 #include "UsbStickSim.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -350,6 +352,11 @@ private Q_SLOTS:
         QJsonParseError error;
         const QJsonDocument one = QJsonDocument::fromJson(json.toUtf8(), &error);
         QVERIFY2(one.isObject(), qPrintable(error.errorString()));
+        // A setting with a numeric range gives numbers, though the control
+        // manager delivers its value as text.
+        QVERIFY2(one.object().value("current").isDouble(), qPrintable(json));
+        QCOMPARE(one.object().value("current").toInt(), 20);
+        QVERIFY2(one.object().value("default").isDouble(), qPrintable(json));
 
         // Text with quotes, backslashes and control characters stays one
         // JSON string.
@@ -358,7 +365,13 @@ private Q_SLOTS:
         reply = ask(QStringLiteral("tool;list;PATIENT_ID"));
         const QJsonDocument text = QJsonDocument::fromJson(reply.mid(4).toUtf8(), &error);
         QVERIFY2(text.isObject(), qPrintable(reply + " " + error.errorString()));
+        QVERIFY(text.object().value("current").isString());
         QCOMPARE(text.object().value("current").toString(), awkward);
+        // A text setting gives text, digits or not.
+        QCOMPARE(ask(QStringLiteral("tool;set;PATIENT_ID;12345")), QStringLiteral("OK: PATIENT_ID = 12345"));
+        const QJsonDocument digits = QJsonDocument::fromJson(ask(QStringLiteral("tool;list;PATIENT_ID")).mid(4).toUtf8());
+        QVERIFY(digits.object().value("current").isString());
+        QCOMPARE(digits.object().value("current").toString(), QStringLiteral("12345"));
 
         // The whole list: one member per key of the enumeration, in order.
         auto c = client();
@@ -373,7 +386,9 @@ private Q_SLOTS:
         const QMetaEnum ids = QMetaEnum::fromType<S::SettingId>();
         QCOMPARE(whole.object().size(), ids.keyCount());
         QVERIFY(whole.object().contains("LAST_SETTING"));
-        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toVariant().toString(), QStringLiteral("20"));
+        QVERIFY(whole.object().value("GAIN").toObject().value("current").isDouble());
+        QCOMPARE(whole.object().value("GAIN").toObject().value("current").toInt(), 20);
+        QVERIFY(whole.object().value("PATIENT_ID").toObject().value("current").isString());
 
         reply = ask(QStringLiteral("tool;list;--names-only"));
         const QStringList names = reply.mid(4).split(QLatin1Char('\n'));
@@ -430,9 +445,11 @@ private Q_SLOTS:
         // The rest of the third comes later, byte by byte.
         QVERIFY(!c->reply(third, 200));
         const QByteArray rest = IpcFrames::encodeRequest(QStringLiteral("tool;get;NO_C")).mid(10);
+        // Each byte leaves at once (no delay on the test's socket), and the
+        // server, in this process, takes what has arrived before the next.
         for (char byte : rest) {
             c->sendRaw(QByteArray(1, byte));
-            QTest::qWait(1);
+            QCoreApplication::processEvents();
         }
         QVERIFY(c->reply(third));
         QCOMPARE(third.text(), QStringLiteral("ERROR: Setting 'NO_C' not found"));
@@ -733,6 +750,8 @@ private Q_SLOTS:
         // After the script's pause, not before the reply.
         QVERIFY(telinitCalls().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(telinitCalls(), QList<QStringList>{{"6"}}, 10000);
+        // The script ends with its telinit: nothing of it runs into later tests.
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessControl::running(script).isEmpty(), 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());
     }
 
@@ -811,7 +830,10 @@ private Q_SLOTS:
         for (const QString &path : std::as_const(moved))
             QVERIFY(QFile::rename(path + ".away", path));
         QVERIFY(m_boot->set(QStringLiteral("modelId"), modelName().toUpper()));
-        QTest::qWait(2500);
+        // No reboot follows: the reply names the failed setenv, which ends the
+        // request before the script would start; no process runs the script,
+        // and its telinit was never called.
+        QVERIFY(ProcessControl::running(host(QString::fromLatin1(kScript))).isEmpty());
         QVERIFY(telinitCalls().isEmpty());
     }
 

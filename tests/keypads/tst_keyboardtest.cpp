@@ -5,6 +5,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "PictureChecks.h"
 
 #include "ButtonBar.h"
 #include "InvisibleButton.h"
@@ -248,7 +249,20 @@ private Q_SLOTS:
                  int(KeyContainer::Key_Select), int(Qt::Key_Left)})
             pressKey(key);
         QTest::keyPress(QApplication::focusWidget() ? QApplication::focusWidget() : m_screen, Qt::Key_E);
-        QVERIFY(savePicture(screenPicture(m_screen), QStringLiteral(SCREENS_DIR), QStringLiteral("keyboardtest")));
+        const QImage picture = screenPicture(m_screen);
+        // The keys pressed show the tested ring, the key held down its own
+        // ring, a key never pressed neither.
+        KeyPadWidget *pad = dialog->keyPad();
+        const auto ring = [&](int key) {
+            const QRect zone = Picture::placeOf(pad->pictureLabel(), pad->mapKeyToInvisibleButton(key)->geometry());
+            return picture.pixelColor(zone.x() + 1, zone.center().y());
+        };
+        for (int key : {int(Qt::Key_Q), int(Qt::Key_W), int('1'), int(Qt::Key_F2), int(KeyContainer::Key_Freeze),
+                 int(KeyContainer::Key_Select), int(Qt::Key_Left)})
+            QCOMPARE(ring(key), kDarkBlue);
+        QCOMPARE(ring(Qt::Key_E), QColor(Qt::black));
+        QVERIFY(ring(Qt::Key_R) != kDarkBlue && ring(Qt::Key_R) != QColor(Qt::black));
+        QVERIFY(savePicture(picture, QStringLiteral(SCREENS_DIR), QStringLiteral("keyboardtest")));
         QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : m_screen, Qt::Key_E);
     }
 };

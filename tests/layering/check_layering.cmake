@@ -39,6 +39,8 @@ endforeach()
 if(LAYER_WIDGET_LIBRARIES AND NOT own_widget_headers)
   message(FATAL_ERROR "layering: the widget libraries (${LAYER_WIDGET_LIBRARIES}) list no header")
 endif()
+# Named in a violation's text, which must stay one list entry: no ";".
+string(REPLACE ";" ", " widget_library_names "${LAYER_WIDGET_LIBRARIES}")
 
 # What one file includes that it must not; quoted includes found next to it
 # are handed back to be read as well.
@@ -57,7 +59,7 @@ function(check_file file violations_var follow_var)
     if(header MATCHES "^QtWidgets/" OR (NOT header MATCHES "/" AND name IN_LIST qt_widget_headers))
       list(APPEND violations "${file} includes <${header}> of Qt Widgets")
     elseif(name IN_LIST own_widget_headers)
-      list(APPEND violations "${file} includes \"${header}\" of the widget libraries (${LAYER_WIDGET_LIBRARIES})")
+      list(APPEND violations "${file} includes \"${header}\" of the widget libraries (${widget_library_names})")
     elseif(quote STREQUAL "\"" AND EXISTS "${dir}/${header}" AND NOT IS_DIRECTORY "${dir}/${header}")
       get_filename_component(next "${dir}/${header}" ABSOLUTE)
       list(APPEND follow "${next}")

@@ -105,10 +105,13 @@ set(LAYER_LINKS \"${_links}\")
 ")
 endfunction()
 
-# veltrin_layering_check(NAME TARGETS target... [WILL_FAIL]): one CTest check
-# of the given targets; a target that does not exist (yet) is skipped.
+# veltrin_layering_check(NAME TARGETS target... [VIOLATION regex]): one CTest
+# check of the given targets; a target that does not exist (yet) is skipped.
+# With VIOLATION (one target) the check must report exactly one violation,
+# matching regex after "layering violation: <target>: ": a check that fails
+# for another reason (a missing rule, a crash, another violation) fails.
 function(veltrin_layering_check name)
-  cmake_parse_arguments(C "WILL_FAIL" "" "TARGETS" ${ARGN})
+  cmake_parse_arguments(C "" "VIOLATION" "TARGETS" ${ARGN})
   set(_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   set(_rules "${_dir}/rules.cmake")
   veltrin_layering_rules("${_rules}")
@@ -125,7 +128,8 @@ function(veltrin_layering_check name)
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DRULES=${_rules}" "-DMANIFESTS=${_manifest_arg}"
     -P "${_veltrin_layering_script}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 60)
-  if(C_WILL_FAIL)
-    set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
+  if(C_VIOLATION)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION
+      "layering violation: ${C_TARGETS}: ${C_VIOLATION}\n.*layering: 1 violation\\(s\\) in ")
   endif()
 endfunction()

@@ -4,6 +4,8 @@
 // dialog (measuring, the caliper table, a cine save that completes, fails,
 // stalls or is cut short by the home key).
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
+#include "RequestLog.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -21,7 +23,6 @@
 #include "NavTabBar.h"
 #include "PopupDisplay.h"
 #include "ProcessingDialog.h"
-#include "RequestText.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SmallUiCineDialog.h"
@@ -98,36 +99,14 @@ class TestLidClosed : public QObject
     QStringList requests()
     {
         m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            switch (message.type) {
-            case T::CTL_MSG_VIEW_MODE_SET: {
-                const A::ViewMode view = A::decode<A::ViewMode>(message);
-                seen << QStringLiteral("view %1 full %2").arg(view.mode).arg(int(view.fullscreen));
-                break;
-            }
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source source = A::decode<A::Source>(message);
-                seen << QStringLiteral("%1 %2")
-                            .arg(source.source == QDM_SOURCE_LIVE ? QStringLiteral("live") : QStringLiteral("file"))
-                            .arg(source.location);
-                break;
-            }
-            case T::CTL_MSG_CINELOOP_SAVE: seen << QStringLiteral("save cine"); break;
-            case T::CTL_MSG_VIDEO_SAVE: seen << QStringLiteral("save clip"); break;
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-                // The marker pushes, and the keyboard light every key press
-                // keeps on.
-                if (write.id == S::FPGA_TEMPERATURE || write.id == S::KEYBOARD_BACKLIGHT)
-                    break;
-                seen << writeText(write);
-                break;
-            }
-            default: break;
-            }
-        }
-        return seen;
+        using namespace RequestLog;
+        // The marker pushes, and the keyboard light every key press keeps
+        // on, are left out of the writes.
+        return read(cm().received(),
+            {{T::CTL_MSG_VIEW_MODE_SET, viewModeAndFull}, {T::CTL_MSG_SET_SOURCE, source},
+                {T::CTL_MSG_CINELOOP_SAVE, fixed(QStringLiteral("save cine"))},
+                {T::CTL_MSG_VIDEO_SAVE, fixed(QStringLiteral("save clip"))},
+                {T::CFG_MSG_SET, writesExcept({S::FPGA_TEMPERATURE, S::KEYBOARD_BACKLIGHT})}});
     }
 
     QString trace() { return requests().join(kSep); }
@@ -202,10 +181,8 @@ private Q_SLOTS:
         // stalled save shorten it.
         qputenv("VELTRIN_SAVE_STALL_MS", kStallMs);
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         cm().setPushAfterSet(true);
         QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
         // The lid closes: the soft keys give way to the tab rows.
@@ -743,8 +720,11 @@ private Q_SLOTS:
             bar()->DeleteHandlers<SmallUiCineDialog>(true);
         drainDeletes();
         QTRY_VERIFY(!progress);
-        // Longer than the stall limit: no poll runs on to report it.
-        QTest::qWait(2000);
+        // Nothing is reported later: the polls that would find the stall
+        // run on the progress dialog's timer, which went with it, and no
+        // other progress dialog is left to poll.
+        QVERIFY(bar()->FindAll<ProcessingDialog>().isEmpty());
+        drainEvents();
         drainDeletes();
         QCOMPARE(requests().filter(QStringLiteral("save ")), QStringList{"save cine"});
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());

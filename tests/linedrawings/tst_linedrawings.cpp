@@ -9,17 +9,19 @@
 #include "KeyContainer.h"
 #include "MModeLineDrawing.h"
 #include "OemConfig.h"
+#include "PictureChecks.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
+#include "StretchedDelay.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -349,27 +351,27 @@ private Q_SLOTS:
         QCOMPARE(m_gate->defaultPen().color(), OemConfig::Instance()->getOemColor());
     }
 
+    // Every step starts the quarter-second delay afresh; the gate's three
+    // settings are written once, when it ends after the last step.
     void gateWritesOnceAfterTheLastStep()
     {
         gateSettings(500, 500, 100, 0);
         newGate();
+        QCOMPARE(m_gate->writeTimer()->interval(), 250);
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        QElapsedTimer sinceLast;
+        StretchedDelay delay(m_gate->writeTimer());
         QVERIFY(m_gate->keyPress(Qt::Key_Right, 1));
-        QVERIFY(m_gate->keyPress(Qt::Key_Down, 1));
+        QVERIFY(m_gate->writeTimer()->isActive());
+        QVERIFY(delay.restartedBy([&] { return m_gate->keyPress(Qt::Key_Down, 1); }));
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        sinceLast.start();
-        QTest::qWait(150);
-        QVERIFY(m_gate->keyPress(Qt::Key_Up, 1));
-        sinceLast.restart();
-        QTest::qWait(150);
-        // 300 ms after the first step, 150 after the last: nothing yet.
-        const bool early = sinceLast.elapsed() < 240;
-        const QList<Write> pending = cursorWrites();
-        if (early)
-            QCOMPARE(pending, QList<Write>());
-        QTRY_COMPARE_WITH_TIMEOUT(cursorWrites().size(), 3, 2000);
-        QTest::qWait(300);
+        QVERIFY(delay.restartedBy([&] { return m_gate->keyPress(Qt::Key_Up, 1); }));
+        // Nothing is written while the delay after the last step runs.
+        QCOMPARE(cursorWrites(), QList<Write>());
+        delay.release();
+        QTRY_COMPARE_WITH_TIMEOUT(cursorWrites().size(), 3, 10000);
+        // Nothing more comes: no write is pending any more, and what the
+        // delay's end sent has all arrived (cursorWrites syncs).
+        QVERIFY(!m_gate->writeTimer()->isActive());
         QCOMPARE(
             cursorWrites(), (QList<Write>{{S::PWD_GATE_S, "101"}, {S::PWD_POSITION, "520"}, {S::PWD_GATE_D, "501"}}));
     }
@@ -689,13 +691,17 @@ private Q_SLOTS:
         QCOMPARE(m_gate->boundingRect(), QRect());
         Recorder recorder(m_pane->size());
         QCOMPARE(paintRecorded(m_gate, recorder)->lines, QList<QLineF>());
-        QTest::qWait(300);
+        // Nothing is written, now or later: the steps started no write.
+        QVERIFY(!m_gate->writeTimer()->isActive());
         QCOMPARE(cursorWrites(), QList<Write>());
         newLine();
         QVERIFY(m_line->keyPress(Qt::Key_Right, 1));
         Recorder lineRecorder(m_pane->size());
         QCOMPARE(paintRecorded(m_line, lineRecorder)->lines, QList<QLineF>());
-        QTest::qWait(400);
+        // The line's step is written all the same, once its delay ends; no
+        // other write is pending after it.
+        QTRY_COMPARE_WITH_TIMEOUT(cursorWrites(), (QList<Write>{{S::M_MODE_POS, "520"}}), 10000);
+        QVERIFY(!m_line->writeTimer()->isActive());
         QCOMPARE(cursorWrites(), (QList<Write>{{S::M_MODE_POS, "520"}}));
         QVERIFY(m_unit.pushValue(S::M_MODE_POS, "500"));
     }
@@ -707,19 +713,55 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::FLOW_SPACING, "10"));
         gateSettings(400, 500, 120, 15);
         newGate();
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("gate_released")));
+        // The gate in the pen of each state, where the gate lies: released,
+        // moving (another colour), resizing (the moving colour, dashed, so
+        // fewer of its pixels).
+        const auto gatePixels = [this](const QImage &shot, const QColor &colour) {
+            return Picture::pixelsOf(shot, Picture::placeOf(m_pane, m_gate->boundingRect()), colour);
+        };
+        const QColor released = m_gate->defaultPen().color();
+        QImage shot = renderScreen();
+        QVERIFY(gatePixels(shot, released) > 100);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("gate_released")));
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("gate_moving")));
+        const QColor moving = m_gate->defaultPen().color();
+        QVERIFY(moving != released);
+        shot = renderScreen();
+        const int solid = gatePixels(shot, moving);
+        QVERIFY(solid > 100);
+        QCOMPARE(gatePixels(shot, released), 0);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("gate_moving")));
         QVERIFY(m_gate->keyPress(KeyContainer::Key_Select, 1));
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("gate_resizing")));
+        shot = renderScreen();
+        const int dashed = gatePixels(shot, m_gate->defaultPen().color());
+        QVERIFY2(dashed > 30 && dashed < solid * 4 / 5, qPrintable(QStringLiteral("%1 of %2").arg(dashed).arg(solid)));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("gate_resizing")));
         host().removeDrawing(m_gate);
         m_gate = nullptr;
         QVERIFY(m_unit.pushValue(S::SCAN_MODE, "B+M"));
         newLine();
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line")));
+        // The M-mode line in the OEM colour along its whole scan line: from
+        // the image's top on a linear probe, from the sector's inner radius
+        // on a sector probe, with nothing between the apex and that radius.
+        const auto linePixels = [this](const QImage &shot, const QRect &rect) {
+            return Picture::pixelsOf(shot, Picture::placeOf(m_pane, rect), m_line->defaultPen().color());
+        };
+        shot = renderScreen();
+        QLine line = m_line->line();
+        QCOMPARE(line.dx(), 0);
+        QCOMPARE(line.y1(), int(m_line->ultrasoundImageArea().top()));
+        QVERIFY(linePixels(shot, m_line->boundingRect()) >= line.dy() * 9 / 10);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line")));
         sectorImage();
         newLine();
-        QVERIFY(savePicture(renderScreen(), QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line_sector")));
+        shot = renderScreen();
+        line = m_line->line();
+        QVERIFY(line.y1() > m_line->ultrasoundImageArea().top() + 10);
+        QVERIFY(linePixels(shot, m_line->boundingRect()) >= qMax(qAbs(line.dx()), qAbs(line.dy())) * 9 / 10);
+        const QRect aboveTheRay(line.x1() - 3, int(m_line->ultrasoundImageArea().top()), 7,
+            line.y1() - 2 - int(m_line->ultrasoundImageArea().top()));
+        QCOMPARE(linePixels(shot, aboveTheRay), 0);
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("mmode_line_sector")));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "TestDeviceRoot.h"
 #include "irq_device.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMetaMethod>
@@ -262,8 +263,10 @@ private Q_SLOTS:
         m_monitor->closeDevice();
         QVERIFY(!m_monitor->isPolling());
         QVERIFY(!m_monitor->registered());
+        // No read follows: the monitor no longer polls, and what waits to run
+        // now is handled first.
         const int closedAt = m_driver->reads();
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         QCOMPARE(m_driver->reads(), closedAt);
         // Closed, the process is no longer signalled.
         QTRY_VERIFY(m_driver->registeredProcesses().isEmpty());

@@ -6,6 +6,7 @@
 
 #include "DeviceFiles.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BootEnvironment.h"
 #include "ButtonBar.h"
@@ -155,10 +156,7 @@ private Q_SLOTS:
         QVERIFY(m_boot->install());
         for (const QString &tool : {kShutdown, kSync, kLuaPrepare})
             QVERIFY(sim::StubTool::install(root(), tool));
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         PatientDatabase::setWeightUnitsSource(&kilograms);
     }
 

@@ -1,22 +1,23 @@
-// A process rewriting stored files, killed at random moments: every file is
-// afterwards its old version or a new one, whole, never missing or cut. The
-// same executable is the rewriting child ("--rewrite-loop <folder>").
+// A process rewriting stored files, killed at moments it has reached: every
+// file is afterwards its old version or a new one, whole, never missing or
+// cut. The same executable is the rewriting child ("--rewrite-loop
+// <folder>"), which reports each whole turn of rewrites.
 
 #include "MediaMetadata.h"
 #include "MetadataFixtures.h"
 
 #include "FileReplace.h"
 #include "PreviewReaders.h"
+#include "ProcessControl.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ const QByteArray kOldText = "SCAN_MODE=B`PATIENT_NAME=Old`PATIENT_DIRECTORY=Old_
 const QStringList kNames = {QStringLiteral("scan.jpg"), QStringLiteral("loop.avi"), QStringLiteral("clip.mp4")};
 
 // The child: rewrites the files again and again for two patients in turn
-// until it is killed.
+// until it is killed, with "done" on its error output after each turn.
 int rewriteLoop(const QString &folder)
 {
     QStringList paths;
@@ -39,8 +40,11 @@ int rewriteLoop(const QString &folder)
     const PatientQuery::Result patients[] = {patient(QStringLiteral("A")), patient(QStringLiteral("B"))};
     std::fputs("ready\n", stderr);
     std::fflush(stderr);
-    for (unsigned turn = 0;; ++turn)
+    for (unsigned turn = 0;; ++turn) {
         MediaMetadata(paths).updateMetadata(patients[turn % 2]);
+        std::fputs("done\n", stderr);
+        std::fflush(stderr);
+    }
 }
 
 QByteArray patientName(const QByteArray &block)
@@ -64,6 +68,20 @@ class RewriteKillTest : public QObject
     bool m_haveMp4 = false;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Whether process pid holds the temporary copy of one of the files open.
+    bool holdsACopy(qint64 pid) const
+    {
+        const QStringList open = ProcessControl::openFiles(pid);
+        for (const QString &name : kNames) {
+            const QString copy = QFileInfo(FileReplace::temporaryPath(path(name))).fileName();
+            for (const QString &file : open) {
+                if (QFileInfo(file).fileName() == copy)
+                    return true;
+            }
+        }
+        return false;
+    }
 
     // Empty when the file is one whole version; else what is wrong.
     QString wholeVersion(const QString &name, QByteArray *who) const
@@ -131,11 +149,37 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--rewrite-loop"), m_dir.path()});
             QVERIFY(child.waitForStarted());
-            QElapsedTimer waited;
-            waited.start();
-            while (!child.readAllStandardError().contains("ready") && waited.elapsed() < 10000)
-                child.waitForReadyRead(100);
-            QThread::msleep(random.bounded(1, 120));
+            const qint64 pid = child.processId();
+            QByteArray reported;
+            const auto reportedTurns = [&] {
+                reported += child.readAllStandardError();
+                return int(reported.count("done\n"));
+            };
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    reportedTurns();
+                    return reported.contains("ready");
+                },
+                30000));
+            if (round % 2 == 0) {
+                // Once one to three turns are reported whole: between two
+                // rewrites, or wherever the next one has got to by then.
+                const int turns = random.bounded(1, 4);
+                QVERIFY(QTest::qWaitFor([&] { return reportedTurns() >= turns; }, 30000));
+            } else {
+                // Held still while it writes a copy: the kill lands inside
+                // the copy's write.
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        if (!ProcessControl::stop(pid))
+                            return false;
+                        if (holdsACopy(pid))
+                            return true;
+                        ProcessControl::resume(pid);
+                        return false;
+                    },
+                    30000));
+            }
             child.kill();
             QVERIFY(child.waitForFinished());
             for (const QString &name : kNames)
@@ -149,7 +193,7 @@ private slots:
                 seen.insert(who);
             }
         }
-        // The kills fell amid the rewrites: some between two of them, some
+        // The kills fell amid the rewrites: some after whole turns, some
         // while a copy was being written.
         QVERIFY(seen.contains("A") || seen.contains("B"));
         QVERIFY(leftovers > 0);

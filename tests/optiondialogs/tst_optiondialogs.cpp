@@ -6,6 +6,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "AudioOptionsDialog.h"
 #include "ButtonBar.h"
@@ -148,10 +149,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()

@@ -7,6 +7,7 @@
 
 #include "DeviceFiles.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "AddToPatientDialog.h"
 #include "ButtonBar.h"
@@ -201,10 +202,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
         QVERIFY(QDir().mkpath(DeviceRoot::path(SaveFileDialog::rootDir() + QStringLiteral("/Unassigned"))));
         PatientDatabase::Instance();
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()

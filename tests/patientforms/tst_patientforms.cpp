@@ -8,6 +8,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -215,10 +216,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
         QVERIFY(QDir().mkpath(DeviceRoot::path(SaveFileDialog::rootDir())));
         PatientDatabase::Instance();
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()

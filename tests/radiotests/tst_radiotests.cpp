@@ -267,7 +267,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->pollTimer()->isActive(), kToolMs);
         QCOMPARE(newCommands(), rows({9}));
         QCOMPARE(statusText(dialog->status()), "after the stop\n" + kSeparator);
-        QTest::qWait(3 * scaled(15000));
+        // No poll follows: polls run on the timer, which the last one
+        // stopped; what waits to run now is handled first.
+        drainEvents();
+        QVERIFY(!dialog->pollTimer()->isActive());
         QCOMPARE(newCommands(), QStringList());
     }
 
@@ -587,7 +590,11 @@ private Q_SLOTS:
             QVERIFY(!RadioTests::running());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!m_radio->testRunning(), kToolMs);
-            QTest::qWait(300);
+            // The front end has seen the script end too, and its end stops
+            // nothing: the test runs until it is stopped.
+            const QProcess *script = WifiSettings::Instance()->radioTest();
+            QVERIFY(script);
+            QTRY_COMPARE_WITH_TIMEOUT(script->state(), QProcess::NotRunning, kToolMs);
             QCOMPARE(buttonText(dialog->startButton()), QStringLiteral("Stop Test"));
             QCOMPARE(newCleanups(), 0);
             QVERIFY(RadioTests::running());

@@ -5,6 +5,7 @@
 
 #include "DeviceFiles.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BackupRestoreDialog.h"
 #include "UsbStatus.h"
@@ -111,10 +112,7 @@ private Q_SLOTS:
         // The backup dialog opens only with a stick in.
         sim::UsbStickSim sticks(DeviceRoot::root());
         QVERIFY(sticks.install());
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         QVERIFY(sticks.plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
         QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 5000);
     }

@@ -6,6 +6,7 @@
 #include "Catchup.h"
 #include "FolderListing.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
@@ -164,10 +165,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.start());
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
 
         // One clip of each kind, tagged as the unit tags them, copied where a
         // test wants one.

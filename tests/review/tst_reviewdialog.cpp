@@ -6,6 +6,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BasePatientDialog.h"
 #include "ButtonBar.h"
@@ -166,10 +167,7 @@ private Q_SLOTS:
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
         PatientDatabase::Instance();
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()

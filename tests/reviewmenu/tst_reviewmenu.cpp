@@ -6,6 +6,9 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
+#include "PictureChecks.h"
+#include "RequestLog.h"
 
 #include "AviFreezeMenu.h"
 #include "BMModeMenu.h"
@@ -102,45 +105,27 @@ class TestReviewMenu : public QObject
     QStringList requests()
     {
         m_unit.sync();
-        QStringList seen;
-        for (const Ctl_Msg &message : cm().received()) {
-            switch (message.type) {
-            case T::CTL_MSG_CINELOOP_PLAY:
-                seen << QStringLiteral("play %1").arg(int(A::decode<A::Switch>(message).on));
-                break;
-            case T::CTL_MSG_CINELOOP_SAVE: seen << QStringLiteral("save cine"); break;
-            case T::CTL_MSG_STEP_FRAME:
-                seen << QStringLiteral("step %1").arg(A::decode<A::StepFrame>(message).frames);
-                break;
-            case T::CTL_MSG_HAS_AUDIO_TAG:
-                seen << QStringLiteral("memo? %1").arg(A::decode<A::Tag>(message).location);
-                break;
-            case T::CTL_MSG_PLAY_AUDIO_TAG:
-                seen << QStringLiteral("memo %1").arg(A::decode<A::Tag>(message).location);
-                break;
-            case T::CTL_MSG_VIEW_MODE_SET:
-                seen << QStringLiteral("view %1").arg(A::decode<A::ViewMode>(message).mode);
-                break;
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source source = A::decode<A::Source>(message);
-                seen << QStringLiteral("%1 %2")
-                            .arg(source.source == QDM_SOURCE_LIVE ? QStringLiteral("live") : QStringLiteral("file"))
-                            .arg(source.location);
-                break;
-            }
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(message);
-                const QString value = QString::fromUtf8(write.value.value_or(QByteArray()));
-                if (write.id == S::SCANNING_FROZEN)
-                    seen << QStringLiteral("frozen %1").arg(value);
-                else if (write.id == S::VIDEO_FROZEN)
-                    seen << QStringLiteral("clip frozen %1").arg(value);
-                break;
-            }
-            default: break;
-            }
-        }
-        return seen;
+        using namespace RequestLog;
+        const auto tag = [](const char *text) {
+            return [text](const Ctl_Msg &message) {
+                return QString::fromLatin1(text).arg(A::decode<A::Tag>(message).location);
+            };
+        };
+        return read(cm().received(),
+            {{T::CTL_MSG_CINELOOP_PLAY,
+                 [](const Ctl_Msg &message) {
+                     return QStringLiteral("play %1").arg(int(A::decode<A::Switch>(message).on));
+                 }},
+                {T::CTL_MSG_CINELOOP_SAVE, fixed(QStringLiteral("save cine"))},
+                {T::CTL_MSG_STEP_FRAME,
+                    [](const Ctl_Msg &message) {
+                        return QStringLiteral("step %1").arg(A::decode<A::StepFrame>(message).frames);
+                    }},
+                {T::CTL_MSG_HAS_AUDIO_TAG, tag("memo? %1")}, {T::CTL_MSG_PLAY_AUDIO_TAG, tag("memo %1")},
+                {T::CTL_MSG_VIEW_MODE_SET, viewMode}, {T::CTL_MSG_SET_SOURCE, source},
+                {T::CFG_MSG_SET,
+                    namedWrites({{S::SCANNING_FROZEN, QStringLiteral("frozen")},
+                        {S::VIDEO_FROZEN, QStringLiteral("clip frozen")}})}});
     }
 
     // A stored file shown over the whole image area, as the review browser
@@ -183,10 +168,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         cm().setPushAfterSet(true);
         QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
     }
@@ -369,14 +352,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<bool>("progress");
-        QTest::newRow("refused") << int(Fault::Refuse) << false;
-        QTest::newRow("unanswered") << int(Fault::Unanswered) << false;
-        QTest::newRow("stalled") << int(Fault::Stall) << true;
+        QTest::addColumn<QString>("reason");
+        const QString refused = QStringLiteral("The system did not accept the save.");
+        QTest::newRow("refused") << int(Fault::Refuse) << false << refused;
+        QTest::newRow("unanswered") << int(Fault::Unanswered) << false << refused;
+        // The shortened limit, not the unit's 30 s, gave up on it.
+        QTest::newRow("stalled") << int(Fault::Stall) << true
+                                 << QStringLiteral("The save made no progress for 3 seconds.");
     }
     void failedCineSaveIsReported()
     {
         QFETCH(int, fault);
         QFETCH(bool, progress);
+        QFETCH(QString, reason);
         // Only the stalled save waits for the stall limit, shortened here:
         // every other save (a real flush on a loaded machine among them)
         // keeps the unit's own.
@@ -393,6 +381,8 @@ private Q_SLOTS:
         drainDeletes();
         QCOMPARE(requests(), (QStringList{"play 1", "save cine"}));
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
+        QVERIFY2(messageTexts(QStringLiteral("ERROR!")).constFirst().endsWith(reason),
+            qPrintable(messageTexts(QStringLiteral("ERROR!")).constFirst()));
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
         QVERIFY(menu);
     }
@@ -518,18 +508,29 @@ private Q_SLOTS:
     {
         showFile(kImage);
         cm().setAudioTag(kImage.toUtf8(), true);
-        QVERIFY(install(new ReviewMenu(false, kImage)));
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("reviewmenu")));
+        ReviewMenu *review = install(new ReviewMenu(false, kImage));
+        QVERIFY(review);
+        QImage shot = picture();
+        // Each menu's keys show their labels, the others none; the review
+        // menu of a file with a voice memo shows its Memo key.
+        QCOMPARE(Picture::softKeysWithText(shot), Picture::softKeysLabelled(review));
+        QVERIFY(labelsOf(review).contains(QStringLiteral("Memo")));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("reviewmenu")));
         bar()->DeleteAllMenuHandlers();
         drainDeletes();
         CineMenu *cine = install(new CineMenu);
         QVERIFY(cine);
         press(0);
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("cinemenu")));
+        shot = picture();
+        QCOMPARE(Picture::softKeysWithText(shot), Picture::softKeysLabelled(bar()->ActiveHandler()));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("cinemenu")));
         bar()->DeleteAllMenuHandlers();
         drainDeletes();
-        QVERIFY(install(new AviFreezeMenu));
-        QVERIFY(savePicture(picture(), QStringLiteral(SCREENS_DIR), QStringLiteral("avifreezemenu")));
+        AviFreezeMenu *stepping = install(new AviFreezeMenu);
+        QVERIFY(stepping);
+        shot = picture();
+        QCOMPARE(Picture::softKeysWithText(shot), Picture::softKeysLabelled(stepping));
+        QVERIFY(savePicture(shot, QStringLiteral(SCREENS_DIR), QStringLiteral("avifreezemenu")));
     }
 };
 

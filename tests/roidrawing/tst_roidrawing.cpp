@@ -12,12 +12,14 @@
 #include "RoiDrawing.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
+#include "StretchedDelay.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -543,21 +545,30 @@ private Q_SLOTS:
         QVERIFY(m_box->hasGeometry());
     }
 
+    // Every change starts the half-second delay afresh; the edges are
+    // written once, with one request, when it ends after the last change.
     void oneDelayedWriteThenOneRequest()
     {
+        QCOMPARE(m_box->writeTimer()->interval(), 500);
         m_unit.clearReceived();
-        for (int key : {int(Qt::Key_Right), int(Qt::Key_Down), int(Qt::Key_Right)}) {
-            QVERIFY(m_box->keyPress(key, 1));
-            QTest::qWait(150);
-        }
+        StretchedDelay delay(m_box->writeTimer());
+        QVERIFY(m_box->keyPress(Qt::Key_Right, 1));
+        QVERIFY(m_box->writePending());
+        QVERIFY(delay.restartedBy([&] { return m_box->keyPress(Qt::Key_Down, 1); }));
+        QVERIFY(delay.restartedBy([&] { return m_box->keyPress(Qt::Key_Right, 1); }));
         // A pointer quarter step: the settings get the edge as it is, the
         // request the snapped one.
         mouseMove(QPoint(200, 200));
-        mouseMove(QPoint(201, 201));
-        QTest::qWait(300);
+        QVERIFY(delay.restartedBy([&] {
+            mouseMove(QPoint(201, 201));
+            return true;
+        }));
         QCOMPARE(boxTraffic(), QStringList());
-        QVERIFY(QTest::qWaitFor([&] { return !boxTraffic().isEmpty(); }, 1000));
-        QTest::qWait(100);
+        delay.release();
+        QVERIFY(QTest::qWaitFor([&] { return !boxTraffic().isEmpty(); }, 10000));
+        // Nothing more comes: no write is pending any more, and what the
+        // delay's end sent has all arrived (boxTraffic syncs).
+        QVERIFY(!m_box->writePending());
         QCOMPARE(boxTraffic(),
             QStringList({QStringLiteral("P1_ROI=322500/0"), QStringLiteral("P2_ROI=522500/0"),
                 QStringLiteral("R1_ROI=312500/0"), QStringLiteral("R2_ROI=512500/0"),

@@ -6,6 +6,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "InternalStoreSim.h"
+#include "MainWindowStart.h"
 #include "MeasurementsTest.h"
 
 #include "AreaDrawing.h"
@@ -142,10 +143,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(S::SYSTEM_START_TIME, kStart.toUtf8()));
         QVERIFY(m_unit.pushValue(S::QUICK_STORE, "Off"));
         // The whole screen, as the pictures show it: image area and soft keys.
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         m_pane = VideoPane::Instance();
     }
 
@@ -314,7 +312,9 @@ private Q_SLOTS:
         dialog->save();
         QCOMPARE(requested(T::CTL_MSG_VIDEO_SAVE).size(), 1);
         QVERIFY(requested(T::CTL_MSG_VIDEO_SAVE).first().endsWith(QLatin1String("/loop.mp4")));
-        QCOMPARE(bar()->FindAll<ProcessingDialog>().first()->title(), QStringLiteral("Converting video file ..."));
+        const QList<ProcessingDialog *> progress = bar()->FindAll<ProcessingDialog>();
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.first()->title(), QStringLiteral("Converting video file ..."));
         QVERIFY(errorTexts().last().endsWith(QLatin1String("Disk space is not available. File will not be saved!")));
     }
 

@@ -1,4 +1,5 @@
 #include "ControlManagerSim.h"
+#include "Ctl_MgrIf.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
 
@@ -194,8 +195,11 @@ private Q_SLOTS:
         QVERIFY(!Settings::value(Cfg_Settings::INVALID).isValid());
         QVERIFY(!Settings::limits(Cfg_Settings::INVALID).enabled());
         QVERIFY(!Settings::exists(Cfg_Settings::INVALID));
-        QTest::qWait(20);
-        QCOMPARE(m_cm->received().size(), 0);
+        // Nothing was asked: an answered request after them has reached the
+        // control manager behind anything sent before it, and is all there is.
+        int user = -1;
+        QCOMPARE(Ctl_MgrIf::Instance()->getUser(user), int(CPF_OK));
+        QCOMPARE(m_cm->receivedKinds(), QList<int>{T::CFG_MSG_GET_USER});
     }
 
     void refusedWriteIsNotCached()

@@ -231,13 +231,16 @@ private Q_SLOTS:
         push(S::PROBE_FREEZE_DISABLE, "Off");
         push(S::SCANNING_FROZEN, "0");
         pressButton(0x4);
+        QVERIFY(m_window->probeSavePending());
         push(S::SCANNING_FROZEN, "1"); // as the press froze the image
         pressButton(0x8);
+        // Released before the hold was up: no save is pending any more.
+        QVERIFY(!m_window->probeSavePending());
 
         push(S::PROBE_FREEZE_DISABLE, "On");
         pressButton(0x4);
-        // Longer than a hold: neither press saves.
-        QTest::qWait(2500);
+        // Neither press saves, then or later: none left a save pending.
+        QVERIFY(!m_window->probeSavePending());
         QVERIFY(!bar->AlreadyThere<SaveFileDialog>());
 
         push(S::PROBE_FREEZE_DISABLE, "off, as set by the user");

@@ -4,6 +4,7 @@
 // RENDER_DIR.
 
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "LumoGroupBox.h"
 #include "LumoSideBar.h"
@@ -80,10 +81,8 @@ private Q_SLOTS:
         QVERIFY(m_unit.start());
         if (!OemConfig::Instance()->hasLumoSideBar())
             QSKIP("no measurement panel on this model");
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         m_panel = LumoSideBar::Instance(nullptr);
     }
 

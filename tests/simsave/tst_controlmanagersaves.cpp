@@ -4,7 +4,6 @@
 #include "TestDeviceRoot.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 #include <QtEndian>
 
 #include <taglib/mp4file.h>
@@ -33,15 +31,14 @@ Ctl_MgrIf *client()
 QList<int> pollCompletion(int timeoutMs = 20000)
 {
     QList<int> answers;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        int percent = -1;
-        client()->saveComplete(percent);
-        answers << percent;
-        if (percent == 100)
-            break;
-        QThread::msleep(5);
-    }
+    (void)QTest::qWaitFor(
+        [&] {
+            int percent = -1;
+            client()->saveComplete(percent);
+            answers << percent;
+            return percent == 100;
+        },
+        timeoutMs);
     return answers;
 }
 
@@ -269,18 +266,20 @@ private Q_SLOTS:
         // Polled as the save dialog does; a poll lost to a busy machine
         // says nothing either way.
         bool below = false;
-        const QDeadlineTimer deadline(20000);
-        for (;;) {
-            int percent = -1;
-            if (client()->saveComplete(percent) == 0) {
+        bool outOfRange = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                int percent = -1;
+                if (client()->saveComplete(percent) != 0)
+                    return false;
                 if (percent == 100)
-                    break;
-                QVERIFY(percent >= 0 && percent < 100);
+                    return true;
+                outOfRange = outOfRange || percent < 0 || percent > 100;
                 below = true;
-            }
-            QVERIFY(!deadline.hasExpired());
-            QThread::msleep(2);
-        }
+                return false;
+            },
+            20000));
+        QVERIFY(!outOfRange);
         QVERIFY(below);
         // The file is whole at 100: ffprobe reads it, nothing is left beside it.
         QVERIFY(QFile::exists(file));
@@ -383,13 +382,13 @@ private Q_SLOTS:
     {
         m_cm->setSaveFault(sim::ControlManagerSim::SaveFault::Stall, 1);
         QCOMPARE(client()->saveScreenShot((kFolder + QStringLiteral("/l.jpg")).toUtf8().constData()), 0);
-        // The answer climbs to where the save stands and stays there.
+        // The answer climbs to where the save stands and stays there: a
+        // stalled save is one that never moves on, however often it is asked.
         QList<int> answers;
         for (int i = 0; i < 20; ++i) {
             int percent = -1;
             QCOMPARE(client()->saveComplete(percent), 0);
             answers << percent;
-            QThread::msleep(10);
         }
         QCOMPARE(answers.mid(0, 2), (QList<int>{sim::SaveWriter::kClimbStep, sim::ControlManagerSim::kStalledPercent}));
         QCOMPARE(answers.mid(2), QList<int>(18, sim::ControlManagerSim::kStalledPercent));

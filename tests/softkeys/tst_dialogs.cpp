@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 // Where a widget sits in a grid: row, column, row span, column span.
@@ -114,6 +115,31 @@ private Q_SLOTS:
         drainDeletes();
     }
 
+    // The focus ring is wider than a button's own border: the button keeps
+    // its size all the same, so that what is laid out around it stays put.
+    void aButtonKeepsItsSizeWithTheFocus()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new QPushButton(QStringLiteral("Collapse"));
+        auto *other = new QPushButton(QStringLiteral("Stop"));
+        for (QPushButton *b : {button, other}) {
+            b->setStyleSheet(DialogButtonStylesheet());
+            layout->addWidget(b);
+        }
+        QVERIFY(showActive(&window));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        const QSize unfocused = button->sizeHint();
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        // Its text changed and back while it has the focus (as the test
+        // panel's collapse button does): the size is worked out afresh.
+        button->setText(QStringLiteral("Expand"));
+        button->setText(QStringLiteral("Collapse"));
+        QCOMPARE(button->sizeHint(), unfocused);
+    }
+
     void sharedLookOfDialogs()
     {
         QCOMPARE(DialogField::BackgroundColor(DialogField::OPAQUE), QColor(100, 100, 100, 100));
@@ -130,7 +156,8 @@ private Q_SLOTS:
         for (const char *part : {"border-radius: 8px;", "font:  12px;", "text-decoration: none;",
                  "stop:0 rgb(100, 100, 100), stop:1 rgb(50, 50, 50))", "QPushButton:disabled { color: \"slategray\" }"})
             QVERIFY2(button.contains(QLatin1String(part)), part);
-        QVERIFY(button.endsWith(u"QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; }"));
+        QVERIFY(button.endsWith(u"QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; } "
+                                u"QPushButton:focus { padding: 0px; }"));
         const QString styled = PushButtonStyleSheet(18, SoftKeyStyle(true, true, true), 4);
         QVERIFY(styled.contains(u"font: bold italic  18px;") && styled.contains(u"text-decoration: underline;"));
 

@@ -1,5 +1,6 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "PictureChecks.h"
 
 #include "BaseStackedWidget.h"
 #include "ButtonBar.h"
@@ -851,6 +852,18 @@ private Q_SLOTS:
         MyDialog *window = dialog->dialogWindow();
         window->render(&painter, window->pos(), QRegion(), QWidget::DrawChildren);
         painter.end();
+        // Every field shows its caption, and the sliders their values, as
+        // white text on the dialog where the dialog lays them out.
+        for (const char *text : {"Doppler audio:", "Guide:", "Grid:", "Sort:", "Species:", "Gain:", "TGC 3:", "Depth:",
+                 "Page 1:", "27dB", "12cm"}) {
+            QLabel *shown = nullptr;
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                if (label->isVisible() && label->text() == QLatin1String(text))
+                    shown = label;
+            }
+            QVERIFY2(shown, text);
+            QVERIFY2(Picture::whitePixels(image, Picture::placeOf(shown)) > 10, text);
+        }
         QDir().mkpath(QStringLiteral(RENDER_DIR));
         const QString file = QStringLiteral(RENDER_DIR "/fields-%1.png").arg(modelName());
         QVERIFY2(image.save(file), qPrintable(file));

@@ -1,4 +1,5 @@
 #include "CpfLog.h"
+#include "DeviceRoot.h"
 #include "ProcessSignals.h"
 #include "StartUp.h"
 #include "StdoutCapture.h"
@@ -6,6 +7,7 @@
 #include "VideoPipelineSim.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -15,11 +17,26 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 #include <unistd.h>
 
 namespace {
+// The bytes written into the start-up FIFO that its reader has not read yet;
+// -1 when nobody reads it.
+int unreadStartupBytes()
+{
+    const int fd = ::open(DeviceRoot::path("/tmp/qtstartup").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int unread = -1;
+    if (::ioctl(fd, FIONREAD, &unread) != 0)
+        unread = -1;
+    ::close(fd);
+    return unread;
+}
 QString g_self;
 
 // The child half of the signal tests: runs under a device root given by the
@@ -126,12 +143,16 @@ private Q_SLOTS:
         TestDeviceRoot root;
         QVERIFY(root.writeFile(QStringLiteral("/tmp/.keep"), ""));
         sim::VideoPipelineSim pipeline(800, 600);
-        // A confused writer first: only "RUN" releases the start-up.
+        // A confused writer first: only "RUN" releases the start-up. "RUN"
+        // follows once the front end has read the first text, so that the two
+        // are never read as one.
         std::thread writer([&] {
             sim::VideoPipelineSim early(800, 600);
             early.releaseStartup("HELLO");
             early.waitReleased(5000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const QDeadlineTimer deadline(10000);
+            while (unreadStartupBytes() != 0 && !deadline.hasExpired())
+                std::this_thread::yield();
             pipeline.releaseStartup("RUN");
         });
         StdoutCapture capture;

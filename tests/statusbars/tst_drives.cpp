@@ -260,8 +260,11 @@ private Q_SLOTS:
         m_usb->mountChanged();
         m_usb->mountChanged();
         QTRY_COMPARE(changed.size(), 2);
+        // No third scan: a scan owed to changes during the last one starts
+        // as that one's report goes out, and none is running.
         QTRY_VERIFY(!m_usb->isScanning());
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QVERIFY(!m_usb->isScanning());
         QCOMPARE(changed.size(), 2);
         QCOMPARE(m_sticks->blkidCalls().size(), before + 2);
     }

@@ -45,6 +45,20 @@ QByteArray StdoutCapture::text()
     return m_text;
 }
 
+QByteArray StdoutCapture::textSoFar()
+{
+    if (m_saved < 0)
+        return m_text;
+    std::fflush(stdout);
+    QByteArray text;
+    char buf[4096];
+    ssize_t n;
+    // From the start, without moving the file's position that writes use.
+    for (off_t at = 0; (n = ::pread(m_file, buf, sizeof buf, at)) > 0; at += n)
+        text.append(buf, n);
+    return text;
+}
+
 QList<QByteArray> stripTimePrefixes(const QByteArray &captured)
 {
     static const QRegularExpression prefix(QStringLiteral("^ *\\d+\\.\\d{6} "));

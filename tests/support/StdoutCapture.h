@@ -15,6 +15,9 @@ public:
 
     // Everything written so far; ends the capture.
     QByteArray text();
+    // Everything written so far, the capture going on: for a test that waits
+    // for a line to be written.
+    QByteArray textSoFar();
 
 private:
     void restore();

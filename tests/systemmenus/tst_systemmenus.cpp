@@ -4,6 +4,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BootEnvironment.h"
 #include "ButtonBar.h"
@@ -169,10 +170,7 @@ private Q_SLOTS:
         QVERIFY(m_sticks->install());
         QVERIFY(sim::ShellTools::installFileTools(DeviceRoot::root()));
         m_boot = std::make_unique<sim::BootEnvironment>(DeviceRoot::root());
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
         QVERIFY(sim::HelpPages::install(DeviceRoot::root()));
     }
 

@@ -333,7 +333,9 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Collapse"));
         QVERIFY(!panel->testArea()->isHidden());
-        QTRY_VERIFY(qAbs(window->height() - fullHeight) <= 4);
+        // Back to its height exactly: the pressed button, which keeps the
+        // focus, is no larger for it.
+        QTRY_COMPARE(window->height(), fullHeight);
         QTRY_COMPARE(window->frameGeometry().right() + 1, right);
         for (int tab = 0; tab < 2; ++tab) {
             panel->tabWidget()->setCurrentIndex(tab);

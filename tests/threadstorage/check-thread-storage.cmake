@@ -12,7 +12,9 @@ if(NOT _tls)
 endif()
 math(EXPR _size "${CMAKE_MATCH_1}")
 if(_size GREATER LIMIT)
-  message(FATAL_ERROR "${BINARY}: ${_size} bytes of static thread storage in every thread (at most ${LIMIT}); "
-                      "keep large per-thread buffers on the heap")
+  # The verdict on one line of its own (a fatal error's text is wrapped).
+  message("thread storage: ${BINARY}: ${_size} bytes of static thread storage in every thread (at most ${LIMIT}); "
+          "keep large per-thread buffers on the heap")
+  message(FATAL_ERROR "thread storage over the limit")
 endif()
 message(STATUS "${BINARY}: ${_size} bytes of static thread storage")

@@ -19,6 +19,7 @@
 #include "EnumField.h"
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "PartitionSim.h"
 #include "ProcessingDialog.h"
 #include "Settings.h"
@@ -606,9 +607,14 @@ private Q_SLOTS:
         s_writing.acquire();
         QVERIFY(BackupRestoreThread::instance()->isRunning());
         QCOMPARE(m_partitions->mounted().size(), 2);
+        // Home on the progress the user sees.
+        QTRY_VERIFY(
+            bar()->Find<ProcessingDialog>() && bar()->Find<ProcessingDialog>()->dialogWindow()->isActiveWindow());
         pressKey(Qt::Key_Home);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<BackupRestoreDialog>(), 5000);
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
+        // Home came in the middle of the run: it waits on the held medium.
+        QVERIFY(BackupRestoreThread::instance()->isRunning());
         held = false;
         s_mayWrite.release();
         QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);

@@ -3,6 +3,8 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
+#include "PictureChecks.h"
 
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
@@ -132,10 +134,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()
@@ -162,8 +161,13 @@ private Q_SLOTS:
     {
         if (!bar()->AlreadyThere<HomeMenu>())
             QVERIFY((new HomeMenu)->Install(-1, false));
-        QVERIFY(savePicture(
-            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("home-screen")));
+        const QImage picture = screenPicture(MainWindow::Instance());
+        // The home menu's keys, each with its label.
+        auto *home = qobject_cast<HomeMenu *>(bar()->ActiveHandler());
+        QVERIFY(home);
+        QCOMPARE(Picture::softKeysWithText(picture), Picture::softKeysLabelled(home));
+        QVERIFY(Picture::softKeysWithText(picture).contains(QLatin1Char('1')));
+        QVERIFY(savePicture(picture, QStringLiteral(SCREENS_DIR), QStringLiteral("home-screen")));
     }
 
     // Their keys are the names of users and exam types, so no key page can be

@@ -7,6 +7,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -23,6 +24,7 @@
 #include "StaticTextField.h"
 #include "StubTool.h"
 #include "WifiDialog.h"
+#include "WifiSettings.h"
 #include "WirelessSim.h"
 #include "mainwindow.h"
 
@@ -33,6 +35,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 using S = Cfg_Settings;
@@ -86,6 +91,20 @@ class TestWifiDialog : public QObject
         return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
     }
 
+    // Everything the WiFi manager was asked before this has run, and what it
+    // sent back on the way has been handled: a call queued to its thread
+    // runs after them, and what they sent arrives before its mark.
+    bool managerCaughtUp()
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
+            return false;
+        drainEvents();
+        return true;
+    }
+
     void closeAll()
     {
         bar()->DeleteHandlers<SmartDialog>();
@@ -103,10 +122,7 @@ private Q_SLOTS:
         QVERIFY(m_radio->install());
         QVERIFY(m_radio->addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
         QVERIFY(m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString()));
-        MainWindow *window = MainWindow::Instance();
-        QVERIFY(window->start());
-        placeOnModelScreen(window);
-        QVERIFY(showActive(window));
+        QVERIFY(startMainWindow());
     }
 
     void init()
@@ -129,7 +145,9 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
             Q_ARG(WIFI_MODES, WIFI_OFF));
         QVERIFY(reaches(WIFI_OFF));
-        QTest::qWait(100);
+        // What the manager sent on its way there (progress dialogs) has
+        // arrived before the last close.
+        QVERIFY(managerCaughtUp());
         closeAll();
     }
 
@@ -141,11 +159,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(opening.size(), 1, 10000); // the run of the opening
         QSignalSpy asked(dialog, &WifiDialog::enableWireless);
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
-        QTest::qWait(300);
+        QVERIFY(dialog->modeChangePending());
+        // A second choice while the first waits for its second of quiet.
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Direct")));
-        QTest::qWait(1500);
-        QCOMPARE(modes(asked), QList<int>{WIFI_DIRECT});
+        QVERIFY(dialog->modeChangePending());
+        QVERIFY(asked.isEmpty());
+        QVERIFY(asked.wait(10000));
         QVERIFY(reaches(WIFI_DIRECT));
+        // One run, for the last choice: nothing else waits to run.
+        QVERIFY(!dialog->modeChangePending());
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(modes(asked), QList<int>{WIFI_DIRECT});
         for (StackedDialogField *row : dialog->rows())
             QCOMPARE(row->currentPage(), row->pageCount() > 1 ? 1 : 0);
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-direct"));
@@ -202,11 +226,13 @@ private Q_SLOTS:
         WifiDialog *dialog = open();
         QVERIFY(dialog);
         QVERIFY(reaches(WIFI_STANDARD));
+        // Not connected, as the manager's monitor reports it.
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "OFF"));
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Off")));
         QVERIFY(reaches(WIFI_OFF));
-        // "Disabled", until the manager's "Off" shows as not connected: red either way.
-        QTRY_VERIFY(dialog->status()->value() == QLatin1String("Disabled")
-            || dialog->status()->value() == QLatin1String("Not Connected"));
+        // "Disabled", and still so once the manager's own "Off" has arrived.
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Disabled"));
         QVERIFY(dialog->status()->textLabel()->styleSheet().contains(QLatin1String("red")));
         QCOMPARE(Settings::value(S::SAMBA_ENABLED).toString(), QStringLiteral("Off"));
         QVERIFY(!dialog->networks()->comboBox()->isEnabled());

@@ -686,9 +686,9 @@ private Q_SLOTS:
         StdoutCapture capture;
         manager.startupReconnect();
         QTRY_VERIFY_WITH_TIMEOUT(manager.wifiMode() == WIFI_STANDARD, 30000);
-        QTest::qWait(300);
-        const QByteArray out = capture.text();
-        QVERIFY2(out.contains("** monitorNetwork() timeout"), out.constData());
+        // The next look of the monitor finds the reconnect's time up and ends
+        // it: no step of it runs after that.
+        QTRY_VERIFY_WITH_TIMEOUT(capture.textSoFar().contains("** monitorNetwork() timeout"), 30000);
         for (const QStringList &c : calls())
             QVERIFY2(c.first() != QLatin1String("/usr/local/etc/wpa_supplicant"), qPrintable(c.join(' ')));
         manager.enableWireless(WIFI_OFF);

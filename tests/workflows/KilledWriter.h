@@ -5,11 +5,12 @@
 // write and "end" after it; the kill follows the writer's own report, so the
 // tests do not depend on how fast the machine is.
 
+#include "ProcessControl.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
-#include <QThread>
 
 #include <csignal>
 #include <unistd.h>
@@ -32,10 +33,14 @@ struct Kill {
 };
 
 // Starts program on arguments, waits until it has begun write number `begins`
-// (1 for its first), lets up to maxDelayUs microseconds pass so that the kill
-// lands at different points inside the write, and kills it with SIGKILL.
-inline Kill killDuringWrite(const QString &program, const QStringList &arguments, int begins,
-    QRandomGenerator &random, int maxDelayUs)
+// (1 for its first), and kills it (SIGKILL) while it is held still
+// (SIGSTOP). Before that it goes through up to maxSteps stops and starts
+// again, each letting it run on for whatever the system gives it until the
+// next stop, so that the kill lands at different points inside the write
+// without the test timing anything; what it had written out by the last stop
+// tells where it died.
+inline Kill killDuringWrite(
+    const QString &program, const QStringList &arguments, int begins, QRandomGenerator &random, int maxSteps)
 {
     Kill kill;
     QProcess writer;
@@ -50,9 +55,15 @@ inline Kill killDuringWrite(const QString &program, const QStringList &arguments
         kill.output += writer.readAllStandardOutput();
         begun = int(kill.output.count("begin\n"));
     }
-    if (maxDelayUs > 0)
-        QThread::usleep(random.bounded(maxDelayUs));
-    ::kill(pid_t(writer.processId()), SIGKILL);
+    const qint64 pid = writer.processId();
+    for (int step = random.bounded(maxSteps + 1); step > 0; --step) {
+        if (!ProcessControl::stop(pid))
+            return kill;
+        ProcessControl::resume(pid);
+    }
+    if (!ProcessControl::stop(pid))
+        return kill;
+    ::kill(pid_t(pid), SIGKILL);
     if (!writer.waitForFinished(-1) || writer.exitStatus() != QProcess::CrashExit)
         return kill;
     kill.output += writer.readAllStandardOutput();

@@ -5,6 +5,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "ButtonBar.h"
 #include "CarcassMeritDialog.h"
@@ -165,10 +166,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         m_registry = m_window->findChild<Workflows *>();
         m_repro = m_window->findChild<ReproWorkflow *>();
         m_carcass = m_window->findChild<CarcassWorkflow *>();

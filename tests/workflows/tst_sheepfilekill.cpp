@@ -49,7 +49,7 @@ private Q_SLOTS:
             // Killed inside its first, second or third write, at a point that
             // varies within the write.
             const killedwriter::Kill kill =
-                killedwriter::killDuringWrite(QStringLiteral(WRITER), {path}, 1 + run % 3, random, 3000);
+                killedwriter::killDuringWrite(QStringLiteral(WRITER), {path}, 1 + run % 3, random, 200);
             QVERIFY2(kill.ok, kill.output.constData());
             insideWrites += kill.duringWrite;
             QFile file(path);

@@ -5,6 +5,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "MainWindowStart.h"
 
 #include "BaseWorkflow.h"
 #include "ButtonBar.h"
@@ -205,10 +206,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
-        m_window = MainWindow::Instance();
-        QVERIFY(m_window->start());
-        placeOnModelScreen(m_window);
-        QVERIFY(showActive(m_window));
+        m_window = startMainWindow();
+        QVERIFY(m_window);
         m_registry = m_window->findChild<Workflows *>();
         QVERIFY(m_registry);
         m_sheep = m_window->findChild<SheepWorkflow *>();

@@ -149,7 +149,11 @@ QString PushButtonStyleSheet(int fontPixelSize, SoftKeyStyle style, int borderRa
     return sheet.arg(QString::number(borderRadius), font, QString::number(c.red()), QString::number(c.green()),
                QString::number(c.blue()), QString::number(c.red() / 2), QString::number(c.green() / 2),
                QString::number(c.blue() / 2), decoration)
-        + QStringLiteral("QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; }");
+        + QStringLiteral("QWidget {color: white;} QWidget:focus {border: 2px solid #1080b0; }")
+        // The focus ring's wider border takes the padding's place: a button
+        // keeps its size whether it has the focus or not, so that a dialog
+        // sized around it does not grow when it is pressed.
+        + QStringLiteral(" QPushButton:focus { padding: 0px; }");
 }
 
 QString DialogButtonStylesheet()

@@ -1,0 +1,114 @@
+#include "PictureChecks.h"
+
+#include "ButtonBar.h"
+#include "MenuButtonHandler.h"
+#include "Veltrin.h"
+#include "mainwindow.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <cmath>
+#include <functional>
+
+namespace Picture {
+
+namespace {
+int countIn(const QImage &picture, const QRect &rect, const std::function<bool(QRgb)> &counts)
+{
+    const QRect inside = rect & picture.rect();
+    int found = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            found += counts(picture.pixel(x, y)) ? 1 : 0;
+    }
+    return found;
+}
+
+// The distance of point from the segment.
+double distanceFrom(const QLineF &line, const QPointF &point)
+{
+    const QPointF d = line.p2() - line.p1();
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    double t = length2 > 0 ? QPointF::dotProduct(point - line.p1(), d) / length2 : 0;
+    t = qBound(0.0, t, 1.0);
+    const QPointF nearest = line.p1() + t * d;
+    return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
+}
+
+int countPainted(const QImage &picture, const QLineF &line, double distance, bool near)
+{
+    int found = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(picture.pixel(x, y)) == 0)
+                continue;
+            const bool within = distanceFrom(line, QPointF(x, y)) <= distance;
+            found += within == near ? 1 : 0;
+        }
+    }
+    return found;
+}
+} // namespace
+
+QRect placeOf(const QWidget *widget, const QRect &local)
+{
+    // The main window is the picture's origin; other windows lie where the
+    // screen shows them.
+    const QWidget *screen = MainWindow::Instance();
+    return local.translated(widget->mapToGlobal(QPoint(0, 0)) - screen->mapToGlobal(QPoint(0, 0)));
+}
+
+QRect placeOf(const QWidget *widget)
+{
+    return placeOf(widget, widget->rect());
+}
+
+int pixelsOf(const QImage &picture, const QRect &rect, const QColor &colour)
+{
+    const QRgb wanted = colour.rgb() & RGB_MASK;
+    return countIn(picture, rect, [wanted](QRgb pixel) { return (pixel & RGB_MASK) == wanted; });
+}
+
+int whitePixels(const QImage &picture, const QRect &rect)
+{
+    return countIn(
+        picture, rect, [](QRgb pixel) { return qRed(pixel) >= 230 && qGreen(pixel) >= 230 && qBlue(pixel) >= 230; });
+}
+
+int paintedPixels(const QImage &picture, const QRect &rect)
+{
+    return countIn(picture, rect, [](QRgb pixel) { return qAlpha(pixel) != 0; });
+}
+
+int paintedNear(const QImage &picture, const QLineF &line, double distance)
+{
+    return countPainted(picture, line, distance, true);
+}
+
+int paintedAwayFrom(const QImage &picture, const QLineF &line, double distance)
+{
+    return countPainted(picture, line, distance, false);
+}
+
+QString softKeysWithText(const QImage &picture)
+{
+    QString keys;
+    for (int i = 0; i < Veltrin::SoftKeyCount(); ++i) {
+        const QPushButton *key = ButtonBar::Instance()->button(i);
+        // Inside the key's rounded border: only its text can be white there.
+        const QRect inside = key ? placeOf(key).adjusted(4, 4, -4, -4) : QRect();
+        keys += whitePixels(picture, inside) > 5 ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return keys;
+}
+
+QString softKeysLabelled(const MenuButtonHandler *handler)
+{
+    QString keys;
+    for (int i = 0; i < Veltrin::SoftKeyCount(); ++i)
+        keys += handler && !handler->getButtonName(i).isEmpty() ? QLatin1Char('1') : QLatin1Char('0');
+    return keys;
+}
+
+} // namespace Picture

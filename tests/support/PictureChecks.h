@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class MenuButtonHandler;
+class QWidget;
+
+// What a picture of the screen must show, checked on the picture itself. A
+// picture of the screen has the main window at its origin and every other
+// window where it lies on the screen, as screenPicture() draws it.
+namespace Picture {
+
+// Where a rectangle of widget lies in such a picture.
+QRect placeOf(const QWidget *widget, const QRect &local);
+QRect placeOf(const QWidget *widget);
+
+// The pixels within rect of the colour (alpha not compared).
+int pixelsOf(const QImage &picture, const QRect &rect, const QColor &colour);
+// The pixels within rect that are white or nearly so (each channel 230 or
+// more): the texts of the soft keys and of the dialogs.
+int whitePixels(const QImage &picture, const QRect &rect);
+// The pixels within rect that are painted at all (not transparent).
+int paintedPixels(const QImage &picture, const QRect &rect);
+// The painted pixels within distance of the line, and those beyond it.
+int paintedNear(const QImage &picture, const QLineF &line, double distance);
+int paintedAwayFrom(const QImage &picture, const QLineF &line, double distance);
+
+// For each soft key of the bar, left to right, "1" where the picture shows
+// text on it and "0" where it shows none.
+QString softKeysWithText(const QImage &picture);
+// The same from the labels handler gives its keys: what the picture of
+// that handler's keys must show.
+QString softKeysLabelled(const MenuButtonHandler *handler);
+
+} // namespace Picture
