@@ -125,6 +125,8 @@ int main(int argc, char **argv)
         // Every control-manager request of the run goes to this address, the
         // firmware-version read included.
         Settings::setHost(line->controlManagerHost);
+        if (!StartUp::raiseOpenFileLimit())
+            CPF_LOG(WARN, "main") << "the limit of open files stays as it was";
         // An update cut short by a cut power leaves the installation's
         // programs aside: back in place before anything reads them.
         for (const QString &folder : ServiceCopy::updatedFolders())

@@ -23,6 +23,12 @@ std::optional<CommandLine> parseCommandLine(const QStringList &arguments);
 // the video pipeline writes "RUN" into it.
 void waitForVideoPipeline();
 
+// Raises the process's soft limit of open files to its hard limit: a run
+// onto a stick holds one descriptor for each folder it writes into until its
+// files take their names. The limit reached, or false when it cannot be
+// raised.
+bool raiseOpenFileLimit();
+
 } // namespace StartUp
 
 // Qt's messages go into the system log: debug as DEBUG, warnings as WARN,

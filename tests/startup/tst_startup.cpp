@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -193,6 +195,22 @@ private Q_SLOTS:
         const QByteArray output = runChild("broken-pipe", root.path(), &code);
         QCOMPARE(code, 0);
         QVERIFY2(output.contains("write failed: EPIPE"), output);
+    }
+
+    // A stick run holds a descriptor for each folder it writes into: the
+    // soft limit of open files is raised to the hard one.
+    void theOpenFileLimitIsRaisedToTheHardOne()
+    {
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_max, 64);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        QVERIFY(StartUp::raiseOpenFileLimit());
+        rlimit now{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
+        QCOMPARE(now.rlim_cur, saved.rlim_max);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     }
 
     void termEndsWithStatusZero()
