@@ -29,12 +29,18 @@ QByteArray FrontEndProcess::output()
     return m_output;
 }
 
-bool FrontEndProcess::waitForOutput(const QByteArray &text, int timeoutMs)
+bool FrontEndProcess::waitForOutput(const QByteArray &text, int timeoutMs, qsizetype from)
 {
+    return waitForOutputCount(text, 1, timeoutMs, from);
+}
+
+bool FrontEndProcess::waitForOutputCount(const QByteArray &text, int count, int timeoutMs, qsizetype from)
+{
+    const auto enough = [&] { return output().mid(from).count(text) >= count; };
     const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
+    while (!enough()) {
         if (deadline.hasExpired() || !running())
-            return output().contains(text);
+            return enough();
         m_process.waitForReadyRead(50);
     }
     return true;

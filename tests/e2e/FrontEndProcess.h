@@ -17,8 +17,13 @@ public:
     void start(const QStringList &arguments);
     // Everything it printed so far.
     QByteArray output();
-    // Waits until its output holds text.
-    bool waitForOutput(const QByteArray &text, int timeoutMs = 20000);
+    // How much it printed so far: a mark for the waits below, so that a
+    // line printed before the mark does not count.
+    qsizetype outputMark() { return output().size(); }
+    // Waits until its output holds text (from the mark on).
+    bool waitForOutput(const QByteArray &text, int timeoutMs = 20000, qsizetype from = 0);
+    // Waits until text occurs count times in its output from the mark on.
+    bool waitForOutputCount(const QByteArray &text, int count, int timeoutMs = 20000, qsizetype from = 0);
     // Waits for its end; its exit status, or -1 when it did not end
     // normally within the time.
     int waitForExit(int timeoutMs = 20000);
