@@ -357,6 +357,20 @@ public:
         return false;
     }
 
+    // The values of the writes of id the control manager received, in order.
+    QList<QByteArray> writtenValues(int id) const
+    {
+        QList<QByteArray> values;
+        for (const Ctl_Msg &message : m_cm->received()) {
+            if (message.type != T::CFG_MSG_SET)
+                continue;
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
+            if (write.id == id)
+                values << write.value.value_or(QByteArray());
+        }
+        return values;
+    }
+
     bool receivedSetting(int id, const QByteArray &value) const
     {
         return received(T::CFG_MSG_SET, [&](const Ctl_Msg &m) {
