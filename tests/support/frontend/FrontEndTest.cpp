@@ -270,13 +270,13 @@ bool click(MessageDialog *message, const QString &text)
 }
 } // namespace
 
-bool answer(const QString &text)
+bool answerQuestion(const QString &text)
 {
     MessageDialog *question = ButtonBar::Instance()->Find<MessageDialog>();
     return question && question->messageType() == MessageDialog::MSG_QUESTION && click(question, text);
 }
 
-bool answer(const QString &title, const QString &text)
+bool answerQuestion(const QString &title, const QString &text)
 {
     const QList<MessageDialog *> messages = ButtonBar::Instance()->FindAll<MessageDialog>();
     for (auto it = messages.crbegin(); it != messages.crend(); ++it)

@@ -90,8 +90,8 @@ QStringList messageTexts(const QString &title);
 // Clicks the button named text of the one question on the handler stack,
 // then runs the deletes that asked for; false when there is no question or
 // no such button.
-bool answer(const QString &text);
+bool answerQuestion(const QString &text);
 // The same for the newest message titled title, of any kind.
-bool answer(const QString &title, const QString &text);
+bool answerQuestion(const QString &title, const QString &text);
 // Writes image into folder (made when missing) as name-model.png.
 bool savePicture(const QImage &image, const QString &folder, const QString &name);
