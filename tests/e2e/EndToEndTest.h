@@ -15,6 +15,17 @@ namespace e2e {
 
 class EndToEndTest : public QObject
 {
+    Q_OBJECT
+
+protected Q_SLOTS:
+    // After a test function that failed: the end of what the front end
+    // printed, which tells what it did.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && m_run)
+            qWarning().noquote() << "The front end's last output:\n" << m_run->frontEnd.output().right(4000);
+    }
+
 protected:
     std::unique_ptr<FrontEndOnUnit> m_run;
 

@@ -19,6 +19,9 @@ FrontEndProcess::~FrontEndProcess()
 
 void FrontEndProcess::start(const QStringList &arguments)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELTRIN_REPLY_TIMEOUT_MS"), QString::number(kReplyTimeoutMs));
+    m_process.setProcessEnvironment(environment);
     m_process.start(m_program, arguments);
     m_process.waitForStarted();
 }

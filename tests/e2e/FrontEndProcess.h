@@ -5,10 +5,18 @@
 #include <QStringList>
 
 // The built QtFrontEnd as a process, with the environment of the test (its
-// device root, shared-memory prefix and reply timeout).
+// device root and shared-memory prefix) and a reply timeout of its own.
 class FrontEndProcess
 {
 public:
+    // How long the front end waits for an answer of the control manager or
+    // the Bluetooth daemon before it takes the request as unanswered: the
+    // stand-ins answer in this process, which a loaded machine may keep
+    // from answering for far longer than the half second the other tests
+    // allow, and a request taken as unanswered changes what the front end
+    // does next.
+    static constexpr int kReplyTimeoutMs = 10000;
+
     FrontEndProcess();
     ~FrontEndProcess();
 

@@ -411,7 +411,8 @@ private Q_SLOTS:
         QVERIFY(monitor.sendRecord(5, 0)); // released: nothing
         QVERIFY(monitor.sendRecord(5, 1));
         if (powersOff) {
-            QCOMPARE(run.frontEnd.waitForExit(), 0);
+            // Unanswered, the question takes the front end's reply timeout.
+            QCOMPARE(run.frontEnd.waitForExit(FrontEndProcess::kReplyTimeoutMs + 60000), 0);
             QVERIFY2(run.frontEnd.output().contains("Power button pressed, shutting down!"), run.frontEnd.output());
             QCOMPARE(run.frontEnd.output().contains("the save completion is unknown"), savePercent < 0);
             return;
