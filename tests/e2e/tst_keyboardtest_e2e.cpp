@@ -121,8 +121,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(bluePixels(settledScreen()) <= before, 10000);
         cm().clearReceived();
         QVERIFY(press(kFreeze));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            writes(), (QStringList{QStringLiteral("FREEZE_BUTTON=true/2"), QStringLiteral("SCANNING_FROZEN=2/2")}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(writes(),
+            (QStringList{QStringLiteral("FREEZE_BUTTON=true/2"), QStringLiteral("SCANNING_FROZEN=2/2")}), 10000);
     }
 };
 

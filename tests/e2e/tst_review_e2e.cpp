@@ -171,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(press(kSelect));
         // The record is read before the file is shown in the whole image
         // area; while it shows, scanning stays frozen as a stored file's.
-        const QStringList expected{
-            QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved, QStringLiteral("SCANNING_FROZEN=3/2")};
+        const QStringList expected{QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved,
+            QStringLiteral("SCANNING_FROZEN=3/2")};
         QTRY_COMPARE_WITH_TIMEOUT(loadTrace().join(kBetween), expected.join(kBetween), 10000);
         QCOMPARE(cm().value(S::LAST_LOAD_DIR), m_saved.toUtf8());
 
@@ -211,8 +211,8 @@ private Q_SLOTS:
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/review_browser_again_zol3.png")));
         cm().clearReceived();
         QVERIFY(press(kSelect));
-        const QStringList expected{
-            QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved, QStringLiteral("SCANNING_FROZEN=3/2")};
+        const QStringList expected{QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved,
+            QStringLiteral("SCANNING_FROZEN=3/2")};
         QTRY_COMPARE_WITH_TIMEOUT(loadTrace().join(kBetween), expected.join(kBetween), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_reviewKeys, 10000);
 
