@@ -542,4 +542,7 @@ void ButtonBar::resizeEvent(QResizeEvent *event)
     for (QPushButton *button : std::as_const(m_buttons))
         button->setMaximumWidth(width() / columns - 1);
     m_layout->activate();
+    // A label is fitted to its key's width: labels set before the keys had
+    // their width (those of the first menu) were fitted to the wrong one.
+    RefreshButtonNames();
 }

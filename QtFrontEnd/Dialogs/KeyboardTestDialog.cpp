@@ -37,10 +37,17 @@ bool KeyboardTestDialog::eventFilter(QObject *, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        if (m_keyPad)
-            m_keyPad->shadeKey(static_cast<QKeyEvent *>(event)->key(), event->type() == QEvent::KeyPress);
+    case QEvent::KeyRelease: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool press = event->type() == QEvent::KeyPress;
+        if (press)
+            m_pressed.insert(key);
+        // Taken either way; a release without its press (the opening key's)
+        // would mark a key as working that the test never saw pressed.
+        if (m_keyPad && (press || m_pressed.contains(key)))
+            m_keyPad->shadeKey(key, press);
         return true;
+    }
     default: return false;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "SmartDialog.h"
 
+#include <QSet>
+
 class KeyPadWidget;
 
 // The keyboard test: a picture of one keypad on which every key pressed is
@@ -9,7 +11,9 @@ class KeyPadWidget;
 // the blue outlines record the keys that worked. While it is open it takes
 // every key press and release of the application (after the model's key
 // translation), so no key reaches anything else and none ends the test; it
-// goes when the handlers are deleted another way, as on closing the lid.
+// goes when the handlers are deleted another way, as on closing the lid. A
+// release outlines its key only when the test saw the key's press: the key
+// that opened the test is released after it came up, and has not been tested.
 class KeyboardTestDialog : public SmartDialog
 {
     Q_OBJECT
@@ -28,4 +32,6 @@ public:
 
 private:
     KeyPadWidget *m_keyPad = nullptr;
+    // The keys pressed since the test came up.
+    QSet<int> m_pressed;
 };

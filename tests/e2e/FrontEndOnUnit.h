@@ -26,7 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QThread>
+#include <QTest>
 #include <QUdpSocket>
 
 #include "irq_device.h"
@@ -93,6 +93,26 @@ inline QByteArray boundAddress(quint16 port)
             return fields[1].left(fields[1].indexOf(':'));
     }
     return {};
+}
+
+// The bytes waiting in the receive queue of the UDP socket bound to port, as
+// /proc/net/udp gives them; -1 when no socket is bound to it.
+inline int udpReceiveQueue(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray wanted = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        // sl, local address, remote address, state, "tx_queue:rx_queue", ...
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields[1].endsWith(wanted)) {
+            bool ok = false;
+            const int queued = fields[4].mid(fields[4].indexOf(':') + 1).toInt(&ok, 16);
+            return ok ? queued : -1;
+        }
+    }
+    return -1;
 }
 
 inline QByteArray readShm(const QString &name, qsizetype size)
@@ -170,15 +190,13 @@ public:
         }
         // The port is the device's fixed one; a test of another build on this
         // machine may hold it for a moment.
-        const QDeadlineTimer deadline(60000);
-        for (;;) {
-            m_cm = std::make_unique<sim::ControlManagerSim>();
-            if (m_cm->start() == CPF_OK)
-                break;
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(100);
-        }
+        if (!QTest::qWaitFor(
+                [this] {
+                    m_cm = std::make_unique<sim::ControlManagerSim>();
+                    return m_cm->start() == CPF_OK;
+                },
+                60000))
+            return false;
         // Saved images and clips show the display the pipeline composes.
         m_cm->setScreen(QSize(m_model.width, m_model.height), [this] { return m_pipeline.compose(); });
         if (m_faults.driverRefuses) {
@@ -301,18 +319,13 @@ public:
     bool waitQuiet(int quietMs = 300, int timeoutMs = 10000) const
     {
         const QDeadlineTimer deadline(timeoutMs);
-        qsizetype count = m_cm->received().size();
-        QDeadlineTimer quiet(quietMs);
-        while (!quiet.hasExpired()) {
+        for (;;) {
+            // The next message, or quietMs without one.
+            if (!m_cm->waitForReceived(int(m_cm->received().size()) + 1, quietMs))
+                return true;
             if (deadline.hasExpired())
                 return false;
-            QThread::msleep(20);
-            if (const qsizetype now = m_cm->received().size(); now != count) {
-                count = now;
-                quiet.setRemainingTime(quietMs);
-            }
         }
-        return true;
     }
 
     // The sounds the front end asked the control manager for, in order.
@@ -342,6 +355,20 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // The values of the writes of id the control manager received, in order.
+    QList<QByteArray> writtenValues(int id) const
+    {
+        QList<QByteArray> values;
+        for (const Ctl_Msg &message : m_cm->received()) {
+            if (message.type != T::CFG_MSG_SET)
+                continue;
+            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(message);
+            if (write.id == id)
+                values << write.value.value_or(QByteArray());
+        }
+        return values;
     }
 
     bool receivedSetting(int id, const QByteArray &value) const
@@ -407,12 +434,9 @@ public:
         if (stage == Launched)
             return true;
         unit.videoPipeline().releaseStartup();
-        const QDeadlineTimer deadline(20000);
-        while (boundAddress(port).isEmpty()) {
-            if (deadline.hasExpired() || !frontEnd.running())
-                return fail("the front end never opened its mailbox");
-            QThread::msleep(10);
-        }
+        if (!QTest::qWaitFor([this] { return !boundAddress(port).isEmpty() || !frontEnd.running(); }, 20000)
+            || boundAddress(port).isEmpty())
+            return fail("the front end never opened its mailbox");
         if (stage == MailboxOpen)
             return true;
         if (manager.open() != CPF_OK
@@ -450,11 +474,41 @@ public:
     }
 
     // A key through the keypad's port 5678, as the hardware monitor sends
-    // it, then the unit quiet again; false when either failed.
-    bool press(int key)
+    // it; true once the front end has taken it off its socket. The front end
+    // takes one datagram a pass of its event loop, so keys sent one after
+    // another this way each meet the screen the one before made, and never
+    // pile up beyond what the socket holds, however slow the machine.
+    bool sendKey(int key)
     {
         sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && unit.waitQuiet();
+        return monitor.sendKey(key)
+            && QTest::qWaitFor([] { return udpReceiveQueue(sim::HardwareMonitorSim::PORT) == 0; }, 60000);
+    }
+
+    // Waits until the front end's event loop has come round: its command
+    // server, which that loop serves, answers a request. Whatever was queued
+    // there before (a key's events, a dialog a key opened, a request still
+    // waiting for the control manager's answer) has been handled by then.
+    bool roundTrip(int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [] {
+                IpcTestClient client;
+                return client.connectTo(kCommandServerPort)
+                    && client.ask(QStringLiteral("tool;get;SCANNING_FROZEN"), 30000).startsWith(QLatin1String("OK"));
+            },
+            timeoutMs);
+    }
+
+    // A key (sendKey), handled (roundTrip), and what it set off arrived at
+    // the control manager (Unit::waitQuiet); times presses of the same key.
+    // False when a step failed.
+    bool press(int key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            if (!sendKey(key) || !roundTrip() || !unit.waitQuiet())
+                return false;
+        return true;
     }
     bool pressAll(std::initializer_list<int> keys)
     {
@@ -462,6 +516,54 @@ public:
             if (!press(key))
                 return false;
         return true;
+    }
+    // Letters typed on the keypad, one key each.
+    bool type(const QByteArray &letters)
+    {
+        for (const char letter : letters)
+            if (!press(letter))
+                return false;
+        return true;
+    }
+
+    // Waits until the front end has run its delayed start-up (5 s after the
+    // window): from then on it listens to the RFID reader, and it has told
+    // the Bluetooth daemon what it tells it at start. That start-up ends by
+    // asking the control manager for the RFID tag setting, which nothing
+    // asks before; the round trip after the question shows it ended. Call it
+    // before clearing what the control manager received.
+    bool waitForDelayedStartup()
+    {
+        const auto asked = [this] {
+            return unit.received(T::CFG_MSG_GET, [](const Ctl_Msg &m) {
+                return Ctl_Args::decode<Ctl_Args::Setting>(m).id == Cfg_Settings::NEW_RFID_TEMP;
+            });
+        };
+        return QTest::qWaitFor(asked, 60000) && roundTrip();
+    }
+
+    // Waits until a drive scan of the front end lists a drive mounted at
+    // mountPoint ("/media/sda1"), as its log line of each scan says; lines
+    // before mark (FrontEndProcess::outputMark) do not count.
+    bool waitForMountedDrive(const QString &mountPoint, qsizetype mark)
+    {
+        return frontEnd.waitForOutput("mounted at [" + mountPoint.toUtf8() + ']', 60000, mark);
+    }
+
+    // Waits until the front end's event loop has run the timers that fall
+    // due ms from now or earlier, so that a check that something did not
+    // happen before a timer of the front end fired cannot pass early. Its
+    // battery status is polled every 2048 ms and, on a unit without a
+    // battery, each poll logs its failed read. The first line after now may
+    // be of a poll that fell due up to one period before now; each later
+    // poll falls due one period after the one before. So the poll of the
+    // (ceil(ms / 2048) + 2)th line falls due later than ms from now, and Qt
+    // runs due timers in the order they fall due.
+    bool waitForFrontEndTime(int ms)
+    {
+        constexpr int kBatteryPollMs = 2048;
+        const int polls = (ms + kBatteryPollMs - 1) / kBatteryPollMs + 2;
+        return frontEnd.waitForOutputCount("LTC4100 present read failure", polls, ms + 60000, frontEnd.outputMark());
     }
 
     // The parts, for the test to drive and look at; destroyed in reverse.

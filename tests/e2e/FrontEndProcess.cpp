@@ -19,6 +19,9 @@ FrontEndProcess::~FrontEndProcess()
 
 void FrontEndProcess::start(const QStringList &arguments)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELTRIN_REPLY_TIMEOUT_MS"), QString::number(kReplyTimeoutMs));
+    m_process.setProcessEnvironment(environment);
     m_process.start(m_program, arguments);
     m_process.waitForStarted();
 }
@@ -29,12 +32,18 @@ QByteArray FrontEndProcess::output()
     return m_output;
 }
 
-bool FrontEndProcess::waitForOutput(const QByteArray &text, int timeoutMs)
+bool FrontEndProcess::waitForOutput(const QByteArray &text, int timeoutMs, qsizetype from)
 {
+    return waitForOutputCount(text, 1, timeoutMs, from);
+}
+
+bool FrontEndProcess::waitForOutputCount(const QByteArray &text, int count, int timeoutMs, qsizetype from)
+{
+    const auto enough = [&] { return output().mid(from).count(text) >= count; };
     const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
+    while (!enough()) {
         if (deadline.hasExpired() || !running())
-            return output().contains(text);
+            return enough();
         m_process.waitForReadyRead(50);
     }
     return true;

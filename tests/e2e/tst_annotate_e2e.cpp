@@ -3,8 +3,7 @@
 // holds ANNOTATION_ROWS_ENABLED and records the sounds, and what the front
 // end draws is read back from its screen and the video pipeline's overlay
 // buffers.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include <QDir>
 #include <QImage>
@@ -50,21 +49,12 @@ int pixelsOf(const QImage &image, const QRect &rect, QRgb colour)
 }
 } // namespace
 
-class TestAnnotateEndToEnd : public QObject
+class TestAnnotateEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QImage m_homeKeys;
     QImage m_caliperKeys;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
 

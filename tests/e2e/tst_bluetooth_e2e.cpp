@@ -1,11 +1,10 @@
 // The "Bluetooth" page of the built QtFrontEnd, driven from outside: from
-// the home menu, Setup and Bluetooth open the page, and its switch going to
-// on (the setting pushed by the control manager) asks the Bluetooth daemon's
-// stand-in to switch the radio on. Keys come
-// through the hardware monitor's port 5678.
+// the home menu, Setup and Bluetooth open the page, and its switch, moved on
+// with Left, asks the Bluetooth daemon's stand-in to switch the radio on,
+// and moved off with Right, to switch it off. Keys come through the hardware
+// monitor's port 5678.
 #include "BluetoothDaemonSim.h"
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include <QTest>
 
@@ -30,14 +29,13 @@ int requestsOf(const sim::BluetoothDaemonSim &daemon, BT_MsgType kind)
 }
 } // namespace
 
-class TestBluetoothEndToEnd : public QObject
+class TestBluetoothEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     sim::BluetoothDaemonSim m_daemon;
 
-    bool press(int key) { return m_run->press(key); }
+    qsizetype confirmations() const { return m_run->unit.sounds().count(AUDIO_CONFIRM); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -46,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(m_daemon.start(), CPF_OK);
         m_run = std::make_unique<FrontEndOnUnit>();
         QVERIFY(m_run->startUnit());
-        m_run->unit.controlManager().setValue(Cfg_Settings::BT_ENABLED, "Off");
+        cm().setValue(Cfg_Settings::BT_ENABLED, "Off");
         QVERIFY2(m_run->start(), m_run->why());
         QVERIFY(m_run->unit.waitQuiet());
     }
@@ -58,28 +56,38 @@ private Q_SLOTS:
         m_daemon.stop();
     }
 
-    void switchingOnReachesTheDaemon()
+    void switchingOnAndOffReachesTheDaemon()
     {
+        // Whatever the front end tells the daemon at start, its delayed
+        // start-up included, is past.
+        QVERIFY(m_run->waitForDelayedStartup());
         QVERIFY(press(kHome));
         QVERIFY(press(kSetup));
-        // Whatever the front end said to the daemon at start-up is past.
-        QTest::qWait(500);
         m_daemon.clearReceived();
         QVERIFY(press(kBluetooth));
-        QTest::qWait(500);
-        // Opening the page switches nothing.
+        // Opening the page switches nothing: the key that built it has been
+        // handled, the switch loaded with the setting.
         QCOMPARE(requestsOf(m_daemon, BT_MSG_ENABLE), 0);
-        // The page's switch follows the setting to on, and the page
-        // switches the radio on.
-        m_run->unit.controlManager().setValue(Cfg_Settings::BT_ENABLED, "On");
-        m_run->unit.controlManager().pushValue(Cfg_Settings::BT_ENABLED);
-        QTRY_VERIFY_WITH_TIMEOUT(requestsOf(m_daemon, BT_MSG_ENABLE) == 1, 10000);
+
+        // The switch has the focus, "On" on its left: Left moves it on, the
+        // setting is written, and the page switches the radio on.
+        const qsizetype before = confirmations();
+        QVERIFY(press(Qt::Key_Left));
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(Cfg_Settings::BT_ENABLED, "On"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsOf(m_daemon, BT_MSG_ENABLE) > 0, 10000);
         // Only the page switches off: the start-up never does.
         QCOMPARE(m_daemon.switchOffRequests(), 0);
-        QTest::qWait(6500); // the drivers' progress dialog
-        m_run->unit.controlManager().setValue(Cfg_Settings::BT_ENABLED, "Off");
-        m_run->unit.controlManager().pushValue(Cfg_Settings::BT_ENABLED);
+        // The drivers' progress dialog takes every key until it ends, with
+        // the confirmation sound.
+        QTRY_VERIFY_WITH_TIMEOUT(confirmations() > before, 30000);
+        QVERIFY(m_run->unit.waitQuiet());
+
+        // Right moves it off again, and the page switches the radio off.
+        QVERIFY(press(Qt::Key_Right));
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(Cfg_Settings::BT_ENABLED, "Off"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_daemon.switchOffRequests(), 1, 10000);
+        // One request to switch on in all: the page's.
+        QCOMPARE(requestsOf(m_daemon, BT_MSG_ENABLE), 1);
     }
 };
 

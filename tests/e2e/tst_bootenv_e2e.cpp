@@ -4,8 +4,7 @@
 // flashes its boot picture, and refuses a bad revision or address without
 // writing; "Reset", "System", Yes leaves the script, the run-level links and
 // one telinit, all through stubs under the unit's device root.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "SplashFlashSim.h"
 #include "StubTool.h"
@@ -32,16 +31,13 @@ const char *const kSetenv = "/usr/local/veltrin/bin/fw_setenv";
 const char *const kTelinit = "/sbin/telinit";
 } // namespace
 
-class TestBootEnvEndToEnd : public QObject
+class TestBootEnvEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_root;
     std::unique_ptr<sim::BootEnvironment> m_boot;
 
-    bool press(int key) { return m_run->press(key); }
-    bool pressAll(std::initializer_list<int> keys) { return m_run->pressAll(keys); }
     // Home, then the hidden sequence Down, Up, Left, Right, Select.
     bool openDevelopmentMenu()
     {
@@ -88,7 +84,6 @@ private Q_SLOTS:
         QVERIFY(m_run->unit.waitQuiet());
         // Whatever the start left open goes first.
         QVERIFY(press(Qt::Key_Home));
-        QTest::qWait(1000);
     }
 
     void cleanupTestCase()

@@ -2,8 +2,7 @@
 // come from the hardware monitor on port 5678, the control manager's
 // stand-in records what the front end tells it, and what it draws is read
 // back from the screen it mirrors and the video pipeline's overlay buffers.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include <QDir>
 #include <QImage>
@@ -88,23 +87,20 @@ QRect opaqueExtent(const QByteArray &alpha, const QRect &rect)
 }
 } // namespace
 
-class TestCalipersE2e : public QObject
+class TestCalipersE2e : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
-    sim::HardwareMonitorSim m_keys;
     // The pointer in screen coordinates, as the arrows moved it.
     QPoint m_pointer;
 
-    bool press(int key, int times = 1)
+    // Keys in a row, as a hand on the keypad sends them: each taken by the
+    // front end before the next, none waited for beyond that.
+    bool send(int key, int times = 1)
     {
-        for (int i = 0; i < times; ++i) {
-            if (!m_keys.sendKey(key))
+        for (int i = 0; i < times; ++i)
+            if (!m_run->sendKey(key))
                 return false;
-            // The keypad's own pace: keys are never closer than this.
-            QThread::msleep(5);
-        }
         return true;
     }
 
@@ -113,8 +109,8 @@ class TestCalipersE2e : public QObject
     bool arrows(int right, int down, int left = 0, int up = 0)
     {
         m_pointer += QPoint(2 * right - left, 2 * down - up);
-        return press(Qt::Key_Right, right) && press(Qt::Key_Down, down) && press(Qt::Key_Left, left)
-            && press(Qt::Key_Up, up);
+        return send(Qt::Key_Right, right) && send(Qt::Key_Down, down) && send(Qt::Key_Left, left)
+            && send(Qt::Key_Up, up);
     }
 
     QImage settledScreen()
@@ -127,8 +123,8 @@ class TestCalipersE2e : public QObject
     // the edit menu's "Clear All" takes it off again.
     bool carryPointer(int right, int down, int left = 0)
     {
-        return press(Qt::Key_Return) && arrows(right, down, left) && press(Qt::Key_Return) && press(kEdit)
-            && press(kClearAll) && press(kBack);
+        return send(Qt::Key_Return) && arrows(right, down, left) && send(Qt::Key_Return) && send(kEdit)
+            && send(kClearAll) && send(kBack);
     }
 
 private Q_SLOTS:
@@ -159,7 +155,7 @@ private Q_SLOTS:
     {
         sim::ControlManagerSim &cm = m_run->unit.controlManager();
         cm.clearReceived();
-        QVERIFY(press(kCaliper));
+        QVERIFY(send(kCaliper));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::DRAWING_ACTIVE, "1"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::SCANNING_FROZEN, "1"), 10000);
         QVERIFY(!m_run->unit.receivedSetting(S::DRAWING_ACTIVE, "0"));
@@ -168,11 +164,11 @@ private Q_SLOTS:
     void distancesFollowTheArrows()
     {
         // Where the pointer is: a distance of no length marks it.
-        QVERIFY(press(Qt::Key_Return) && press(Qt::Key_Return));
+        QVERIFY(send(Qt::Key_Return) && send(Qt::Key_Return));
         const QRect mark = greenBounds(settledScreen(), kImageArea);
         QVERIFY(mark.isValid());
         m_pointer = mark.center();
-        QVERIFY(press(kEdit) && press(kClearAll) && press(kBack));
+        QVERIFY(send(kEdit) && send(kClearAll) && send(kBack));
         QVERIFY(kImageArea.adjusted(0, 0, -150, -100).contains(m_pointer));
 
         // Three horizontal distances, each on its own row: 40 pixels by
@@ -185,13 +181,13 @@ private Q_SLOTS:
         const QList<Case> cases = {{20, 0}, {30, 20}, {10, 0}};
         for (const Case &c : cases) {
             const QPoint start = m_pointer;
-            QVERIFY(press(Qt::Key_Return));
+            QVERIFY(send(Qt::Key_Return));
             QVERIFY(arrows(c.right, 0, c.left));
-            QVERIFY(press(Qt::Key_Return));
+            QVERIFY(send(Qt::Key_Return));
             const int length = m_pointer.x() - start.x();
             // The pointer leaves the line's row on a throwaway distance
             // straight down, so that both end crosses show.
-            QVERIFY(press(Qt::Key_Return) && arrows(0, 10) && press(Qt::Key_Return));
+            QVERIFY(send(Qt::Key_Return) && arrows(0, 10) && send(Qt::Key_Return));
             const QImage screen = settledScreen();
             // From the left arm of the start cross to the right arm of the
             // end cross.
@@ -203,7 +199,7 @@ private Q_SLOTS:
                 screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_distance_zol3.png"));
             }
             // Cleared, and back to the line's start, 20 pixels lower.
-            QVERIFY(press(kEdit) && press(kClearAll) && press(kBack));
+            QVERIFY(send(kEdit) && send(kClearAll) && send(kBack));
             QVERIFY(carryPointer(0, 0, length));
             QCOMPARE(m_pointer, start + QPoint(0, 20));
         }
@@ -216,10 +212,10 @@ private Q_SLOTS:
 
     void anAreaTracedWithTheArrowsClosesItself()
     {
-        QVERIFY(press(kArea));
+        QVERIFY(send(kArea));
         const QPoint start = m_pointer;
         const QRect around(start.x() - 20, start.y() - 20, 120, 80);
-        QVERIFY(press(Qt::Key_Return));
+        QVERIFY(send(Qt::Key_Return));
         // Right 30, down 30, left 30: three sides traced, in the colour of
         // the drawing in progress, and no value yet.
         QVERIFY(arrows(15, 15, 30));
@@ -233,14 +229,14 @@ private Q_SLOTS:
         screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_area_closed_zol3.png"));
         QVERIFY2(selectedPixels(screen, around) > tracing + 200, qPrintable(QString::number(tracing)));
         // Closed, the next select commits it.
-        QVERIFY(press(Qt::Key_Return));
+        QVERIFY(send(Qt::Key_Return));
         screen = settledScreen();
         QCOMPARE(selectedPixels(screen, around), 0);
         const QRect outline = greenBounds(screen, around);
         QVERIFY2(outline.width() >= 28 && outline.height() >= 28,
             qPrintable(QStringLiteral("%1x%2").arg(outline.width()).arg(outline.height())));
         screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/caliper_area_zol3.png"));
-        QVERIFY(press(kDist));
+        QVERIFY(send(kDist));
     }
 
     void aCalculationShowsItsPromptThenItsResultAtTheTopLeft()
@@ -252,8 +248,8 @@ private Q_SLOTS:
         m_run->unit.waitQuiet();
         QVERIFY(!opaqueExtent(m_run->unit.overlayAlpha(), corner).isValid());
 
-        QVERIFY(press(kCalcs));
-        QVERIFY(press(kLaLo));
+        QVERIFY(send(kCalcs));
+        QVERIFY(send(kLaLo));
         // "Draw LA": one line.
         QRect prompt;
         QTRY_VERIFY_WITH_TIMEOUT((prompt = opaqueExtent(m_run->unit.overlayAlpha(), corner)).isValid(), 10000);
@@ -261,8 +257,8 @@ private Q_SLOTS:
         QVERIFY(prompt.left() < kImageArea.left() + 10);
 
         // LA, then AO.
-        QVERIFY(press(Qt::Key_Return) && arrows(30, 0) && press(Qt::Key_Return));
-        QVERIFY(press(Qt::Key_Return) && arrows(0, 20) && press(Qt::Key_Return));
+        QVERIFY(send(Qt::Key_Return) && arrows(30, 0) && send(Qt::Key_Return));
+        QVERIFY(send(Qt::Key_Return) && arrows(0, 20) && send(Qt::Key_Return));
         // "LA: ..mm", "AO: ..mm", "LA/AO: ..%": three lines.
         m_run->unit.waitQuiet();
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -273,17 +269,17 @@ private Q_SLOTS:
     void tableDialogStoresTheSpeciesAndAChosenTable()
     {
         sim::ControlManagerSim &cm = m_run->unit.controlManager();
-        QVERIFY(press(kTable));
+        QVERIFY(send(kTable));
         // The patient's species is a table species: it is shown and stored.
         QTRY_COMPARE_WITH_TIMEOUT(cm.value(S::SPECIES_TABLE_NAME), QByteArray("Sheep"), 10000);
         // To the table row; Right steps over "BoorlaXMerino (BPD)", which
         // has no data, to "BoorlaXMerino (TD)".
-        QVERIFY(press(Qt::Key_Down));
-        QVERIFY(press(Qt::Key_Right));
+        QVERIFY(send(Qt::Key_Down));
+        QVERIFY(send(Qt::Key_Right));
         QTRY_COMPARE_WITH_TIMEOUT(cm.value(S::TABLE_NAME), QByteArray("BoorlaXMerino (TD)"), 10000);
         settledScreen().save(QStringLiteral(RENDER_DIR "/caliper_table_zol3.png"));
         // The opening key closes it.
-        QVERIFY(press(kTable));
+        QVERIFY(send(kTable));
         m_run->unit.waitQuiet();
     }
 
@@ -291,7 +287,7 @@ private Q_SLOTS:
     {
         QVERIFY(countOf(settledScreen(), kGreen) > 0);
         m_run->unit.controlManager().clearReceived();
-        QVERIFY(press(kCaliper));
+        QVERIFY(send(kCaliper));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::DRAWING_ACTIVE, "0"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::SCANNING_FROZEN, "0"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(countOf(settledScreen(), kGreen), 0, 10000);

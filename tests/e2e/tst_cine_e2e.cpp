@@ -7,8 +7,7 @@
 // control manager's stand-in records what it was asked, in order; what is on
 // top is read from the soft keys and the overlay of the screen the front end
 // mirrors.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "Qdm_Types.h"
 
@@ -43,25 +42,16 @@ const QString kData = QStringLiteral("/home/root/veltrin_data");
 const QString kBetween = QStringLiteral(" | ");
 } // namespace
 
-class TestCineEndToEnd : public QObject
+class TestCineEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_folder; // the patient's save folder, on the unit
     QString m_clip; // the clip the cine save stored (device path)
     QImage m_homeKeys;
     QImage m_browserKeys;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-    const sim::ControlManagerSim &cm() const { return m_run->unit.controlManager(); }
     QString onUnit(const QString &devicePath) const { return m_run->unit.path(devicePath); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
 
@@ -70,35 +60,9 @@ class TestCineEndToEnd : public QObject
     // The cine, stepping, source and freeze requests received, in order.
     QStringList trace() const
     {
-        QStringList steps;
-        for (const Ctl_Msg &m : cm().received()) {
-            switch (m.type) {
-            case T::CTL_MSG_CINELOOP_PLAY:
-                steps << QStringLiteral("play %1").arg(int(A::decode<A::Switch>(m).on));
-                break;
-            case T::CTL_MSG_CINELOOP_SAVE: steps << QStringLiteral("save cine"); break;
-            case T::CTL_MSG_STEP_FRAME:
-                steps << QStringLiteral("step %1").arg(A::decode<A::StepFrame>(m).frames);
-                break;
-            case T::CTL_MSG_VIDEO_SAVE: steps << QStringLiteral("save clip"); break;
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source show = A::decode<A::Source>(m);
-                steps << QStringLiteral("show %1 %2").arg(show.location).arg(show.source);
-                break;
-            }
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(m);
-                const QString value = QString::fromUtf8(write.value.value_or(QByteArray()));
-                if (write.id == S::SCANNING_FROZEN)
-                    steps << QStringLiteral("frozen ") + value;
-                else if (write.id == S::VIDEO_FROZEN)
-                    steps << QStringLiteral("clip frozen ") + value;
-                break;
-            }
-            default: break;
-            }
-        }
-        return steps;
+        return requests({T::CTL_MSG_CINELOOP_PLAY, T::CTL_MSG_CINELOOP_SAVE, T::CTL_MSG_STEP_FRAME,
+                            T::CTL_MSG_VIDEO_SAVE, T::CTL_MSG_SET_SOURCE, T::CFG_MSG_SET},
+            [](int id) { return id == S::SCANNING_FROZEN || id == S::VIDEO_FROZEN; });
     }
 
     int polls() const
@@ -140,7 +104,7 @@ private Q_SLOTS:
     {
         cm().clearReceived();
         QVERIFY(press(kFreeze));
-        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("frozen 2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("SCANNING_FROZEN=2/2"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(softKeys() != m_homeKeys, 10000);
         const QImage stopped = softKeys();
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_menu_zol3.png")));
@@ -164,9 +128,12 @@ private Q_SLOTS:
         cm().clearReceived();
         QVERIFY(press(kSaveCine));
         QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("play 1 | save cine"), 10000);
-        // The save dialog follows the flush: it covers part of the image.
-        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.05, 30000);
+        // The flush's progress, polled, ends with the confirmation sound;
+        // the save dialog follows it: it covers part of the image.
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().contains(AUDIO_CONFIRM), 30000);
         QVERIFY(polls() > 0);
+        QVERIFY(m_run->roundTrip());
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.05, 30000);
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_save_video_zol3.png")));
         QVERIFY(press(kSave));
@@ -187,16 +154,17 @@ private Q_SLOTS:
 
         cm().clearReceived();
         QVERIFY(press(kBack));
-        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("frozen 0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("SCANNING_FROZEN=0/2")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(softKeys() != cineKeys, 10000);
         QCOMPARE(cm().value(S::SCANNING_FROZEN), QByteArray("0"));
-        // The home key leaves the freeze key's state as it found it. A key of
-        // the bar may keep the focus the closed save dialog handed back,
-        // which shifts its label: later comparisons are made against the bar
-        // as it stands now.
+        // The home menu again, its keys as they were at the start.
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
+        // The freeze key's latch (FREEZE_BUTTON) still says frozen: leaving
+        // the cine menu unfreezes without it. The home key sets it back; it
+        // opens the super menu, whose Back closes it again.
         QVERIFY(press(kHome));
-        QVERIFY(m_run->unit.waitQuiet());
-        m_homeKeys = softKeys();
+        QVERIFY(press(kBack));
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
     }
 
     // The clip recalled in the browser: freeze steps it frame by frame,
@@ -211,7 +179,7 @@ private Q_SLOTS:
         m_browserKeys = softKeys();
         cm().clearReceived();
         QVERIFY(press(kSelect));
-        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("show 2 1")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("show 2 1 ") + m_clip), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(coveredShare() < 0.1, 10000);
         QVERIFY(m_run->unit.waitQuiet());
         const QImage reviewKeys = softKeys();
@@ -220,7 +188,7 @@ private Q_SLOTS:
 
         cm().clearReceived();
         QVERIFY(press(kFreeze));
-        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("clip frozen true"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("VIDEO_FROZEN=true/2"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(softKeys() != reviewKeys, 10000);
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/stepping_menu_zol3.png")));
         cm().clearReceived();
@@ -231,7 +199,7 @@ private Q_SLOTS:
 
         cm().clearReceived();
         QVERIFY(press(kFreeze));
-        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("clip frozen false")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("VIDEO_FROZEN=false/2")), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(softKeys(), reviewKeys, 10000);
         QCOMPARE(cm().value(S::VIDEO_FROZEN), QByteArray("false"));
 

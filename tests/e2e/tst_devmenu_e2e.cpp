@@ -6,8 +6,7 @@
 // arguments B then A ticked and Apply store "<chain>;B;A" and restart the
 // unit through the recording "shutdown" stub. Keys come through the hardware
 // monitor's port 5678; everything runs under the unit's device root.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "ServiceStick.h"
 #include "StubTool.h"
@@ -39,31 +38,15 @@ const QString kLuaPrepare = QStringLiteral("/usr/local/veltrin/bin/prepareLuaDev
 const QString kStickFolder = QStringLiteral("/media/sda1");
 } // namespace
 
-class TestDevMenuEndToEnd : public QObject
+class TestDevMenuEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
     QString root() const { return m_run->unit.path(QString()); }
-
-    bool press(int key, int times = 1)
-    {
-        sim::HardwareMonitorSim monitor;
-        for (int i = 0; i < times; ++i)
-            if (!monitor.sendKey(key) || !m_run->unit.waitQuiet())
-                return false;
-        return true;
-    }
 
     bool openDevelopmentMenu()
     {
-        for (const int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Left), int(Qt::Key_Right),
-                 int(Qt::Key_Return)})
-            if (!press(key))
-                return false;
-        return true;
+        return pressAll({Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return});
     }
 
 private Q_SLOTS:
@@ -105,10 +88,11 @@ private Q_SLOTS:
 
     void testingCopiesTheSticksBinAndIlcTestRestartsWithTheTickedArguments()
     {
+        const qsizetype mark = m_run->frontEnd.outputMark();
         QVERIFY(sim::UsbStickSim(root()).plug(QStringLiteral("/dev/sda1"), QStringLiteral("SERVICE"),
             QStringLiteral("1234-ABCD")));
         QVERIFY(sim::ServiceStick::write(root(), kStickFolder, true, false));
-        QTest::qWait(1500); // the mount watcher sees the stick
+        QVERIFY2(m_run->waitForMountedDrive(kStickFolder, mark), m_run->frontEnd.output().right(3000));
 
         QVERIFY(openDevelopmentMenu());
         QVERIFY(press(kTesting));

@@ -5,9 +5,7 @@
 // image keeps it where it is. The stand-in records what it was asked, in
 // order. The process runs once on a one-row unit and once on a two-row one
 // (VELTRIN_TEST_MODEL_ID).
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
-#include "RequestText.h"
+#include "EndToEndTest.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -28,39 +26,21 @@ constexpr int kPastTheWriteMs = kWriteDelayMs + 400;
 constexpr int kDoppler = Qt::Key_ScrollLock;
 } // namespace
 
-class TestDopplerEndToEnd : public QObject
+class TestDopplerEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     UnitModel m_model;
     // The edges as the control manager last heard them: left, right, top,
     // bottom in millionths.
     std::array<int, 4> m_edges{};
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
-
     // The box's writes and region requests, in order: "P1_ROI=v/format" and
     // "roi".
     QStringList boxTrace()
     {
-        QStringList steps;
-        for (const Ctl_Msg &m : cm().received()) {
-            if (m.type == T::CFG_MSG_SET) {
-                const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
-                if (std::find(std::begin(kEdgeIds), std::end(kEdgeIds), write.id) != std::end(kEdgeIds))
-                    steps << writeText(write);
-            } else if (m.type == T::CTL_MSG_SET_ROI) {
-                steps << QStringLiteral("roi");
-            }
-        }
-        return steps;
+        return requests({T::CFG_MSG_SET, T::CTL_MSG_SET_ROI},
+            [](int id) { return std::find(std::begin(kEdgeIds), std::end(kEdgeIds), id) != std::end(kEdgeIds); });
     }
 
     // The trace one group of the box must give: the edges that changed from
@@ -200,11 +180,8 @@ private Q_SLOTS:
         // Three quick steps right: one group half a second after the last,
         // both side edges three steps further.
         cm().clearReceived();
-        {
-            sim::HardwareMonitorSim monitor;
-            for (int i = 0; i < 3; ++i)
-                QVERIFY(monitor.sendKey(Qt::Key_Right));
-        }
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_run->sendKey(Qt::Key_Right));
         qint64 afterMs = 0;
         QVERIFY(awaitGroup(0, &afterMs));
         QVERIFY2(afterMs >= kWriteDelayMs - 50 && afterMs < 5000, qPrintable(QString::number(afterMs)));
@@ -237,7 +214,9 @@ private Q_SLOTS:
         cm().clearReceived();
         QVERIFY(press(Qt::Key_Up));
         QVERIFY(press(Qt::Key_Right));
-        QVERIFY(m_run->unit.waitQuiet(kPastTheWriteMs));
+        // Nothing, not even once the front end has run the timers its box
+        // writes with would have fired.
+        QVERIFY(m_run->waitForFrontEndTime(kWriteDelayMs));
         QVERIFY2(boxTrace().isEmpty(), qPrintable(boxTrace().join(u'|')));
         QVERIFY(cm().roiRequests().isEmpty());
 

@@ -2,8 +2,7 @@
 // with a stand-in stick in and PACS upload off, the review key opens the
 // browser on a stored image and Export copies it onto the stick by itself.
 // Keys come through the hardware monitor's port 5678.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 #include "SavedMedia.h"
 #include "UsbStickSim.h"
 
@@ -23,19 +22,9 @@ constexpr int kExport = Qt::Key_F4; // the browser's fourth soft key
 const QString kData = QStringLiteral("/home/root/veltrin_data");
 } // namespace
 
-class TestExportEndToEnd : public QObject
+class TestExportEndToEnd : public EndToEndTest
 {
     Q_OBJECT
-
-    std::unique_ptr<FrontEndOnUnit> m_run;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -70,9 +59,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
         file.close();
 
+        const qsizetype mark = m_run->frontEnd.outputMark();
         QVERIFY(sim::UsbStickSim(m_run->unit.path(QString()))
                     .plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
-        QTest::qWait(1500); // the mount watcher sees the stick
+        QVERIFY2(m_run->waitForMountedDrive(QStringLiteral("/media/sda1"), mark), m_run->frontEnd.output().right(3000));
 
         QVERIFY(press(kReview));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayCoveredShare() > 0.9, 10000);

@@ -411,7 +411,8 @@ private Q_SLOTS:
         QVERIFY(monitor.sendRecord(5, 0)); // released: nothing
         QVERIFY(monitor.sendRecord(5, 1));
         if (powersOff) {
-            QCOMPARE(run.frontEnd.waitForExit(), 0);
+            // Unanswered, the question takes the front end's reply timeout.
+            QCOMPARE(run.frontEnd.waitForExit(FrontEndProcess::kReplyTimeoutMs + 60000), 0);
             QVERIFY2(run.frontEnd.output().contains("Power button pressed, shutting down!"), run.frontEnd.output());
             QCOMPARE(run.frontEnd.output().contains("the save completion is unknown"), savePercent < 0);
             return;
@@ -428,18 +429,16 @@ private Q_SLOTS:
     {
         FrontEndOnUnit run(false);
         QVERIFY2(run.start(FrontEndOnUnit::MailboxOpen), run.why());
-        // The window, made before it opened its mailbox, would poll from now.
-        QElapsedTimer sinceMade;
-        sinceMade.start();
         QCOMPARE(run.manager.open(), CPF_OK);
         QCOMPARE(exchange(run.manager, CPF_IPC_MSG_START, 2, 30000), QList<int>({7, CPF_IPC_MSG_START_COMP}));
         QVERIFY(run.frontEnd.waitForOutput("SI5332 not available!"));
         // The notice covers the image area, which is clear otherwise.
         QTRY_VERIFY_WITH_TIMEOUT(run.unit.screenAlpha(kWidth / 3, kHeight / 2) > 0, 10000);
         // Registered, but the alarm lines are not polled: nothing has read
-        // them a poll's period (4096 ms) on.
+        // them once the front end has run its timers of the next poll period
+        // (4096 ms), when a poll started with the window would have come.
         QCOMPARE(run.unit.driver().registeredProcesses(), QList<qint64>{run.frontEnd.pid()});
-        QTest::qWait(int(qMax<qint64>(0, 4096 + 1000 - sinceMade.elapsed())));
+        QVERIFY2(run.waitForFrontEndTime(4096), run.frontEnd.output().right(3000).constData());
         QCOMPARE(run.unit.driver().reads(), 0);
         QCOMPARE(run.end(), 0);
     }

@@ -6,8 +6,7 @@
 // file; the carcass images by kind; a name in the wrong letter case changes
 // nothing; and the sheep workflow takes over.
 
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "BluetoothDaemonSim.h"
 
@@ -28,27 +27,12 @@ const QByteArray kTag = "9820001234";
 const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 } // namespace
 
-class TestHerdEndToEnd : public QObject
+class TestHerdEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     sim::BluetoothDaemonSim m_daemon;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
-    bool type(const QByteArray &letters)
-    {
-        for (const char letter : letters)
-            if (!press(letter))
-                return false;
-        return true;
-    }
     QByteArray read(const QString &devicePath) const
     {
         QFile file(m_run->unit.path(devicePath));
@@ -95,7 +79,7 @@ private Q_SLOTS:
     {
         // The front end registers with the daemon a few seconds after start.
         QVERIFY(m_daemon.waitForReceived(1, std::chrono::seconds(30)));
-        QTest::qWait(500);
+        QVERIFY(m_run->waitForDelayedStartup());
         QCOMPARE(m_daemon.pushRfid(kTag), CPF_OK);
         QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::NEW_RFID_TAG), kTag, 60000);
         QVERIFY(m_run->unit.waitQuiet());
@@ -117,8 +101,9 @@ private Q_SLOTS:
         QCOMPARE(results.mid(title.size()).count('\n'), 1);
         QVERIFY2(results.endsWith("," + kTag + ",,Group 2,1,1," + kTag + "_Group 2_0.jpg\n"), results.constData());
 
-        // A frozen image: a 2 s clip, then live again.
-        QTest::qWait(400);
+        // A frozen image: a 2 s clip, then live again. The control manager
+        // takes one save at a time: the image's has ended.
+        cm().waitForSave();
         cm().setValue(S::SCANNING_FROZEN, "1", true);
         QVERIFY(m_run->frontEndHas(S::SCANNING_FROZEN, "1"));
         QVERIFY(m_run->unit.waitQuiet());
@@ -130,7 +115,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0.mp4\n"), 60000);
 
         // The same class again: the first image stays, the next takes "_2".
-        QTest::qWait(400);
+        cm().waitForSave();
         QVERIFY(press(Qt::Key_2));
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/" + kTag + "_Group 2_0_2.jpg").startsWith("\xff\xd8\xff"), 60000);
         QVERIFY(read(image).startsWith("\xff\xd8\xff"));
@@ -139,7 +124,7 @@ private Q_SLOTS:
 
     void carcassImagesByKind()
     {
-        QTest::qWait(400);
+        cm().waitForSave();
         cm().setValue(S::CARCASS_SAVE_BUTTON_ENABLE, "Off", true);
         cm().setValue(S::CARCASS_MERIT_FILE_DELIMITER, ".", true);
         cm().setValue(S::CARCASS_MERIT_R_NUMBER, "0", true);
@@ -150,12 +135,18 @@ private Q_SLOTS:
         // One image at a time: the control manager refuses a save while one runs.
         QVERIFY(press(Qt::Key_R));
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R1.jpg").startsWith("\xff\xd8\xff"), 60000);
+        cm().waitForSave();
         QVERIFY(press(Qt::Key_R));
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R2.jpg").startsWith("\xff\xd8\xff"), 60000);
+        cm().waitForSave();
         const qsizetype saves = cm().savePaths().size();
+        const qsizetype refusals = m_run->unit.sounds().count(AUDIO_ERROR);
         QVERIFY(press(kAuto));
         QVERIFY(press(kSave));
-        QTest::qWait(500);
+        // Nothing saved: both keys are refused with the error beep, which
+        // comes once each key has been handled, and a save would have been
+        // asked for by then.
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->unit.sounds().count(AUDIO_ERROR), refusals + 2, 10000);
         QCOMPARE(cm().savePaths().size(), saves);
 
         // A name in another letter case changes nothing.

@@ -3,8 +3,7 @@
 // control manager, whose stand-in records what it was asked, in order. The
 // process runs once on a one-row unit and once on a two-row one
 // (VELTRIN_TEST_MODEL_ID); each layout's keys are tried on its own unit.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "Qdm_Types.h"
 
@@ -38,52 +37,26 @@ constexpr int kTwoRowBack = Qt::Key_F12;
 constexpr int kTwoRowNoProbeDual = Qt::Key_F7;
 } // namespace
 
-class TestHomeEndToEnd : public QObject
+class TestHomeEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     UnitModel m_model;
     bool m_twoRows = false;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     // What the keys asked, in order: settings written, view modes, sources
     // shown and focus moves.
     QStringList trace()
     {
-        QStringList steps;
-        for (const Ctl_Msg &m : cm().received()) {
-            if (m.type == T::CFG_MSG_SET) {
-                const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
-                steps << QStringLiteral("set %1 %2").arg(write.id).arg(
-                    QString::fromUtf8(write.value.value_or(QByteArray())));
-            } else if (m.type == T::CTL_MSG_VIEW_MODE_SET) {
-                steps << QStringLiteral("view %1").arg(Ctl_Args::decode<Ctl_Args::ViewMode>(m).mode);
-            } else if (m.type == T::CTL_MSG_SET_SOURCE) {
-                const Ctl_Args::Source show = Ctl_Args::decode<Ctl_Args::Source>(m);
-                steps << QStringLiteral("show %1 %2").arg(show.location).arg(show.source);
-            } else if (m.type == T::CTL_MSG_SET_FOCUS) {
-                steps << QStringLiteral("focus %1").arg(Ctl_Args::decode<Ctl_Args::Focus>(m).location);
-            }
-        }
-        return steps;
+        return requests({T::CFG_MSG_SET, T::CTL_MSG_VIEW_MODE_SET, T::CTL_MSG_SET_SOURCE, T::CTL_MSG_SET_FOCUS});
     }
 
     // The values written to id, in order.
     QStringList writes(S::SettingId id)
     {
         QStringList values;
-        const QString prefix = QStringLiteral("set %1 ").arg(int(id));
-        for (const QString &step : trace())
-            if (step.startsWith(prefix))
-                values << step.mid(prefix.size());
+        for (const QByteArray &value : m_run->unit.writtenValues(id))
+            values << QString::fromUtf8(value);
         return values;
     }
 
@@ -176,8 +149,8 @@ private Q_SLOTS:
     {
         QVERIFY(press(kDual));
         QStringList steps = trace();
-        QVERIFY2(steps.indexOf(QStringLiteral("view 1")) >= 0, qPrintable(steps.join(u'|')));
-        QVERIFY2(steps.indexOf(QStringLiteral("show 0 0")) > steps.indexOf(QStringLiteral("view 1")),
+        QVERIFY2(steps.indexOf(QStringLiteral("view 1 full 0")) >= 0, qPrintable(steps.join(u'|')));
+        QVERIFY2(steps.indexOf(QStringLiteral("show 0 0")) > steps.indexOf(QStringLiteral("view 1 full 0")),
             qPrintable(steps.join(u'|')));
         cm().clearReceived();
         QVERIFY(press(Qt::Key_F1)); // Side
@@ -187,7 +160,7 @@ private Q_SLOTS:
         cm().clearReceived();
         QVERIFY(press(kBack));
         steps = trace();
-        QVERIFY2(steps.contains(QStringLiteral("view 0")) && steps.contains(QStringLiteral("show 2 0")),
+        QVERIFY2(steps.contains(QStringLiteral("view 0 full 0")) && steps.contains(QStringLiteral("show 2 0")),
             qPrintable(steps.join(u'|')));
     }
 
@@ -261,10 +234,10 @@ private Q_SLOTS:
         QVERIFY(press(m_twoRows ? kTwoRowUpRight : kFreq));
         QVERIFY2(trace().isEmpty(), qPrintable(trace().join(u'|')));
         QVERIFY(press(m_twoRows ? kTwoRowNoProbeDual : kNoProbeDual));
-        QVERIFY2(trace().contains(QStringLiteral("view 1")), qPrintable(trace().join(u'|')));
+        QVERIFY2(trace().contains(QStringLiteral("view 1 full 0")), qPrintable(trace().join(u'|')));
         cm().clearReceived();
         QVERIFY(press(m_twoRows ? kTwoRowBack : kBack));
-        QVERIFY2(trace().contains(QStringLiteral("view 0")), qPrintable(trace().join(u'|')));
+        QVERIFY2(trace().contains(QStringLiteral("view 0 full 0")), qPrintable(trace().join(u'|')));
     }
 };
 

@@ -5,8 +5,7 @@
 // under the device root. "Audio" sets the stand-in codec's controls and its
 // buttons reach the control manager; "Probe" reads the probe's record and
 // Save writes it back.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "AudioSim.h"
 #include "BluetoothDaemonSim.h"
@@ -38,31 +37,19 @@ constexpr int kBtRxTests = kF1 + 3;
 constexpr int kSave = kF1;
 } // namespace
 
-class TestHardwareTestEndToEnd : public QObject
+class TestHardwareTestEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     sim::BluetoothDaemonSim m_daemon;
     QString m_root;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key) { return m_run->press(key); }
-    bool pressAll(std::initializer_list<int> keys) { return m_run->pressAll(keys); }
     // Home, the hidden sequence, then "Hardware". Each test ends below the
     // home menu, since Home on the home menu itself goes on to the super
     // menu.
     bool openHardwareMenu()
     {
         return pressAll({Qt::Key_Home, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, kHardware});
-    }
-    bool pressTimes(int key, int times)
-    {
-        for (int i = 0; i < times; ++i)
-            if (!press(key))
-                return false;
-        return true;
     }
 
 private Q_SLOTS:
@@ -82,7 +69,6 @@ private Q_SLOTS:
         QVERIFY2(m_run->start(), m_run->why());
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(press(Qt::Key_Home));
-        QTest::qWait(500);
     }
 
     void cleanupTestCase()
@@ -104,7 +90,7 @@ private Q_SLOTS:
         // Bluetooth receive: Type, Mode, then the start button; Standard's
         // rows in their order.
         QVERIFY(press(kBtRxTests));
-        QVERIFY(pressTimes(Qt::Key_Down, 3));
+        QVERIFY(press(Qt::Key_Down, 3));
         QVERIFY(press(Qt::Key_Return));
         const QStringList standard{QStringLiteral("0x3f 0x10c 0x00 0x00 0xff 0xff 0xff 0xff 0xff 0x64"),
             QStringLiteral("0x01 0x001 0x33 0x8b 0xe9 0x04 0x00"),
@@ -148,7 +134,7 @@ private Q_SLOTS:
 
         // The four button rows come last: four Ups from the first row reach
         // the recording button.
-        QVERIFY(pressTimes(Qt::Key_Up, 4));
+        QVERIFY(press(Qt::Key_Up, 4));
         QVERIFY(press(Qt::Key_Return));
         QTRY_VERIFY_WITH_TIMEOUT(!cm().audio().recorded().isEmpty(), 10000);
         QVERIFY(cm().audio().recording());

@@ -2,7 +2,7 @@
 // manager's stand-in pushes the needle guide's settings and records the zoom
 // requests; the keys come from the hardware monitor on port 5678; what the
 // front end draws is read back from the video pipeline's overlay buffers.
-#include "FrontEndOnUnit.h"
+#include "EndToEndTest.h"
 #include "HardwareMonitorSim.h"
 
 #include <QDeadlineTimer>
@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
-#include <QThread>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -66,11 +65,9 @@ bool allWithin(const QList<int> &columns, int from, int to)
 }
 } // namespace
 
-class TestImageArea : public QObject
+class TestImageArea : public EndToEndTest
 {
     Q_OBJECT
-
-    std::unique_ptr<FrontEndOnUnit> m_run;
 
 private Q_SLOTS:
     void initTestCase()
@@ -94,14 +91,13 @@ private Q_SLOTS:
 
     void needleGuideReachesTheOverlay()
     {
-        sim::ControlManagerSim &cm = m_run->unit.controlManager();
         const int centre = kImageArea.left() + kImageArea.width() / 2;
         const int top = kImageArea.top() + 2;
         const int bottom = kImageArea.bottom() - 2;
         QVERIFY(opaqueColumns(m_run->unit.overlayAlpha(), top, bottom).isEmpty());
 
-        cm.setValue(S::GUIDE_ANGLE, "0", true);
-        cm.setValue(S::NEEDLE_GUIDE, "On", true);
+        cm().setValue(S::GUIDE_ANGLE, "0", true);
+        cm().setValue(S::NEEDLE_GUIDE, "On", true);
         // Upright through the image's centre, dashed: opaque rows and gaps.
         QTRY_VERIFY_WITH_TIMEOUT(
             allWithin(opaqueColumns(m_run->unit.overlayAlpha(), top, bottom), centre - 2, centre + 2), 10000);
@@ -120,13 +116,13 @@ private Q_SLOTS:
         }
         screen.copy(kImageArea).save(QStringLiteral(RENDER_DIR "/guide_overlay_0_zol3.png"));
 
-        cm.setValue(S::NEEDLE_GUIDE, "Off", true);
+        cm().setValue(S::NEEDLE_GUIDE, "Off", true);
         QTRY_VERIFY_WITH_TIMEOUT(opaqueColumns(m_run->unit.overlayAlpha(), top, bottom).isEmpty(), 10000);
 
         // A negative angle leans the top to the right. (A pushed angle is
         // only stored; the guide shows it when it is next drawn.)
-        cm.setValue(S::GUIDE_ANGLE, "-20", true);
-        cm.setValue(S::NEEDLE_GUIDE, "On", true);
+        cm().setValue(S::GUIDE_ANGLE, "-20", true);
+        cm().setValue(S::NEEDLE_GUIDE, "On", true);
         QTRY_VERIFY_WITH_TIMEOUT(
             allWithin(opaqueColumns(m_run->unit.overlayAlpha(), top, top + 60), centre + 20, kImageArea.right()),
             10000);
@@ -134,16 +130,15 @@ private Q_SLOTS:
             allWithin(opaqueColumns(m_run->unit.overlayAlpha(), bottom - 60, bottom), kImageArea.left(), centre - 20));
         m_run->unit.screen().copy(kImageArea).save(QStringLiteral(RENDER_DIR "/guide_overlay_minus20_zol3.png"));
 
-        cm.setValue(S::NEEDLE_GUIDE, "Off", true);
+        cm().setValue(S::NEEDLE_GUIDE, "Off", true);
         QTRY_VERIFY_WITH_TIMEOUT(opaqueColumns(m_run->unit.overlayAlpha(), top, bottom).isEmpty(), 10000);
-        cm.setValue(S::GUIDE_ANGLE, "0", true);
+        cm().setValue(S::GUIDE_ANGLE, "0", true);
     }
 
     void zoomBoxThroughTheKeypad()
     {
-        sim::ControlManagerSim &cm = m_run->unit.controlManager();
         sim::HardwareMonitorSim monitor;
-        cm.clearReceived();
+        cm().clearReceived();
         QVERIFY(monitor.sendKey(kZoom));
         // The box shows: 16 x 12 inside a 2-pixel outline.
         QRect outline;
@@ -155,8 +150,8 @@ private Q_SLOTS:
             {int(Qt::Key_Return), int(Qt::Key_Right), int(Qt::Key_Right), int(Qt::Key_Right), int(Qt::Key_Return)})
             QVERIFY(monitor.sendKey(key));
         // The box in pane coordinates, grown to 19 x 14.
-        QTRY_COMPARE_WITH_TIMEOUT(cm.zoomArea().size(), QSize(19, 14), 10000);
-        const QPoint sent = cm.zoomArea().topLeft() + kImageArea.topLeft();
+        QTRY_COMPARE_WITH_TIMEOUT(cm().zoomArea().size(), QSize(19, 14), 10000);
+        const QPoint sent = cm().zoomArea().topLeft() + kImageArea.topLeft();
         QVERIFY2((sent - corner).manhattanLength() <= 2,
             qPrintable(
                 QStringLiteral("sent %1,%2 drawn %3,%4").arg(sent.x()).arg(sent.y()).arg(corner.x()).arg(corner.y())));
@@ -166,23 +161,21 @@ private Q_SLOTS:
 
         // Zoom again: the whole screen.
         QVERIFY(monitor.sendKey(kZoom));
-        QTRY_COMPARE_WITH_TIMEOUT(cm.zoomArea(), QRect(0, 0, kWidth, kHeight), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().zoomArea(), QRect(0, 0, kWidth, kHeight), 10000);
         QCOMPARE(m_run->unit.receivedCount(T::CTL_MSG_SET_ZOOM), 2);
     }
 
     void noZoomOnAFrozenImage()
     {
-        sim::ControlManagerSim &cm = m_run->unit.controlManager();
-        sim::HardwareMonitorSim monitor;
-        cm.setValue(S::SCANNING_FROZEN, "1", true);
+        cm().setValue(S::SCANNING_FROZEN, "1", true);
         QVERIFY(m_run->frontEndHas(S::SCANNING_FROZEN, "1"));
-        cm.clearReceived();
-        QVERIFY(monitor.sendKey(kZoom));
-        // The refusal shows on the screen; a zoom request would have come by
-        // now.
-        QTest::qWait(1500);
+        cm().clearReceived();
+        QVERIFY(press(kZoom));
+        // Refused: the error message and its beep, once the key has been
+        // handled; nothing asked to zoom by then.
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().contains(AUDIO_ERROR), 10000);
         QCOMPARE(m_run->unit.receivedCount(T::CTL_MSG_SET_ZOOM), 0);
-        cm.setValue(S::SCANNING_FROZEN, "0", true);
+        cm().setValue(S::SCANNING_FROZEN, "0", true);
     }
 };
 

@@ -5,7 +5,7 @@
 // 4 GB, and the upgrade command writing the boot variable and rebooting
 // through the device root's recording telinit two seconds after its reply.
 // veltrin-cmd, the tool of sim/, asks too.
-#include "FrontEndOnUnit.h"
+#include "EndToEndTest.h"
 #include "IpcTestClient.h"
 
 #include "StubTool.h"
@@ -39,16 +39,13 @@ QByteArray word(quint32 value)
 }
 } // namespace
 
-class TestIpcEndToEnd : public QObject
+class TestIpcEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     std::unique_ptr<sim::UsbStickSim> m_sticks;
     std::unique_ptr<sim::BootEnvironment> m_boot;
     QString m_root;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
 
     std::unique_ptr<IpcTestClient> client()
     {

@@ -4,14 +4,13 @@
 // up every key is outlined on the keypad's picture and reaches nothing else
 // (Freeze writes nothing, Home leaves the test up), yet still clicks; the
 // lid-closed record ends it, and keys work again.
-#include "FrontEndOnUnit.h"
+#include "EndToEndTest.h"
 #include "HardwareMonitorSim.h"
 
 #include "Qdm_Types.h"
 
 #include <QImage>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
 
@@ -42,22 +41,9 @@ int bluePixels(const QImage &screen)
 }
 } // namespace
 
-class TestKeyboardTestEndToEnd : public QObject
+class TestKeyboardTestEndToEnd : public EndToEndTest
 {
     Q_OBJECT
-
-    std::unique_ptr<FrontEndOnUnit> m_run;
-    sim::HardwareMonitorSim m_monitor;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        if (!m_monitor.sendKey(key))
-            return false;
-        QThread::msleep(5);
-        return m_run->unit.waitQuiet();
-    }
 
     QImage settledScreen()
     {
@@ -69,15 +55,7 @@ class TestKeyboardTestEndToEnd : public QObject
     // clearReceived(), without the keyboard light every key keeps on.
     QStringList writes() const
     {
-        QStringList found;
-        for (const Ctl_Msg &m : m_run->unit.controlManager().received()) {
-            if (m.type != T::CFG_MSG_SET)
-                continue;
-            const A::SettingWrite write = A::decode<A::SettingWrite>(m);
-            if (write.id != S::KEYBOARD_BACKLIGHT)
-                found << QString::fromLatin1(S::settingName(write.id));
-        }
-        return found;
+        return requests({T::CFG_MSG_SET}, [](int id) { return id != S::KEYBOARD_BACKLIGHT; });
     }
 
     int clicks() const
@@ -115,10 +93,10 @@ private Q_SLOTS:
         for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Left), int(Qt::Key_Right), int(Qt::Key_Return),
                  kHardware, kKeyboard, kMain})
             QVERIFY(press(key));
-        // The release of the key that opened the test is the test's first
-        // key: its outline may already be there.
+        // The key that opened the test was pressed before it: its release
+        // outlines nothing.
         const int opened = bluePixels(settledScreen());
-        QVERIFY(opened >= before);
+        QCOMPARE(opened, before);
 
         // Q pressed and released: its outline stays blue.
         cm().clearReceived();
@@ -138,12 +116,13 @@ private Q_SLOTS:
 
         // Closing the lid deletes every handler, the test with them: the
         // outlines go, and Freeze freezes again.
-        QVERIFY(m_monitor.sendRecord(0, 1));
+        QVERIFY(sim::HardwareMonitorSim().sendRecord(0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::LID_OPEN, "false"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(bluePixels(settledScreen()) <= before, 10000);
         cm().clearReceived();
         QVERIFY(press(kFreeze));
-        QTRY_VERIFY_WITH_TIMEOUT(writes().contains(QStringLiteral("SCANNING_FROZEN")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(writes(),
+            (QStringList{QStringLiteral("FREEZE_BUTTON=true/2"), QStringLiteral("SCANNING_FROZEN=2/2")}), 10000);
     }
 };
 

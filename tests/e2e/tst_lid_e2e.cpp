@@ -8,22 +8,19 @@
 // polled and stores the clip, and whose Back unfreezes; Config writes
 // nothing on opening. The control manager's stand-in records what it was
 // asked, in order.
-#include "FrontEndOnUnit.h"
+#include "EndToEndTest.h"
 #include "HardwareMonitorSim.h"
-#include "RequestText.h"
 
 #include "Qdm_Types.h"
 
 #include <QImage>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
 
 namespace {
 using namespace e2e;
 using S = Cfg_Settings;
-namespace A = Ctl_Args;
 
 constexpr int kFreeze = Qt::Key_F17;
 constexpr int kReturn = Qt::Key_Return;
@@ -47,26 +44,11 @@ int greenPixels(const QImage &screen)
 }
 } // namespace
 
-class TestLidEndToEnd : public QObject
+class TestLidEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
-    sim::HardwareMonitorSim m_monitor;
     int m_tab = 0; // the current tab of the root menu, as the keys moved it
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-    const sim::ControlManagerSim &cm() const { return m_run->unit.controlManager(); }
-
-    bool press(int key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            if (!m_monitor.sendKey(key))
-                return false;
-            QThread::msleep(5);
-        }
-        return m_run->unit.waitQuiet();
-    }
 
     // Moves along the root menu's tab row to tab (Right, wrapping).
     bool goToTab(int tab)
@@ -81,32 +63,9 @@ class TestLidEndToEnd : public QObject
     // light every key keeps on).
     QStringList trace() const
     {
-        QStringList steps;
-        for (const Ctl_Msg &m : cm().received()) {
-            switch (m.type) {
-            case T::CTL_MSG_VIEW_MODE_SET: {
-                const A::ViewMode view = A::decode<A::ViewMode>(m);
-                steps << QStringLiteral("view %1 full %2").arg(view.mode).arg(int(view.fullscreen));
-                break;
-            }
-            case T::CTL_MSG_SET_SOURCE: {
-                const A::Source show = A::decode<A::Source>(m);
-                steps << QStringLiteral("show %1 %2").arg(show.location).arg(show.source);
-                break;
-            }
-            case T::CTL_MSG_CINELOOP_SAVE: steps << QStringLiteral("save cine"); break;
-            case T::CTL_MSG_VIDEO_SAVE: steps << QStringLiteral("save clip"); break;
-            case T::CFG_MSG_SET: {
-                const A::SettingWrite write = A::decode<A::SettingWrite>(m);
-                if (write.id == S::KEYBOARD_BACKLIGHT)
-                    break;
-                steps << writeText(write);
-                break;
-            }
-            default: break;
-            }
-        }
-        return steps;
+        return requests({T::CTL_MSG_VIEW_MODE_SET, T::CTL_MSG_SET_SOURCE, T::CTL_MSG_CINELOOP_SAVE,
+                            T::CTL_MSG_VIDEO_SAVE, T::CFG_MSG_SET},
+            [](int id) { return id != S::KEYBOARD_BACKLIGHT; });
     }
 
     QString traced() const { return trace().join(kBetween); }
@@ -180,7 +139,7 @@ private Q_SLOTS:
     {
         const QImage open = settledScreen();
         cm().clearReceived();
-        QVERIFY(m_monitor.sendRecord(0, 1));
+        QVERIFY(sim::HardwareMonitorSim().sendRecord(0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(S::LID_OPEN, "false"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(settledScreen().copy(0, kHeight - 30, kWidth, 30) != open.copy(0, kHeight - 30, kWidth, 30), 10000);
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/lid_closed_tabs_zol3.png")));
@@ -240,10 +199,10 @@ private Q_SLOTS:
         QCOMPARE(traced(), QStringLiteral("view 0 full 1"));
         QCOMPARE(cm().value(S::FULLSCREEN), QByteArray("1"));
         cm().clearReceived();
-        QVERIFY(press(Qt::Key_F1 + Fullscreen));
+        QVERIFY(press(int(Qt::Key_F1) + Fullscreen));
         QCOMPARE(traced(), QString());
 
-        QVERIFY(press(Qt::Key_F1 + Distance));
+        QVERIFY(press(int(Qt::Key_F1) + Distance));
         QCOMPARE(traced(), QStringLiteral("view 0 full 0 | SCANNING_FROZEN=1/2"));
         measureADistance();
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/lid_distance_after_fullscreen_zol3.png")));
@@ -251,7 +210,7 @@ private Q_SLOTS:
         // Super (its function key: the tabs do not follow the function
         // keys pressed while they were hidden) clears it and scans again.
         cm().clearReceived();
-        QVERIFY(press(Qt::Key_F1 + Super));
+        QVERIFY(press(int(Qt::Key_F1) + Super));
         QVERIFY(m_run->unit.receivedSetting(S::SCANNING_FROZEN, "0"));
         QCOMPARE(greenPixels(settledScreen()), 0);
     }
@@ -292,7 +251,7 @@ private Q_SLOTS:
     void openingConfigWritesNothing()
     {
         cm().clearReceived();
-        QVERIFY(press(Qt::Key_F1 + Scan));
+        QVERIFY(press(int(Qt::Key_F1) + Scan));
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/lid_config_zol3.png")));
         QCOMPARE(traced(), QString());

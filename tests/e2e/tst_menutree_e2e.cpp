@@ -6,7 +6,7 @@
 // run time about once a second; a new SD output format is written and the
 // unit restarts (the front end ends with status 0). Keys come through the
 // hardware monitor's port 5678; everything runs under the unit's device root.
-#include "FrontEndOnUnit.h"
+#include "EndToEndTest.h"
 #include "HardwareMonitorSim.h"
 
 #include "Ctl_MsgLayouts.h"
@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -53,26 +54,17 @@ constexpr int kYes = kF1;
 const QString kTrainingRoot = QStringLiteral("/usr/local/veltrin/training");
 } // namespace
 
-class TestMenuTreeEndToEnd : public QObject
+class TestMenuTreeEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_root;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     // The show requests since the last clear: "live" or the shown file.
     QStringList shown() const
     {
         QStringList requests;
-        for (const Ctl_Msg &m : m_run->unit.controlManager().received()) {
+        for (const Ctl_Msg &m : cm().received()) {
             if (m.type != T::CTL_MSG_SET_SOURCE)
                 continue;
             const A::Source source = A::decode<A::Source>(m);
@@ -84,7 +76,7 @@ class TestMenuTreeEndToEnd : public QObject
     int runTimeReads() const
     {
         int reads = 0;
-        for (const Ctl_Msg &m : m_run->unit.controlManager().received())
+        for (const Ctl_Msg &m : cm().received())
             if (m.type == T::CFG_MSG_GET && A::decode<A::Setting>(m).id == S::TOTAL_RUNTIME)
                 ++reads;
         return reads;
@@ -152,14 +144,19 @@ private Q_SLOTS:
         QVERIFY(press(kSetup));
         QVERIFY(press(kSystem));
         cm().clearReceived();
+        QElapsedTimer sinceKey;
+        sinceKey.start();
         QVERIFY(press(kInfo));
-        QTest::qWait(2600);
-        const int reads = runTimeReads();
-        QVERIFY2(reads >= 2 && reads <= 5, qPrintable(QString::number(reads)));
+        // One read as it opens, then one a second: the third comes two
+        // periods after the first at the soonest (a coarse timer may fire
+        // 5 % early).
+        QTRY_VERIFY_WITH_TIMEOUT(runTimeReads() >= 3, 30000);
+        QVERIFY2(sinceKey.elapsed() >= 1900, qPrintable(QString::number(sinceKey.elapsed())));
         QVERIFY(press(kInfo)); // the opening key closes the dialog
-        QVERIFY(m_run->unit.waitQuiet());
         const int after = runTimeReads();
-        QTest::qWait(1500);
+        // Nothing more once it is closed: not while the front end runs the
+        // timers of the next two seconds, which would have read twice.
+        QVERIFY(m_run->waitForFrontEndTime(2000));
         QCOMPARE(runTimeReads(), after);
 
         // No stick: only the error; then with one.
@@ -167,9 +164,11 @@ private Q_SLOTS:
         QVERIFY(press(kExportLogs));
         QCOMPARE(sim::StubTool::calls(m_root, QLatin1String(sim::ShellTools::kCp)), cpBefore);
         QVERIFY(press(kF1)); // the error message's OK
+        const qsizetype mark = m_run->frontEnd.outputMark();
         QVERIFY(sim::UsbStickSim(m_root).plug(
             QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
-        QTest::qWait(1500); // the mount watcher sees the stick
+        QVERIFY2(m_run->waitForMountedDrive(QStringLiteral("/media/sda1"), mark), m_run->frontEnd.output().right(3000));
+        const qsizetype confirmations = m_run->unit.sounds().count(AUDIO_CONFIRM);
         QVERIFY(press(kExportLogs));
         const QDate today = QDate::currentDate();
         const QString dated = QStringLiteral("/media/sda1/system_logs_%1_%2_%3")
@@ -178,7 +177,9 @@ private Q_SLOTS:
                                   .arg(today.day(), 2, 10, QLatin1Char('0'));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_run->unit.path(dated + QStringLiteral("/crash.log"))), 10000);
         QCOMPARE(sim::StubTool::calls(m_root, QLatin1String(sim::ShellTools::kCp)).size(), cpBefore.size() + 1);
-        QTest::qWait(2500); // the progress dialog's time
+        // The progress dialog's end: the confirmation sound.
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().count(AUDIO_CONFIRM) > confirmations, 30000);
+        QVERIFY(m_run->unit.waitQuiet());
 
         QVERIFY(press(kBack)); // System
         QVERIFY(press(kBack)); // Setup

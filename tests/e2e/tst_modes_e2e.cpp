@@ -5,9 +5,7 @@
 // the order it receives them and applies them on the write flagged to apply,
 // so the stand-in's record of writes, with their ApplyFormat, is what the
 // tests hold against the modes.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
-#include "RequestText.h"
+#include "EndToEndTest.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -46,19 +44,9 @@ const S::SettingId kModeIds[] = {
     S::DOPPLER_AUDIO, S::SCAN_MODE, S::M_MODE, S::PWD, S::CFM, S::CFM_CPD, S::PWD_UPDATE};
 } // namespace
 
-class TestModesEndToEnd : public QObject
+class TestModesEndToEnd : public EndToEndTest
 {
     Q_OBJECT
-
-    std::unique_ptr<FrontEndOnUnit> m_run;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     // The writes of the given settings and the region requests, in the
     // order received: "SCAN_MODE=CD/0", "roi".
@@ -66,17 +54,8 @@ class TestModesEndToEnd : public QObject
     {
         const QList<S::SettingId> wanted = ids.size() ? QList<S::SettingId>(ids)
                                                       : QList<S::SettingId>(std::begin(kModeIds), std::end(kModeIds));
-        QStringList steps;
-        for (const Ctl_Msg &m : cm().received()) {
-            if (m.type == T::CFG_MSG_SET) {
-                const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
-                if (wanted.contains(S::SettingId(write.id)))
-                    steps << writeText(write);
-            } else if (m.type == T::CTL_MSG_SET_ROI) {
-                steps << QStringLiteral("roi");
-            }
-        }
-        return steps;
+        return requests(
+            {T::CFG_MSG_SET, T::CTL_MSG_SET_ROI}, [&](int id) { return wanted.contains(S::SettingId(id)); });
     }
 
     bool beeped() { return m_run->unit.sounds().contains(AUDIO_ERROR); }
@@ -87,15 +66,15 @@ class TestModesEndToEnd : public QObject
     {
         cm().clearReceived();
         QElapsedTimer clock;
-        {
-            sim::HardwareMonitorSim monitor;
-            monitor.sendKey(Qt::Key_Right);
-            monitor.sendKey(Qt::Key_Right);
-            clock.start();
-        }
-        QTest::qWaitFor([&] { return !trace({id}).isEmpty(); }, 10000);
+        if (!m_run->sendKey(Qt::Key_Right) || !m_run->sendKey(Qt::Key_Right))
+            return {};
+        clock.start();
+        (void)QTest::qWaitFor([&] { return !trace({id}).isEmpty(); }, 10000);
         *afterMs = clock.elapsed();
-        m_run->unit.waitQuiet(kLineWriteMs + 400);
+        // A second write would have come once the front end has run the
+        // timers the line writes with.
+        if (!m_run->waitForFrontEndTime(kLineWriteMs))
+            return {};
         return trace({id});
     }
 

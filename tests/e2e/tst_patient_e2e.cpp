@@ -7,8 +7,7 @@
 // patient. Keys come through the hardware monitor's port 5678; the current
 // patient is read from the control manager's stand-in, which holds the
 // settings, and the patients from the unit's database.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "PatientDatabase.h"
 #include "PatientInsert.h"
@@ -45,29 +44,12 @@ const QList<S::SettingId> kPatientSettings{S::PATIENT_KEY, S::PATIENT_NAME, S::P
     S::PATIENT_RFID_TAG, S::PATIENT_DIRECTORY};
 } // namespace
 
-class TestPatientEndToEnd : public QObject
+class TestPatientEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     int m_ruby = -1;
     QStringList m_unassigned; // device paths
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
-
-    bool type(const QByteArray &letters)
-    {
-        for (const char letter : letters)
-            if (!press(letter))
-                return false;
-        return true;
-    }
 
     double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
 

@@ -6,8 +6,7 @@
 // the same name that Rex already has stays untouched. Keys come through the
 // hardware monitor's port 5678; "mv" and "cp" are wrappers under the unit's
 // device root that record their arguments.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 #include "SavedMedia.h"
 #include "ShellTools.h"
 
@@ -41,17 +40,15 @@ const QString kData = QStringLiteral("/home/root/veltrin_data");
 const QString kRex = kData + QStringLiteral("/Patients/Rex");
 } // namespace
 
-class TestQuickSelectEndToEnd : public QObject
+class TestQuickSelectEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     // Bella's save folder (a device path) and Rex's key.
     QString m_folder;
     int m_rexKey = -1;
     QImage m_homeKeys;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
     QString onUnit(const QString &devicePath) const { return m_run->unit.path(devicePath); }
     QString root() const { return m_run->unit.path(QString()); }
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
@@ -60,12 +57,6 @@ class TestQuickSelectEndToEnd : public QObject
     QImage middle() const { return m_run->unit.screen().copy(kMiddle); }
     double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
     QList<QStringList> calls(const char *tool) const { return sim::StubTool::calls(root(), QLatin1String(tool)); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     QByteArray readFile(const QString &devicePath) const
     {

@@ -5,8 +5,7 @@
 // manager to go back to the image area. Keys come through the hardware
 // monitor's port 5678; the control manager's stand-in writes the file under
 // the unit's device root and records what it was told, in order.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "PatientDatabase.h"
 #include "PatientInsert.h"
@@ -37,37 +36,17 @@ constexpr int kSaveDialogSave = kSoftKey0 + 5;
 const QString kData = QStringLiteral("/home/root/veltrin_data");
 } // namespace
 
-class TestReportEndToEnd : public QObject
+class TestReportEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_folder;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
-
     // The writes of IS_OMX and SAVED_AS_FULLSCREEN the control manager
-    // received, in order, as "IS_OMX=false".
+    // received, in order, as "IS_OMX=false/0".
     QStringList screenModeWrites() const
     {
-        QStringList writes;
-        for (const Ctl_Msg &m : m_run->unit.controlManager().received()) {
-            if (m.type != T::CFG_MSG_SET)
-                continue;
-            const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
-            const QString value = QString::fromUtf8(write.value.value_or(QByteArray()));
-            if (write.id == S::IS_OMX)
-                writes << QStringLiteral("IS_OMX=") + value;
-            else if (write.id == S::SAVED_AS_FULLSCREEN)
-                writes << QStringLiteral("SAVED_AS_FULLSCREEN=") + value;
-        }
-        return writes;
+        return requests({T::CFG_MSG_SET}, [](int id) { return id == S::IS_OMX || id == S::SAVED_AS_FULLSCREEN; });
     }
 
     double coveredShare() const { return m_run->unit.overlayCoveredShare(); }
@@ -115,7 +94,7 @@ private Q_SLOTS:
         cm().clearReceived();
         QVERIFY(press(kBrowserReport));
         QTRY_COMPARE_WITH_TIMEOUT(screenModeWrites(),
-            (QStringList{QStringLiteral("IS_OMX=false"), QStringLiteral("SAVED_AS_FULLSCREEN=true")}), 10000);
+            (QStringList{QStringLiteral("IS_OMX=false/2"), QStringLiteral("SAVED_AS_FULLSCREEN=true/2")}), 10000);
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/report_zol3.png")));
 
         // Save: the image save dialog, and its Save key stores the screen.
@@ -143,7 +122,7 @@ private Q_SLOTS:
 
         QVERIFY(press(kReportBack));
         QTRY_COMPARE_WITH_TIMEOUT(screenModeWrites(),
-            (QStringList{QStringLiteral("IS_OMX=true"), QStringLiteral("SAVED_AS_FULLSCREEN=false")}), 10000);
+            (QStringList{QStringLiteral("IS_OMX=true/2"), QStringLiteral("SAVED_AS_FULLSCREEN=false/2")}), 10000);
         // The browser is back under it.
         QVERIFY(coveredShare() > 0.9);
         QVERIFY(press(kReview));

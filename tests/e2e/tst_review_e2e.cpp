@@ -6,8 +6,7 @@
 // stand-in writes and reads the files under the unit's device root and
 // records what it was asked, in order; what is on top is read from the soft
 // keys and the image area of the screen the front end mirrors.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 #include "SavedMedia.h"
 
 #include "Ilc_MetaData.h"
@@ -37,11 +36,10 @@ const QString kBetween = QStringLiteral(" | ");
 
 } // namespace
 
-class TestReviewEndToEnd : public QObject
+class TestReviewEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     // The device paths of the patient's save folder, the image the Save key
     // stored there, and the image from another model beside it.
     QString m_folder;
@@ -51,15 +49,7 @@ class TestReviewEndToEnd : public QObject
     QImage m_browserKeys;
     QImage m_reviewKeys;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-    const sim::ControlManagerSim &cm() const { return m_run->unit.controlManager(); }
     QString onUnit(const QString &devicePath) const { return m_run->unit.path(devicePath); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     QImage softKeys() const { return m_run->unit.screen().copy(kSoftKeys); }
 
@@ -70,26 +60,8 @@ class TestReviewEndToEnd : public QObject
     // source, path) and the freeze states written.
     QStringList loadTrace() const
     {
-        QStringList trace;
-        for (const Ctl_Msg &m : cm().received()) {
-            if (m.type == T::CTL_MSG_EXTRACT_METADATA) {
-                const Ctl_Args::Path extract = Ctl_Args::decode<Ctl_Args::Path>(m);
-                trace << QStringLiteral("extract %1 %2")
-                             .arg(QChar(char16_t(extract.argument)), QString::fromUtf8(extract.path));
-            } else if (m.type == T::CTL_MSG_SET_SOURCE) {
-                const Ctl_Args::Source show = Ctl_Args::decode<Ctl_Args::Source>(m);
-                trace << QStringLiteral("show %1 %2 %3")
-                             .arg(show.location)
-                             .arg(show.source)
-                             .arg(QString::fromUtf8(show.path))
-                             .trimmed();
-            } else if (m.type == T::CFG_MSG_SET) {
-                const Ctl_Args::SettingWrite write = Ctl_Args::decode<Ctl_Args::SettingWrite>(m);
-                if (write.id == S::SCANNING_FROZEN)
-                    trace << QStringLiteral("frozen ") + QString::fromUtf8(write.value.value_or(QByteArray()));
-            }
-        }
-        return trace;
+        return requests({T::CTL_MSG_EXTRACT_METADATA, T::CTL_MSG_SET_SOURCE, T::CFG_MSG_SET},
+            [](int id) { return id == S::SCANNING_FROZEN; });
     }
 
     // The review key opens the browser: full size, over the image area.
@@ -199,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(press(kSelect));
         // The record is read before the file is shown in the whole image
         // area; while it shows, scanning stays frozen as a stored file's.
-        const QStringList expected{
-            QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved, QStringLiteral("frozen 3")};
+        const QStringList expected{QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved,
+            QStringLiteral("SCANNING_FROZEN=3/2")};
         QTRY_COMPARE_WITH_TIMEOUT(loadTrace().join(kBetween), expected.join(kBetween), 10000);
         QCOMPARE(cm().value(S::LAST_LOAD_DIR), m_saved.toUtf8());
 
@@ -239,8 +211,8 @@ private Q_SLOTS:
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/review_browser_again_zol3.png")));
         cm().clearReceived();
         QVERIFY(press(kSelect));
-        const QStringList expected{
-            QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved, QStringLiteral("frozen 3")};
+        const QStringList expected{QStringLiteral("extract J ") + m_saved, QStringLiteral("show 2 1 ") + m_saved,
+            QStringLiteral("SCANNING_FROZEN=3/2")};
         QTRY_COMPARE_WITH_TIMEOUT(loadTrace().join(kBetween), expected.join(kBetween), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_reviewKeys, 10000);
 

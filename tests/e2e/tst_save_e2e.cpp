@@ -4,15 +4,13 @@
 // disk rule refusing images and recordings on a full or missing store. Keys
 // come through the hardware monitor's port 5678; the control manager's
 // stand-in writes the files under the unit's device root.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 #include "InternalStoreSim.h"
 
 #include "PatientDatabase.h"
 #include "PatientInsert.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -61,23 +59,15 @@ QByteArray probe(const QString &file)
 }
 } // namespace
 
-class TestSaveEndToEnd : public QObject
+class TestSaveEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_start;
 
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
     QString data(const QString &below = QString()) const
     {
         return m_run->unit.path(QStringLiteral("/home/root/veltrin_data") + below);
-    }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
     }
 
     QList<int> sounds() const { return m_run->unit.sounds(); }
@@ -86,7 +76,7 @@ class TestSaveEndToEnd : public QObject
     QList<int> patientWrites() const
     {
         QList<int> ids;
-        for (const Ctl_Msg &message : m_run->unit.controlManager().received()) {
+        for (const Ctl_Msg &message : cm().received()) {
             if (message.type != T::CFG_MSG_SET)
                 continue;
             const int id = Ctl_Args::decode<Ctl_Args::SettingWrite>(message).id;
@@ -104,7 +94,7 @@ class TestSaveEndToEnd : public QObject
         if (!press(kSave) || !press(kSave))
             return QString();
         QStringList after;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 after = filesUnder(folder, QStringLiteral(".jpg"));
                 return after.size() > before.size();
@@ -123,11 +113,10 @@ class TestSaveEndToEnd : public QObject
         const QStringList before = filesUnder(data(), suffix);
         if (!press(kRecord) || !QTest::qWaitFor([this] { return cm().recording(); }, 5000))
             return QString();
-        QTest::qWait(300);
         if (!press(kRecord) || !press(kSave))
             return QString();
         QStringList after;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 after = filesUnder(data(), suffix);
                 return after.size() > before.size();
@@ -154,12 +143,10 @@ private Q_SLOTS:
         QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
         m_start = QString::fromUtf8(cm().value(S::SYSTEM_START_TIME));
         QVERIFY(!m_start.isEmpty());
-        QElapsedTimer started;
-        started.start();
         QVERIFY2(m_run->start(), m_run->why());
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
-        // The RFID reader is listened to once the start-up has settled (5 s).
-        QTest::qWait(qMax(0, 6000 - int(started.elapsed())));
+        // The RFID reader is listened to from the delayed start-up on.
+        QVERIFY(m_run->waitForDelayedStartup());
         QVERIFY(m_run->unit.waitQuiet());
         // A healthy store raises no warning at start.
         QVERIFY(!m_run->frontEnd.output().contains("Failed to statvfs"));

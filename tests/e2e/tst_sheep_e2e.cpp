@@ -4,8 +4,7 @@
 // key's dialog, ewes counted into that session's Sheep.csv, a count taken
 // back in the file, and a stored session loaded and counted on.
 
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "Ctl_MsgLayouts.h"
 
@@ -28,26 +27,10 @@ const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 const QByteArray kHeader = "Empty,One,Two,Three,Four,Five,Six,Seven,Eight,Nine,Unclear,Lambs,Total";
 } // namespace
 
-class TestSheepEndToEnd : public QObject
+class TestSheepEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
-    bool type(const QByteArray &letters)
-    {
-        for (const char letter : letters)
-            if (!press(letter))
-                return false;
-        return true;
-    }
     QStringList drawn()
     {
         QStringList circles;

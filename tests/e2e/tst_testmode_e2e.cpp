@@ -5,8 +5,7 @@
 // from the definition file the test wrote. A slider move and Stop reach the
 // FPGA test mode. The home menu's "Debug" key opens the debug dialog, whose
 // "Restart Lua" restarts the script engine.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "Ctl_MsgLayouts.h"
 
@@ -27,15 +26,9 @@ constexpr int kRun = kF1;
 constexpr int kDebug = kF1 + 6;
 } // namespace
 
-class TestTestModeEndToEnd : public QObject
+class TestTestModeEndToEnd : public EndToEndTest
 {
     Q_OBJECT
-
-    std::unique_ptr<FrontEndOnUnit> m_run;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key) { return m_run->press(key); }
 
     bool ranTest(int number)
     {

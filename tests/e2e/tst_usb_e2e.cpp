@@ -3,8 +3,7 @@
 // browser on the current patient's files, and a ticked file goes onto the
 // stand-in stick with Export. Keys come through the hardware monitor's port
 // 5678.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 #include "UsbStickSim.h"
 
 #include <QDir>
@@ -26,15 +25,9 @@ constexpr int kUsb = kF1;
 const QString kData = QStringLiteral("/home/root/veltrin_data");
 } // namespace
 
-class TestUsbEndToEnd : public QObject
+class TestUsbEndToEnd : public EndToEndTest
 {
     Q_OBJECT
-
-    std::unique_ptr<FrontEndOnUnit> m_run;
-
-    sim::ControlManagerSim &cm() { return m_run->unit.controlManager(); }
-
-    bool press(int key) { return m_run->press(key); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -68,9 +61,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         file.close();
 
+        const qsizetype mark = m_run->frontEnd.outputMark();
         QVERIFY(sim::UsbStickSim(m_run->unit.path(QString()))
                     .plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
-        QTest::qWait(1500); // the mount watcher sees the stick
+        QVERIFY2(m_run->waitForMountedDrive(QStringLiteral("/media/sda1"), mark), m_run->frontEnd.output().right(3000));
 
         QVERIFY(press(kHome));
         QVERIFY(press(kSetup));

@@ -4,8 +4,7 @@
 // radio's driver and brings "wlan0" up, all through the recording stubs
 // under the unit's device root. Keys come through the hardware monitor's
 // port 5678.
-#include "FrontEndOnUnit.h"
-#include "HardwareMonitorSim.h"
+#include "EndToEndTest.h"
 
 #include "StubTool.h"
 #include "WirelessSim.h"
@@ -27,18 +26,11 @@ constexpr int kWifi = kF1 + 2;
 const QString kWl18xx = QStringLiteral("/lib/modules/2.6.37/updates/drivers/net/wireless/ti/wl18xx/wl18xx.ko");
 } // namespace
 
-class TestWifiEndToEnd : public QObject
+class TestWifiEndToEnd : public EndToEndTest
 {
     Q_OBJECT
 
-    std::unique_ptr<FrontEndOnUnit> m_run;
     QString m_root;
-
-    bool press(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key) && m_run->unit.waitQuiet();
-    }
 
     bool called(const QStringList &call) const { return sim::StubTool::sequence(m_root).contains(call); }
 
@@ -53,7 +45,7 @@ private Q_SLOTS:
         const sim::WirelessSim radio(m_root);
         QVERIFY(radio.install());
         QVERIFY(radio.addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
-        m_run->unit.controlManager().setValue(Cfg_Settings::WIFI_ENABLED, "Off");
+        cm().setValue(Cfg_Settings::WIFI_ENABLED, "Off");
         QVERIFY2(m_run->start(), m_run->why());
         QVERIFY(m_run->unit.waitQuiet());
     }

@@ -2,6 +2,8 @@
 
 #include "BT_MgrIf.h"
 #include "ButtonBar.h"
+#include "ButtonField.h"
+#include "Catchup.h"
 #include "Ctl_MgrIf.h"
 #include "InternalStoreSim.h"
 #include "MessageDialog.h"
@@ -19,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
@@ -134,15 +137,10 @@ QList<QByteArray> FrontEndTest::writtenValues(int id)
 QStringList FrontEndTest::settingWrites(bool withRegions)
 {
     sync();
-    QStringList seen;
-    for (const Ctl_Msg &message : m_cm->received()) {
-        if (message.type == Ctl_MsgTypes::CFG_MSG_SET) {
-            seen << writeText(Ctl_Args::decode<Ctl_Args::SettingWrite>(message));
-        } else if (withRegions && message.type == Ctl_MsgTypes::CTL_MSG_SET_ROI) {
-            seen << QStringLiteral("roi");
-        }
-    }
-    return seen;
+    QList<int> kinds{Ctl_MsgTypes::CFG_MSG_SET};
+    if (withRegions)
+        kinds << Ctl_MsgTypes::CTL_MSG_SET_ROI;
+    return requestLog(m_cm->received(), kinds);
 }
 
 bool FrontEndTest::pushChange(int id, const QByteArray &value)
@@ -254,4 +252,35 @@ QStringList messageTexts(const QString &title)
         if (dialog->title() == title)
             texts << dialog->field(0)->label();
     return texts;
+}
+
+namespace {
+bool click(MessageDialog *message, const QString &text)
+{
+    if (!message || !message->buttonField())
+        return false;
+    for (QPushButton *button : message->buttonField()->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            drainDeletes();
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool answerQuestion(const QString &text)
+{
+    MessageDialog *question = ButtonBar::Instance()->Find<MessageDialog>();
+    return question && question->messageType() == MessageDialog::MSG_QUESTION && click(question, text);
+}
+
+bool answerQuestion(const QString &title, const QString &text)
+{
+    const QList<MessageDialog *> messages = ButtonBar::Instance()->FindAll<MessageDialog>();
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+        if ((*it)->title() == title)
+            return click(*it, text);
+    return false;
 }

@@ -87,5 +87,11 @@ QImage screenPicture(QWidget *screen);
 QImage screenWithImageArea(QWidget *screen);
 // The texts of the messages titled title on the handler stack, oldest first.
 QStringList messageTexts(const QString &title);
+// Clicks the button named text of the one question on the handler stack,
+// then runs the deletes that asked for; false when there is no question or
+// no such button.
+bool answerQuestion(const QString &text);
+// The same for the newest message titled title, of any kind.
+bool answerQuestion(const QString &title, const QString &text);
 // Writes image into folder (made when missing) as name-model.png.
 bool savePicture(const QImage &image, const QString &folder, const QString &name);
