@@ -43,21 +43,6 @@ const char *const kTelinit = "/sbin/telinit";
 
 using Vars = QMap<QString, QString>;
 
-bool answer(const QString &text)
-{
-    MessageDialog *question = bar()->Find<MessageDialog>();
-    if (!question || question->messageType() != MessageDialog::MSG_QUESTION)
-        return false;
-    for (QPushButton *button : question->buttonField()->buttons()) {
-        if (button->text() == text) {
-            button->click();
-            drainDeletes();
-            return true;
-        }
-    }
-    return false;
-}
-
 QStringList comboItems(UBootEnvSetupDialog *dialog)
 {
     QStringList items;
@@ -534,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(QStringLiteral("Are you sure?")), QStringList{"Really clear *Entire* database?"});
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("reset-database-question")));
-        QVERIFY(answer(QStringLiteral("No")));
+        QVERIFY(answerQuestion(QStringLiteral("No")));
         QVERIFY(bar()->AlreadyThere<DevelopmentResetMenu>());
 
         menu->ButtonClicked(system);
@@ -544,7 +529,7 @@ private Q_SLOTS:
                         "several minutes.\n   The system will reboot upon completion."});
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("reset-system-question")));
-        QVERIFY(answer(QStringLiteral("No")));
+        QVERIFY(answerQuestion(QStringLiteral("No")));
         QVERIFY(bar()->AlreadyThere<DevelopmentResetMenu>());
         QCOMPARE(sim::StubTool::calls(root(), kTelinit).size(), telinitBefore);
     }

@@ -80,15 +80,13 @@ class TestExportDialogs : public QObject
         if (!UsbStatus::usbDir(QString()).isEmpty())
             return true;
         m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"));
-        QTest::qWaitFor([] { return !UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
-        return !UsbStatus::usbDir(QString()).isEmpty();
+        return QTest::qWaitFor([] { return !UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
     }
 
     bool unplug()
     {
         m_sticks->unplug(QStringLiteral("/dev/sda1"));
-        QTest::qWaitFor([] { return UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
-        return UsbStatus::usbDir(QString()).isEmpty();
+        return QTest::qWaitFor([] { return UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
     }
 
     // The start folder of the export dialog's browser.

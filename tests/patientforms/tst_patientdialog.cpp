@@ -102,21 +102,6 @@ QStringList errors()
     return messageTexts(QStringLiteral("ERROR!"));
 }
 
-// Answers the one question on the stack with the button named answer.
-bool answer(const QString &text)
-{
-    MessageDialog *question = bar()->Find<MessageDialog>();
-    if (!question || question->messageType() != MessageDialog::MSG_QUESTION)
-        return false;
-    for (QPushButton *button : question->buttonField()->buttons()) {
-        if (button->text() == text) {
-            button->click();
-            drainDeletes();
-            return true;
-        }
-    }
-    return false;
-}
 
 bool isEnabled(ButtonField *button)
 {
@@ -452,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         dialog->ButtonClicked(slotOf(dialog, QStringLiteral("End Exam")));
         QCOMPARE(messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
-        QVERIFY(answer(reply));
+        QVERIFY(answerQuestion(reply));
         const bool yes = reply == QLatin1String("Yes");
         QCOMPARE(dialog.isNull(), yes);
         QCOMPARE(currentPatient(), yes ? QStringList(CurrentPatientSettings.size(), QString()) : rex);
@@ -478,7 +463,7 @@ private Q_SLOTS:
         QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("Max"));
         QVERIFY(dialog->CreatePatient());
         QCOMPARE(messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
-        QVERIFY(answer(reply));
+        QVERIFY(answerQuestion(reply));
         CreatePatientDialog *form = bar()->Find<CreatePatientDialog>();
         if (reply == QLatin1String("No")) {
             QVERIFY(!form);
@@ -570,7 +555,7 @@ private Q_SLOTS:
         }
         QCOMPARE(messageTexts(QStringLiteral("Are you sure!")),
             QStringList{QStringLiteral("Really Delete Patient '%1'?").arg(victim)});
-        QVERIFY(answer(reply));
+        QVERIFY(answerQuestion(reply));
 
         const bool deleted = reply == QLatin1String("Yes");
         QCOMPARE(PatientQuery(m_keys.value(victim)).next(), !deleted);
@@ -609,7 +594,7 @@ private Q_SLOTS:
         QVERIFY(push(S::NEW_RFID_TAG, "A1"));
         QCOMPARE(listedNames(dialog), (QStringList{"A100", "A101", "A102"}));
         QCOMPARE(currentName(dialog), QStringLiteral("A100"));
-        QVERIFY(answer(QStringLiteral("Yes")));
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
 
         QVERIFY(!PatientQuery(m_keys.value(QStringLiteral("A101"))).next());
         QVERIFY(PatientQuery(m_keys.value(QStringLiteral("A100"))).next());

@@ -60,19 +60,6 @@ MessageDialog *question(const QString &title)
     return nullptr;
 }
 
-// Presses the answer of the newest question titled title.
-bool answer(const QString &title, const QString &answer)
-{
-    MessageDialog *message = question(title);
-    if (!message)
-        return false;
-    const int index = message->answers().indexOf(answer);
-    if (index < 0)
-        return false;
-    message->buttonField()->buttons().at(index)->click();
-    drainDeletes();
-    return true;
-}
 
 int requestsOf(FrontEndTest &unit, int kind)
 {
@@ -329,7 +316,7 @@ private Q_SLOTS:
         dialog->ButtonClicked(slotOf(dialog, key));
         QCOMPARE(messageTexts(QStringLiteral("Are you sure!")), QStringList{text});
         StdoutCapture out;
-        QVERIFY(answer(QStringLiteral("Are you sure!"), reply));
+        QVERIFY(answerQuestion(QStringLiteral("Are you sure!"), reply));
         const QByteArray traces = out.text();
         const bool yes = reply == QLatin1String("Yes");
         QCOMPARE(requestsOf(m_unit, kind), yes ? 1 : 0);
@@ -370,7 +357,7 @@ private Q_SLOTS:
             QStringList{"Resetting your system will erase all your data, including stored images and patient data.\n"
                         "Do you want to create a backup first?"});
         QCOMPARE(question(kWarning)->answers(), (QStringList{"Yes", "No", "Cancel"}));
-        QVERIFY(answer(kWarning, first));
+        QVERIFY(answerQuestion(kWarning, first));
 
         QPointer<BackupRestoreDialog> backupDialog(bar()->Find<BackupRestoreDialog>());
         QCOMPARE(!backupDialog.isNull(), backup >= 0);
@@ -393,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(host(QStringLiteral("/tmp"))));
         QVERIFY(sim::StubTool::install(root(), kTelinit));
         const qsizetype telinitBefore = sim::StubTool::calls(root(), kTelinit).size();
-        QVERIFY(answer(kWarning, QStringLiteral("Yes")));
+        QVERIFY(answerQuestion(kWarning, QStringLiteral("Yes")));
         QCOMPARE(sim::StubTool::calls(root(), kTelinit).mid(telinitBefore), QList<QStringList>{{"4"}});
         QVERIFY(dialog.isNull());
     }

@@ -352,7 +352,7 @@ private Q_SLOTS:
         auto *sex = dialog->AddField(new ComboBoxField(
             Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Sex:"), {"Male", "Female"}, true));
         auto *born = dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Born:"), true));
-        auto *exam = dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Exam:"), false));
+        dialog->AddField(new DateEditField(Cfg_Settings::INVALID, QStringLiteral("Exam:"), false));
         auto *tree = dialog->AddField(new TreeField);
         tree->tree()->setHeaderHidden(false);
         tree->tree()->setHeaderLabels({QStringLiteral("Name")});

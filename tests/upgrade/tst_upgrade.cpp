@@ -51,21 +51,6 @@ QList<SystemUpgradeButtonField *> rows(SmartDialog *dialog)
     return found;
 }
 
-// Answers the one question on the stack with the button named text.
-bool answer(const QString &text)
-{
-    MessageDialog *question = bar()->Find<MessageDialog>();
-    if (!question || question->messageType() != MessageDialog::MSG_QUESTION)
-        return false;
-    for (QPushButton *button : question->buttonField()->buttons()) {
-        if (button->text() == text) {
-            button->click();
-            drainDeletes();
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 class TestUpgrade : public QObject
@@ -273,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(savePicture(
             screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), QStringLiteral("upgrade-question")));
         QVERIFY(telinitCalls().isEmpty());
-        QVERIFY(answer(QStringLiteral("Yes")));
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
 
         QCOMPARE(m_boot->value(QStringLiteral("upgrade")), std::optional<QString>(QStringLiteral("2.2")));
         QCOMPARE(messageTexts(QStringLiteral("Information")), QStringList{"rebooting system..."});
@@ -288,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         rows(dialog).at(0)->buttons().constFirst()->click();
         QCOMPARE(dialog->chosenVersion(), QStringLiteral("2.1"));
-        QVERIFY(answer(QStringLiteral("No")));
+        QVERIFY(answerQuestion(QStringLiteral("No")));
         QVERIFY(dialog);
         QVERIFY(!m_boot->value(QStringLiteral("upgrade")));
         QVERIFY(telinitCalls().isEmpty());
@@ -302,7 +287,7 @@ private Q_SLOTS:
         rows(dialog).at(0)->buttons().constFirst()->click();
         const QStringList moved = hideSetenv();
         QVERIFY(!moved.isEmpty());
-        QVERIFY(answer(QStringLiteral("Yes")));
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         for (const QString &path : moved)
             QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{"Failed to initiate upgrade!\n"});

@@ -103,16 +103,9 @@ MessageDialog *newestMessage(const QString &title)
 
 bool answer(const QString &title, const QString &text)
 {
-    MessageDialog *message = newestMessage(title);
-    if (!message)
-        return false;
-    const int index = message->answers().indexOf(text);
-    if (index < 0)
-        return false;
-    message->buttonField()->buttons().at(index)->click();
-    drainDeletes();
+    const bool answered = answerQuestion(title, text);
     drainEvents();
-    return true;
+    return answered;
 }
 
 // The texts of the dialog's button rows, in order.
