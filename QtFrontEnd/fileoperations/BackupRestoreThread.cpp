@@ -174,7 +174,7 @@ void BackupRestoreThread::run()
     } else {
         const QString target = withoutTrailingSlash(m_targetDir);
         QDir().mkpath(target);
-        const UniqueFd root(::open(native(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd root = StagedFiles::openFolder(target);
         if (root.isValid())
             copyFiles(files, root.get(), nullptr);
         else

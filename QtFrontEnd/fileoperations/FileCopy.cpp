@@ -1,6 +1,7 @@
 #include "FileCopy.h"
 
 #include "FileFaults.h"
+#include "StagedFiles.h"
 
 #include <QByteArray>
 
@@ -27,22 +28,6 @@ Result failure(Result result, Side side, int error)
     return result;
 }
 
-// Writes all of size bytes of data to fd; 0, or the errno of the failure.
-int writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        if (injected(Step::Write, fd))
-            return errno;
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0 ? ENOSPC : errno;
-        data += n;
-        size -= n;
-    }
-    return 0;
-}
 } // namespace
 
 qint64 chunkFor(qint64 total)
@@ -89,7 +74,7 @@ Result copy(int from, qint64 offset, qint64 length, int to, const Options &optio
                 return failure(result, Side::Read, errno);
             if (done == 0)
                 return failure(result, Side::Read, 0);
-            if (const int error = writeAll(to, buffer.constData(), done))
+            if (const int error = StagedFiles::writeAll(to, buffer.constData(), done))
                 return failure(result, Side::Write, error);
             in += done;
         }

@@ -23,7 +23,7 @@ QByteArray native(const QString &path)
 
 UniqueFd openFolderOf(const QString &path)
 {
-    return UniqueFd(::open(native(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return StagedFiles::openFolder(QFileInfo(path).path());
 }
 } // namespace
 
@@ -51,18 +51,7 @@ int createTemporary(const QString &path, int sourceFd)
 
 bool writeAll(int fd, const char *data, qint64 length)
 {
-    while (length > 0) {
-        if (FileFaults::injected(FileFaults::Step::Write, fd))
-            return false;
-        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(length, 1 << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= n;
-    }
-    return true;
+    return StagedFiles::writeAll(fd, data, length) == 0;
 }
 
 bool copyRange(int from, qint64 offset, qint64 length, int to)

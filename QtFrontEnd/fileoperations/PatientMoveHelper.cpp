@@ -20,7 +20,6 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -424,8 +423,7 @@ PatientMoveHelper::Copy PatientMoveHelper::copyFile(
     // finished copy there: in a hidden folder under the temporary name of its
     // target (a leftover of a crash goes first), where the copy keeps its own
     // name, and so its kind, while its patient is written into it.
-    const UniqueFd folder(
-        ::open(QFile::encodeName(host(destinationFolder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder = StagedFiles::openFolder(host(destinationFolder));
     const QString aside = StagedFiles::temporaryName(name);
     if (!folder.isValid() || StagedFiles::removeAt(folder.get(), aside) != 0
         || ::mkdirat(folder.get(), QFile::encodeName(aside).constData(), 0700) != 0) {

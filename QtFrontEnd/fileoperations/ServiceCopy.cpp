@@ -45,15 +45,17 @@ QString nameOf(const QByteArray &path)
 
 UniqueFd openFolder(const QByteArray &path)
 {
-    return UniqueFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return StagedFiles::openFolder(QFile::decodeName(path));
 }
 
-// Copies the regular file source to target through a new file beside target
-// that is renamed over it (never written into: a program running from the
-// old file keeps its text). The data reaches the disk with the flush of the
-// whole set, or, for a single file, with its own commit.
-bool copyFile(const QByteArray &source, const QByteArray &target, mode_t mode, QString *reason)
+// Writes a copy of the regular file source under the temporary name of name
+// in folder, with the executable bits of mode and nothing writable by
+// others; size gets its length. False, with the reason and no temporary
+// left, when it cannot.
+bool writeTemporary(
+    const QByteArray &source, int folder, const QString &name, mode_t mode, qint64 *size, QString *reason)
 {
+    const QByteArray target = QFile::encodeName(name);
     const UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
     struct stat info {
     };
@@ -61,9 +63,7 @@ bool copyFile(const QByteArray &source, const QByteArray &target, mode_t mode, Q
         *reason = errorText("cannot open", source);
         return false;
     }
-    const UniqueFd folder = openFolder(parentOf(target));
-    const QString name = nameOf(target);
-    UniqueFd out(folder.isValid() ? StagedFiles::createTemporary(folder.get(), name, 0600) : -1);
+    UniqueFd out(folder >= 0 ? StagedFiles::createTemporary(folder, name, 0600) : -1);
     if (!out.isValid()) {
         *reason = errorText("cannot create a file beside", target);
         return false;
@@ -76,22 +76,37 @@ bool copyFile(const QByteArray &source, const QByteArray &target, mode_t mode, Q
         errno = copied.error ? copied.error : EIO;
         *reason = errorText(copied.side == FileCopy::Side::Write ? "cannot write a copy of" : "cannot read", source);
     } else if (::fchmod(out.get(), mode & 0755) != 0) {
-        // Executable bits as the source has them; nothing writable by others.
         *reason = errorText("cannot set the mode of", target);
         ok = false;
     } else if (const int closed = out.close()) {
         errno = closed;
         *reason = errorText("cannot write a copy of", source);
         ok = false;
-    } else if (::renameat(folder.get(), QFile::encodeName(StagedFiles::temporaryName(name)).constData(), folder.get(),
-                   QFile::encodeName(name).constData())
-        != 0) {
-        *reason = errorText("cannot replace", target);
-        ok = false;
     }
     if (!ok)
-        StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(name));
+        StagedFiles::removeAt(folder, StagedFiles::temporaryName(name));
+    *size = info.st_size;
     return ok;
+}
+
+// Copies the regular file source to target through a new file beside target
+// that is renamed over it (never written into: a program running from the
+// old file keeps its text). The data reaches the disk with the flush of the
+// whole set.
+bool copyFile(const QByteArray &source, const QByteArray &target, mode_t mode, QString *reason)
+{
+    const UniqueFd folder = openFolder(parentOf(target));
+    const QString name = nameOf(target);
+    qint64 size = 0;
+    if (!writeTemporary(source, folder.get(), name, mode, &size, reason))
+        return false;
+    if (::renameat(folder.get(), QFile::encodeName(StagedFiles::temporaryName(name)).constData(), folder.get(),
+            QFile::encodeName(name).constData())
+        == 0)
+        return true;
+    *reason = errorText("cannot replace", target);
+    StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(name));
+    return false;
 }
 
 bool copyLink(const QByteArray &source, const QByteArray &target, QString *reason)
@@ -354,28 +369,15 @@ bool replaceFile(const QString &source, const QString &target, QString *reason)
         why = errorText("no file", from);
         return false;
     }
-    const UniqueFd in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
     const UniqueFd folder = openFolder(parentOf(to));
     const QString name = nameOf(to);
-    UniqueFd out(folder.isValid() ? StagedFiles::createTemporary(folder.get(), name, 0600) : -1);
-    if (!in.isValid() || !out.isValid()) {
-        why = errorText(in.isValid() ? "cannot create a file beside" : "cannot open", in.isValid() ? to : from);
+    qint64 size = 0;
+    if (!writeTemporary(from, folder.get(), name, file.st_mode, &size, &why))
         return false;
-    }
-    const FileCopy::Result copied = FileCopy::copy(in.get(), 0, file.st_size, out.get());
-    const int failed = !copied.ok                       ? (copied.error ? copied.error : EIO)
-        : ::fchmod(out.get(), file.st_mode & 0755) != 0 ? errno
-                                                        : out.close();
-    if (failed) {
-        errno = failed;
-        why = errorText("cannot write a copy of", from);
-        StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(name));
-        return false;
-    }
     // The new file whole on the disk before it takes the name, and the name
     // with its folder.
     StagedFiles staged;
-    staged.add(folder.get(), name, file.st_size);
+    staged.add(folder.get(), name, size);
     const StagedFiles::Outcome outcome = staged.commit();
     if (outcome.ok())
         return true;

@@ -303,7 +303,7 @@ QString temporaryBeside(const QString &target)
     // The control manager's temporaries follow the unit's one rule: hidden,
     // beside the target, ".tmp" appended; a leftover of a crash goes first.
     const QFileInfo info(target);
-    const UniqueFd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder = StagedFiles::openFolder(info.absolutePath());
     if (!folder.isValid() || StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(info.fileName())) != 0)
         return QString();
     return info.absolutePath() + QLatin1Char('/') + StagedFiles::temporaryName(info.fileName());
@@ -320,7 +320,7 @@ bool syncAndRename(const QString &temporary, const QString &target)
     // Flushed, renamed over an existing file in one step (the user chose to
     // overwrite it), the folder's entry flushed too.
     const QFileInfo info(target);
-    const UniqueFd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder = StagedFiles::openFolder(info.absolutePath());
     if (!folder.isValid() || temporary != info.absolutePath() + QLatin1Char('/') + StagedFiles::temporaryName(info.fileName()))
         return false;
     StagedFiles staged;

@@ -103,6 +103,27 @@ int StagedFiles::createTemporary(int folder, const QString &name, mode_t mode)
     return ::openat(folder, temporary.constData(), kFlags, mode);
 }
 
+UniqueFd StagedFiles::openFolder(const QString &path)
+{
+    return UniqueFd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+int StagedFiles::writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        if (injected(Step::Write, fd))
+            return errno;
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? ENOSPC : errno;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
 int StagedFiles::removeAt(int folder, const QString &name)
 {
     return removeNative(folder, native(name));
@@ -131,7 +152,7 @@ void StagedFiles::add(int fromFolder, const QString &from, int folder, const QSt
     const QString &aside, bool exchange)
 {
     const int source = holdFolder(fromFolder);
-    const int target = holdFolder(folder);
+    const int target = folder == fromFolder ? source : holdFolder(folder);
     const HeldFolder &held = m_folders.at(size_t(target));
     m_names.insert(nameKey(held.device, held.inode, name));
     m_entries.append({source, from, target, name, size, aside, exchange});

@@ -83,6 +83,16 @@ public:
     // never followed. The descriptor, or -1 with errno.
     static int createTemporary(int folder, const QString &name, mode_t mode);
 
+    // The folder at path (a host path of the unit's own) opened for the
+    // descriptors the calls here take; invalid, with errno, when it cannot.
+    static UniqueFd openFolder(const QString &path);
+
+    // Writes all of size bytes of data to fd (a temporary) at its position,
+    // asking the fault seam before each write; interrupted and short writes
+    // go on. 0, or the errno of the failure (ENOSPC for a write that took
+    // nothing).
+    static int writeAll(int fd, const char *data, qint64 size);
+
     // Removes the entry name of folder: a file or a link (never what it
     // points at), or a folder with everything below it, links again
     // removed and never followed. 0 (also when there was none), or errno.

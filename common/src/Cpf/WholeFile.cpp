@@ -37,27 +37,6 @@ mode_t modeOf(QFileDevice::Permissions permissions)
     return mode;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        if (FileFaults::injected(FileFaults::Step::Write, fd))
-            return false;
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 QString stepText(FileFaults::Step step)
 {
     switch (step) {
@@ -81,7 +60,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QFileDevice::P
 {
     const QFileInfo info(path);
     QString why;
-    const UniqueFd folder(::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder = StagedFiles::openFolder(info.path());
     StagedFiles staged;
     if (!folder.isValid()) {
         why = QStringLiteral("cannot open the folder %1: %2").arg(info.path(), systemError(errno));
@@ -91,7 +70,9 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QFileDevice::P
         UniqueFd file(StagedFiles::createTemporary(folder.get(), info.fileName(), 0600));
         if (!file.isValid()) {
             why = QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(errno));
-        } else if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), modeOf(permissions)) != 0) {
+        } else if (const int error = StagedFiles::writeAll(file.get(), bytes.constData(), bytes.size())) {
+            why = QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+        } else if (::fchmod(file.get(), modeOf(permissions)) != 0) {
             why = QStringLiteral("cannot write %1: %2").arg(path, systemError(errno));
         } else if (const int error = file.close()) {
             why = QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
@@ -108,22 +89,6 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QFileDevice::P
     // that was only created goes here.
     if (folder.isValid())
         StagedFiles::removeAt(folder.get(), StagedFiles::temporaryName(info.fileName()));
-    if (reason)
-        *reason = why;
-    return false;
-}
-
-bool syncFolderOf(const QString &path, QString *reason)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
-    const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    QString why;
-    if (!fd.isValid())
-        why = QStringLiteral("cannot open the folder %1: %2").arg(QFile::decodeName(folder), systemError(errno));
-    else if (::fsync(fd.get()) != 0)
-        why = QStringLiteral("cannot sync the folder %1: %2").arg(QFile::decodeName(folder), systemError(errno));
-    if (why.isEmpty())
-        return true;
     if (reason)
         *reason = why;
     return false;

@@ -19,8 +19,3 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
 // lies under its name with wider permissions than these.
 bool writeWholeFile(
     const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *reason = nullptr);
-
-// Syncs the folder that holds path (a host path): a rename, creation or
-// removal of an entry in it reaches the disk only then. False, with the
-// reason, when the folder cannot be opened or synced.
-bool syncFolderOf(const QString &path, QString *reason = nullptr);
