@@ -353,7 +353,7 @@ bool copyFolder(const QString &source, const QString &target, QString *reason)
         return true;
     errno = outcome.error;
     why = errorText(
-        outcome.step == FileFaults::Step::FlushFolder ? "cannot flush the folder of" : "cannot put in place", to);
+        outcome.result == StagedFiles::Result::NotDurable ? "cannot flush the folder of" : "cannot put in place", to);
     return false;
 }
 

@@ -44,7 +44,8 @@ QByteArray noise(int size, quint32 seed)
 
 // The flushes of a run as the stand-in flushes note them: the file system's
 // with how many of the run's final names exist at that time, a folder's by
-// its name. A flush fails with EIO when its kind is named in s_failing.
+// its name. A flush fails with EIO when its kind is named in s_failing
+// ("names": the file system's flush once a final name exists).
 QStringList s_flushes;
 QStringList s_finalNames; // host paths
 QString s_failing;
@@ -57,7 +58,9 @@ int noteFlush(FileFaults::Step step, int fd, const char *)
         for (const QString &name : std::as_const(s_finalNames))
             existing += QFileInfo::exists(name) ? 1 : 0;
         s_flushes << QStringLiteral("file system, %1 final names").arg(existing);
-        return s_failing == QLatin1String("file system") ? EIO : 0;
+        const bool failing = s_failing == QLatin1String("file system")
+            || (s_failing == QLatin1String("names") && existing > 0);
+        return failing ? EIO : 0;
     }
     if (step == FileFaults::Step::FlushFolder) {
         s_flushes << QStringLiteral("folder ")
@@ -519,15 +522,15 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Max/scan_1.jpg"))), older);
     }
 
-    // One flush of the stick's file system per run, after every copy and
-    // before any final name; then the folders that got names, each once;
-    // success only after the last of them. A folder's flush that fails
-    // fails the run.
+    // The stick's file system flushed once after every copy and before any
+    // final name, and once more after the last rename: FAT keeps a renamed
+    // file's entry in memory until the file system is flushed. Success only
+    // after that second flush; a failure of it fails the run.
     void flushesOfARun_data()
     {
         QTest::addColumn<QString>("failing");
         QTest::newRow("all flushes succeed") << "";
-        QTest::newRow("a folder's flush fails") << "folder";
+        QTest::newRow("the names' flush fails") << "names";
     }
     void flushesOfARun()
     {
@@ -552,17 +555,14 @@ private Q_SLOTS:
         s_finalNames.clear();
 
         QCOMPARE(s_flushes.value(0), QStringLiteral("file system, 0 final names"));
-        QStringList folders = s_flushes.mid(1, 2);
-        folders.sort();
+        QCOMPARE(s_flushes.value(1), QStringLiteral("file system, 3 final names"));
         if (failing.isEmpty()) {
-            QCOMPARE(s_flushes.size(), 4);
-            QCOMPARE(folders, (QStringList{QStringLiteral("folder Max"), QStringLiteral("folder Unassigned")}));
+            QCOMPARE(s_flushes.size(), 3);
             QCOMPARE(s_flushes.last(), QStringLiteral("success"));
             QCOMPARE(recorder.tail(3),
                 (QStringList{QStringLiteral("status 0"), QStringLiteral("cancel"), QStringLiteral("finished")}));
         } else {
             QCOMPARE(s_flushes.size(), 2);
-            QVERIFY(s_flushes.at(1).startsWith(QLatin1String("folder ")));
             QVERIFY(!recorder.hasSuccess());
             QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         }

@@ -192,10 +192,7 @@ bool StagedFiles::check(const Entry &entry, Outcome &outcome) const
 
 bool StagedFiles::flushData(Outcome &outcome) const
 {
-    bool wholeMedium = m_flush == Flush::WholeMedium;
-    for (const Entry &entry : m_entries)
-        wholeMedium = wholeMedium || entry.size == Folder;
-    if (wholeMedium) {
+    if (flushesWholeMedia()) {
         outcome.step = Step::FlushMedium;
         const int medium = fd(m_entries.constFirst().fromFolder);
         if (injected(Step::FlushMedium, medium) || ::syncfs(medium) != 0) {
@@ -279,8 +276,39 @@ bool StagedFiles::rename(const Entry &entry, Outcome &outcome, QList<Replaced> &
     return true;
 }
 
-bool StagedFiles::flushFolders(const QList<Entry> &renamed, Outcome &outcome) const
+bool StagedFiles::flushNames(const QList<Entry> &renamed, bool wholeMedia, Outcome &outcome) const
 {
+    if (wholeMedia) {
+        // A FAT stick keeps a file's entry (its name, first cluster and
+        // size) with the file, not with the folder: a folder's flush leaves
+        // renamed entries in memory. Only a flush of the whole file system
+        // puts them on the medium, once per medium the names lie on.
+        outcome.step = Step::FlushMedium;
+        QSet<dev_t> flushed;
+        for (const Entry &entry : renamed) {
+            const HeldFolder &folder = m_folders.at(size_t(entry.folder));
+            if (flushed.contains(folder.device))
+                continue;
+            flushed.insert(folder.device);
+            if (injected(Step::FlushMedium, folder.fd.get()) || ::syncfs(folder.fd.get()) != 0) {
+                outcome.error = errno;
+                return false;
+            }
+        }
+        return true;
+    }
+    // A few files on the unit's own storage: each renamed file's entry
+    // (which is what FAT writes for it), then each folder's (which is what a
+    // journalling file system writes for a rename).
+    outcome.step = Step::FlushFile;
+    for (const Entry &entry : renamed) {
+        const QByteArray name = native(entry.name);
+        const UniqueFd file(::openat(fd(entry.folder), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.isValid() || injected(Step::FlushFile, file.get(), name.constData()) || ::fsync(file.get()) != 0) {
+            outcome.error = errno;
+            return false;
+        }
+    }
     outcome.step = Step::FlushFolder;
     QSet<int> folders;
     for (const Entry &entry : renamed) {
@@ -294,6 +322,17 @@ bool StagedFiles::flushFolders(const QList<Entry> &renamed, Outcome &outcome) co
         }
     }
     return true;
+}
+
+bool StagedFiles::flushesWholeMedia() const
+{
+    if (m_flush == Flush::WholeMedium)
+        return true;
+    for (const Entry &entry : m_entries) {
+        if (entry.size == Folder)
+            return true;
+    }
+    return false;
 }
 
 StagedFiles::Outcome StagedFiles::commit()
@@ -314,6 +353,7 @@ StagedFiles::Outcome StagedFiles::commit()
     // The data on the medium before any name points at it.
     if (!flushData(outcome))
         return failed(Result::NotCommitted);
+    const bool wholeMedia = flushesWholeMedia();
     QList<Entry> renamed;
     QList<Replaced> replaced;
     while (!m_entries.isEmpty()) {
@@ -325,8 +365,9 @@ StagedFiles::Outcome StagedFiles::commit()
         ++outcome.renamed;
         outcome.hadPrevious = false;
     }
-    // The new names on the medium before what they replaced goes.
-    if (!flushFolders(renamed, outcome))
+    // The new names on the medium before what they replaced goes, and
+    // before anybody is told that the files are there.
+    if (!flushNames(renamed, wholeMedia, outcome))
         return failed(Result::NotDurable);
     for (const Replaced &entry : std::as_const(replaced))
         removeAt(fd(entry.folder), entry.name);

@@ -15,9 +15,12 @@
 // to take, put in place together once whole. A commit checks that each
 // temporary is what was written (its kind, and a file's size), flushes the
 // data onto the medium, renames every temporary to its name, and flushes the
-// folders that got names: a crash, a cut power or a pulled stick at any
-// moment leaves each name with its old entry or its new one, whole, and a
-// commit that fails before its renames leaves every name as it was.
+// names onto the medium (a whole file system once more where the data went
+// that way, as FAT needs; else each renamed file and each folder that got a
+// name): a crash, a cut power or a pulled stick at any moment leaves each
+// name with its old entry or its new one, whole; a commit that fails before
+// its renames leaves every name as it was; and a commit that succeeds has
+// every name on the medium.
 //
 // Everything is done relative to folder descriptors held from the moment an
 // entry is added, and no name is ever followed as a link: on a stick, which
@@ -36,9 +39,9 @@ public:
         // Each temporary file flushed on its own: a few files on the unit's
         // own storage.
         EachFile,
-        // The whole file system of the first entry flushed once: many files
-        // on a stick, where one flush costs tens of milliseconds. Folders
-        // are always flushed that way.
+        // The whole file system flushed once for the data and once more for
+        // the names: many files on a stick, where one flush costs tens of
+        // milliseconds. Folders are always flushed that way.
         WholeMedium,
     };
     enum class Result {
@@ -46,8 +49,8 @@ public:
         // Not every entry took its name: those that did are whole under it,
         // the others are where they were (Outcome::renamed tells how many).
         NotCommitted,
-        // Every entry is whole under its name, but the folders holding the
-        // names could not be flushed: a cut power may still undo a rename.
+        // Every entry is whole under its name, but the names could not be
+        // flushed onto the medium: a cut power may still undo a rename.
         NotDurable,
     };
     struct Outcome {
@@ -149,7 +152,9 @@ private:
     bool check(const Entry &entry, Outcome &outcome) const;
     bool flushData(Outcome &outcome) const;
     bool rename(const Entry &entry, Outcome &outcome, QList<Replaced> &replaced) const;
-    bool flushFolders(const QList<Entry> &renamed, Outcome &outcome) const;
+    // Whether the data and names are flushed a whole file system at a time.
+    bool flushesWholeMedia() const;
+    bool flushNames(const QList<Entry> &renamed, bool wholeMedia, Outcome &outcome) const;
 
     Flush m_flush;
     std::vector<HeldFolder> m_folders;

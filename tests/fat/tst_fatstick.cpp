@@ -1,0 +1,219 @@
+// The road of a stored file on a real FAT stick: when a run says it is done,
+// the stick holds every name it wrote, whole, even if it is pulled (or the
+// power is cut) the moment after. Each case formats a fresh stick, runs the
+// front end's own code onto it, cuts the stick off, and reads what reached
+// the medium through a fresh mount and fsck.vfat.
+
+#include "BackupRestoreThread.h"
+#include "ExportFixtures.h"
+#include "TransferFiles.h"
+
+#include "FatStick.h"
+#include "FolderListing.h"
+#include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace ExportFixtures;
+
+namespace {
+const QString kStick = QStringLiteral("/media/sda1");
+constexpr int kBackupGuardMs = 300000;
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.generate() & 0xFF);
+    return bytes;
+}
+
+struct Outcome {
+    QList<int> statuses;
+    bool success = false;
+};
+} // namespace
+
+class TestFatStick : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Environment> m_env;
+    std::unique_ptr<sim::UsbStickSim> m_sim;
+    FatStick::Stick m_stick;
+    QString m_view;
+
+    QString host(const QString &device) const { return m_env->hostPath(device); }
+    QString stickHost() const { return host(kStick); }
+    // What reached the medium, relative path to bytes.
+    QMap<QString, QByteArray> onTheMedium() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : entriesBelow(m_view, QDir::Files | QDir::Hidden))
+            files.insert(name, readFile(m_view + QLatin1Char('/') + name));
+        return files;
+    }
+
+    // The stick pulled now; then a look at the medium.
+    void pullAndLook()
+    {
+        QVERIFY2(m_stick.cut(), qPrintable(m_stick.error()));
+        QVERIFY2(m_stick.view(m_view), qPrintable(m_stick.error()));
+        const QStringList problems = m_stick.fsckProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    Outcome exportRun(const QStringList &files, bool dicom = false)
+    {
+        TransferFiles worker(files, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
+        worker.setUsbFolder(kStick);
+        Outcome outcome;
+        connect(
+            &worker, &TransferFiles::statusUpdate, &worker, [&](int code) { outcome.statuses << code; },
+            Qt::DirectConnection);
+        connect(
+            &worker, &TransferFiles::successDialog, &worker, [&] { outcome.success = true; }, Qt::DirectConnection);
+        worker.startTransferring();
+        return outcome;
+    }
+
+    bool backupRun(QString *message = nullptr)
+    {
+        BackupRestoreThread thread;
+        thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        if (!thread.wait(kBackupGuardMs))
+            return false;
+        QString text;
+        const bool ok = thread.exitSuccessful(text);
+        if (message)
+            *message = text;
+        return ok;
+    }
+
+    // Six stored images of Rex, their bytes by seed.
+    QStringList sixImages(quint32 seed)
+    {
+        QStringList files;
+        for (int i = 0; i < 6; ++i) {
+            files << m_env->dataPath(QStringLiteral("Patients/Rex/S1/scan_%1.jpg").arg(i));
+            writeFile(host(files.last()), noise(150000 + 1000 * i, seed + quint32(i)));
+        }
+        return files;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<Environment>();
+        QVERIFY(m_env->ready());
+        m_sim = std::make_unique<sim::UsbStickSim>(m_env->root().path());
+        QVERIFY(m_sim->install());
+        m_view = m_env->root().path() + QStringLiteral("/view");
+    }
+
+    void init()
+    {
+        m_sim->unplug(QStringLiteral("/dev/sda1"));
+        QVERIFY(m_sim->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
+        QVERIFY2(m_stick.insert(stickHost()), qPrintable(m_stick.error()));
+        QDir(host(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+        QDir(host(QStringLiteral("/tmp/backup"))).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        m_stick.closeView();
+        m_stick.remove();
+    }
+
+    // "Transferred 6 file(s) to USB.", and the stick pulled at once: the six
+    // names hold the six images.
+    void anExportIsOnTheStickWhenItSaysSo()
+    {
+        const QStringList files = sixImages(1);
+        const Outcome outcome = exportRun(files);
+        QVERIFY(outcome.success);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.size(), files.size());
+        for (const QString &file : files) {
+            const QString name = QStringLiteral("Patients/Rex/S1/") + QFileInfo(file).fileName();
+            QVERIFY2(medium.contains(name), qPrintable(QStringList(medium.keys()).join(QLatin1Char(' '))));
+            QVERIFY2(medium.value(name) == readFile(host(file)), qPrintable(name));
+        }
+    }
+
+    // An export over the files of an earlier one: each name holds the new
+    // file, whole, and nothing points at freed space.
+    void anExportOverEarlierFilesIsOnTheStickWhenItSaysSo()
+    {
+        QVERIFY(exportRun(sixImages(10)).success);
+        const QStringList files = sixImages(20);
+        QVERIFY(exportRun(files).success);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.size(), files.size());
+        for (const QString &file : files) {
+            const QString name = QStringLiteral("Patients/Rex/S1/") + QFileInfo(file).fileName();
+            QVERIFY2(medium.value(name) == readFile(host(file)), qPrintable(name));
+        }
+    }
+
+    // The same for DICOM files, which are built on the unit's own storage
+    // and copied onto the stick by the same road.
+    void aDicomExportIsOnTheStickWhenItSaysSo()
+    {
+        const QString image = m_env->dataPath(QStringLiteral("Patients/Bella/S1/scan_0001.jpg"));
+        QVERIFY(makeJpeg(host(image), bellaRecord()));
+        QVERIFY(exportRun({image}, true).success);
+        pullAndLook();
+        const QByteArray dicom = onTheMedium().value(QStringLiteral("Patients/Bella/S1/scan_0001.dcm"));
+        QVERIFY(dicom.size() > 1000);
+        QCOMPARE(dicom.mid(128, 4), QByteArray("DICM"));
+    }
+
+    // A backup that says it is done is the backup on the stick.
+    void aBackupIsOnTheStickWhenItSaysSo()
+    {
+        QMap<QString, QByteArray> source;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("%1/f%2.bin")
+                                     .arg(i % 2 ? QStringLiteral("mtd") : QStringLiteral("mmc/Patients/Rex"))
+                                     .arg(i);
+            const QByteArray bytes = noise(40000 + 999 * i, 100 + quint32(i));
+            source.insert(QStringLiteral("quendal.backup/") + name, bytes);
+            QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/") + name), bytes));
+        }
+        QString message;
+        QVERIFY2(backupRun(&message), qPrintable(message));
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.keys(), source.keys());
+        for (auto file = source.cbegin(); file != source.cend(); ++file)
+            QVERIFY2(medium.value(file.key()) == file.value(),
+                qPrintable(QStringLiteral("%1: %2 bytes on the medium, %3 backed up")
+                               .arg(file.key())
+                               .arg(medium.value(file.key()).size())
+                               .arg(file.value().size())));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const int host = FatStick::runInsideUserModeLinux(argc, argv);
+    if (host >= 0)
+        return host;
+    QCoreApplication app(argc, argv);
+    TestFatStick test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fatstick.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+// Real FAT sticks for the tests of the stored-file road. This machine's
+// kernel may have no vfat, so a test that needs one runs itself again inside
+// a user-mode Linux kernel (Debian's user-mode-linux: vfat, device-mapper and
+// its error target as modules, the host's file system as its root, so the
+// built test runs there unchanged) and reports what it did there.
+//
+// Inside, a stick is a device-mapper device over one block device of the
+// user-mode kernel, formatted with mkfs.vfat and mounted where the test asks.
+// Pulling it (or cutting the unit's power) switches that device's table to
+// the error target: whatever the kernel had not written by then never
+// reaches the medium, and the dead mount can never write again. The test
+// then looks at what the medium holds through a second device over the same
+// blocks: fsck.vfat, and a fresh read-only mount.
+
+#include <QString>
+#include <QStringList>
+
+namespace FatStick {
+
+// The exit status of a test that cannot run here (CTest's SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
+// Call first in main(), before the QCoreApplication. On the host: runs this
+// same program with the same arguments and environment inside the
+// user-mode kernel and returns its exit status (kSkipped, with the reason
+// printed, when the kernel cannot run here). Inside the kernel: sets argc
+// and argv to the host's and returns -1; the caller goes on to run its
+// tests as root on a machine with vfat.
+int runInsideUserModeLinux(int &argc, char **&argv);
+
+// Whether this process runs inside the user-mode kernel.
+bool isGuest();
+
+struct Format {
+    int sizeMiB = 48;
+    // mkfs.vfat's sectors per cluster (512-byte sectors): 0 lets it choose.
+    int sectorsPerCluster = 0;
+    // 12, 16, 32, or 0 to let mkfs.vfat choose by size.
+    int fatBits = 0;
+    // Mount options beside the kernel's defaults (codepage 437, iocharset
+    // iso8859-1, as an automounter mounts a stick).
+    QString options;
+};
+
+// One stick at a time, in the guest only.
+class Stick
+{
+public:
+    Stick() = default;
+    ~Stick();
+    Stick(const Stick &) = delete;
+    Stick &operator=(const Stick &) = delete;
+
+    // Formats a fresh stick and mounts it at mountFolder (made when
+    // missing); false with error() set.
+    bool insert(const QString &mountFolder, const Format &format = Format());
+    // The stick pulled, or the power cut: nothing more reaches the medium.
+    // The mount stays, dead (every access fails), until remove().
+    bool cut();
+    // Unmounts the stick (lazily when it was cut and files are still open).
+    void remove();
+
+    // What the medium holds now, mounted read-only at folder (made when
+    // missing) through a device of its own; false with error() set.
+    bool view(const QString &folder);
+    void closeView();
+    // fsck.vfat -n of the medium: the problems it reports, less the dirty
+    // flag a cut always leaves; empty for a sound file system.
+    QStringList fsckProblems();
+
+    QString error() const { return m_error; }
+    QString mountFolder() const { return m_mountFolder; }
+
+private:
+    bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+    bool createDevice(const QString &name, bool error);
+
+    QString m_device; // the stick's device-mapper name
+    QString m_viewDevice;
+    QString m_mountFolder;
+    QString m_viewFolder;
+    qint64 m_sectors = 0;
+    QString m_error;
+};
+
+} // namespace FatStick
