@@ -9,12 +9,14 @@
 #include "TransferFiles.h"
 
 #include "FatStick.h"
+#include "StickNames.h"
 #include "FolderListing.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
@@ -132,6 +134,33 @@ private Q_SLOTS:
     {
         m_stick.closeView();
         m_stick.remove();
+    }
+
+    // Every name the rule gives is held by FAT as it is, each its own entry;
+    // the unit's names themselves are not (refused, cut short or merged).
+    void whatTheRuleGivesFatHoldsAsItIs()
+    {
+        const QStringList unitNames{QStringLiteral("Zoe 1/2 \\ x^y"), QStringLiteral("a\"b*c:d<e>f?g|h"),
+            QStringLiteral("Rex."), QStringLiteral("Tom..."), QStringLiteral("Max "), QStringLiteral("Süßer Hund"),
+            QStringLiteral(" Dr. No .x"), QStringLiteral("tab\there")};
+        QStringList expected;
+        for (const QString &unit : unitNames) {
+            const QString name = StickNames::stickName(unit);
+            expected << name;
+            QFile file(stickHost() + QLatin1Char('/') + name);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(name + QStringLiteral(": ") + file.errorString()));
+        }
+        expected.sort();
+        QStringList held = QDir(stickHost()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        held.sort();
+        QCOMPARE(held, expected);
+        // What the rule is for: FAT takes "Rex." as "Rex" and refuses "Max ".
+        QFile dotted(stickHost() + QStringLiteral("/Rex."));
+        QVERIFY(dotted.open(QIODevice::WriteOnly));
+        dotted.close();
+        QVERIFY(QDir(stickHost()).entryList(QDir::Files).contains(QStringLiteral("Rex")));
+        QFile blank(stickHost() + QStringLiteral("/Max "));
+        QVERIFY(!blank.open(QIODevice::WriteOnly));
     }
 
     // "Transferred 6 file(s) to USB.", and the stick pulled at once: the six

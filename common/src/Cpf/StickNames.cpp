@@ -1,0 +1,61 @@
+#include "StickNames.h"
+
+namespace StickNames {
+namespace {
+const QChar kReplacement = QLatin1Char('_');
+
+bool refused(QChar c)
+{
+    switch (c.unicode()) {
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return true;
+    default: return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    }
+}
+} // namespace
+
+QString stickName(const QString &unitName)
+{
+    if (unitName.isEmpty() || unitName == QLatin1String(".") || unitName == QLatin1String(".."))
+        return QString(kReplacement);
+    QString name = unitName;
+    for (QChar &c : name) {
+        if (refused(c))
+            c = kReplacement;
+    }
+    for (int i = int(name.size()) - 1; i >= 0 && (name.at(i) == QLatin1Char('.') || name.at(i) == QLatin1Char(' '));
+         --i)
+        name[i] = kReplacement;
+    return name;
+}
+
+QString key(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+QString numbered(const QString &name, int n, bool isFolder)
+{
+    const QString mark = QStringLiteral("~%1").arg(n);
+    // A leading dot is a hidden name's, not an extension.
+    const qsizetype dot = isFolder ? -1 : name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0;
+    QString stem = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    const qsizetype room = kLongest - mark.size() - extension.size();
+    if (stem.size() > room)
+        stem.truncate(qMax<qsizetype>(1, room));
+    // Never half a surrogate pair.
+    if (stem.size() > 1 && stem.back().isHighSurrogate())
+        stem.chop(1);
+    return stem + mark + extension;
+}
+
+} // namespace StickNames
