@@ -5,15 +5,18 @@
 #include "FileCopy.h"
 #include "MountedFolder.h"
 #include "StagedFiles.h"
+#include "StickPlan.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -175,8 +178,11 @@ void BackupRestoreThread::run()
         const QString target = withoutTrailingSlash(m_targetDir);
         QDir().mkpath(target);
         const UniqueFd root = StagedFiles::openFolder(target);
+        QStringList targets;
+        for (const QString &file : std::as_const(files))
+            targets << file.mid(m_sourceDir.size() + 1);
         if (root.isValid())
-            copyFiles(files, root.get(), nullptr);
+            copyFiles(files, targets, root.get(), nullptr);
         else
             m_errorCode = FileError;
     }
@@ -209,6 +215,12 @@ void BackupRestoreThread::backup(const QStringList &files)
         m_errorCode = FileError;
         return;
     }
+    // Every name on the stick chosen before anything is touched.
+    const QStringList targets = stickNames(files);
+    if (targets.contains(QString())) {
+        m_errorCode = FileError;
+        return;
+    }
     const int stick = medium.fd();
     settlePreviousRun(stick, target, previous);
     // What an earlier run left half-written (a link there only removed).
@@ -222,7 +234,7 @@ void BackupRestoreThread::backup(const QStringList &files)
         return;
     }
     const UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    bool copied = root.isValid() && copyFiles(files, root.get(), &medium);
+    bool copied = root.isValid() && copyFiles(files, targets, root.get(), &medium);
     if (!root.isValid())
         m_errorCode = FileError;
     endCopy();
@@ -236,6 +248,25 @@ void BackupRestoreThread::backup(const QStringList &files)
     // A partial copy is no backup: the stick keeps the previous one.
     if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging)
         StagedFiles::removeAt(stick, staging);
+}
+
+QStringList BackupRestoreThread::stickNames(const QStringList &files) const
+{
+    // The backup is written into a folder of its own, empty at the start.
+    // Names are given in the order of the paths, not of the folders'
+    // listings: a backup of the same storage names the same way each time.
+    StickPlan plan;
+    QList<qsizetype> order(files.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&files](qsizetype a, qsizetype b) { return files.at(a) < files.at(b); });
+    QStringList names(files.size());
+    for (const qsizetype i : std::as_const(order)) {
+        const QString relative = files.at(i).mid(m_sourceDir.size() + 1);
+        names[i] = plan.place(StickPlan::foldersOf(relative), {files.at(i), QFileInfo(relative).fileName()});
+        if (names.at(i).isEmpty())
+            CPF_LOG(ERROR, LogName) << "No name on the USB stick is left for " << files.at(i);
+    }
+    return names;
 }
 
 void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, const QString &previous)
@@ -314,13 +345,15 @@ bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QStri
     return false;
 }
 
-bool BackupRestoreThread::copyFiles(const QStringList &files, int root, const MountedFolder *medium)
+bool BackupRestoreThread::copyFiles(
+    const QStringList &files, const QStringList &targets, int root, const MountedFolder *medium)
 {
     quint64 copied = 0;
     int lastPercent = 0;
     QString openPath;
     UniqueFd open;
-    for (const QString &path : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &path = files.at(i);
         if (path.isEmpty() || QFileInfo(path).isDir())
             continue;
         if (medium && !medium->isStillThere()) {
@@ -328,7 +361,7 @@ bool BackupRestoreThread::copyFiles(const QStringList &files, int root, const Mo
             m_errorCode = FileError;
             return false;
         }
-        const QFileInfo relative(path.mid(m_sourceDir.size() + 1));
+        const QFileInfo relative(targets.at(i));
         // Files of one folder come together: its descriptor serves them all.
         if (!open.isValid() || openPath != relative.path()) {
             open = MountedFolder::openBelow(root, relative.path(), true);

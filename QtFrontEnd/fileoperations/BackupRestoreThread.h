@@ -95,10 +95,14 @@ private:
     // Gives the complete copy in staging the target's name; false, with
     // m_errorCode and m_kept set, when that fails.
     bool replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target);
-    // Copies the listed files below m_sourceDir into the folder root; before
-    // each, checks that medium (when given) is still the stick. False on the
-    // first failure, with m_errorCode set.
-    bool copyFiles(const QStringList &files, int root, const MountedFolder *medium);
+    // The path below the backup's folder that each file takes on the
+    // stick: every name one FAT holds as it is, no two meeting (StickPlan);
+    // empty for a file that found no name.
+    QStringList stickNames(const QStringList &files) const;
+    // Copies the listed files below m_sourceDir into the folder root, each
+    // to its path in targets; before each, checks that medium (when given)
+    // is still the stick. False on the first failure, with m_errorCode set.
+    bool copyFiles(const QStringList &files, const QStringList &targets, int root, const MountedFolder *medium);
     bool copyFile(const QString &source, int folder, const QString &name, quint64 &copied, int &lastPercent);
     // The copy is over, done or not: the bar says 100 from here on.
     void endCopy();

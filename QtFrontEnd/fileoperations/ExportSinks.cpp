@@ -106,7 +106,8 @@ public:
             QFile::remove(DeviceRoot::path(built));
             return ExportTransfer::DicomConversionFailed;
         }
-        const bool copied = m_usb.Export(built, DicomWrapper::dicomName(item.output, item.path));
+        // The run chose the DICOM file's name on the stick.
+        const bool copied = m_usb.Export(built, item.output);
         QFile::remove(DeviceRoot::path(built));
         if (!copied) {
             CPF_LOG(ERROR, LogName) << "transferred failed for " << QFileInfo(item.path).fileName();

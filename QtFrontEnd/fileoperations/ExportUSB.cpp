@@ -62,6 +62,13 @@ bool ExportUSB::copy(int input, qint64 size, int folder, const QString &name, QS
             Q_EMIT updateFileProgress(percent);
         }
     };
+    // A copy that fails removes its temporary, which it made itself;
+    // whatever stood there before was never touched.
+    const auto failed = [&] {
+        output.reset();
+        StagedFiles::removeAt(folder, StagedFiles::temporaryName(name));
+        return false;
+    };
     const FileCopy::Result copied = FileCopy::copy(input, 0, size, output.get(), options);
     if (!copied.ok) {
         if (copied.side == FileCopy::Side::Write)
@@ -71,11 +78,11 @@ bool ExportUSB::copy(int input, qint64 size, int folder, const QString &name, QS
             CPF_LOG(ERROR, LogName) << "Failed to read data from " << source << ": " << errorText(copied.error);
         else
             CPF_LOG(ERROR, LogName) << "Copied " << copied.copied << " of " << size << " bytes of " << source;
-        return false;
+        return failed();
     }
     if (const int error = output.close()) {
         CPF_LOG(ERROR, LogName) << "Failed to close " << name << ": " << errorText(error);
-        return false;
+        return failed();
     }
     m_staged.add(folder, name, size);
     return true;
@@ -102,8 +109,6 @@ bool ExportUSB::Export(QString const &source, QString const &destination)
         CPF_LOG(ERROR, LogName) << "Two files of the run would be " << destination;
     } else {
         ok = copy(input.get(), inputInfo.st_size, folder, target.fileName(), source);
-        if (!ok)
-            StagedFiles::removeAt(folder, StagedFiles::temporaryName(target.fileName()));
     }
     Q_EMIT updateFileProgress(100);
     return ok;

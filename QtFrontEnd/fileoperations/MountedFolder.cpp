@@ -2,6 +2,7 @@
 
 #include "DeviceRoot.h"
 #include "FileFaults.h"
+#include "StagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,18 @@ UniqueFd MountedFolder::openBelow(int folder, const QString &relative, bool crea
         current.reset(next);
     }
     return current;
+}
+
+QStringList MountedFolder::entries(const QString &relative) const
+{
+    QStringList names;
+    const UniqueFd folder = openFolder(relative, false);
+    QList<QByteArray> native;
+    if (folder.isValid() && StagedFiles::entriesOf(folder.get(), native)) {
+        for (const QByteArray &name : std::as_const(native))
+            names << QFile::decodeName(name);
+    }
+    return names;
 }
 
 int MountedFolder::flush() const

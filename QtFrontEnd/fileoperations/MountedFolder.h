@@ -3,6 +3,7 @@
 #include "UniqueFd.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -51,6 +52,9 @@ public:
     UniqueFd openFolder(const QString &relative, bool create) const;
     // The same below any open folder.
     static UniqueFd openBelow(int folder, const QString &relative, bool create);
+    // The names the folder relative below the mount folder holds, read
+    // without following a link; none when it is not there.
+    QStringList entries(const QString &relative) const;
 
     // Flushes the whole file system of the stick through the held
     // descriptor, once the folder is checked to be still the stick. 0, or

@@ -2,8 +2,10 @@
 
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "DicomWrapper.h"
 #include "DriveInfo.h"
 #include "ExportSinks.h"
+#include "StickPlan.h"
 #include "UsbDrives.h"
 
 #include <QDir>
@@ -89,20 +91,41 @@ QString TransferFiles::messageProgress(
 
 QString TransferFiles::makeOutputPath(const QString &input, const QString &outputRoot) const
 {
-    if (m_type == ExportTransfer::PacsUpload)
-        return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
+    return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
+}
 
+QStringList TransferFiles::planStickNames(bool *placed) const
+{
     static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    QString relative = exportedPath(input);
-    if (relative.isEmpty())
-        return QString();
-    relative.replace(whitespace, QStringLiteral("_"));
-    // Its result is not looked at: the copy that follows fails where the
-    // folder is missing. Made through the stick's held folder, never through
-    // a link on the stick.
-    const MountedFolder root = m_stick.isValid() ? m_stick : MountedFolder(DeviceRoot::path(outputRoot));
-    root.openFolder(QFileInfo(relative).path(), true);
-    return QDir::cleanPath(outputRoot + QLatin1Char('/') + relative);
+    StickPlan plan([this](const QString &folder) { return m_stick.entries(folder); });
+    QStringList names;
+    *placed = true;
+    for (const QString &file : m_files) {
+        const QString path = QDir::cleanPath(file);
+        const QString relative = exportedPath(path);
+        if (relative.isEmpty()) {
+            // Told when the run reaches it.
+            names << QString();
+            continue;
+        }
+        QList<StickPlan::Level> folders = StickPlan::foldersOf(relative);
+        for (StickPlan::Level &folder : folders)
+            folder.name.replace(whitespace, QStringLiteral("_"));
+        QString name = QFileInfo(relative).fileName().replace(whitespace, QStringLiteral("_"));
+        if (m_dicom) {
+            // A file that cannot become DICOM fails its conversion first.
+            const QString dicom = DicomWrapper::dicomName(name, path);
+            if (!dicom.isEmpty())
+                name = dicom;
+        }
+        const QString placedName = plan.place(folders, {path, name});
+        if (placedName.isEmpty()) {
+            CPF_LOG(ERROR, LogName) << "No name on the USB stick is left for " << path;
+            *placed = false;
+        }
+        names << placedName;
+    }
+    return names;
 }
 
 bool TransferFiles::mayGoOn() const
@@ -140,6 +163,14 @@ void TransferFiles::startTransferring()
             return;
         }
     }
+    // Every name the run writes on the stick is chosen before it writes
+    // anything.
+    bool placed = true;
+    const QStringList stickNames = m_type == ExportTransfer::UsbTransfer ? planStickNames(&placed) : QStringList();
+    if (!placed) {
+        sendError(ExportTransfer::UsbTransferFailed);
+        return;
+    }
     const std::unique_ptr<ExportSink> sink = ExportSink::make(*this, m_type, m_dicom, m_stick, m_params);
     // A failed run undoes the sink's part (the copies waiting on the stick)
     // before it says so.
@@ -153,16 +184,26 @@ void TransferFiles::startTransferring()
     int done = 0;
     for (int index = 0; index < n && mayGoOn(); ++index) {
         const QString path = QDir::cleanPath(m_files.at(index));
-        if (m_type == ExportTransfer::UsbTransfer && !m_stick.isStillThere()) {
-            CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
-            fail(ExportTransfer::UsbTransferFailed);
-            return;
-        }
-        const QString output = makeOutputPath(path, outputRoot);
-        if (output.isEmpty()) {
-            CPF_LOG(ERROR, LogName) << path << " is neither in the internal storage nor on a USB stick";
-            fail(ExportTransfer::UsbTransferFailed);
-            return;
+        QString output;
+        if (m_type == ExportTransfer::UsbTransfer) {
+            if (!m_stick.isStillThere()) {
+                CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " went away";
+                fail(ExportTransfer::UsbTransferFailed);
+                return;
+            }
+            const QString relative = stickNames.at(index);
+            if (relative.isEmpty()) {
+                CPF_LOG(ERROR, LogName) << path << " is neither in the internal storage nor on a USB stick";
+                fail(ExportTransfer::UsbTransferFailed);
+                return;
+            }
+            // Its result is not looked at: the copy that follows fails
+            // where the folder is missing. Made through the stick's held
+            // folder, never through a link on the stick.
+            m_stick.openFolder(QFileInfo(relative).path(), true);
+            output = QDir::cleanPath(outputRoot + QLatin1Char('/') + relative);
+        } else {
+            output = makeOutputPath(path, outputRoot);
         }
         CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
         Q_EMIT updateFileProgress(0);

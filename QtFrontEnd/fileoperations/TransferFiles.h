@@ -44,10 +44,8 @@ public:
     static bool isVideo(const QString &path);
     static QString messageProgress(bool isVideo, const QString &fileName, int index, int total,
         const QString &videoText, const QString &imageText);
-    // Where input goes under outputRoot. A USB run repeats the folders of
-    // the internal storage, or of the stick a file was browsed on, with
-    // blanks made "_", and makes the missing ones below outputRoot (never
-    // outputRoot itself); empty for a file that is in neither place.
+    // Where a PACS run builds the DICOM file of input: under outputRoot,
+    // by the file's name.
     QString makeOutputPath(const QString &input, const QString &outputRoot) const;
 
 public Q_SLOTS:
@@ -64,6 +62,13 @@ Q_SIGNALS:
 
 private:
     void sendError(ExportTransfer::Status status);
+    // The path relative to the stick that each file of a USB run takes: the
+    // folders of the internal storage, or of the stick a file was browsed
+    // on, repeated with blanks made "_", every name one FAT holds as it is
+    // and no two meeting (StickPlan); a DICOM run's names end in ".dcm".
+    // Empty for a file that is in neither place. placed is false when a
+    // file found no name.
+    QStringList planStickNames(bool *placed) const;
     void endRun();
     bool mayGoOn() const;
 

@@ -189,6 +189,17 @@ private Q_SLOTS:
             QVERIFY2(!name.endsWith(QLatin1String(".tmp")), qPrintable(name));
     }
 
+    // A folder where a temporary of the run would go is nothing the run
+    // made: it stays with all it holds, and the run fails.
+    void aFolderAtATemporaryNameStays()
+    {
+        const QString kept = QStringLiteral("Patients/Rex/S1/.a.jpg.tmp/notes.txt");
+        QVERIFY(writeFile(stickHost(kept), "somebody's notes"));
+        const Outcome outcome = exportRun(false);
+        QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::UsbTransferFailed});
+        QCOMPARE(readFile(stickHost(kept)), QByteArray("somebody's notes"));
+    }
+
     // A link at a name the backup touches on the stick: the link goes (never
     // what it points at), the unit keeps every file, and the stick holds the
     // new backup, whole, as a real folder.

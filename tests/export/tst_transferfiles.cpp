@@ -572,22 +572,31 @@ private Q_SLOTS:
             QCOMPARE(readFile(stickHost(relative.at(i))), readFile(m_env->hostPath(files.at(i))));
     }
 
-    // Two files of a run that land on one name (blanks made "_"): the run
-    // fails before any copy takes a name, so that no success counts a file
-    // the stick does not hold; an older file of that name stays as it was.
+    // Two files of a run that would land on one name (blanks made "_") are
+    // told apart: the first takes the name, the second a numbered one, and
+    // the run tells the truth about both. (An older file under the name is
+    // replaced, as an export over earlier files always did.) The copier
+    // itself still refuses a second file for a name the run already fills,
+    // also one that differs only in case, which FAT holds as one entry.
     void twoFilesOfARunOnOneName()
     {
-        const QByteArray older = noise(1000, 79);
-        QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/a_b.jpg")), older));
+        QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/a_b.jpg")), noise(1000, 79)));
         const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 80)),
             stored(QStringLiteral("Unassigned/a_b.jpg"), noise(9000, 81))};
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
         worker->startTransferring();
-        QVERIFY(!recorder.hasSuccess());
-        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
-        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/a_b.jpg")});
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), older);
+        QVERIFY(recorder.hasSuccess());
+        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("Unassigned/a_b~2.jpg")}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), readFile(m_env->hostPath(files.at(0))));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b~2.jpg"))), readFile(m_env->hostPath(files.at(1))));
+
+        ExportUSB usb{MountedFolder(stickHost())};
+        QVERIFY(usb.Export(files.at(0), StickFolder + QStringLiteral("/Unassigned/x.jpg")));
+        QVERIFY(!usb.Export(files.at(1), StickFolder + QStringLiteral("/Unassigned/X.jpg")));
+        QCOMPARE(usb.finish(), 0);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/x.jpg"))), readFile(m_env->hostPath(files.at(0))));
+        QVERIFY(!QFileInfo::exists(stickHost(QStringLiteral("Unassigned/X.jpg"))));
     }
 
     // A copy over an older file of the same name replaces it whole.
@@ -628,6 +637,29 @@ private Q_SLOTS:
         second->startTransferring();
         QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
+    }
+
+    // An image and a clip saved under one name ("X.jpg", "X.mp4") would both
+    // be "X.dcm": the clip takes a numbered name, every other name stays.
+    void dicomRunOfAnImageAndAClipOfOneName()
+    {
+        const QString image = m_env->dataPath(QStringLiteral("Patients/Bella/X.jpg"));
+        const QString clip = m_env->dataPath(QStringLiteral("Patients/Bella/X.mp4"));
+        const QString other = m_env->dataPath(QStringLiteral("Patients/Bella/Y.jpg"));
+        QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
+        QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord()));
+        QVERIFY(makeJpeg(m_env->hostPath(other), bellaRecord()));
+        std::unique_ptr<TransferFiles> worker(usbWorker({image, clip, other}, true));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 3 file(s) to USB."));
+        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella/X.dcm"), QStringLiteral("Patients/Bella/X~2.dcm"),
+                                   QStringLiteral("Patients/Bella/Y.dcm")}));
+        // The clip's object (MPEG-2 Main Profile at Main Level) is the one
+        // under the numbered name.
+        const QByteArray mpeg2 = "1.2.840.10008.1.2.4.100";
+        QVERIFY(readFile(stickHost(QStringLiteral("Patients/Bella/X~2.dcm"))).contains(mpeg2));
+        QVERIFY(!readFile(stickHost(QStringLiteral("Patients/Bella/X.dcm"))).contains(mpeg2));
     }
 
     // A clip whose video is not MPEG-2 would go out labelled as MPEG-2: the

@@ -163,6 +163,89 @@ private Q_SLOTS:
         QVERIFY(!blank.open(QIODevice::WriteOnly));
     }
 
+    // Names of the unit that FAT cannot hold, or holds as one: each file of
+    // an export or a backup under a name of its own on the stick, the
+    // patients apart, the bytes whole, the run a success. An earlier run's
+    // files stay where they were.
+    void namesThatMeetOnFatStayApart_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QStringList>("earlier"); // exported first, in a run of their own
+        QTest::addColumn<QStringList>("files"); // below the internal storage (backup: below its source)
+        // Below the stick (backup: below quendal.backup). An export names in
+        // the order of its files; a backup in the order of its paths, so
+        // that a backup of the same storage names the same way every time.
+        QTest::addColumn<QStringList>("expected");
+        const QString kRex = QStringLiteral("Patients/Rex/S1/a.jpg");
+        QTest::newRow("two patients that differ in case")
+            << false << QStringList() << QStringList{kRex, QStringLiteral("Patients/REX/S1/A.jpg")}
+            << QStringList{kRex, QStringLiteral("Patients/REX~2/S1/A.jpg")};
+        QTest::newRow("the second patient in a run of its own")
+            << false << QStringList{kRex} << QStringList{QStringLiteral("Patients/REX/S1/b.jpg")}
+            << QStringList{QStringLiteral("Patients/REX~2/S1/b.jpg")};
+        QTest::newRow("both again, over the earlier files")
+            << false << QStringList{kRex, QStringLiteral("Patients/REX/S1/A.jpg")}
+            << QStringList{kRex, QStringLiteral("Patients/REX/S1/A.jpg")}
+            << QStringList{kRex, QStringLiteral("Patients/REX~2/S1/A.jpg")};
+        QTest::newRow("trailing dots and characters FAT refuses")
+            << false << QStringList()
+            << QStringList{kRex, QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Tom.../S1/a.jpg"),
+                   QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("Patients/Zoe: \"1?\"/S1/a.jpg")}
+            << QStringList{kRex, QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("Patients/Tom___/S1/a.jpg"),
+                   QStringLiteral("Patients/Rex_~2/S1/a.jpg"), QStringLiteral("Patients/Zoe:_\"1?\"/S1/a.jpg")
+                       .replace(QLatin1Char(':'), QLatin1Char('_'))
+                       .replace(QLatin1Char('"'), QLatin1Char('_'))
+                       .replace(QLatin1Char('?'), QLatin1Char('_'))};
+        QTest::newRow("a backup's patients")
+            << true << QStringList()
+            << QStringList{QStringLiteral("mmc/Patients/Rex/a.jpg"), QStringLiteral("mmc/Patients/REX/a.jpg"),
+                   QStringLiteral("mmc/Patients/Rex./a.jpg"), QStringLiteral("mmc/Patients/Max /a.jpg"),
+                   QStringLiteral("mmc/Patients/Max/A.JPG"), QStringLiteral("mmc/Patients/Max/a.jpg")}
+            << QStringList{QStringLiteral("mmc/Patients/Rex~2/a.jpg"), QStringLiteral("mmc/Patients/REX/a.jpg"),
+                   QStringLiteral("mmc/Patients/Rex_/a.jpg"), QStringLiteral("mmc/Patients/Max_/a.jpg"),
+                   QStringLiteral("mmc/Patients/Max/A.JPG"), QStringLiteral("mmc/Patients/Max/a~2.jpg")};
+    }
+    void namesThatMeetOnFatStayApart()
+    {
+        QFETCH(bool, backup);
+        QFETCH(QStringList, earlier);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, expected);
+        const auto store = [&](const QStringList &relative, quint32 seed) {
+            QStringList paths;
+            for (const QString &name : relative) {
+                paths << (backup ? QStringLiteral("/tmp/backup/") + name : m_env->dataPath(name));
+                writeFile(host(paths.last()), noise(20000, seed++));
+            }
+            return paths;
+        };
+        QMap<QString, QByteArray> wanted;
+        if (!earlier.isEmpty()) {
+            const QStringList paths = store(earlier, 500);
+            QVERIFY(exportRun(paths).success);
+            // Named as in the run that follows where it has them too.
+            for (int i = 0; i < paths.size(); ++i) {
+                const qsizetype again = files.indexOf(earlier.at(i));
+                wanted.insert(again >= 0 ? expected.at(again) : earlier.at(i), readFile(host(paths.at(i))));
+            }
+        }
+        const QStringList paths = store(files, 600);
+        for (int i = 0; i < paths.size(); ++i)
+            wanted.insert((backup ? QStringLiteral("quendal.backup/") : QString()) + expected.at(i),
+                readFile(host(paths.at(i))));
+        if (backup) {
+            QString message;
+            QVERIFY2(backupRun(&message), qPrintable(message));
+        } else {
+            QVERIFY(exportRun(paths).success);
+        }
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.keys(), wanted.keys());
+        for (auto file = wanted.cbegin(); file != wanted.cend(); ++file)
+            QVERIFY2(medium.value(file.key()) == file.value(), qPrintable(file.key()));
+    }
+
     // "Transferred 6 file(s) to USB.", and the stick pulled at once: the six
     // names hold the six images.
     void anExportIsOnTheStickWhenItSaysSo()

@@ -1,5 +1,7 @@
 #include "StagedFiles.h"
 
+#include "StickNames.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -24,26 +26,6 @@ bool isExchangeUnsupported(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// The entries of an open folder, "." and ".." left out; false with errno.
-bool entriesOf(int folder, QList<QByteArray> &names)
-{
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        const int error = errno;
-        if (copy >= 0)
-            ::close(copy);
-        errno = error;
-        return false;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QByteArray(entry->d_name));
-    }
-    ::closedir(dir);
-    return true;
-}
-
 int removeNative(int folder, const QByteArray &name)
 {
     struct stat info {
@@ -59,7 +41,7 @@ int removeNative(int folder, const QByteArray &name)
     if (!inner.isValid())
         return errno;
     QList<QByteArray> names;
-    if (!entriesOf(inner.get(), names))
+    if (!StagedFiles::entriesOf(inner.get(), names))
         return errno;
     for (const QByteArray &entry : std::as_const(names)) {
         if (const int error = removeNative(inner.get(), entry))
@@ -94,8 +76,15 @@ int StagedFiles::createTemporary(int folder, const QString &name, mode_t mode)
     const int fd = ::openat(folder, temporary.constData(), kFlags, mode);
     if (fd >= 0 || errno != EEXIST)
         return fd;
-    // A temporary left by a crash is never the newest version of anything;
-    // whatever else stands there is not ours to keep.
+    // A file left there by a cut run is never the newest version of
+    // anything, and a link there is removed, never followed. A folder is no
+    // temporary of ours: it stays, and so does the name.
+    struct stat standing {
+    };
+    if (::fstatat(folder, temporary.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(standing.st_mode)) {
+        errno = EEXIST;
+        return -1;
+    }
     if (const int error = removeNative(folder, temporary)) {
         errno = error;
         return -1;
@@ -127,6 +116,25 @@ int StagedFiles::writeAll(int fd, const char *data, qint64 size)
 int StagedFiles::removeAt(int folder, const QString &name)
 {
     return removeNative(folder, native(name));
+}
+
+bool StagedFiles::entriesOf(int folder, QList<QByteArray> &names)
+{
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        errno = error;
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    return true;
 }
 
 int StagedFiles::holdFolder(int fd)
@@ -167,7 +175,10 @@ bool StagedFiles::holds(int folder, const QString &name) const
 
 QString StagedFiles::nameKey(dev_t device, ino_t inode, const QString &name)
 {
-    return QStringLiteral("%1:%2/").arg(quint64(device)).arg(quint64(inode)) + name;
+    // Names that FAT holds as one entry are one name here too: on a stick a
+    // second file for "A.jpg" would take the place of "a.jpg", or remove
+    // its temporary.
+    return QStringLiteral("%1:%2/").arg(quint64(device)).arg(quint64(inode)) + StickNames::key(name);
 }
 
 bool StagedFiles::check(const Entry &entry, Outcome &outcome) const

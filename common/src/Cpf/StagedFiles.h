@@ -81,9 +81,10 @@ public:
     static QString temporaryName(const QString &name);
 
     // Creates the temporary of name in folder (a descriptor) for writing,
-    // exclusively, with the permissions mode: whatever stands under the
-    // temporary's name (a leftover of a crash, a link) is removed first,
-    // never followed. The descriptor, or -1 with errno.
+    // exclusively, with the permissions mode: a file or a link under the
+    // temporary's name (a leftover of a cut run, a link put there) is
+    // removed first, never followed; a folder there refuses it (EEXIST).
+    // The descriptor, or -1 with errno.
     static int createTemporary(int folder, const QString &name, mode_t mode);
 
     // The folder at path (a host path of the unit's own) opened for the
@@ -100,6 +101,9 @@ public:
     // points at), or a folder with everything below it, links again
     // removed and never followed. 0 (also when there was none), or errno.
     static int removeAt(int folder, const QString &name);
+    // The entries of an open folder, "." and ".." left out; false with
+    // errno.
+    static bool entriesOf(int folder, QList<QByteArray> &names);
 
     // The temporary of name in folder takes name at the commit. It must then
     // be a regular file of size bytes (AnySize: of any size) or, with
@@ -114,7 +118,8 @@ public:
     void add(int fromFolder, const QString &from, int folder, const QString &name, qint64 size,
         const QString &aside = QString(), bool exchange = false);
 
-    // Whether an entry waits to take name in folder.
+    // Whether an entry waits to take name in folder, or a name FAT would
+    // hold as the same entry (one that differs only in case).
     bool holds(int folder, const QString &name) const;
     bool isEmpty() const { return m_entries.empty(); }
 
