@@ -58,12 +58,6 @@ void set(S::SettingId id, const QVariant &value)
     Settings::setValue(id, value, Ctl_MsgPayload::APPLY_NORMAL);
 }
 
-// The texts of these files are 8-bit on reading, UTF-8 on writing.
-QString fromFile(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes);
-}
-
 } // namespace
 
 WifiSettings *WifiSettings::Instance()
@@ -359,7 +353,7 @@ bool WifiSettings::getSSIDs(WifiNetworkList &list)
     for (const WirelessScanRecord &record : std::as_const(scanResults)) {
         if (record.essid.isEmpty())
             continue;
-        const QString name = fromFile(record.essid);
+        const QString name = SupplicantFile::text(record.essid);
         const QPair<QString, bool> entry(name, isEncryptedNetwork(name, false));
         if (!list.contains(entry))
             list << entry;
@@ -401,10 +395,20 @@ bool WifiSettings::isEncryptedNetwork(const QString &ssid, bool hidden) const
     if (hidden)
         return true;
     for (const WirelessScanRecord &record : scanResults) {
-        if (fromFile(record.essid) == ssid)
+        if (SupplicantFile::text(record.essid) == ssid)
             return record.hasKey && !(record.keyFlags & WirelessInterface::kEncodeDisabled);
     }
     return true;
+}
+
+bool WifiSettings::scannedAsSecured(const QString &ssid) const
+{
+    for (const WirelessScanRecord &record : scanResults) {
+        if (record.hasKey && !(record.keyFlags & WirelessInterface::kEncodeDisabled)
+            && SupplicantFile::text(record.essid) == ssid)
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -415,7 +419,12 @@ bool WifiSettings::parseWPASupplicant(const QString &)
     QFile file(DeviceRoot::path(QLatin1String(kMainFile)));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    SupplicantFile::read(file.readAll(), passphrases, hiddenNetworks);
+    for (const SupplicantFile::Network &network : SupplicantFile::networks(file.readAll())) {
+        passphrases[network.ssid] = network.passphrase;
+        if (network.hidden)
+            hiddenNetworks.insert(network.ssid);
+        asRead[network.ssid] = network;
+    }
     return true;
 }
 
@@ -427,8 +436,11 @@ void WifiSettings::getPassphrase(QString ssid, bool hidden)
     }
     const bool encrypted = isEncryptedNetwork(ssid, hidden);
     QString answer;
+    // Asking about a network makes it known only when it is open: an entry
+    // without a passphrase is written as an open network, and a secured one
+    // written so would let the unit join any open access point of its name.
     if (encrypted)
-        answer = passphrases[ssid]; // a network asked about becomes known, without a passphrase
+        answer = passphrases.value(ssid);
     else
         passphrases[ssid] = QString();
     emit passphrase(ssid, encrypted, answer);
@@ -442,6 +454,10 @@ void WifiSettings::setPassphrase(QString ssid, bool hidden, QString value)
 {
     if (!isEncryptedNetwork(ssid, hidden) || value.isEmpty())
         return;
+    // The dialog hands back what it showed: a passphrase the file held that
+    // cannot be typed (one that is not ASCII) is no new passphrase.
+    if (passphrases.contains(ssid) && passphrases.value(ssid) == value)
+        return;
     if (!SupplicantFile::isStorablePassphrase(value.toUtf8())) {
         CPF_LOG(WARN, "WifiSettings") << "passphrase not stored: it must be 8 to 63 printable ASCII characters "
                                          "without a # after an odd number of quotes, or 64 hex digits";
@@ -451,15 +467,28 @@ void WifiSettings::setPassphrase(QString ssid, bool hidden, QString value)
                            "digits."));
         return;
     }
-    if (passphrases.contains(ssid) && passphrases.value(ssid) == value)
-        return;
     passphrases[ssid] = value;
     updateWPASupplicantFiles(ssid, false, hidden);
 }
 
 QByteArray WifiSettings::networkBlock(const QString &ssid, bool priority) const
 {
-    return SupplicantFile::block(ssid, passphrases.value(ssid), hiddenNetworks.contains(ssid), priority);
+    const QString passphrase = passphrases.value(ssid);
+    const bool hidden = hiddenNetworks.contains(ssid);
+    // A network the file held and the unit did not give another passphrase
+    // goes back as the file held it: its other settings, its comments and the
+    // spelling of its name stay.
+    const auto read = asRead.constFind(ssid);
+    if (read != asRead.cend() && !read->block.isEmpty() && read->passphrase == passphrase) {
+        if (read->open && scannedAsSecured(ssid))
+            return {};
+        return SupplicantFile::kept(read->block, hidden, priority);
+    }
+    // The store's empty entry is an open network or one of unknown security;
+    // one the scan shows secured is never written open.
+    if (passphrase.isEmpty() && scannedAsSecured(ssid))
+        return {};
+    return SupplicantFile::block(ssid, passphrase, hidden, priority);
 }
 
 bool WifiSettings::writeConfig(const QString &devicePath, const QByteArray &bytes, bool ownerOnly)
@@ -531,7 +560,7 @@ bool WifiSettings::isConnected(bool report)
         WirelessInterface::instance().accessPointAndEssid(essid) && !essid.isEmpty() && getIPAddress(address);
     if (report) {
         if (connected) {
-            set(S::WIFI_SSID, fromFile(essid));
+            set(S::WIFI_SSID, SupplicantFile::text(essid));
             set(S::WIFI_CONNECTED, QStringLiteral("ON"));
             emit progressComplete();
             emit ipAddress(QString::fromLatin1(address));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wireless/SupplicantFile.h"
 #include "wireless/WirelessInterface.h"
 
 #include <QList>
@@ -103,6 +104,8 @@ private:
     void armStartupReconnect();
     void scanForSSIDs();
     bool getSSIDs(WifiNetworkList &list);
+    // Whether the last scan shows a network of this name that uses encryption.
+    bool scannedAsSecured(const QString &ssid) const;
     bool isConnected(bool report);
     void connectToDirectNetwork();
     void waitForProcess(QProcess &process, int limitMs, int site);
@@ -116,6 +119,8 @@ private:
     QList<WirelessScanRecord> scanResults;
     QMap<QString, QString> passphrases;
     QSet<QString> hiddenNetworks;
+    // The networks as "/etc/wpa_supplicant.conf" held them when it was read.
+    QMap<QString, SupplicantFile::Network> asRead;
     bool primaryChanged = false;
     int reconnectStep = 0;
     qint64 reconnectDeadline = 0;

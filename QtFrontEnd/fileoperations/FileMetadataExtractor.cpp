@@ -37,6 +37,17 @@ QString recordValue(const QMap<QString, QString> &record, const char *key)
 {
     return record.value(QString::fromLatin1(key));
 }
+
+// A typed name is the given-name component of one person name: in it a "\"
+// would start a second value, a "^" another component and a "=" another
+// component group. Each becomes a character the reader still sees.
+QString asNameComponent(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name.replace(QLatin1Char('^'), QLatin1Char('-'));
+    name.replace(QLatin1Char('='), QLatin1Char('-'));
+    return name;
+}
 } // namespace
 
 const QString FileMetadataExtractor::SPECIFICCHARACTERSET = QStringLiteral("ISO_IR 100");
@@ -268,7 +279,7 @@ bool FileMetadataExtractor::extract(const QString &path)
         }
     }
 
-    m_PatientName = QStringLiteral("^%1^^^").arg(m_PatientName);
+    m_PatientName = QStringLiteral("^%1^^^").arg(asNameComponent(m_PatientName));
     m_AcquisitionDateTimeValue = m_StudyDate + m_StudyTime;
     m_RowsValue = QString::number(height);
     m_ColumnsValue = QString::number(width);

@@ -18,19 +18,20 @@ bool isHexKey(const QByteArray &text)
     return true;
 }
 
-// What psk="..." carries as it stands: 8 to 63 printable ASCII characters,
-// blanks, quotes and backslashes included (the supplicant takes everything
-// between the first and the last quote of the value). Except a "#" after an
-// odd number of quotes: the supplicant pairs the quotes of a line from its
-// first one and takes a "#" outside a pair for the start of a comment, which
-// would cut the passphrase there.
-bool isQuotablePassphrase(const QByteArray &text)
+// What psk="..." carries as it stands: 8 to 63 bytes, blanks, quotes and
+// backslashes included (the supplicant takes everything between the first
+// and the last quote of the value), no control character. Typed passphrases
+// are printable ASCII; the supplicant also takes other bytes, which a file
+// may hold. Except a "#" after an odd number of quotes: the supplicant pairs
+// the quotes of a line from its first one and takes a "#" outside a pair for
+// the start of a comment, which would cut the passphrase there.
+bool isQuotablePassphrase(const QByteArray &text, bool asciiOnly)
 {
     if (text.size() < 8 || text.size() > 63)
         return false;
     bool insidePair = false;
     for (const char c : text) {
-        if (uchar(c) < 0x20 || uchar(c) > 0x7e)
+        if (uchar(c) < 0x20 || uchar(c) == 0x7f || (asciiOnly && uchar(c) > 0x7e))
             return false;
         if (c == '"')
             insidePair = !insidePair;
@@ -40,9 +41,9 @@ bool isQuotablePassphrase(const QByteArray &text)
     return true;
 }
 
-// Between double quotes only printable ASCII without a quote; names read
-// from a quoted line are 8-bit text, so anything else goes in hex (its UTF-8
-// bytes). Blanks at either end stay inside the quotes.
+// Between double quotes only printable ASCII without a quote; anything else
+// goes in hex, as the supplicant itself writes it. Blanks at either end stay
+// inside the quotes.
 bool isQuotableSsid(const QByteArray &text)
 {
     for (const char c : text)
@@ -61,7 +62,89 @@ bool isHexForm(const QByteArray &value)
     return true;
 }
 
+// The longest SSID the supplicant (and 802.11) takes.
+constexpr qsizetype kSsidMax = 32;
+
+// The key of a line ("ssid" of "\tssid=..."), empty for a line without one.
+QByteArray keyOf(const QByteArray &raw)
+{
+    const QByteArray line = raw.trimmed();
+    const qsizetype equals = line.indexOf('=');
+    return equals > 0 ? line.left(equals) : QByteArray();
+}
+
 } // namespace
+
+QString text(const QByteArray &bytes)
+{
+    QString result;
+    result.reserve(bytes.size());
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const uchar lead = data[i];
+        int length = 0;
+        char32_t code = 0;
+        char32_t lowest = 0;
+        if (lead < 0x80) {
+            result += QChar(char16_t(lead));
+            ++i;
+            continue;
+        }
+        if ((lead & 0xe0) == 0xc0) {
+            length = 2;
+            code = lead & 0x1f;
+            lowest = 0x80;
+        } else if ((lead & 0xf0) == 0xe0) {
+            length = 3;
+            code = lead & 0x0f;
+            lowest = 0x800;
+        } else if ((lead & 0xf8) == 0xf0) {
+            length = 4;
+            code = lead & 0x07;
+            lowest = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= size;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (data[i + k] & 0xc0) == 0x80;
+            code = (code << 6) | (data[i + k] & 0x3f);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not
+        // UTF-8: their bytes are kept one by one.
+        valid = valid && code >= lowest && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        if (!valid) {
+            result += QChar(char16_t(0xdc00 + lead));
+            ++i;
+        } else if (QChar::requiresSurrogates(code)) {
+            result += QChar(QChar::highSurrogate(code));
+            result += QChar(QChar::lowSurrogate(code));
+            i += length;
+        } else {
+            result += QChar(char16_t(code));
+            i += length;
+        }
+    }
+    return result;
+}
+
+QByteArray bytes(const QString &value)
+{
+    QByteArray result;
+    result.reserve(value.size());
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = value.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
+            result += QString(value.constData() + i, 2).toUtf8();
+            ++i;
+        } else if (unit >= 0xdc80 && unit <= 0xdcff) {
+            result += char(unit - 0xdc00); // a byte that was not UTF-8
+        } else {
+            result += QString(QChar(unit)).toUtf8();
+        }
+    }
+    return result;
+}
 
 QByteArray trimQuotes(const QByteArray &input)
 {
@@ -77,65 +160,95 @@ QByteArray trimQuotes(const QByteArray &input)
 
 bool isStorablePassphrase(const QByteArray &text)
 {
-    return isQuotablePassphrase(text) || isHexKey(text);
+    return isQuotablePassphrase(text, true) || isHexKey(text);
 }
 
-void read(const QByteArray &contents, QMap<QString, QString> &passphrases, QSet<QString> &hidden)
+QList<Network> networks(const QByteArray &contents)
 {
-    QString ssid;
-    QString psk;
-    bool probe = false;
+    QList<Network> found;
+    Network current;
+    bool inside = false;
+    bool ended = false;
+    QByteArrayList blockLines;
     // A network whose key the supplicant would not take is left out: kept
-    // without it, it would be written back as an open network.
-    bool unusableKey = false;
+    // without it, it would be written back as an open network. So is a name
+    // no SSID can have.
+    bool unusable = false;
+    QByteArray ssidBytes;
+    QByteArray keyManagement;
+    bool wepKey = false;
     auto store = [&] {
-        if (unusableKey)
+        if (!inside || ssidBytes.isEmpty() || ssidBytes.size() > kSsidMax || unusable)
             return;
-        passphrases[ssid] = psk;
-        if (probe)
-            hidden.insert(ssid);
+        current.ssid = text(ssidBytes);
+        current.open = keyManagement.simplified() == "NONE" && !wepKey;
+        current.block = ended ? blockLines.join('\n') + '\n' : QByteArray();
+        found << current;
     };
     // Whole lines, however long: a long line must not end the reading and
     // lose the networks after it at the next rewrite.
     const QByteArrayList lines = contents.split('\n');
     for (const QByteArray &raw : lines) {
         const QByteArray line = raw.trimmed();
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
-            continue;
-        const QByteArray key = line.left(equals);
-        const QByteArray value = line.mid(equals + 1);
-        const bool quoted = value.size() >= 2 && value.startsWith('"') && value.endsWith('"');
+        const QByteArray key = keyOf(raw);
         if (key == "network") {
-            if (!ssid.isEmpty())
-                store();
-            ssid.clear();
-            psk.clear();
-            probe = false;
-            unusableKey = false;
-        } else if (key == "ssid") {
-            // Names in the file are 8-bit text, except the hex form, which
-            // holds the bytes that were written (UTF-8). Between quotes the
-            // name is what the supplicant reads: everything inside them,
-            // blanks at either end included.
+            store();
+            current = Network();
+            inside = true;
+            ended = false;
+            blockLines = {raw};
+            unusable = false;
+            ssidBytes.clear();
+            keyManagement.clear();
+            wepKey = false;
+            continue;
+        }
+        // Only the lines of a block describe its network; the supplicant
+        // takes those outside for settings of its own.
+        if (!inside || ended)
+            continue;
+        blockLines << raw;
+        if (line.startsWith('}')) {
+            ended = true;
+            continue;
+        }
+        const QByteArray value = line.mid(key.size() + 1);
+        const bool quoted = value.size() >= 2 && value.startsWith('"') && value.endsWith('"');
+        if (key == "ssid") {
+            // Between quotes the name is what the supplicant reads: the
+            // bytes inside them, blanks at either end included; the hex form
+            // holds the bytes themselves.
             if (quoted)
-                ssid = QString::fromLatin1(value.mid(1, value.size() - 2));
+                ssidBytes = value.mid(1, value.size() - 2);
             else if (isHexForm(value))
-                ssid = QString::fromUtf8(QByteArray::fromHex(value));
+                ssidBytes = QByteArray::fromHex(value);
             else
-                ssid = QString::fromLatin1(trimQuotes(value));
+                ssidBytes = trimQuotes(value);
         } else if (key == "psk") {
             // Only what the supplicant itself takes is kept: a passphrase
             // between quotes, or a bare key of 64 hex digits.
             const QByteArray passphrase = quoted ? value.mid(1, value.size() - 2) : value;
-            unusableKey = quoted ? !isQuotablePassphrase(passphrase) : !isHexKey(passphrase);
-            psk = unusableKey ? QString() : QString::fromLatin1(passphrase);
+            unusable = quoted ? !isQuotablePassphrase(passphrase, false) : !isHexKey(passphrase);
+            current.passphrase = unusable ? QString() : text(passphrase);
         } else if (key == "scan_ssid" && trimQuotes(value) == "1") {
-            probe = true;
+            current.hidden = true;
+        } else if (key == "key_mgmt") {
+            keyManagement = value;
+        } else if (key.startsWith("wep_key") && key.size() == 8) {
+            wepKey = true;
         }
     }
-    if (!ssid.isEmpty())
-        store();
+    store();
+    return found;
+}
+
+void read(const QByteArray &contents, QMap<QString, QString> &passphrases, QSet<QString> &hidden)
+{
+    for (const Network &network : networks(contents)) {
+        passphrases[network.ssid] = network.passphrase;
+        if (network.hidden)
+            hidden.insert(network.ssid);
+    }
 }
 
 QByteArray header()
@@ -145,16 +258,18 @@ QByteArray header()
 
 QByteArray block(const QString &ssid, const QString &passphrase, bool probe, bool priority)
 {
+    const QByteArray name = bytes(ssid);
+    if (name.isEmpty() || name.size() > kSsidMax)
+        return {}; // the supplicant would refuse the whole file
     QByteArray text = "network={\n";
     if (probe)
         text += "\tscan_ssid=1\n";
-    const QByteArray name = ssid.toUtf8();
     if (isQuotableSsid(name))
         text += "\tssid=\"" + name + "\"\n";
     else
         text += "\tssid=" + name.toHex() + "\n";
-    const QByteArray key = passphrase.toUtf8();
-    if (isQuotablePassphrase(key))
+    const QByteArray key = bytes(passphrase);
+    if (isQuotablePassphrase(key, false))
         text += "\tpsk=\"" + key + "\"\n\tkey_mgmt=WPA-PSK\n";
     else if (isHexKey(key))
         text += "\tpsk=" + key + "\n\tkey_mgmt=WPA-PSK\n";
@@ -167,6 +282,30 @@ QByteArray block(const QString &ssid, const QString &passphrase, bool probe, boo
         text += "\tpriority=1\n";
     text += "}\n\n";
     return text;
+}
+
+QByteArray kept(const QByteArray &asRead, bool probe, bool priority)
+{
+    QByteArrayList lines = asRead.split('\n');
+    if (lines.size() < 3 || !lines.constLast().isEmpty())
+        return {};
+    lines.removeLast(); // after the last line feed
+    // The supplicant takes the last of several lines of one key.
+    QByteArray probeValue;
+    for (const QByteArray &line : std::as_const(lines))
+        if (keyOf(line) == "scan_ssid")
+            probeValue = trimQuotes(line.trimmed().mid(10));
+    const bool setProbe = probe && probeValue != "1";
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QByteArray key = keyOf(lines.at(i));
+        if (key == "priority" || (setProbe && key == "scan_ssid"))
+            lines.removeAt(i);
+    }
+    if (setProbe)
+        lines.insert(1, "\tscan_ssid=1");
+    if (priority)
+        lines.insert(lines.size() - 1, "\tpriority=1");
+    return lines.join('\n') + "\n\n";
 }
 
 } // namespace SupplicantFile

@@ -419,6 +419,42 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("^Rex & <Co> Zo\xeb^^^"));
     }
 
+    // A typed name is one value of one name component, whatever it holds:
+    // "\" (a second value), "^" (another component) and "=" (another
+    // component group) show as other characters. dcmdump reads one value,
+    // dciodvfy finds nothing.
+    void typedNameKeepsTheNamesStructure_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("backslash and caret") << QByteArray("Zoe 1/2 \\ x^y") << QStringLiteral("^Zoe 1/2 / x-y^^^");
+        QTest::newRow("equals sign") << QByteArray("Bella=Star") << QStringLiteral("^Bella-Star^^^");
+        QTest::newRow("Latin-1 letter and carets") << QByteArray("Zo\xc3\xab^^") << QStringLiteral("^Zoë--^^^");
+    }
+    void typedNameKeepsTheNamesStructure()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(QString, name);
+        const QString path = m_env->dataPath(QStringLiteral("typed/scan.jpg"));
+        QVERIFY(ExportFixtures::makeJpeg(
+            host(path), "PATIENT_NAME=" + typed + "`PATIENT_ID=B-17`CURRENT_TIME=3/7/2024-9:05:30`"));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QCOMPARE(extractor.getPatientName(), name);
+        QString output = kData + QStringLiteral("/typed/scan.jpg");
+        DicomWrapper wrapper;
+        QVERIFY(wrapper.convertToDicom(path, output, extractor));
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+        const QRegularExpression line(QStringLiteral("^\\(0010,0010\\) PN \\[(.*)\\] +# *\\d+, *(\\d+) PatientName$"),
+            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(dump));
+        QVERIFY2(match.hasMatch(), dump.constData());
+        QCOMPARE(match.captured(1), name);
+        QCOMPARE(match.captured(2), QStringLiteral("1"));
+        const QStringList errors = validatorErrors(host(output));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
     void progressEndsAtHundred()
     {
         const QString path = fixture(QStringLiteral("progress/loop.mp4"));

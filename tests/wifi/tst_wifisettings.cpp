@@ -13,9 +13,11 @@
 #include "StubTool.h"
 #include "WifiSettings.h"
 #include "WirelessSim.h"
+#include "wireless/WirelessInterface.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -93,13 +95,20 @@ QByteArray runProgram(const QString &program, const QStringList &arguments)
     return process.readAll();
 }
 
-// What wpa_supplicant itself makes of a configuration file: the SSID bytes
-// and the PSK of its first network, from its debug output (-dd, with keys
-// shown: -K). Started on an interface that does not exist, it reads the
-// file, fails to start the driver and exits.
-struct SupplicantView {
+// What wpa_supplicant itself makes of a configuration file: per network the
+// SSID bytes, the key management and the PSK, from its debug output (-dd,
+// with keys shown: -K). Started on an interface that does not exist, it
+// reads the file, fails to start the driver and exits.
+struct SupplicantNetwork {
     QByteArray ssid;
     QByteArray psk;
+    QByteArray keyMgmt; // "0x2" WPA-PSK, "0x4" NONE
+};
+struct SupplicantView {
+    QList<SupplicantNetwork> networks;
+    QByteArray ssid; // of the first network
+    QByteArray psk;
+    bool refused = false; // the supplicant did not take the file
     QByteArray output;
 };
 
@@ -109,25 +118,64 @@ SupplicantView supplicantReads(const QString &hostFile)
     const QString program = sbinProgram(QStringLiteral("wpa_supplicant"));
     if (program.isEmpty()) {
         view.output = "wpa_supplicant not found (scripts/install-deps installs it)";
+        view.refused = true;
         return view;
     }
     view.output = runProgram(program,
         {"-c", hostFile, "-D", "wired", "-i", "veltrin-none0", "-dd", "-K"});
+    view.refused = view.output.contains("Failed to read or parse configuration")
+        || view.output.contains("failed to parse network block");
     const QList<QByteArray> lines = view.output.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
-        if (view.ssid.isEmpty() && line.startsWith("ssid - hexdump_ascii(len=")) {
+        if (line.startsWith("Line: ") && line.endsWith(" - start of a new network block")) {
+            view.networks << SupplicantNetwork();
+        } else if (view.networks.isEmpty()) {
+            continue;
+        } else if (view.networks.last().ssid.isEmpty() && line.startsWith("ssid - hexdump_ascii(len=")) {
             // Sixteen bytes a line below the title: five blanks, "%02x " each.
+            QByteArray &ssid = view.networks.last().ssid;
             const int length = line.mid(25).split(')').constFirst().toInt();
-            for (qsizetype row = i + 1; row < lines.size() && view.ssid.size() < length; ++row)
-                view.ssid += QByteArray::fromHex(lines.at(row).mid(5, 48));
-        } else if (view.psk.isEmpty()
-            && (line.startsWith("PSK (from passphrase) - hexdump(len=32): ")
-                || line.startsWith("PSK - hexdump(len=32): "))) {
-            view.psk = QByteArray::fromHex(line.mid(line.indexOf("): ") + 3));
+            for (qsizetype row = i + 1; row < lines.size() && ssid.size() < length; ++row)
+                ssid += QByteArray::fromHex(lines.at(row).mid(5, 48));
+        } else if (line.startsWith("key_mgmt: ")) {
+            view.networks.last().keyMgmt = line.mid(10).trimmed();
+        } else if (line.startsWith("PSK (from passphrase) - hexdump(len=32): ")
+            || line.startsWith("PSK - hexdump(len=32): ")) {
+            view.networks.last().psk = QByteArray::fromHex(line.mid(line.indexOf("): ") + 3));
         }
     }
+    if (!view.networks.isEmpty()) {
+        view.ssid = view.networks.constFirst().ssid;
+        view.psk = view.networks.constFirst().psk;
+    }
     return view;
+}
+
+// The network of these SSID bytes as the supplicant read it, or one with an
+// empty SSID when it holds none.
+SupplicantNetwork networkNamed(const SupplicantView &view, const QByteArray &ssid)
+{
+    for (const SupplicantNetwork &network : view.networks)
+        if (network.ssid == ssid)
+            return network;
+    return {};
+}
+
+// The PSK of a passphrase for an SSID by the rule of 802.11i (what
+// wpa_passphrase computes), for names and passphrases given as bytes.
+QByteArray pskOf(const QByteArray &ssid, const QByteArray &passphrase)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, passphrase, ssid, 4096, 32);
+}
+
+// A network in range named by its bytes, for names the simulator's text
+// form cannot spell.
+bool addScannedNetwork(const QByteArray &ssid, bool encrypted)
+{
+    QFile table(root() + QLatin1String(WirelessStandIn::kNetworks));
+    return table.open(QIODevice::Append)
+        && table.write(ssid + '\t' + (encrypted ? "1" : "0") + "\t70\tgood-pass\t0\n") > 0;
 }
 
 // The PSK by wpa_supplicant's own rule for a typed passphrase
@@ -192,21 +240,23 @@ private Q_SLOTS:
         QCOMPARE(manager.knownPassphrases(), expected);
         QCOMPARE(manager.knownHiddenNetworks(), QSet<QString>{"Hidden Stable"});
 
+        // Blocks the unit did not change go back as the file held them, in
+        // ascending SSID order; only "priority=1" moves to the chosen network.
         QVERIFY(manager.updateWPASupplicantFiles(QStringLiteral("Hidden Stable"), true, false));
         const QByteArray main = "ctrl_interface=/var/run/wpa_supplicant\n"
                                 "update_config=1\n\n"
                                 "network={\n\tssid=\" Milking Parlour \"\n\tpsk=\"parlour#2024\"\n\tkey_mgmt=WPA-PSK\n"
-                                "\tauth_alg=OPEN\n}\n\n"
-                                "network={\n\tssid=\"Barn Open\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n}\n\n"
+                                "}\n\n"
+                                "network={\n\tssid=\"Barn Open\"\n\tkey_mgmt=NONE\n}\n\n"
                                 "network={\n\tscan_ssid=1\n\tssid=\"Hidden Stable\"\n\tpsk=\"stable-pass-1\"\n"
-                                "\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n\tpriority=1\n}\n\n"
+                                "\tkey_mgmt=WPA-PSK\n\tpriority=1\n}\n\n"
                                 "network={\n\tssid=\"Office\"\n\tpsk="
-            + kHexKey + "\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n";
+            + kHexKey + "\n\tkey_mgmt=WPA-PSK\n}\n\n";
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
         QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")),
             QByteArray("ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n"
                        "network={\n\tscan_ssid=1\n\tssid=\"Hidden Stable\"\n\tpsk=\"stable-pass-1\"\n"
-                       "\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n"));
+                       "\tkey_mgmt=WPA-PSK\n}\n\n"));
         // Both hold passphrases: readable by their owner only.
         for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"})
             QCOMPARE(QFile::permissions(root() + QLatin1String(file)) & 0x0FFF,
@@ -247,22 +297,22 @@ private Q_SLOTS:
                                  << QByteArray("\tpsk=" + kHexKey + "\n\tkey_mgmt=WPA-PSK\n")
                                  << QString::fromLatin1(kHexKey);
         QTest::newRow("64 characters, not hex") << QStringLiteral("Barn") << QString(64, QLatin1Char('z'))
-                                                << QByteArray("\tssid=\"Barn\"\n") << QByteArray("\tkey_mgmt=NONE\n")
+                                                << QByteArray("\tssid=\"Barn\"\n") << QByteArray()
                                                 << QString();
         QTest::newRow("line break in passphrase") << QStringLiteral("Barn") << QStringLiteral("good\npass")
                                                   << QByteArray("\tssid=\"Barn\"\n")
-                                                  << QByteArray("\tkey_mgmt=NONE\n") << QString();
+                                                  << QByteArray() << QString();
         QTest::newRow("7 characters") << QStringLiteral("Barn") << QStringLiteral("1234567")
-                                      << QByteArray("\tssid=\"Barn\"\n") << QByteArray("\tkey_mgmt=NONE\n")
+                                      << QByteArray("\tssid=\"Barn\"\n") << QByteArray()
                                       << QString();
         // The supplicant takes a "#" after an odd number of quotes for the
         // start of a comment.
         QTest::newRow("# after an unpaired quote") << QStringLiteral("Barn") << QStringLiteral("ab\"cd#efgh")
                                                    << QByteArray("\tssid=\"Barn\"\n")
-                                                   << QByteArray("\tkey_mgmt=NONE\n") << QString();
+                                                   << QByteArray() << QString();
         QTest::newRow("non-ASCII passphrase") << QStringLiteral("Barn") << QStringLiteral("Käsekuchen")
                                               << QByteArray("\tssid=\"Barn\"\n")
-                                              << QByteArray("\tkey_mgmt=NONE\n") << QString();
+                                              << QByteArray() << QString();
     }
 
     void unquotableTextTakesTheSupplicantsForms()
@@ -285,15 +335,21 @@ private Q_SLOTS:
             QVERIFY2(warnings.at(0).at(1).toString().startsWith(QStringLiteral("The passphrase was not stored")),
                 qPrintable(warnings.at(0).at(1).toString()));
         }
-        // An entry without a passphrase (an open network) still gets a block.
+        // Looking the network up afterwards (it counts as encrypted) does not
+        // make it known without a passphrase: it is written to neither file,
+        // never as an open network.
         QSignalSpy answers(&manager, &WifiSettings::passphrase);
         if (stored.isEmpty())
             manager.getPassphrase(ssid, false);
         manager.updateWPASupplicantFiles(ssid, true, false);
         const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
-        QCOMPARE(primary,
-            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\nnetwork={\n" + ssidLine + keyLines
-                + "\tauth_alg=OPEN\n}\n\n");
+        const QByteArray header = "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n";
+        if (stored.isEmpty()) {
+            QCOMPARE(primary, QByteArray("<missing>"));
+            QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), header);
+            return;
+        }
+        QCOMPARE(primary, header + "network={\n" + ssidLine + keyLines + "\tauth_alg=OPEN\n}\n\n");
 
         WifiSettings again;
         QVERIFY(again.parseWPASupplicant());
@@ -339,6 +395,151 @@ private Q_SLOTS:
         WifiSettings again;
         QVERIFY(again.parseWPASupplicant());
         QCOMPARE(again.knownPassphrases(), (QMap<QString, QString>{{ssid, passphrase}}));
+    }
+
+    // A scanned SSID is bytes: the list and the progress title show them as
+    // UTF-8, and both files name exactly that access point, in hex, beside
+    // the networks the file knew (a name grown past 32 bytes would make the
+    // supplicant refuse both files whole).
+    void scannedNamesAreTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("ssid");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8") << QByteArray("Scheune S\xc3\xbc" "d") << QStringLiteral("Scheune Süd");
+        QTest::newRow("30 bytes of UTF-8") << QByteArray("K\xc3\xa4lber S\xc3\xbc" "d \xc3\x96lm\xc3\xbchle H\xc3\xb6" "fe 1")
+                                           << QStringLiteral("Kälber Süd Ölmühle Höfe 1");
+        QTest::newRow("32 bytes, not UTF-8") << QByteArray("Caf\xe9 du Pr\xe9 \xff\xfe 12345678901234567") << QString();
+    }
+    void scannedNamesAreTheirBytes()
+    {
+        QFETCH(QByteArray, ssid);
+        QFETCH(QString, shown);
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n"
+            "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n"));
+        QVERIFY(addScannedNetwork(ssid, true));
+        WifiSettings manager;
+        manager.initialize();
+        QSignalSpy scans(&manager, &WifiSettings::scanFinished);
+        manager.enableWireless(WIFI_STANDARD);
+        QCOMPARE(scans.size(), 1);
+        const auto list = scans.at(0).at(0).value<WifiNetworkList>();
+        QCOMPARE(list.size(), 1);
+        const QString name = list.at(0).first;
+        if (!shown.isNull())
+            QCOMPARE(name, shown);
+
+        manager.setPassphrase(name, false, QStringLiteral("good-pass"));
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        manager.connectToNetwork(name, false);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(), QStringLiteral("Connecting to network ") + name);
+        QVERIFY(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")).contains("\tssid=" + ssid.toHex() + "\n"));
+        for (const char *file : {"/tmp/wpa_supplicant.primary.conf", "/etc/wpa_supplicant.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(networkNamed(view, ssid).psk.toHex(), pskOf(ssid, "good-pass").toHex());
+        }
+        const SupplicantView all = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QCOMPARE(all.networks.size(), 2);
+        QCOMPARE(networkNamed(all, "Barn").psk.toHex(), pskOf("Barn", "barn-pass").toHex());
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // A file written before: names and passphrases between quotes that are
+    // not ASCII (the supplicant takes both) are those bytes. A rewrite keeps
+    // every network and leaves each block the unit did not change as the
+    // file held it; one it changes keeps its name and key.
+    void anOlderFileKeepsItsNetworks()
+    {
+        const QByteArray cafe = "network={\n\tssid=\"Caf\xc3\xa9\"\n\tpsk=\"cafe-pass\"\n\tkey_mgmt=WPA-PSK\n"
+                                "\tauth_alg=OPEN\n}\n";
+        const QByteArray cheese = "network={\n\tssid=\"Dairy\"\n\tpsk=\"K\xc3\xa4sekuchen\"\n\tkey_mgmt=WPA-PSK\n"
+                                  "\tauth_alg=OPEN\n\tpriority=1\n}\n";
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n" + cafe + "\n" + cheese + "\n"
+                + "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n"));
+        WifiSettings manager;
+        QVERIFY(manager.parseWPASupplicant());
+        const QMap<QString, QString> known{
+            {"Barn", "barn-pass"}, {"Café", "cafe-pass"}, {"Dairy", "Käsekuchen"}};
+        QCOMPARE(manager.knownPassphrases(), known);
+        // The dialog shows the stored passphrase and hands it back unchanged:
+        // no warning, nothing changes.
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        manager.setPassphrase(QStringLiteral("Dairy"), false, QStringLiteral("Käsekuchen"));
+        QCOMPARE(warnings.size(), 0);
+
+        manager.updateWPASupplicantFiles(QStringLiteral("Barn"), true, false);
+        QByteArray cheeseNow = cheese;
+        cheeseNow.replace("\tpriority=1\n", "");
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n"
+            "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n\tpriority=1\n}\n\n"
+                + cafe + "\n" + cheeseNow + "\n");
+        SupplicantView view = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QVERIFY2(!view.refused, view.output.constData());
+        QCOMPARE(view.networks.size(), 3);
+        QCOMPARE(networkNamed(view, "Caf\xc3\xa9").psk.toHex(), typedPsk(QStringLiteral("Café"), "cafe-pass").toHex());
+        QCOMPARE(networkNamed(view, "Dairy").psk.toHex(), typedPsk(QStringLiteral("Dairy"), "Käsekuchen").toHex());
+
+        // Joined as a hidden network: its block gains the probe and nothing else.
+        manager.updateWPASupplicantFiles(QStringLiteral("Dairy"), true, true);
+        QByteArray probed = cheeseNow;
+        probed.replace("network={\n", "network={\n\tscan_ssid=1\n");
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n" + probed + "\n");
+        view = supplicantReads(root() + QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QCOMPARE(view.ssid, QByteArray("Dairy"));
+        QCOMPARE(view.psk.toHex(), typedPsk(QStringLiteral("Dairy"), "Käsekuchen").toHex());
+    }
+
+    // A network the scan shows secured is never written open: looked up
+    // while stepping through the list, its passphrase refused, or written
+    // open by an older unit, it is left out of both files. An open network
+    // is still written open.
+    void aSecuredNetworkIsNeverWrittenOpen_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("looked up") << QByteArray() << QString() << QStringLiteral("Yard");
+        QTest::newRow("passphrase refused") << QByteArray() << QStringLiteral("Käsekuchen") << QStringLiteral("Barn");
+        QTest::newRow("open in an older file")
+            << QByteArray("network={\n\tssid=\"Barn\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n}\n") << QString()
+            << QStringLiteral("Yard");
+    }
+    void aSecuredNetworkIsNeverWrittenOpen()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, typed);
+        QFETCH(QString, joined);
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        if (!file.isEmpty())
+            QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"), file));
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        QSignalSpy answers(&manager, &WifiSettings::passphrase);
+        for (const char *name : {"Barn", "Yard"})
+            manager.getPassphrase(QLatin1String(name), false);
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.at(0).at(1).toBool(), true);
+        QCOMPARE(answers.at(1).at(1).toBool(), false);
+        if (!typed.isEmpty()) {
+            QSignalSpy warnings(&manager, &WifiSettings::warning);
+            manager.setPassphrase(QStringLiteral("Barn"), false, typed);
+            QCOMPARE(warnings.size(), 1);
+        }
+        manager.connectToNetwork(joined, false);
+        if (joined == QLatin1String("Barn"))
+            QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+        const SupplicantView view = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QVERIFY2(!view.refused, view.output.constData());
+        QCOMPARE(networkNamed(view, "Barn").ssid, QByteArray());
+        QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
+        manager.enableWireless(WIFI_OFF);
     }
 
     // A network whose key the supplicant cannot take (a hand-edited file, or
