@@ -9,6 +9,7 @@
 #include "TransferFiles.h"
 
 #include "FatStick.h"
+#include "FileFaults.h"
 #include "StickNames.h"
 #include "FolderListing.h"
 #include "TestDeviceRoot.h"
@@ -21,11 +22,43 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace ExportFixtures;
 
 namespace {
 const QString kStick = QStringLiteral("/media/sda1");
 constexpr int kBackupGuardMs = 300000;
+
+// The steps of a run as the fault seam sees them; the stick cut off just
+// before the step numbered s_cutAt (counted from 0).
+QList<FileFaults::Step> s_steps;
+int s_cutAt = -1;
+FatStick::Stick *s_cutting = nullptr;
+bool s_cut = false;
+int cutAtStep(FileFaults::Step step, int, const char *)
+{
+    if (int(s_steps.size()) == s_cutAt && s_cutting)
+        s_cut = s_cutting->cut();
+    s_steps << step;
+    return 0;
+}
+
+const char *stepName(FileFaults::Step step)
+{
+    switch (step) {
+    case FileFaults::Step::Create: return "create";
+    case FileFaults::Step::Read: return "read";
+    case FileFaults::Step::Write: return "write";
+    case FileFaults::Step::Check: return "check";
+    case FileFaults::Step::FlushFile: return "flush a file";
+    case FileFaults::Step::FlushMedium: return "flush the stick";
+    case FileFaults::Step::Rename: return "rename";
+    case FileFaults::Step::FlushFolder: return "flush a folder";
+    case FileFaults::Step::Remove: return "remove";
+    }
+    return "?";
+}
 
 QByteArray noise(int size, quint32 seed)
 {
@@ -290,6 +323,74 @@ private Q_SLOTS:
         const QByteArray dicom = onTheMedium().value(QStringLiteral("Patients/Bella/S1/scan_0001.dcm"));
         QVERIFY(dicom.size() > 1000);
         QCOMPARE(dicom.mid(128, 4), QByteArray("DICM"));
+    }
+
+    // An export over three earlier files with the stick pulled (or the power
+    // cut) before any one of its steps: each name on the medium holds its
+    // earlier file or its new one, whole, and a run that said it was done
+    // left every new one. The steps cut at: each kind's first and last.
+    void anExportCutAtAnyStepLeavesEachNameWholeOldOrNew()
+    {
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files << m_env->dataPath(QStringLiteral("Patients/Rex/S%1/scan_%2.jpg").arg(i / 2).arg(i));
+        const auto store = [&](quint32 seed) {
+            QMap<QString, QByteArray> bytes;
+            for (int i = 0; i < files.size(); ++i) {
+                const QByteArray content = noise(90000 + 7000 * i, seed + quint32(i));
+                writeFile(host(files.at(i)), content);
+                bytes.insert(files.at(i).mid(files.at(i).indexOf(QStringLiteral("Patients/"))), content);
+            }
+            return bytes;
+        };
+        // The steps of the run, counted once on a stick left alone.
+        s_steps.clear();
+        s_cutAt = -1;
+        FileFaults::setHook(&cutAtStep);
+        store(1);
+        QVERIFY(exportRun(files).success);
+        const qsizetype firstRun = s_steps.size();
+        QVERIFY(exportRun(files).success);
+        FileFaults::setHook(nullptr);
+        const QList<FileFaults::Step> run = s_steps.mid(firstRun);
+        QVERIFY(!run.isEmpty());
+        QList<int> cuts;
+        for (const FileFaults::Step kind : run) {
+            const int first = int(run.indexOf(kind));
+            const int last = int(run.lastIndexOf(kind));
+            if (!cuts.contains(first))
+                cuts << first;
+            if (!cuts.contains(last))
+                cuts << last;
+        }
+        std::sort(cuts.begin(), cuts.end());
+        for (const int cut : std::as_const(cuts)) {
+            const QString at = QStringLiteral("cut before step %1 of %2 (%3)").arg(cut).arg(run.size()).arg(QLatin1String(stepName(run.at(cut))));
+            cleanup();
+            init();
+            const QMap<QString, QByteArray> earlier = store(10);
+            QVERIFY2(exportRun(files).success, qPrintable(at));
+            const QMap<QString, QByteArray> newer = store(20);
+            s_steps.clear();
+            s_cutAt = cut;
+            s_cutting = &m_stick;
+            s_cut = false;
+            FileFaults::setHook(&cutAtStep);
+            const bool success = exportRun(files).success;
+            FileFaults::setHook(nullptr);
+            s_cutting = nullptr;
+            QVERIFY2(s_cut, qPrintable(at));
+            QVERIFY2(m_stick.view(m_view), qPrintable(m_stick.error()));
+            const QMap<QString, QByteArray> medium = onTheMedium();
+            for (auto name = newer.cbegin(); name != newer.cend(); ++name) {
+                const QByteArray held = medium.value(name.key());
+                QVERIFY2(held == name.value() || (!success && held == earlier.value(name.key())),
+                    qPrintable(QStringLiteral("%1: %2 holds %3 bytes, %4")
+                                   .arg(at, name.key())
+                                   .arg(held.size())
+                                   .arg(success ? QStringLiteral("after a success") : QStringLiteral("after a failure"))));
+            }
+        }
     }
 
     // A backup that says it is done is the backup on the stick.

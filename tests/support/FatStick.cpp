@@ -8,8 +8,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QHash>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/dm-ioctl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -198,6 +207,151 @@ int runInsideUserModeLinux(int &argc, char **&argv)
     return status;
 }
 
+namespace {
+// The device mapper's control device, through which devices are made,
+// loaded, suspended and removed: ioctls, not a dmsetup process for each
+// step (every process costs the user-mode kernel the better part of a
+// second on a loaded machine).
+class DeviceMapper
+{
+public:
+    DeviceMapper() : m_control(::open("/dev/mapper/control", O_RDWR | O_CLOEXEC)) { }
+    ~DeviceMapper()
+    {
+        if (m_control >= 0)
+            ::close(m_control);
+    }
+
+    // The device node of a new device name with one target ("linear
+    // /dev/ubda 0" or "error") over sectors; empty with error set.
+    QString create(const QString &name, qint64 sectors, const QString &target, QString &error)
+    {
+        Request request(name);
+        if (!call(DM_DEV_CREATE, request, error))
+            return QString();
+        const dev_t device = request.header()->dev;
+        if (!load(name, sectors, target, error) || !resume(name, false, error))
+            return QString();
+        return QStringLiteral("/dev/dm-%1").arg(minor(device));
+    }
+    bool load(const QString &name, qint64 sectors, const QString &target, QString &error)
+    {
+        const qsizetype space = target.indexOf(QLatin1Char(' '));
+        const QByteArray type = (space < 0 ? target : target.left(space)).toLatin1();
+        const QByteArray parameters = space < 0 ? QByteArray() : target.mid(space + 1).toLatin1();
+        Request request(name, sizeof(dm_target_spec) + size_t(parameters.size()) + 8);
+        request.header()->target_count = 1;
+        auto *spec = reinterpret_cast<dm_target_spec *>(request.data());
+        spec->sector_start = 0;
+        spec->length = quint64(sectors);
+        std::strncpy(spec->target_type, type.constData(), sizeof(spec->target_type) - 1);
+        std::memcpy(request.data() + sizeof(dm_target_spec), parameters.constData(), size_t(parameters.size()));
+        spec->next = 0;
+        return call(DM_TABLE_LOAD, request, error);
+    }
+    // Suspended without flushing or freezing the file system above it: a
+    // freeze would write out what a cut is to lose.
+    bool suspend(const QString &name, QString &error)
+    {
+        Request request(name);
+        request.header()->flags = DM_SUSPEND_FLAG | DM_SKIP_LOCKFS_FLAG | DM_NOFLUSH_FLAG;
+        return call(DM_DEV_SUSPEND, request, error);
+    }
+    bool resume(const QString &name, bool noflush, QString &error)
+    {
+        Request request(name);
+        request.header()->flags = noflush ? DM_NOFLUSH_FLAG : 0;
+        return call(DM_DEV_SUSPEND, request, error);
+    }
+    bool remove(const QString &name, QString &error)
+    {
+        Request request(name);
+        return call(DM_DEV_REMOVE, request, error);
+    }
+
+private:
+    struct Request {
+        std::vector<char> bytes;
+        explicit Request(const QString &name, size_t extra = 0) : bytes(sizeof(dm_ioctl) + extra + 16384, 0)
+        {
+            dm_ioctl *h = header();
+            h->version[0] = DM_VERSION_MAJOR;
+            h->version[1] = 0;
+            h->version[2] = 0;
+            h->data_size = quint32(bytes.size());
+            h->data_start = sizeof(dm_ioctl);
+            std::strncpy(h->name, name.toLatin1().constData(), sizeof(h->name) - 1);
+        }
+        dm_ioctl *header() { return reinterpret_cast<dm_ioctl *>(bytes.data()); }
+        char *data() { return bytes.data() + sizeof(dm_ioctl); }
+    };
+    bool call(unsigned long command, Request &request, QString &error)
+    {
+        if (m_control >= 0 && ::ioctl(m_control, command, request.bytes.data()) == 0)
+            return true;
+        error = QStringLiteral("device mapper request %1 for %2: %3")
+                    .arg(command, 0, 16)
+                    .arg(QString::fromLatin1(request.header()->name), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+
+    int m_control;
+};
+
+// Sticks of one format look alike until written: after the first one is
+// made with mkfs.vfat, the next is that one's file-system area written
+// back (boot sector, tables and root folder), no process needed.
+QHash<QString, QByteArray> s_formatted;
+
+QString formatKey(const Format &format)
+{
+    return QStringLiteral("%1/%2/%3").arg(format.sizeMiB).arg(format.sectorsPerCluster).arg(format.fatBits);
+}
+
+// The bytes from the start of a freshly made FAT up to the end of its
+// first data cluster (FAT32 keeps its root folder there).
+qint64 fileSystemArea(const QByteArray &boot)
+{
+    const auto u16 = [&boot](int at) { return qint64(quint8(boot[at])) | (qint64(quint8(boot[at + 1])) << 8); };
+    const auto u32 = [&](int at) { return u16(at) | (u16(at + 2) << 16); };
+    const qint64 sector = u16(11);
+    const qint64 cluster = qint64(quint8(boot[13])) * sector;
+    const qint64 reserved = u16(14);
+    const qint64 fats = quint8(boot[16]);
+    const qint64 rootEntries = u16(17);
+    const qint64 fatSectors = u16(22) ? u16(22) : u32(36);
+    const qint64 rootSectors = (rootEntries * 32 + sector - 1) / sector;
+    return (reserved + fats * fatSectors + rootSectors) * sector + cluster;
+}
+
+bool writeAt(const QString &device, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size()
+        && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    return written;
+}
+
+QByteArray readHead(const QString &device, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::pread(fd, bytes.data(), size_t(size), 0) == size;
+    if (fd >= 0)
+        ::close(fd);
+    return read ? bytes : QByteArray();
+}
+
+bool mountVfat(const QString &device, const QString &folder, unsigned long flags, const QString &options)
+{
+    return ::mount(QFile::encodeName(device).constData(), QFile::encodeName(folder).constData(), "vfat", flags,
+               options.isEmpty() ? nullptr : options.toLatin1().constData())
+        == 0;
+}
+} // namespace
+
 Stick::~Stick()
 {
     closeView();
@@ -222,9 +376,14 @@ bool Stick::run(const QString &program, const QStringList &arguments, QByteArray
 
 bool Stick::createDevice(const QString &name, bool error)
 {
-    const QString table = error ? QStringLiteral("0 %1 error").arg(m_sectors)
-                                : QStringLiteral("0 %1 linear %2 0").arg(m_sectors).arg(kBlockDevice);
-    return run(QStringLiteral("dmsetup"), {QStringLiteral("create"), name, QStringLiteral("--table"), table});
+    DeviceMapper mapper;
+    const QString node = mapper.create(name, m_sectors,
+        error ? QStringLiteral("error") : QStringLiteral("linear %1 0").arg(kBlockDevice), m_error);
+    if (name == m_device)
+        m_node = node;
+    else
+        m_viewNode = node;
+    return !node.isEmpty();
 }
 
 bool Stick::insert(const QString &mountFolder, const Format &format)
@@ -238,41 +397,55 @@ bool Stick::insert(const QString &mountFolder, const Format &format)
     m_sectors = qint64(format.sizeMiB) * 2048;
     m_device = QStringLiteral("veltrin-stick-%1").arg(++serial);
     m_mountFolder = mountFolder;
-    QStringList mkfs;
-    if (format.fatBits)
-        mkfs << QStringLiteral("-F") << QString::number(format.fatBits);
-    if (format.sectorsPerCluster)
-        mkfs << QStringLiteral("-s") << QString::number(format.sectorsPerCluster);
-    mkfs << QStringLiteral("-n") << QStringLiteral("STICK") << QStringLiteral("/dev/mapper/") + m_device;
-    QStringList mount{QStringLiteral("-t"), QStringLiteral("vfat")};
-    if (!format.options.isEmpty())
-        mount << QStringLiteral("-o") << format.options;
-    mount << QStringLiteral("/dev/mapper/") + m_device << mountFolder;
-    return QDir().mkpath(mountFolder) && createDevice(m_device, false) && run(QStringLiteral("mkfs.vfat"), mkfs)
-        && run(QStringLiteral("mount"), mount);
+    if (!QDir().mkpath(mountFolder) || !createDevice(m_device, false))
+        return false;
+    const QString key = formatKey(format);
+    if (s_formatted.contains(key)) {
+        if (!writeAt(m_node, s_formatted.value(key))) {
+            m_error = QStringLiteral("cannot write the file-system area onto %1").arg(m_node);
+            return false;
+        }
+    } else {
+        QStringList mkfs;
+        if (format.fatBits)
+            mkfs << QStringLiteral("-F") << QString::number(format.fatBits);
+        if (format.sectorsPerCluster)
+            mkfs << QStringLiteral("-s") << QString::number(format.sectorsPerCluster);
+        mkfs << QStringLiteral("-n") << QStringLiteral("STICK") << m_node;
+        if (!run(QStringLiteral("mkfs.vfat"), mkfs))
+            return false;
+        const QByteArray boot = readHead(m_node, 512);
+        const QByteArray area = boot.size() == 512 ? readHead(m_node, fileSystemArea(boot)) : QByteArray();
+        if (!area.isEmpty())
+            s_formatted.insert(key, area);
+    }
+    if (!mountVfat(m_node, mountFolder, 0, format.options)) {
+        m_error = QStringLiteral("mount %1 at %2: %3").arg(m_node, mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
 }
 
 bool Stick::cut()
 {
-    // --nolockfs: a suspend would otherwise freeze the file system, which
-    // writes out what the cut is to lose.
-    return run(QStringLiteral("dmsetup"),
-               {QStringLiteral("suspend"), QStringLiteral("--nolockfs"), QStringLiteral("--noflush"), m_device})
-        && run(QStringLiteral("dmsetup"),
-            {QStringLiteral("load"), m_device, QStringLiteral("--table"), QStringLiteral("0 %1 error").arg(m_sectors)})
-        && run(QStringLiteral("dmsetup"), {QStringLiteral("resume"), m_device});
+    DeviceMapper mapper;
+    return mapper.suspend(m_device, m_error) && mapper.load(m_device, m_sectors, QStringLiteral("error"), m_error)
+        && mapper.resume(m_device, true, m_error);
 }
 
 void Stick::remove()
 {
     if (m_device.isEmpty())
         return;
-    if (!run(QStringLiteral("umount"), {m_mountFolder}))
-        run(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountFolder});
+    const QByteArray folder = QFile::encodeName(m_mountFolder);
+    if (::umount2(folder.constData(), 0) != 0)
+        ::umount2(folder.constData(), MNT_DETACH);
     // A device a lazily unmounted file system still holds stays behind,
     // dead or not: the next stick gets a device of its own.
-    run(QStringLiteral("dmsetup"), {QStringLiteral("remove"), m_device});
+    QString ignored;
+    DeviceMapper().remove(m_device, ignored);
     m_device.clear();
+    m_node.clear();
 }
 
 bool Stick::view(const QString &folder)
@@ -280,19 +453,23 @@ bool Stick::view(const QString &folder)
     closeView();
     m_viewDevice = m_device + QStringLiteral("-view");
     m_viewFolder = folder;
-    return QDir().mkpath(folder) && createDevice(m_viewDevice, false)
-        && run(QStringLiteral("mount"),
-            {QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"), QStringLiteral("ro"),
-                QStringLiteral("/dev/mapper/") + m_viewDevice, folder});
+    if (!QDir().mkpath(folder) || !createDevice(m_viewDevice, false))
+        return false;
+    if (mountVfat(m_viewNode, folder, MS_RDONLY, QString()))
+        return true;
+    m_error = QStringLiteral("mount %1 at %2: %3").arg(m_viewNode, folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 void Stick::closeView()
 {
     if (m_viewDevice.isEmpty())
         return;
-    run(QStringLiteral("umount"), {m_viewFolder});
-    run(QStringLiteral("dmsetup"), {QStringLiteral("remove"), m_viewDevice});
+    ::umount2(QFile::encodeName(m_viewFolder).constData(), 0);
+    QString ignored;
+    DeviceMapper().remove(m_viewDevice, ignored);
     m_viewDevice.clear();
+    m_viewNode.clear();
 }
 
 QStringList Stick::fsckProblems()
@@ -302,14 +479,17 @@ QStringList Stick::fsckProblems()
     if (!viewed && !createDevice(device, false))
         return {m_error};
     QByteArray output;
-    run(QStringLiteral("fsck.vfat"), {QStringLiteral("-n"), QStringLiteral("/dev/mapper/") + device}, &output);
-    if (!viewed)
-        run(QStringLiteral("dmsetup"), {QStringLiteral("remove"), device});
+    run(QStringLiteral("fsck.vfat"), {QStringLiteral("-n"), m_viewNode}, &output);
+    if (!viewed) {
+        QString ignored;
+        DeviceMapper().remove(device, ignored);
+        m_viewNode.clear();
+    }
     // What every stick pulled while mounted shows, and the summary lines.
     static const QRegularExpression harmless(QStringLiteral(
         "^(fsck\\.fat |There are differences between boot sector and its backup|This is mostly harmless|"
         "Differences: |\\s+[0-9]+:[0-9a-f]+/[0-9a-f]+$|\\s*Not automatically fixing this|Dirty bit is set|"
-        "\\s*Automatically removing dirty bit|Leaving filesystem unchanged|/dev/mapper/.*: [0-9]+ files|"
+        "\\s*Automatically removing dirty bit|Leaving filesystem unchanged|/dev/.*: [0-9]+ files|"
         "Free cluster summary wrong|\\s*Auto-correcting|$)"));
     QStringList problems;
     for (const QByteArray &line : output.split('\n')) {

@@ -78,7 +78,9 @@ private:
     bool createDevice(const QString &name, bool error);
 
     QString m_device; // the stick's device-mapper name
+    QString m_node; // its device node
     QString m_viewDevice;
+    QString m_viewNode;
     QString m_mountFolder;
     QString m_viewFolder;
     qint64 m_sectors = 0;
