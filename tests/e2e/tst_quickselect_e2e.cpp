@@ -190,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(record.contains("PATIENT_OWNER=Kim Lo`"));
         QVERIFY(record.contains("PATIENT_ID=DK7`"));
         QVERIFY(!record.contains("PATIENT_NAME=Bella`"));
-        QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
+        // The image went as its rewritten copy, not through "mv".
+        QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
         // The chooser closed itself: the image shows as before once the
         // notice has gone.
         QTRY_VERIFY_WITH_TIMEOUT(middle() == review, 10000);
