@@ -22,7 +22,10 @@
 #include <memory>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char *const kLogFile = "PatientMoveHelper";
@@ -178,6 +181,61 @@ bool carryCopy(const QString &file, const QString &copy, const QString &folder)
         return false;
     }
     return true;
+}
+
+// A name that moves, copies and rewrites give their temporaries (".a.jpg.tmp").
+bool isTemporaryName(const QByteArray &name)
+{
+    return name.size() > 5 && name.startsWith('.') && name.endsWith(".tmp");
+}
+
+// Removes the leftovers below the open folder (see removeLeftovers); links
+// are never followed. How many went.
+int removeLeftoversBelow(int folder)
+{
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return 0;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+
+    int removed = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat info {
+        };
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (isTemporaryName(name)) {
+            // A copy's folder, or a copy beside its file; a file alone may be
+            // a save being written.
+            struct stat beside {
+            };
+            const QByteArray fileName = name.mid(1, name.size() - 5);
+            if (!S_ISREG(info.st_mode) || ::fstatat(folder, fileName.constData(), &beside, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (const int error = StagedFiles::removeAt(folder, QFile::decodeName(name)))
+                    CPF_LOG(ERROR, kLogFile)
+                        << "cannot remove the leftover " << QFile::decodeName(name) << ": " << std::strerror(error);
+                else
+                    ++removed;
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode))
+            continue;
+        // O_NOFOLLOW: a link put at the name since the look above is not entered.
+        const UniqueFd inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.isValid())
+            removed += removeLeftoversBelow(inner.get());
+    }
+    return removed;
 }
 } // namespace
 
@@ -541,6 +599,18 @@ PatientMoveHelper::Outcome PatientMoveHelper::copyFile(
 bool PatientMoveHelper::runCopyProcess(const QString &source, const QString &destinationFolder)
 {
     return copyFile(source, destinationFolder) == Outcome::Made;
+}
+
+void PatientMoveHelper::removeLeftovers()
+{
+    int removed = 0;
+    for (const QString &folder : {QStringLiteral("/Patients"), QStringLiteral("/Unassigned")}) {
+        const UniqueFd open = StagedFiles::openFolder(host(StoredFiles::rootDir() + folder));
+        if (open.isValid())
+            removed += removeLeftoversBelow(open.get());
+    }
+    if (removed > 0)
+        CPF_LOG(WARN, kLogFile) << "removed " << removed << " hidden leftovers of moves, copies or rewrites cut short";
 }
 
 bool PatientMoveHelper::runFileProcess(const QString &program, const QStringList &options, const QString &source,

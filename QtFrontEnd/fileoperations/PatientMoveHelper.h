@@ -126,6 +126,15 @@ public:
     // copyFile without a patient; true when the copy was made.
     static bool runCopyProcess(const QString &source, const QString &destinationFolder);
 
+    // Removes what moves, copies and rewrites of stored files cut short (by
+    // a crash or a cut power) left hidden in the patients' folders and the
+    // unassigned folder: a copy's hidden folder, a rewritten copy that waits
+    // beside its file, a link under a temporary's name (never what it leads
+    // to). A hidden temporary file with no file of its name beside it is left
+    // alone: it may be a save the control manager is still writing. Run as
+    // the front end starts, before any of them.
+    static void removeLeftovers();
+
 private:
     struct MoveRun;
     static bool runFileProcess(const QString &program, const QStringList &options, const QString &source,

@@ -372,6 +372,7 @@ private Q_SLOTS:
         wholeRun(row, after, moved, stops);
         if (QTest::currentTestFailed())
             return;
+        int leftovers = 0;
         for (const auto &[stop, kind] : std::as_const(stops)) {
             QVERIFY(layOut());
             const QByteArray said = runChildUntil(row, stop);
@@ -382,7 +383,18 @@ private Q_SLOTS:
                 std::max(int(said.count("progress ")) - 1 - int(said.contains("progress 100\n")), 0);
             const QString wrong = wrongNow(moved, reported);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("killed at step %1: %2").arg(stop).arg(wrong)));
+            // The next start takes away what the kill left hidden, and
+            // nothing else.
+            const QHash<QString, QByteArray> files = filesNow();
+            leftovers += int(!temporariesNow().isEmpty());
+            PatientMoveHelper::removeLeftovers();
+            QVERIFY2(temporariesNow().isEmpty(), qPrintable(QStringLiteral("killed at step %1: %2")
+                                                               .arg(stop)
+                                                               .arg(temporariesNow().join(QLatin1Char(' ')))));
+            QVERIFY(filesNow() == files);
         }
+        // Some kills left copies behind.
+        QVERIFY(leftovers > 0);
         qInfo("%lld kills", qint64(stops.size()));
     }
 
