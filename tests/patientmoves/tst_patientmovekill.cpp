@@ -26,8 +26,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPair>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
@@ -79,9 +79,9 @@ bool isTemporary(const QString &relative)
     return temporary.match(relative).hasMatch();
 }
 
-// Every file (and link) under the patients' folder, hidden ones too,
-// relative to it; temporaries only when asked.
-QHash<QString, QByteArray> filesNow(bool withTemporaries = false)
+// Every file (and link) under the patients' folder, hidden ones too, but
+// none that is or lies in a temporary, relative to it.
+QHash<QString, QByteArray> filesNow()
 {
     const QString root = DeviceRoot::path(kPatients);
     QHash<QString, QByteArray> files;
@@ -90,7 +90,7 @@ QHash<QString, QByteArray> filesNow(bool withTemporaries = false)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(root).relativeFilePath(path);
-        if (!withTemporaries && isTemporary(relative))
+        if (isTemporary(relative))
             continue;
         QFile file(path);
         files.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
