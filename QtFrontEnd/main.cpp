@@ -5,6 +5,7 @@
 #include "DeviceRoot.h"
 #include "Fpga.h"
 #include "OemConfig.h"
+#include "PatientMoveHelper.h"
 #include "ProcessSignals.h"
 #include "ServiceCopy.h"
 #include "Settings.h"
@@ -131,6 +132,10 @@ int main(int argc, char **argv)
         // programs aside: back in place before anything reads them.
         for (const QString &folder : ServiceCopy::updatedFolders())
             ServiceCopy::settleInterruptedUpdate(DeviceRoot::path(folder));
+        // A move or a copy of stored files between patients cut short leaves
+        // hidden copies in the patients' folders: gone before anything
+        // moves or copies again.
+        PatientMoveHelper::removeLeftovers();
 
         const bool hardwareFailure = !Fpga::startUp();
         CPF_LOG(DEBUG, "main") << "Qt startup";

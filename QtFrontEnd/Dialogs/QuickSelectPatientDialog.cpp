@@ -3,7 +3,6 @@
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "ComboBoxField.h"
-#include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
@@ -24,7 +23,6 @@ namespace {
 const QString kMoveFile = QStringLiteral("Move File");
 const QString kError = QStringLiteral("ERROR!");
 const QString kCompleted = QStringLiteral("Completed!");
-const char *const kLogFile = "QuickSelectPatientDialog";
 
 // Something stands at the device path; a link that leads nowhere counts.
 bool occupied(const QString &devicePath)
@@ -119,43 +117,21 @@ void QuickSelectPatientDialog::moveCopyFile()
     // The tools turn the event loop (without user input) while they run, so
     // this dialog may be gone when they come back.
     const QPointer<QuickSelectPatientDialog> alive(this);
-    const PatientMoveHelper helper;
-    if (move) {
-        // The file goes first and takes the patient's details where it
-        // lands: a failed move then leaves the file as it was, never
-        // relabelled in its old place. When the details cannot be written,
-        // the file goes back.
-        const QString sourceFolder = QFileInfo(filePath).path();
-        if (!PatientMoveHelper::runMoveProcess(filePath, destination)) {
-            fail(failed);
-            return;
-        }
-        bool carried = true;
-        const bool updated = !chosen || helper.updateMetadata({target}, patient, &carried);
-        if (!updated && carried) {
-            // Rewritten in its new place, only its folder not flushed: the
-            // file belongs there now and never goes back with the new
-            // patient's data.
-            CPF_LOG(ERROR, kLogFile) << target << " carries the patient, but its folder could not be flushed";
-        } else if (!updated) {
-            if (!PatientMoveHelper::runMoveProcess(target, sourceFolder))
-                CPF_LOG(ERROR, kLogFile) << filePath << " stays at " << target << ": it could not be moved back";
-            fail(failed + QStringLiteral(" Unable to update metadata."));
-            return;
-        }
-    } else {
-        // The copy takes the patient's details before it gets its name, and
-        // gets it only whole and flushed.
-        const PatientMoveHelper::Copy copy =
-            PatientMoveHelper::copyFile(filePath, destination, chosen ? &patient : nullptr);
-        if (copy == PatientMoveHelper::Copy::NotRelabelled) {
-            fail(failed + QStringLiteral(" Unable to update metadata."));
-            return;
-        }
-        if (copy != PatientMoveHelper::Copy::Made) {
-            fail(failed);
-            return;
-        }
+    // A moved file takes the patient's details before it gets its name in
+    // the patient's folder, and leaves its old place only then: cut short,
+    // it is in either folder with that folder's patient, never with the
+    // other's. A copy takes them before it gets its name, and gets it only
+    // whole and flushed.
+    const PatientQuery::Result *details = chosen ? &patient : nullptr;
+    const PatientMoveHelper::Outcome outcome = move ? PatientMoveHelper::moveFile(filePath, destination, details)
+                                                    : PatientMoveHelper::copyFile(filePath, destination, details);
+    if (outcome == PatientMoveHelper::Outcome::NotRelabelled) {
+        fail(failed + QStringLiteral(" Unable to update metadata."));
+        return;
+    }
+    if (outcome != PatientMoveHelper::Outcome::Made) {
+        fail(failed);
+        return;
     }
     MessageDialog::createNotify(
         move ? QStringLiteral("Move was completed!") : QStringLiteral("Copy was completed!"), kCompleted, 2000);

@@ -16,11 +16,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char *const kLogFile = "PatientMoveHelper";
@@ -121,6 +126,116 @@ QString mergeFolder(const QString &target, const QString &destination)
         return {};
     const QString counterpart = destination + QLatin1Char('/') + nameOf(target);
     return isFolder(QFileInfo(host(counterpart))) ? counterpart : QString();
+}
+
+// The folders below hostFolder at any depth (hidden ones too, links not
+// followed), relative to it, each after the folder that holds it.
+void collectFolders(const QString &hostFolder, const QString &relative, QStringList &folders)
+{
+    const QFileInfoList entries =
+        QDir(hostFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (!isFolder(entry))
+            continue;
+        const QString rel = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
+        folders.append(rel);
+        collectFolders(entry.absoluteFilePath(), rel, folders);
+    }
+}
+
+// The file (a device path) goes into folder as its rewritten copy (a host
+// path): the copy takes the file's name there first, and only then is the
+// file removed. Cut short at any moment, each of the two folders holds the
+// file with the record of its own patient (both of them between the rename
+// and the removal), never the other's. As with "mv -n", nothing that stands
+// at the name is replaced. The copy is gone afterwards, whatever happened.
+bool carryCopy(const QString &file, const QString &copy, const QString &folder)
+{
+    const QString arrived = QDir::cleanPath(folder) + QLatin1Char('/') + nameOf(file);
+    // Looked at just before the rename: the name may have been taken since
+    // the move was planned.
+    if (!occupied(host(file)) || !isFolder(QFileInfo(host(folder))) || occupied(host(arrived))) {
+        CPF_LOG(ERROR, kLogFile) << "not moving " << file << " into " << folder
+                                 << ": the file is missing, the folder is not there or the name is taken";
+        FileReplace::discard(copy);
+        return false;
+    }
+    switch (FileReplace::commit(copy, host(arrived))) {
+    case FileReplace::Commit::Done: break;
+    case FileReplace::Commit::NotReplaced:
+        CPF_LOG(ERROR, kLogFile) << file << " stays where it was: its rewritten copy could not take its name as "
+                                 << arrived;
+        return false;
+    case FileReplace::Commit::NotDurable:
+        // The copy is whole under its name, but a cut power could still take
+        // the name back: the file stays too, and the move is no success.
+        CPF_LOG(ERROR, kLogFile) << arrived << " carries its new patient, but its folder could not be flushed; " << file
+                                 << " stays where it was";
+        return false;
+    }
+    const UniqueFd from = StagedFiles::openFolder(host(QFileInfo(file).path()));
+    const int error = from.isValid() ? StagedFiles::removeAt(from.get(), nameOf(file)) : errno;
+    if (error != 0) {
+        CPF_LOG(ERROR, kLogFile) << file << " has arrived as " << arrived
+                                 << ", but could not be removed from its folder: " << std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+// A name that moves, copies and rewrites give their temporaries (".a.jpg.tmp").
+bool isTemporaryName(const QByteArray &name)
+{
+    return name.size() > 5 && name.startsWith('.') && name.endsWith(".tmp");
+}
+
+// Removes the leftovers below the open folder (see removeLeftovers); links
+// are never followed. How many went.
+int removeLeftoversBelow(int folder)
+{
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return 0;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+
+    int removed = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat info {
+        };
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (isTemporaryName(name)) {
+            // A copy's folder, or a copy beside its file; a file alone may be
+            // a save being written.
+            struct stat beside {
+            };
+            const QByteArray fileName = name.mid(1, name.size() - 5);
+            if (!S_ISREG(info.st_mode) || ::fstatat(folder, fileName.constData(), &beside, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (const int error = StagedFiles::removeAt(folder, QFile::decodeName(name)))
+                    CPF_LOG(ERROR, kLogFile)
+                        << "cannot remove the leftover " << QFile::decodeName(name) << ": " << std::strerror(error);
+                else
+                    ++removed;
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode))
+            continue;
+        // O_NOFOLLOW: a link put at the name since the look above is not entered.
+        const UniqueFd inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.isValid())
+            removed += removeLeftoversBelow(inner.get());
+    }
+    return removed;
 }
 } // namespace
 
@@ -261,7 +376,7 @@ bool PatientMoveHelper::relabel(const QStringList &paths, const PatientQuery::Re
 }
 
 // One run of moveFiles: the single moves, their progress, and the rewritten
-// copies that take their files' places as the files arrive.
+// copies that the files with copies go as.
 struct PatientMoveHelper::MoveRun {
     QString destination;
     QHash<QString, QString> *copies; // file (device path) to its copy (host path); null without copies
@@ -287,59 +402,49 @@ struct PatientMoveHelper::MoveRun {
         report(progress, context, std::min(done * 100 / total, 99));
     }
 
-    // A file that has arrived (now at arrived) takes its new patient's data:
-    // its copy replaces it. A copy that replaced it without its folder being
-    // flushed is in place all the same: nothing is undone for it.
-    bool putCopyInPlace(const QString &file, const QString &arrived) const
+    // A file (a device path) into folder: as its rewritten copy when it has
+    // one, else by "mv".
+    bool carry(const QString &file, const QString &folder) const
     {
-        if (!copies || !copies->contains(file))
-            return true;
-        const FileReplace::Commit commit = FileReplace::commit(copies->take(file), host(arrived));
-        if (commit == FileReplace::Commit::NotDurable)
-            CPF_LOG(ERROR, kLogFile) << arrived << " carries its new patient, but its folder could not be flushed";
-        if (commit != FileReplace::Commit::NotReplaced)
-            return true;
-        CPF_LOG(ERROR, kLogFile) << arrived
-                                 << " keeps the patient data it had: its rewritten copy could not replace it";
-        return false;
+        const QString copy = copies ? copies->take(file) : QString();
+        return copy.isEmpty() ? runMoveProcess(file, folder) : carryCopy(file, copy, folder);
     }
 
-    // A folder that has arrived (now at arrived) brought the copies of its
-    // files along; each then takes its file's place.
-    bool putFolderCopiesInPlace(const QString &folder, const QString &arrived) const
+    bool holdsCopies(const QString &folder) const
     {
-        if (!copies)
-            return true;
-        const QString hostFrom = host(folder) + QLatin1Char('/');
-        const QString hostTo = host(arrived) + QLatin1Char('/');
-        QStringList files;
-        for (auto it = copies->begin(); it != copies->end(); ++it) {
-            if (!isBelow(it.key(), folder))
-                continue;
-            if (it.value().startsWith(hostFrom))
-                it.value() = hostTo + it.value().mid(hostFrom.size());
-            files.append(it.key());
-        }
-        files.sort();
-        for (const QString &file : std::as_const(files)) {
-            if (!putCopyInPlace(file, arrived + file.mid(folder.size())))
-                return fail(file);
-        }
-        return true;
+        return copies && std::any_of(copies->keyBegin(), copies->keyEnd(), [&folder](const QString &file) {
+            return isBelow(file, folder);
+        });
     }
 
-    // The single moves: each file missing from a folder it merges into, and
-    // each other target whose name is free at the destination.
+    // The folder that a folder target's files go into one by one: its
+    // counterpart when the destination has that folder; a new one when its
+    // files have copies (one "mv" of the whole folder would bring them in
+    // with the records of the patient they leave); else none.
+    QString fillFolder(const QString &target) const
+    {
+        const QString merge = mergeFolder(target, destination);
+        if (!merge.isEmpty())
+            return merge;
+        const QString arrived = destination + QLatin1Char('/') + nameOf(target);
+        const QString item = QDir::cleanPath(target);
+        if (isFolder(QFileInfo(host(item))) && holdsCopies(item) && !occupied(host(arrived)))
+            return arrived;
+        return {};
+    }
+
+    // The single moves: each file missing from a folder filled file by
+    // file, and each other target whose name is free at the destination.
     void count(const QStringList &targets)
     {
         for (const QString &target : targets) {
-            const QString merge = mergeFolder(target, destination);
-            if (merge.isEmpty()) {
+            const QString into = fillFolder(target);
+            if (into.isEmpty()) {
                 total += occupied(host(destination + QLatin1Char('/') + nameOf(target))) ? 0 : 1;
                 continue;
             }
             for (const FileBelow &file : filesBelow(target, true, true))
-                total += !isCopy(file) && !occupied(host(merge + QLatin1Char('/') + file.relative)) ? 1 : 0;
+                total += !isCopy(file) && !occupied(host(into + QLatin1Char('/') + file.relative)) ? 1 : 0;
         }
     }
 
@@ -347,32 +452,45 @@ struct PatientMoveHelper::MoveRun {
     // taken there leaves it where it is.
     bool moveWhole(const QString &target)
     {
-        const QString arrived = destination + QLatin1Char('/') + nameOf(target);
-        if (occupied(host(arrived)))
+        if (occupied(host(destination + QLatin1Char('/') + nameOf(target))))
             return true;
         const QString item = QDir::cleanPath(target);
-        const bool folder = isFolder(QFileInfo(host(item)));
-        if (!runMoveProcess(target, destination))
+        if (!carry(item, destination))
             return fail(item);
-        if (folder ? !putFolderCopiesInPlace(item, arrived) : !putCopyInPlace(item, arrived))
-            return folder ? false : fail(item); // a folder's failure names its file already
         step();
         return true;
     }
 
-    // A folder that meets its counterpart moves file by file into it.
-    bool mergeInto(const QString &target, const QString &merge)
+    // A folder's files go one by one into into, each missing there; those
+    // whose counterpart stands there stay. A folder made for them takes the
+    // folders below the target too, and the target goes once it is empty.
+    bool fillInto(const QString &target, const QString &into)
     {
+        const bool made = !occupied(host(into));
+        QStringList folders;
+        if (made) {
+            collectFolders(host(target), QString(), folders);
+            MakeDir(QDir(into));
+            for (const QString &folder : std::as_const(folders))
+                MakeDir(QDir(into + QLatin1Char('/') + folder));
+        }
         for (const FileBelow &file : filesBelow(target, true, true)) {
-            const QString counterpart = merge + QLatin1Char('/') + file.relative;
+            const QString counterpart = into + QLatin1Char('/') + file.relative;
             if (isCopy(file) || occupied(host(counterpart)))
                 continue;
             const QString folder = QFileInfo(counterpart).path();
             if (!isFolder(QFileInfo(host(folder))))
                 MakeDir(QDir(folder));
-            if (!runMoveProcess(file.path, folder) || !putCopyInPlace(file.path, counterpart))
+            if (!carry(file.path, folder))
                 return fail(file.path);
             step();
+        }
+        if (made) {
+            // The deepest first; a folder that still holds anything stays.
+            std::reverse(folders.begin(), folders.end());
+            for (const QString &folder : std::as_const(folders))
+                QDir().rmdir(host(target + QLatin1Char('/') + folder));
+            QDir().rmdir(host(target));
         }
         return true;
     }
@@ -394,8 +512,8 @@ bool PatientMoveHelper::moveFiles(const QStringList &selection, const QStringLis
     run.count(targets);
     report(progress, context, run.total > 0 ? 1 : 100);
     for (const QString &target : std::as_const(targets)) {
-        const QString merge = mergeFolder(target, run.destination);
-        if (!(merge.isEmpty() ? run.moveWhole(target) : run.mergeInto(target, merge)))
+        const QString into = run.fillFolder(target);
+        if (!(into.isEmpty() ? run.moveWhole(target) : run.fillInto(target, into)))
             return false;
     }
     report(progress, context, 100);
@@ -408,7 +526,20 @@ bool PatientMoveHelper::runMoveProcess(const QString &source, const QString &des
         QStringLiteral("mv"), {QStringLiteral("-n"), QStringLiteral("-T")}, source, destinationFolder, false);
 }
 
-PatientMoveHelper::Copy PatientMoveHelper::copyFile(
+PatientMoveHelper::Outcome PatientMoveHelper::moveFile(
+    const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient)
+{
+    const QString file = QDir::cleanPath(source);
+    Relabelled copies;
+    if (patient && !PatientMoveHelper().relabel({file}, *patient, copies))
+        return Outcome::NotRelabelled;
+    const QString copy = copies.m_copies.take(file);
+    if (copy.isEmpty())
+        return runMoveProcess(file, destinationFolder) ? Outcome::Made : Outcome::Failed;
+    return carryCopy(file, copy, destinationFolder) ? Outcome::Made : Outcome::Failed;
+}
+
+PatientMoveHelper::Outcome PatientMoveHelper::copyFile(
     const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient)
 {
     const QString name = nameOf(source);
@@ -417,7 +548,7 @@ PatientMoveHelper::Copy PatientMoveHelper::copyFile(
         || occupied(host(target))) {
         CPF_LOG(ERROR, kLogFile) << "not copying " << source << " into " << destinationFolder
                                  << ": the source is missing, the folder is not there or the name is taken";
-        return Copy::Failed;
+        return Outcome::Failed;
     }
     // Beside its place, on the same file system, so that one rename puts the
     // finished copy there: in a hidden folder under the temporary name of its
@@ -428,14 +559,14 @@ PatientMoveHelper::Copy PatientMoveHelper::copyFile(
     if (!folder.isValid() || StagedFiles::removeAt(folder.get(), aside) != 0
         || ::mkdirat(folder.get(), QFile::encodeName(aside).constData(), 0700) != 0) {
         CPF_LOG(ERROR, kLogFile) << "not copying " << source << ": no room beside " << destinationFolder;
-        return Copy::Failed;
+        return Outcome::Failed;
     }
     // Whatever goes wrong below leaves no part of the copy.
     const auto dropCopy = qScopeGuard([&] { StagedFiles::removeAt(folder.get(), aside); });
     const QString asideFolder = QDir::cleanPath(destinationFolder) + QLatin1Char('/') + aside;
     if (!runFileProcess(QStringLiteral("cp"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("-T")},
             source, asideFolder, true))
-        return Copy::Failed;
+        return Outcome::Failed;
     const QString copy = host(asideFolder + QLatin1Char('/') + name);
     if (patient) {
         bool relabelled = false;
@@ -446,19 +577,40 @@ PatientMoveHelper::Copy PatientMoveHelper::copyFile(
             relabelled = MediaMetadata({copy}).updateMetadata(*patient, &carried) || carried;
         });
         if (!relabelled)
-            return Copy::NotRelabelled;
+            return Outcome::NotRelabelled;
     }
     // The name is looked at again: it may have been taken while "cp" ran.
-    if (occupied(host(target)) || FileReplace::commit(copy, host(target)) == FileReplace::Commit::NotReplaced) {
+    const FileReplace::Commit commit =
+        occupied(host(target)) ? FileReplace::Commit::NotReplaced : FileReplace::commit(copy, host(target));
+    if (commit == FileReplace::Commit::NotReplaced) {
         CPF_LOG(ERROR, kLogFile) << "the copy of " << source << " could not be put in place as " << target;
-        return Copy::Failed;
+        return Outcome::Failed;
     }
-    return Copy::Made;
+    if (commit == FileReplace::Commit::NotDurable) {
+        // Whole under its name, and kept; but a cut power could still take
+        // the name back, so it is no success.
+        CPF_LOG(ERROR, kLogFile) << "the copy of " << source << " is in place as " << target
+                                 << ", but its folder could not be flushed";
+        return Outcome::Failed;
+    }
+    return Outcome::Made;
 }
 
 bool PatientMoveHelper::runCopyProcess(const QString &source, const QString &destinationFolder)
 {
-    return copyFile(source, destinationFolder) == Copy::Made;
+    return copyFile(source, destinationFolder) == Outcome::Made;
+}
+
+void PatientMoveHelper::removeLeftovers()
+{
+    int removed = 0;
+    for (const QString &folder : {QStringLiteral("/Patients"), QStringLiteral("/Unassigned")}) {
+        const UniqueFd open = StagedFiles::openFolder(host(StoredFiles::rootDir() + folder));
+        if (open.isValid())
+            removed += removeLeftoversBelow(open.get());
+    }
+    if (removed > 0)
+        CPF_LOG(WARN, kLogFile) << "removed " << removed << " hidden leftovers of moves, copies or rewrites cut short";
 }
 
 bool PatientMoveHelper::runFileProcess(const QString &program, const QStringList &options, const QString &source,

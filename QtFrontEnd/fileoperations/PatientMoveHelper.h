@@ -11,7 +11,8 @@
 
 // Decides what to carry where when checked stored files and folders go to
 // another patient, has the patient data inside them rewritten, and moves them
-// with "mv" (or copies one with "cp"). Paths in and out are device paths; the
+// (a file that takes the patient as its rewritten copy, anything else with
+// "mv"), or copies one with "cp". Paths in and out are device paths; the
 // files are found under the device root. Nothing that already stands at a
 // destination is ever replaced: a file that collides stays where it is, a
 // folder that collides is merged file by file.
@@ -33,10 +34,10 @@ public:
     };
 
     // The rewritten copies of the files a move carries (see relabel). Each
-    // waits beside its file under the file's hidden temporary name until the
-    // file has arrived, and then takes its place there. Whatever copy was
-    // not put in place goes with this object: a file that did not move keeps
-    // the record it had.
+    // waits beside its file under the file's hidden temporary name until it
+    // takes the file's name at the destination; only then does the file
+    // itself go. Whatever copy was not put in place goes with this object: a
+    // file that did not move keeps the record it had.
     class Relabelled
     {
     public:
@@ -83,9 +84,16 @@ public:
     bool relabel(const QStringList &paths, const PatientQuery::Result &patient, Relabelled &copies) const;
     // True when everything to be moved was moved; stops at the first failed
     // move (what moved before stays moved), naming in failedItem the file or
-    // folder it failed on. With copies, each file that has arrived takes the
-    // place of its copy (flushed, then renamed over it) before the move goes
-    // on, and a copy that cannot is a failure too.
+    // folder it failed on. With copies, a file that has one goes as its copy:
+    // the copy takes the file's name at the destination (flushed, renamed,
+    // its folder flushed; never over anything standing there), and only then
+    // is the file removed, so that whenever the move is cut short each folder
+    // holds the file with the record of its own patient (both of them at
+    // worst), never the other's. A folder whose files have copies is
+    // therefore made at the destination and filled file by file rather than
+    // moved in one piece, and goes once it is empty. A copy that cannot take
+    // its name, or whose folder cannot be flushed, fails the move with its
+    // file still in place.
     bool moveFiles(const QStringList &selection, const QStringList &moveTargets, const QString &sourceRoot,
         const QString &destinationRoot, ProgressCallback progress, void *context, Relabelled *copies = nullptr,
         QString *failedItem = nullptr) const;
@@ -95,7 +103,16 @@ public:
     // when nothing stood at the target before, "mv" succeeded, and the item
     // is at the target and gone from the source afterwards.
     static bool runMoveProcess(const QString &source, const QString &destinationFolder);
-    enum class Copy { Made, Failed, NotRelabelled };
+    enum class Outcome { Made, Failed, NotRelabelled };
+    // Moves the file source into destinationFolder under its own name, with
+    // patient, when given, written into it on the way: a file that takes the
+    // patient goes as its rewritten copy, as moveFiles carries it; any other
+    // file (or any file without a patient) by runMoveProcess. Made only when
+    // nothing stood at the name and the file is there and gone from its
+    // folder; NotRelabelled, before anything changed, when it cannot take the
+    // patient.
+    static Outcome moveFile(
+        const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient = nullptr);
     // Copies source (a folder with everything in it) into destinationFolder
     // under its own name. "cp" writes the copy in a hidden folder beside its
     // place (named by StagedFiles' rule of temporaries), where patient, when
@@ -104,10 +121,19 @@ public:
     // power. Made only when nothing stood at the name, "cp" succeeded and the
     // copy is there with the source still in place; whatever fails leaves no
     // copy.
-    static Copy copyFile(
+    static Outcome copyFile(
         const QString &source, const QString &destinationFolder, const PatientQuery::Result *patient = nullptr);
     // copyFile without a patient; true when the copy was made.
     static bool runCopyProcess(const QString &source, const QString &destinationFolder);
+
+    // Removes what moves, copies and rewrites of stored files cut short (by
+    // a crash or a cut power) left hidden in the patients' folders and the
+    // unassigned folder: a copy's hidden folder, a rewritten copy that waits
+    // beside its file, a link under a temporary's name (never what it leads
+    // to). A hidden temporary file with no file of its name beside it is left
+    // alone: it may be a save the control manager is still writing. Run as
+    // the front end starts, before any of them.
+    static void removeLeftovers();
 
 private:
     struct MoveRun;

@@ -3,9 +3,10 @@
 // the review menu's "Move File" or "Copy File" with a patient chosen by the
 // arrows gives it to Rex: moved into Rex's folder with his record written
 // into it, or copied there with the original left byte for byte; a file of
-// the same name that Rex already has stays untouched. Keys come through the
-// hardware monitor's port 5678; "mv" and "cp" are wrappers under the unit's
-// device root that record their arguments.
+// the same name that Rex already has stays untouched; what a move cut short
+// left hidden in Rex's folder is gone once the front end has started. Keys
+// come through the hardware monitor's port 5678; "mv" and "cp" are wrappers
+// under the unit's device root that record their arguments.
 #include "EndToEndTest.h"
 #include "SavedMedia.h"
 #include "ShellTools.h"
@@ -153,6 +154,14 @@ private Q_SLOTS:
             QStringLiteral("31"));
         QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
         m_rexKey = rex.idKey();
+        // What a move to Rex that a cut power stopped left in his folder:
+        // a rewritten copy beside its file, a copy's hidden folder.
+        for (const char *name : {"/2026Dec01_08.00/a.jpg", "/2026Dec01_08.00/.a.jpg.tmp", "/.b.jpg.tmp/b.jpg"}) {
+            const QString path = onUnit(kRex + QLatin1String(name));
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name) > 0);
+        }
         QVERIFY2(m_run->start(), m_run->why());
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
         QVERIFY(m_run->unit.waitQuiet());
@@ -169,6 +178,15 @@ private Q_SLOTS:
     {
         if (m_run)
             QCOMPARE(m_run->end(), 0);
+    }
+
+    // The start took away what the move cut short had left hidden, and
+    // nothing else.
+    void theStartRemovedTheLeftoversOfAMoveCutShort()
+    {
+        QVERIFY(!QFileInfo::exists(onUnit(kRex + QStringLiteral("/2026Dec01_08.00/.a.jpg.tmp"))));
+        QVERIFY(!QFileInfo::exists(onUnit(kRex + QStringLiteral("/.b.jpg.tmp"))));
+        QCOMPARE(readFile(kRex + QStringLiteral("/2026Dec01_08.00/a.jpg")), QByteArray("/2026Dec01_08.00/a.jpg"));
     }
 
     void moveFileGivesTheImageToTheChosenPatient()
@@ -190,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(record.contains("PATIENT_OWNER=Kim Lo`"));
         QVERIFY(record.contains("PATIENT_ID=DK7`"));
         QVERIFY(!record.contains("PATIENT_NAME=Bella`"));
-        QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
+        // The image went as its rewritten copy, not through "mv".
+        QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
         // The chooser closed itself: the image shows as before once the
         // notice has gone.
         QTRY_VERIFY_WITH_TIMEOUT(middle() == review, 10000);

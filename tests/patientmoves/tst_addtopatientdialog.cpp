@@ -11,6 +11,7 @@
 #include "ButtonBar.h"
 #include "CheckableFileSystemModel.h"
 #include "DeviceRoot.h"
+#include "FileFaults.h"
 #include "HelpPages.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +39,7 @@
 #include <QTreeView>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -80,6 +83,11 @@ QByteArray savedJpeg()
 {
     return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(64, 48)),
         "Metadat1SCAN_MODE=B`PATIENT_KEY=99`PATIENT_NAME=Tess`PATIENT_OWNER=Lee`PATIENT_ID=T9`");
+}
+
+int refuseRenameOfB(FileFaults::Step step, int, const char *name)
+{
+    return step == FileFaults::Step::Rename && name && std::strcmp(name, ".b.jpg.tmp") == 0 ? EIO : 0;
 }
 
 PatientQuery::Result bella()
@@ -440,8 +448,8 @@ private Q_SLOTS:
         QTest::newRow("a picture that cannot take the patient")
             << "broken"
             << "Failed to add files. Unable to update metadata.\n2026Dec14_10.00/b.jpg" << QStringList{};
-        QTest::newRow("mv fails on the second picture")
-            << "mv fails"
+        QTest::newRow("the second picture cannot take its name")
+            << "no name"
             << "Failed to add files. Unable to move one or more items.\n2026Dec14_10.00/b.jpg"
             << QStringList{"2026Dec14_10.00/a.jpg"};
     }
@@ -455,8 +463,9 @@ private Q_SLOTS:
             QVERIFY(makeFile(start + QLatin1Char('/') + QLatin1String(name), savedJpeg()));
         if (fault == QLatin1String("broken"))
             QVERIFY(makeFile(start + QStringLiteral("/b.jpg"), "not a JPEG"));
-        else
-            QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(sim::ShellTools::kMv), 2));
+        // The picture goes as its rewritten copy, whose rename is refused.
+        FileFaults::setHook(fault == QLatin1String("no name") ? &refuseRenameOfB : nullptr);
+        const auto noFaults = qScopeGuard([] { FileFaults::setHook(nullptr); });
         QHash<QString, QByteArray> saved;
         for (const QString &name : filesBelow(start))
             saved.insert(name, readDeviceFile(start + QLatin1Char('/') + name));

@@ -388,6 +388,39 @@ private Q_SLOTS:
         QVERIFY(mvCalls().isEmpty());
     }
 
+    // What a move, a copy or a rewrite cut short leaves hidden in the
+    // patients' folders goes as the front end starts: a copy beside its file,
+    // a copy's folder, a link at a temporary's name (never what it leads to).
+    // A temporary file with no file beside it may be a save still being
+    // written, and stays; so do the users' own hidden files, every name
+    // outside the patients' and the unassigned folders, and whatever lies
+    // behind a link.
+    void theStartRemovesTheLeftoversOfMovesCutShort()
+    {
+        QVERIFY(makeFile(QStringLiteral("Patients/Bella/S1/a.jpg")));
+        QVERIFY(makeFile(QStringLiteral("Patients/Bella/S1/.a.jpg.tmp")));
+        QVERIFY(makeFile(QStringLiteral("Patients/Bella/S1/sub/b.avi")));
+        QVERIFY(makeFile(QStringLiteral("Patients/Bella/S1/sub/.b.avi.tmp")));
+        QVERIFY(makeFile(QStringLiteral("Patients/Bella/.c.jpg.tmp/c.jpg")));
+        QVERIFY(makeFile(QStringLiteral("Patients/Bella/.c.jpg.tmp/.c.jpg.tmp")));
+        QVERIFY(QFile::link(host(QStringLiteral("/etc/outside.dat")), host(kBella + "/S1/.d.jpg.tmp")));
+        QVERIFY(makeFile(QStringLiteral("Unassigned/S5/.e.jpg.tmp"), "a save being written"));
+        QVERIFY(makeFile(QStringLiteral("other/f.jpg")));
+        QVERIFY(makeFile(QStringLiteral("other/.f.jpg.tmp")));
+        QVERIFY(QFile::link(host(kData + "/other"), host(kBella + "/elsewhere")));
+        const QStringList before = filesBelow(kData);
+
+        PatientMoveHelper::removeLeftovers();
+        QStringList expected = before;
+        for (const char *gone : {"Patients/Bella/S1/.a.jpg.tmp", "Patients/Bella/S1/sub/.b.avi.tmp",
+                 "Patients/Bella/.c.jpg.tmp/c.jpg", "Patients/Bella/.c.jpg.tmp/.c.jpg.tmp", "Patients/Bella/S1/.d.jpg.tmp"})
+            QVERIFY2(expected.removeOne(QLatin1String(gone)), gone);
+        QCOMPARE(filesBelow(kData), expected);
+        QVERIFY(!QFileInfo::exists(host(kBella + "/.c.jpg.tmp")));
+        QCOMPARE(readFile("/etc/outside.dat"), QByteArray("../../../etc/outside.dat"));
+        QCOMPARE(readFile(kUnassigned + "/S5/.e.jpg.tmp"), QByteArray("a save being written"));
+    }
+
     void filesTheRewriteDoesNotHandleAreSkipped()
     {
         PatientQuery::Result bella;

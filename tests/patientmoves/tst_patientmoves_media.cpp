@@ -1,22 +1,26 @@
 // A JPEG image, an AVI clip and an MP4 clip as the control manager's save
 // writer makes them, saved for one patient and given to another: the new
-// patient is written into a copy of each file first, and each copy takes its
-// file's place once the file has arrived. After the move every moved file
-// carries the new patient's keys in its record, and its old folder name;
-// every file that did not move keeps the record it had, and no copy is left.
+// patient is written into a copy of each file first, and each file goes as
+// its copy, which takes the file's name at the new patient's before the file
+// leaves. After the move every moved file carries the new patient's keys in
+// its record, and its old folder name; every file that did not move keeps the
+// record it had, and no copy is left.
 
 #include "DeviceRoot.h"
+#include "FileFaults.h"
 #include "FolderListing.h"
 #include "PatientMoveHelper.h"
 #include "SaveWriter.h"
 #include "SavedMedia.h"
 #include "ShellTools.h"
+#include "StagedFiles.h"
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -34,6 +38,13 @@ QByteArray recordOf(const QString &devicePath)
 QStringList everyFile(const QString &devicePath)
 {
     return entriesBelow(DeviceRoot::path(devicePath), QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The temporary name whose rename the fault seam refuses (empty: none).
+QByteArray s_refusedRename;
+int refuseRename(FileFaults::Step step, int, const char *name)
+{
+    return step == FileFaults::Step::Rename && name && s_refusedRename == name ? EIO : 0;
 }
 
 PatientQuery::Result bella()
@@ -116,31 +127,33 @@ private Q_SLOTS:
                 "Patients/Bella/2026Dec12_09.30/scan.jpg"}));
     }
 
-    // Wherever a file goes, it takes its copy's record where it arrives: one
-    // of several files of a folder, inside a whole folder (its copies travel
-    // with it), or merged file by file into a folder the patient has (its
-    // copies stay behind and are no files to move). A folder that fails to
-    // move is named, and its files keep their record.
+    // Wherever a file goes, it arrives as its copy, with the copy's record:
+    // one of several files of a folder, a whole folder (made at the patient's
+    // and filled file by file), or merged file by file into a folder the
+    // patient has (the copies are no files to move). A file whose copy cannot
+    // take its name is named, and it and the files after it keep their
+    // record where they are.
     void everyArrivedFileNamesItsNewPatient_data()
     {
         QTest::addColumn<QStringList>("checked"); // below the unassigned folder
         QTest::addColumn<bool>("bellaHasS1"); // Bella has a folder S1 with her own a.jpg
-        QTest::addColumn<int>("mvFailsFrom"); // 0: mv never fails
+        QTest::addColumn<QString>("refused"); // the file whose copy cannot take its name
         QTest::addColumn<QStringList>("arrived"); // below Bella's folder, naming her
         QTest::addColumn<QString>("failedItem"); // below the unassigned folder
         QTest::newRow("files of one folder")
-            << QStringList{"S1/a.jpg", "S1/b.avi"} << false << 0 << QStringList{"S1/a.jpg", "S1/b.avi"} << "";
-        QTest::newRow("a whole folder") << QStringList{"S1"} << false << 0 << QStringList{"S1/a.jpg", "S1/b.avi"} << "";
+            << QStringList{"S1/a.jpg", "S1/b.avi"} << false << "" << QStringList{"S1/a.jpg", "S1/b.avi"} << "";
+        QTest::newRow("a whole folder") << QStringList{"S1"} << false << "" << QStringList{"S1/a.jpg", "S1/b.avi"}
+                                        << "";
         QTest::newRow("merged into a folder Bella has")
-            << QStringList{"S1"} << true << 0 << QStringList{"S1/b.avi"} << "";
-        QTest::newRow("the second folder fails to move")
-            << QStringList{"S1", "S2"} << false << 2 << QStringList{"S1/a.jpg", "S1/b.avi"} << "S2";
+            << QStringList{"S1"} << true << "" << QStringList{"S1/b.avi"} << "";
+        QTest::newRow("a file of the second folder fails to move")
+            << QStringList{"S1", "S2"} << false << "c.mp4" << QStringList{"S1/a.jpg", "S1/b.avi"} << "S2/c.mp4";
     }
     void everyArrivedFileNamesItsNewPatient()
     {
         QFETCH(QStringList, checked);
         QFETCH(bool, bellaHasS1);
-        QFETCH(int, mvFailsFrom);
+        QFETCH(QString, refused);
         QFETCH(QStringList, arrived);
         QFETCH(QString, failedItem);
         for (const char *name : {"S1/a.jpg", "S1/b.avi", "S2/c.mp4"})
@@ -150,7 +163,9 @@ private Q_SLOTS:
             QFile own(DeviceRoot::path(kBella + QStringLiteral("/S1/a.jpg")));
             QVERIFY(own.open(QIODevice::WriteOnly) && own.write("Bella's own") == 11);
         }
-        QVERIFY(sim::StubTool::failFrom(m_root.path(), QLatin1String(sim::ShellTools::kMv), mvFailsFrom));
+        s_refusedRename = refused.isEmpty() ? QByteArray() : QFile::encodeName(StagedFiles::temporaryName(refused));
+        FileFaults::setHook(&refuseRename);
+        const auto noFaults = qScopeGuard([] { FileFaults::setHook(nullptr); });
         QStringList selection;
         for (const QString &name : checked)
             selection << kUnassigned + QLatin1Char('/') + name;

@@ -1,9 +1,9 @@
 // The patient-to-patient transfer dialog on real folder trees under the
 // device root: its two sides on the grid, choosing owners and patients (each
-// patient by its key, each folder by the folder rule), moves both ways
-// through the "mv" wrapper with the receiving patient's record written into
-// the moved files, every refusal with the dialog left as it was, and the
-// empty patient folders removed on closing.
+// patient by its key, each folder by the folder rule), moves both ways with
+// the receiving patient's record written into the moved files (each picture
+// goes as its rewritten copy), every refusal with the dialog left as it was,
+// and the empty patient folders removed on closing.
 
 #include "DeviceFiles.h"
 #include "FrontEndTest.h"
@@ -13,6 +13,7 @@
 #include "CheckableFileSystemModel.h"
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
+#include "FileFaults.h"
 #include "HelpPages.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
@@ -36,8 +37,11 @@
 #include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
+
+#include <cstring>
 
 namespace {
 const QString kData = QStringLiteral("/home/root/veltrin_data");
@@ -52,6 +56,11 @@ QByteArray savedJpeg()
 {
     return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(64, 48)),
         "Metadat1SCAN_MODE=B`PATIENT_KEY=99`PATIENT_NAME=Tess`PATIENT_OWNER=Lee`PATIENT_ID=T9`");
+}
+
+int refuseRenameOfA(FileFaults::Step step, int, const char *name)
+{
+    return step == FileFaults::Step::Rename && name && std::strcmp(name, ".a.jpg.tmp") == 0 ? EIO : 0;
 }
 
 QStringList itemsOf(const ComboBoxField *chooser)
@@ -324,8 +333,8 @@ private Q_SLOTS:
         const QByteArray back = sim::SavedMedia::readMetadataBlock(host(kRex + '/' + kStart + "/b.jpg"));
         QVERIFY2(back.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(1)) + '`'), back.constData());
         QVERIFY(back.contains("PATIENT_ID=R2`"));
-        // Two files, then the two merged back file by file.
-        QCOMPARE(mvCalls().size(), 4);
+        // Pictures go as their rewritten copies, never through "mv".
+        QVERIFY(mvCalls().isEmpty());
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
     }
 
@@ -382,8 +391,8 @@ private Q_SLOTS:
         QTest::newRow("a file that cannot take the patient")
             << "broken"
             << "Failed to move files. Unable to update metadata.\n2026Dec12_09.30/a.jpg" << 0;
-        QTest::newRow("mv fails") << "mv fails"
-                                  << "Failed to move files.\n2026Dec12_09.30/a.jpg" << 1;
+        QTest::newRow("the picture cannot take its name") << "no name"
+                                                          << "Failed to move files.\n2026Dec12_09.30/a.jpg" << 0;
     }
     void refusesWhatItCannotMove()
     {
@@ -404,8 +413,9 @@ private Q_SLOTS:
             chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Kim"));
         else if (fault == QLatin1String("broken"))
             QVERIFY(writeDeviceFile(picture, "not a JPEG"));
-        else if (fault == QLatin1String("mv fails"))
-            QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(sim::ShellTools::kMv), 1));
+        // The picture goes as its rewritten copy, whose rename is refused.
+        FileFaults::setHook(fault == QLatin1String("no name") ? &refuseRenameOfA : nullptr);
+        const auto noFaults = qScopeGuard([] { FileFaults::setHook(nullptr); });
         const QStringList marks = checked(left);
         const QStringList before = filesBelow(kPatients);
         const QByteArray content = readDeviceFile(picture);
@@ -420,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(kPatients), before);
         // A file that did not move keeps its record, whatever failed.
         QCOMPARE(readDeviceFile(picture), content);
-        if (fault != QLatin1String("mv fails"))
+        if (fault != QLatin1String("no name"))
             QCOMPARE(checked(left), marks);
     }
 };

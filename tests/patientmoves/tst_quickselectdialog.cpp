@@ -1,10 +1,10 @@
 // The quick patient chooser of the review menu on real stored files under the
 // device root: every patient listed by name with its key, the shown file
-// moved or copied into the chosen patient's folder through the "mv" and "cp"
-// wrappers with the patient's record written into it (or into the copy
-// only), and every road on which it refuses without losing, replacing or
-// mislabelling a file; "Create Patient" leaves the review for the patient
-// search.
+// moved into the chosen patient's folder as its rewritten copy (through the
+// "mv" wrapper without a patient) or copied there through the "cp" wrapper
+// with the patient's record written into the copy only, and every road on
+// which it refuses without losing, replacing or mislabelling a file; "Create
+// Patient" leaves the review for the patient search.
 
 #include "DeviceFiles.h"
 #include "FrontEndTest.h"
@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -50,6 +51,11 @@ QByteArray savedJpeg()
 {
     return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(64, 48)),
         "Metadat1SCAN_MODE=B`PATIENT_KEY=99`PATIENT_NAME=Tess`PATIENT_OWNER=Lee`PATIENT_ID=T9`");
+}
+
+int refuseRenames(FileFaults::Step step, int, const char *)
+{
+    return step == FileFaults::Step::Rename ? EIO : 0;
 }
 
 QByteArray recordOf(const QString &devicePath)
@@ -209,8 +215,9 @@ private Q_SLOTS:
         QVERIFY(record.contains("PATIENT_ID=" + id.toUtf8() + '`'));
         QVERIFY(record.contains("SCAN_MODE=B`"));
         if (move) {
+            // The file went as its rewritten copy: no "mv".
             QVERIFY(!QFileInfo::exists(host(kShown)));
-            QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
+            QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
             QVERIFY(calls(sim::ShellTools::kCp).isEmpty());
         } else {
             // The original keeps its bytes, and so its own patient.
@@ -258,16 +265,16 @@ private Q_SLOTS:
             << "Copy File"
             << "taken"
             << "Failed to copy file. A file named scan.jpg is already in the patient's folder." << 0;
-        QTest::newRow("mv fails") << "Move File"
-                                  << "tool fails"
-                                  << "Failed to move file." << 1;
+        QTest::newRow("the moved file cannot take its name") << "Move File"
+                                                             << "no name"
+                                                             << "Failed to move file." << 0;
         QTest::newRow("cp fails") << "Copy File"
                                   << "tool fails"
                                   << "Failed to copy file." << 1;
         QTest::newRow("move of a file that cannot take the patient")
             << "Move File"
             << "broken"
-            << "Failed to move file. Unable to update metadata." << 2;
+            << "Failed to move file. Unable to update metadata." << 0;
         QTest::newRow("copy of a file that cannot take the patient")
             << "Copy File"
             << "broken"
@@ -292,6 +299,9 @@ private Q_SLOTS:
             QVERIFY(sim::StubTool::failFrom(root(), QLatin1String(tool), 1));
         else if (fault == QLatin1String("broken"))
             QVERIFY(writeDeviceFile(kShown, "not a JPEG"));
+        // The file goes as its rewritten copy, whose rename is refused.
+        FileFaults::setHook(fault == QLatin1String("no name") ? &refuseRenames : nullptr);
+        const auto noFaults = qScopeGuard([] { FileFaults::setHook(nullptr); });
         QuickSelectPatientDialog *dialog = open(action);
         QVERIFY(dialog);
         if (fault == QLatin1String("patient gone")) {
@@ -354,14 +364,27 @@ private Q_SLOTS:
         QVERIFY(foldersBelow(kPatients).isEmpty());
     }
 
-    // A move whose rewritten file has replaced the moved one, and only the
-    // flush of its folder fails: the file is in the patient's folder with
-    // the patient's record, and stays there; it never goes back carrying
-    // the new patient's data.
-    void aRelabelledFileIsNeverMovedBack()
+    // A moved or copied file whose copy has taken its name in the patient's
+    // folder, but whose folder cannot be flushed: the copy stays there with
+    // the patient's record, and so does the file in its own folder with its
+    // own record, since a cut power could still undo the copy's name. That
+    // is no success.
+    void aCopyNotOnTheDiskIsNoSuccess_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("move") << "Move File"
+                              << "Failed to move file.";
+        QTest::newRow("copy") << "Copy File"
+                              << "Failed to copy file.";
+    }
+    void aCopyNotOnTheDiskIsNoSuccess()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, error);
         const int patient = 1;
-        QuickSelectPatientDialog *dialog = open(QStringLiteral("Move File"));
+        const QByteArray original = readDeviceFile(kShown);
+        QuickSelectPatientDialog *dialog = open(action);
         QVERIFY(dialog);
         dialog->patientChooser()->comboBox()->setCurrentIndex(patient);
         FileFaults::setHook([](FileFaults::Step step, int, const char *) {
@@ -372,10 +395,12 @@ private Q_SLOTS:
         const QString target = dialog->patientPath() + QStringLiteral("/scan.jpg");
         drainDeletes();
 
-        QVERIFY(!QFileInfo::exists(host(kShown)));
+        QCOMPARE(messageTexts(kError), QStringList{error});
+        QVERIFY(messageTexts(kCompleted).isEmpty());
+        QCOMPARE(readDeviceFile(kShown), original);
         const QByteArray record = recordOf(target);
         QVERIFY2(record.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(patient)) + '`'), record.constData());
-        QCOMPARE(calls(sim::ShellTools::kMv).size(), 1);
+        QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
     }
 
     // "Create Patient" leaves the review: this dialog and the review menu
