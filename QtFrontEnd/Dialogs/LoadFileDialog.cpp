@@ -43,6 +43,17 @@ QString lastLoadDir()
     return Settings::value(S::LAST_LOAD_DIR).toString();
 }
 
+// The entry the field highlights; empty when there is none (an empty
+// folder), where the field names its current folder instead: no key that
+// acts on one entry may take that for the entry.
+QString highlightedEntry(const FileSystemField *field)
+{
+    const QString path = field->currentFile();
+    if (field->currentRow() < 0 || QDir::cleanPath(path) == QDir::cleanPath(field->currentDir()))
+        return QString();
+    return path;
+}
+
 } // namespace
 
 void reportErrorHelper(const QString &path, const QString &reason, const int &line)
@@ -327,10 +338,10 @@ namespace {
 // the root that is the whole internal store or stick.
 QString deletablePath(FileSystemField *field, QString *refusal)
 {
-    const QString path = field->currentFile();
+    const QString path = highlightedEntry(field);
     const QString root = QDir::cleanPath(field->rootPath());
     const QString clean = QDir::cleanPath(path);
-    if (field->currentRow() < 0 || clean == QDir::cleanPath(field->currentDir())) {
+    if (path.isEmpty()) {
         *refusal = QStringLiteral("Nothing is highlighted to delete.");
         return QString();
     }
@@ -452,8 +463,10 @@ void LoadFileDialog::rename(int index)
 {
     if (!m_fileField)
         return;
+    QString name = highlightedEntry(m_fileField);
+    if (name.isEmpty())
+        return;
     const QString folder = m_fileField->currentDir();
-    QString name = m_fileField->currentFile();
     name.remove(folder);
     if (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
@@ -491,6 +504,6 @@ bool LFKey_Rename::isEnabled() const
 {
     if (!m_dialog || !m_dialog->fileField())
         return false;
-    const QString path = m_dialog->fileField()->currentFile();
-    return QFileInfo(DeviceRoot::path(path)).isDir() || m_dialog->hasKnownExtension(path);
+    const QString path = highlightedEntry(m_dialog->fileField());
+    return !path.isEmpty() && (QFileInfo(DeviceRoot::path(path)).isDir() || m_dialog->hasKnownExtension(path));
 }

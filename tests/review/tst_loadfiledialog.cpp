@@ -655,6 +655,43 @@ private Q_SLOTS:
             !dialog->fileField()->folderList()->findItems(QStringLiteral("scan_1.jpg"), Qt::MatchExactly).isEmpty());
     }
 
+    // Rename acts on the highlighted entry: with none (an empty folder, an
+    // empty stick) it is not offered, and does nothing if called.
+    void renameNeedsAHighlightedEntry_data()
+    {
+        QTest::addColumn<bool>("onStick");
+        QTest::newRow("empty folder") << false;
+        QTest::newRow("empty stick") << true;
+    }
+    void renameNeedsAHighlightedEntry()
+    {
+        QFETCH(bool, onStick);
+        LoadFileDialog *dialog = nullptr;
+        if (onStick) {
+            QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
+            QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 60000);
+            dialog = open();
+            QVERIFY(dialog);
+            dialog->locationField()->setValue(UsbStatus::setupDriveButtons(nullptr, false).value(0));
+            drainDeletes();
+            drainEvents();
+            QCOMPARE(dialog->fileField()->rootPath(), QStringLiteral("/media/sda1"));
+        } else {
+            QVERIFY(QDir().mkpath(DeviceRoot::path(kFolder + QStringLiteral("/empty"))));
+            dialog = openAt(kFolder + QStringLiteral("/empty/"));
+            QVERIFY(dialog);
+            QCOMPARE(dialog->fileField()->currentDir(), kFolder + QStringLiteral("/empty"));
+        }
+        QCOMPARE(dialog->fileField()->rowCount(), 0);
+        const int rename = keySlot(dialog, QStringLiteral("Rename"));
+        QVERIFY(!dialog->isButtonEnabled(rename));
+        dialog->rename(rename);
+        drainDeletes();
+        drainEvents();
+        QVERIFY(!bar()->AlreadyThere<RenameFileDialog>());
+        QVERIFY(errors().isEmpty());
+    }
+
     void exportNeedsAStickOrSomethingToSend()
     {
         QVERIFY(writeFile(kFolder + QStringLiteral("/visit/notes.txt"), "x"));
