@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -288,10 +289,16 @@ void LoadFileDialog::UsbDrivesChanged()
     if (!m_locationField)
         return;
     const QStringList drives = UsbDrives::currentDriveNames();
-    m_locationField->setButtonTexts(drives, true);
-    if (!drives.contains(s_lastDrive))
-        s_lastDrive = kInternal;
-    m_locationField->setValue(s_lastDrive);
+    {
+        // Refilling the buttons checks the first drive: no choice of the
+        // user's, so it must not move the browser. The location chosen stays
+        // while its drive does.
+        const QSignalBlocker quiet(m_locationField);
+        m_locationField->setButtonTexts(drives, true);
+        if (!drives.contains(s_lastDrive))
+            s_lastDrive = kInternal;
+        m_locationField->setValue(s_lastDrive);
+    }
     loadLocationChanged(m_locationField->value());
 }
 

@@ -28,6 +28,7 @@
 #include "SavedMedia.h"
 #include "Settings.h"
 #include "UsbStatus.h"
+#include "UsbDrives.h"
 #include "UsbStickSim.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
@@ -39,6 +40,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 
@@ -220,8 +222,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // A stick a test left plugged is pulled, and seen pulled.
-        if (m_sticks->unplug(QStringLiteral("/dev/sda1")))
+        // Sticks a test left plugged are pulled, and seen pulled.
+        const bool second = m_sticks->unplug(QStringLiteral("/dev/sdb1"));
+        if (m_sticks->unplug(QStringLiteral("/dev/sda1")) || second)
             QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         m_unit.controlManager().setHandler(T::CTL_MSG_EXTRACT_METADATA, nullptr);
         bar()->DeleteHandlers<MessageDialog>();
@@ -690,6 +693,40 @@ private Q_SLOTS:
         drainEvents();
         QVERIFY(!bar()->AlreadyThere<RenameFileDialog>());
         QVERIFY(errors().isEmpty());
+    }
+
+    // A drive scan while the browser is open leaves the storage location
+    // the user chose.
+    void aDriveScanKeepsTheChosenLocation_data()
+    {
+        QTest::addColumn<int>("drive"); // of the mounted drives; -1: internal
+        QTest::newRow("internal") << -1;
+        QTest::newRow("second stick") << 1;
+    }
+    void aDriveScanKeepsTheChosenLocation()
+    {
+        QFETCH(int, drive);
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("SANDISK"), QStringLiteral("2")));
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::setupDriveButtons(nullptr, false).size(), 2, 60000);
+        QVERIFY(writeFile(kFolder + QStringLiteral("/scan.jpg"), jpegOf(QByteArray())));
+        LoadFileDialog *dialog = openAt(kFolder + QStringLiteral("/scan.jpg"));
+        QVERIFY(dialog);
+        const QString location =
+            drive < 0 ? QStringLiteral("Internal") : UsbStatus::setupDriveButtons(nullptr, false).value(drive);
+        dialog->locationField()->setValue(location);
+        drainDeletes();
+        drainEvents();
+        QCOMPARE(dialog->locationField()->value(), location);
+        const QString root = dialog->fileField()->rootPath();
+
+        QSignalSpy scanned(UsbDrives::instance(), &UsbDrives::drivesChanged);
+        UsbDrives::instance()->mountChanged();
+        QVERIFY(scanned.wait(60000));
+        drainEvents();
+        QCOMPARE(dialog->locationField()->value(), location);
+        QCOMPARE(LoadFileDialog::s_lastDrive, location);
+        QCOMPARE(dialog->fileField()->rootPath(), root);
     }
 
     void exportNeedsAStickOrSomethingToSend()
