@@ -5,7 +5,6 @@
 #include "PreviewReaders.h"
 #include "Settings.h"
 #include "StoredFiles.h"
-#include "Veltrin.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -100,6 +99,51 @@ QString devicePathOf(const QString &hostPath)
 
 } // namespace
 
+// The preview pane: the picture as large as the pane's frame allows, at the
+// picture's proportions. The frame is the room the dialog's rows leave beside
+// the lists; the picture never sizes it, so a large one cannot push the pane
+// past the window and off the screen.
+class PreviewPane : public QLabel
+{
+public:
+    explicit PreviewPane(QWidget *parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    void showPicture(const QImage &picture)
+    {
+        m_picture = picture;
+        fit();
+    }
+    void showText(const QString &text)
+    {
+        m_picture = QImage();
+        setText(text);
+    }
+
+    QSize sizeHint() const override { return QSize(); }
+    QSize minimumSizeHint() const override { return QSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const QSize room = contentsRect().size();
+        if (m_picture.isNull() || room.isEmpty())
+            return;
+        setPixmap(QPixmap::fromImage(m_picture.scaled(room, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    }
+
+    QImage m_picture;
+};
+
 FileSystemField::FileSystemField(QWidget *parent, Cfg_Settings::SettingId id, const QString &rootDir,
     const QString &startDir, const QStringList &nameFilters, bool checkable, const QString &rootLabel)
     : DialogField(id, QStringLiteral("dir")),
@@ -107,7 +151,6 @@ FileSystemField::FileSystemField(QWidget *parent, Cfg_Settings::SettingId id, co
       m_nameFilters(nameFilters),
       m_checkable(checkable),
       m_rootLabel(rootLabel),
-      m_previewWidth(0),
       m_label(nullptr),
       m_list(nullptr),
       m_inner(nullptr),
@@ -120,7 +163,7 @@ FileSystemField::FileSystemField(QWidget *parent, Cfg_Settings::SettingId id, co
     addQLabel(m_label, 0);
     m_list = new QListWidget(parent);
     m_inner = new QListWidget(parent);
-    m_preview = new QLabel(parent);
+    m_preview = new PreviewPane(parent);
     // Ten thousand stored files must list at once: every row has the same
     // height, so the view need not measure each.
     m_list->setUniformItemSizes(true);
@@ -138,7 +181,6 @@ FileSystemField::FileSystemField(QWidget *parent, Cfg_Settings::SettingId id, co
 
     m_list->setMinimumWidth(kFolderListWidth);
     m_list->setMaximumWidth(kFolderListWidth);
-    m_previewWidth = Veltrin::getScreenWidth() - 320;
 
     connect(m_list, &QListWidget::clicked, this, &FileSystemField::viewClicked);
     connect(m_list, &QListWidget::doubleClicked, this, &FileSystemField::viewDoubleClicked);
@@ -288,6 +330,11 @@ void FileSystemField::extractAVIPreview(const QString &path, QImage &image)
 bool FileSystemField::extractMP4Preview(const QString &path, QImage &image)
 {
     return Preview::extractMp4Preview(DeviceRoot::path(path), image);
+}
+
+QLabel *FileSystemField::previewLabel() const
+{
+    return m_preview;
 }
 
 void FileSystemField::AddToLayout(QGridLayout *grid, int row, int column)
@@ -472,12 +519,12 @@ void FileSystemField::updatePreview()
 
         if (mp4) {
             if (mp4Read)
-                m_preview->setPixmap(QPixmap::fromImage(image).scaledToWidth(m_previewWidth, Qt::FastTransformation));
+                m_preview->showPicture(image);
             else
-                m_preview->setText(QStringLiteral("Invalid or Corrupted MP4"));
+                m_preview->showText(QStringLiteral("Invalid or Corrupted MP4"));
             m_preview->show();
         } else if (!image.isNull()) {
-            m_preview->setPixmap(QPixmap::fromImage(image).scaledToWidth(m_previewWidth, Qt::FastTransformation));
+            m_preview->showPicture(image);
             m_preview->show();
         }
     } else if (device == kLuaTestsFolder || info.isDir()) {

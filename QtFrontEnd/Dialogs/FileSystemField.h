@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+class PreviewPane;
 class QGridLayout;
 class QLabel;
 class QListWidget;
@@ -17,9 +18,10 @@ class QWidget;
 
 // A flat folder list confined to a root folder, walked with the arrow and
 // select keys: a second list shows what the highlighted folder holds and a
-// pane shows the highlighted image's or clip's preview. The preview is read
-// only once the highlight has rested for 333 ms, so holding a direction key
-// decodes nothing.
+// pane shows the highlighted image's or clip's preview, whole, in the room
+// the dialog leaves beside the lists. The preview is read only once the
+// highlight has rested for 333 ms, so holding a direction key decodes
+// nothing.
 //
 // Paths: the field is given and hands on device paths (currentFile,
 // currentDir, dirChanged, StoreValue); it lists the folders they resolve to
@@ -76,7 +78,7 @@ public:
 
     QListWidget *folderList() const { return m_list; }
     QListWidget *innerList() const { return m_inner; }
-    QLabel *previewLabel() const { return m_preview; }
+    QLabel *previewLabel() const;
     QLabel *titleLabel() const { return m_label; }
     // Whether a preview waits for the highlight to rest (the timer runs).
     bool previewPending() const { return m_previewTimer.isActive(); }
@@ -120,12 +122,11 @@ private:
     bool m_checkable;
     QString m_rootLabel;
     QHash<QString, QString> m_lastEntered;
-    int m_previewWidth;
     int m_previewReads = 0;
     QLabel *m_label;
     QListWidget *m_list;
     QListWidget *m_inner;
-    QLabel *m_preview;
+    PreviewPane *m_preview;
 };
 
 // The same field with a check box on every entry of the folder list.

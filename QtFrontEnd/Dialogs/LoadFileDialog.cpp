@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -41,6 +42,17 @@ const QString kInternal = QStringLiteral("Internal");
 QString lastLoadDir()
 {
     return Settings::value(S::LAST_LOAD_DIR).toString();
+}
+
+// The entry the field highlights; empty when there is none (an empty
+// folder), where the field names its current folder instead: no key that
+// acts on one entry may take that for the entry.
+QString highlightedEntry(const FileSystemField *field)
+{
+    const QString path = field->currentFile();
+    if (field->currentRow() < 0 || QDir::cleanPath(path) == QDir::cleanPath(field->currentDir()))
+        return QString();
+    return path;
 }
 
 } // namespace
@@ -277,10 +289,16 @@ void LoadFileDialog::UsbDrivesChanged()
     if (!m_locationField)
         return;
     const QStringList drives = UsbDrives::currentDriveNames();
-    m_locationField->setButtonTexts(drives, true);
-    if (!drives.contains(s_lastDrive))
-        s_lastDrive = kInternal;
-    m_locationField->setValue(s_lastDrive);
+    {
+        // Refilling the buttons checks the first drive: no choice of the
+        // user's, so it must not move the browser. The location chosen stays
+        // while its drive does.
+        const QSignalBlocker quiet(m_locationField);
+        m_locationField->setButtonTexts(drives, true);
+        if (!drives.contains(s_lastDrive))
+            s_lastDrive = kInternal;
+        m_locationField->setValue(s_lastDrive);
+    }
     loadLocationChanged(m_locationField->value());
 }
 
@@ -327,10 +345,10 @@ namespace {
 // the root that is the whole internal store or stick.
 QString deletablePath(FileSystemField *field, QString *refusal)
 {
-    const QString path = field->currentFile();
+    const QString path = highlightedEntry(field);
     const QString root = QDir::cleanPath(field->rootPath());
     const QString clean = QDir::cleanPath(path);
-    if (field->currentRow() < 0 || clean == QDir::cleanPath(field->currentDir())) {
+    if (path.isEmpty()) {
         *refusal = QStringLiteral("Nothing is highlighted to delete.");
         return QString();
     }
@@ -452,8 +470,10 @@ void LoadFileDialog::rename(int index)
 {
     if (!m_fileField)
         return;
+    QString name = highlightedEntry(m_fileField);
+    if (name.isEmpty())
+        return;
     const QString folder = m_fileField->currentDir();
-    QString name = m_fileField->currentFile();
     name.remove(folder);
     if (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
@@ -491,6 +511,6 @@ bool LFKey_Rename::isEnabled() const
 {
     if (!m_dialog || !m_dialog->fileField())
         return false;
-    const QString path = m_dialog->fileField()->currentFile();
-    return QFileInfo(DeviceRoot::path(path)).isDir() || m_dialog->hasKnownExtension(path);
+    const QString path = highlightedEntry(m_dialog->fileField());
+    return !path.isEmpty() && (QFileInfo(DeviceRoot::path(path)).isDir() || m_dialog->hasKnownExtension(path));
 }

@@ -96,4 +96,8 @@ void SmallUiCineDialog::back()
         VideoPane::Instance()->focusLocation(), QDM_SOURCE_LIVE, nullptr, true, false, true);
     Settings::setScanningFreeze(0);
     ButtonBar::Instance()->RemoveLater(this);
+    // Off the stack now, so that whoever follows the freeze key's setting
+    // does not meet it. The key toggles that setting: left at "frozen" over
+    // live scanning, its next press would only clear it.
+    Settings::setValue(Cfg_Settings::FREEZE_BUTTON, false);
 }

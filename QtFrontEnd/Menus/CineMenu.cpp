@@ -17,7 +17,14 @@ CineMenu::CineMenu() : SoftKeyBar(true)
 
 CineMenu::~CineMenu()
 {
+    // Off the stack before the freeze key's setting is written: whoever
+    // follows that setting may close handlers, and must not meet this one.
+    ButtonBar::Instance()->ReleaseButtons(this);
     Settings::setScanningFreeze(0);
+    // The freeze key toggles its setting. Left at "frozen" over live
+    // scanning, the next press would only clear it and the image would
+    // stay live.
+    Settings::setValue(Cfg_Settings::FREEZE_BUTTON, false);
 }
 
 void CineMenu::playPause()

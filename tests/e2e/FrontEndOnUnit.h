@@ -14,6 +14,7 @@
 #include "InternalStoreSim.h"
 #include "IpcTestClient.h"
 #include "PowerButtonDriverSim.h"
+#include "ProcessControl.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "TestDeviceRoot.h"
@@ -548,6 +549,39 @@ public:
     bool waitForMountedDrive(const QString &mountPoint, qsizetype mark)
     {
         return frontEnd.waitForOutput("mounted at [" + mountPoint.toUtf8() + ']', 60000, mark);
+    }
+
+    // Waits until the front end has handled every drive scan that the
+    // mount-table changes made before the call set off, for changes after
+    // which some drive is listed (each scan then logs a line per drive). Once
+    // a round trip is over, the front end has taken in every change made
+    // before it. A scan runs blkid as a child process of the front end, its
+    // child from the fork until the front end takes its end; in that step the
+    // front end logs the scan's drive lines and, when a change came in
+    // meanwhile, starts the one scan that follows. So once the front end has
+    // no child process after two round trips in a row, with no drive line
+    // between them, at most the step that took the last end is still
+    // running, and it starts no further scan.
+    bool waitForDriveScansOver(int timeoutMs = 60000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
+        const auto childless = [this] { return ProcessControl::children(frontEnd.pid()).isEmpty(); };
+        bool quietBefore = false;
+        qsizetype linesBefore = -1;
+        while (!deadline.hasExpired()) {
+            if (!roundTrip(remaining()))
+                return false;
+            const bool quiet = childless();
+            const qsizetype lines = frontEnd.output().count("mounted at [");
+            if (quiet && quietBefore && lines == linesBefore)
+                return true;
+            quietBefore = quiet;
+            linesBefore = lines;
+            if (!quiet && !QTest::qWaitFor(childless, remaining()))
+                return false;
+        }
+        return false;
     }
 
     // Waits until the front end's event loop has run the timers that fall

@@ -27,7 +27,6 @@ constexpr int kFreeze = Qt::Key_F17;
 constexpr int kSave = '[';
 constexpr int kReview = '+';
 constexpr int kSelect = Qt::Key_Return;
-constexpr int kHome = Qt::Key_Home;
 // One row of seven soft keys: the cine menu's "Play Cine", "Save Cine"; the
 // stepping menu's back, next and jump; Back last.
 constexpr int kPlayPause = Qt::Key_F1;
@@ -159,10 +158,13 @@ private Q_SLOTS:
         QCOMPARE(cm().value(S::SCANNING_FROZEN), QByteArray("0"));
         // The home menu again, its keys as they were at the start.
         QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
-        // The freeze key's latch (FREEZE_BUTTON) still says frozen: leaving
-        // the cine menu unfreezes without it. The home key sets it back; it
-        // opens the super menu, whose Back closes it again.
-        QVERIFY(press(kHome));
+        // The freeze key's setting went with the image: the next press
+        // freezes at once, and Back leaves again.
+        QCOMPARE(cm().value(S::FREEZE_BUTTON), QByteArray("false"));
+        cm().clearReceived();
+        QVERIFY(press(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("SCANNING_FROZEN=2/2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), cineKeys, 10000);
         QVERIFY(press(kBack));
         QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
     }

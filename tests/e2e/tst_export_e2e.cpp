@@ -63,6 +63,9 @@ private Q_SLOTS:
         QVERIFY(sim::UsbStickSim(m_run->unit.path(QString()))
                     .plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
         QVERIFY2(m_run->waitForMountedDrive(QStringLiteral("/media/sda1"), mark), m_run->frontEnd.output().right(3000));
+        // The plug may set off several scans; the browser opens after the
+        // last, so that none comes while it is open.
+        QVERIFY2(m_run->waitForDriveScansOver(), m_run->frontEnd.output().right(3000));
 
         QVERIFY(press(kReview));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayCoveredShare() > 0.9, 10000);

@@ -12,7 +12,6 @@
 #include "SavedMedia.h"
 #include "Settings.h"
 #include "TreeViewSystemField.h"
-#include "Veltrin.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,9 +224,14 @@ private Q_SLOTS:
             QCOMPARE(preview->text(), QStringLiteral("Invalid or Corrupted MP4"));
         } else {
             QVERIFY(!preview->isHidden());
-            QCOMPARE(preview->pixmap().width(), Veltrin::getScreenWidth() - 320);
-            // 64 x 48 scaled to the preview width keeps its shape.
-            QCOMPARE(preview->pixmap().height(), (Veltrin::getScreenWidth() - 320) * 48 / 64);
+            // 64 x 48 scaled into the pane's frame, filling it one way, at
+            // its shape (within a pixel).
+            const QSize frame = preview->contentsRect().size();
+            const QSize shown = preview->pixmap().size();
+            QVERIFY(!shown.isEmpty());
+            QVERIFY(shown.width() <= frame.width() && shown.height() <= frame.height());
+            QVERIFY(shown.width() == frame.width() || shown.height() == frame.height());
+            QVERIFY(qAbs(shown.width() * 48 - shown.height() * 64) <= 64);
         }
     }
 

@@ -558,7 +558,7 @@ private Q_SLOTS:
     }
 
     // Freeze opens "Cineloop" with its five rows; Back brings live scanning
-    // to the pane's focus and unfreezes.
+    // to the pane's focus, unfreezes and lets the freeze key's setting go.
     void cineDialogRowsAndBack()
     {
         QPointer<SmallUiCineDialog> dialog = openCine();
@@ -578,7 +578,21 @@ private Q_SLOTS:
         m_unit.clearReceived();
         clickCine(dialog, BackRow);
         QVERIFY(!dialog);
-        QCOMPARE(trace(), QStringLiteral("live 2 | SCANNING_FROZEN=0/2"));
+        QCOMPARE(trace(), QStringLiteral("live 2 | SCANNING_FROZEN=0/2 | FREEZE_BUTTON=false/2"));
+    }
+
+    // Back leaves the freeze key's setting at "live" with the image: the next
+    // press of the key freezes again.
+    void freezeAfterTheCineDialogsBackFreezesAtOnce()
+    {
+        QPointer<SmallUiCineDialog> dialog = openCine();
+        QVERIFY(dialog);
+        clickCine(dialog, BackRow);
+        QVERIFY(!dialog);
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        m_unit.clearReceived();
+        QVERIFY(openCine());
+        QVERIFY(Settings::ultrasoundFrozen());
     }
 
     // "Table" replaces the dialog with the caliper table from its own

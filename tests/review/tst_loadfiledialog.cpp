@@ -7,6 +7,7 @@
 #include "FolderListing.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "PictureChecks.h"
 
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
@@ -27,6 +28,7 @@
 #include "SavedMedia.h"
 #include "Settings.h"
 #include "UsbStatus.h"
+#include "UsbDrives.h"
 #include "UsbStickSim.h"
 #include "Veltrin.h"
 #include "mainwindow.h"
@@ -36,6 +38,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 using S = Cfg_Settings;
@@ -73,6 +79,17 @@ QStringList entriesBelow(const QString &devicePath)
 QByteArray jpegOf(const QByteArray &block, const QSize &size = QSize(320, 240))
 {
     return sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(size), block);
+}
+
+// A stored screen of size: the scan, with the side bar down its right edge
+// and the soft keys along its bottom drawn white.
+QImage storedScreen(const QSize &size)
+{
+    QImage screen = sim::SavedMedia::syntheticScan(size).convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&screen);
+    painter.fillRect(QRect(size.width() * 7 / 8, 0, size.width() - size.width() * 7 / 8, size.height()), Qt::white);
+    painter.fillRect(QRect(0, size.height() * 15 / 16, size.width(), size.height() - size.height() * 15 / 16), Qt::white);
+    return screen;
 }
 
 QString thisModel()
@@ -205,8 +222,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // A stick a test left plugged is pulled, and seen pulled.
-        if (m_sticks->unplug(QStringLiteral("/dev/sda1")))
+        // Sticks a test left plugged are pulled, and seen pulled.
+        const bool second = m_sticks->unplug(QStringLiteral("/dev/sdb1"));
+        if (m_sticks->unplug(QStringLiteral("/dev/sda1")) || second)
             QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         m_unit.controlManager().setHandler(T::CTL_MSG_EXTRACT_METADATA, nullptr);
         bar()->DeleteHandlers<MessageDialog>();
@@ -640,6 +658,77 @@ private Q_SLOTS:
             !dialog->fileField()->folderList()->findItems(QStringLiteral("scan_1.jpg"), Qt::MatchExactly).isEmpty());
     }
 
+    // Rename acts on the highlighted entry: with none (an empty folder, an
+    // empty stick) it is not offered, and does nothing if called.
+    void renameNeedsAHighlightedEntry_data()
+    {
+        QTest::addColumn<bool>("onStick");
+        QTest::newRow("empty folder") << false;
+        QTest::newRow("empty stick") << true;
+    }
+    void renameNeedsAHighlightedEntry()
+    {
+        QFETCH(bool, onStick);
+        LoadFileDialog *dialog = nullptr;
+        if (onStick) {
+            QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
+            QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 60000);
+            dialog = open();
+            QVERIFY(dialog);
+            dialog->locationField()->setValue(UsbStatus::setupDriveButtons(nullptr, false).value(0));
+            drainDeletes();
+            drainEvents();
+            QCOMPARE(dialog->fileField()->rootPath(), QStringLiteral("/media/sda1"));
+        } else {
+            QVERIFY(QDir().mkpath(DeviceRoot::path(kFolder + QStringLiteral("/empty"))));
+            dialog = openAt(kFolder + QStringLiteral("/empty/"));
+            QVERIFY(dialog);
+            QCOMPARE(dialog->fileField()->currentDir(), kFolder + QStringLiteral("/empty"));
+        }
+        QCOMPARE(dialog->fileField()->rowCount(), 0);
+        const int rename = keySlot(dialog, QStringLiteral("Rename"));
+        QVERIFY(!dialog->isButtonEnabled(rename));
+        dialog->rename(rename);
+        drainDeletes();
+        drainEvents();
+        QVERIFY(!bar()->AlreadyThere<RenameFileDialog>());
+        QVERIFY(errors().isEmpty());
+    }
+
+    // A drive scan while the browser is open leaves the storage location
+    // the user chose.
+    void aDriveScanKeepsTheChosenLocation_data()
+    {
+        QTest::addColumn<int>("drive"); // of the mounted drives; -1: internal
+        QTest::newRow("internal") << -1;
+        QTest::newRow("second stick") << 1;
+    }
+    void aDriveScanKeepsTheChosenLocation()
+    {
+        QFETCH(int, drive);
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("SANDISK"), QStringLiteral("2")));
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::setupDriveButtons(nullptr, false).size(), 2, 60000);
+        QVERIFY(writeFile(kFolder + QStringLiteral("/scan.jpg"), jpegOf(QByteArray())));
+        LoadFileDialog *dialog = openAt(kFolder + QStringLiteral("/scan.jpg"));
+        QVERIFY(dialog);
+        const QString location =
+            drive < 0 ? QStringLiteral("Internal") : UsbStatus::setupDriveButtons(nullptr, false).value(drive);
+        dialog->locationField()->setValue(location);
+        drainDeletes();
+        drainEvents();
+        QCOMPARE(dialog->locationField()->value(), location);
+        const QString root = dialog->fileField()->rootPath();
+
+        QSignalSpy scanned(UsbDrives::instance(), &UsbDrives::drivesChanged);
+        UsbDrives::instance()->mountChanged();
+        QVERIFY(scanned.wait(60000));
+        drainEvents();
+        QCOMPARE(dialog->locationField()->value(), location);
+        QCOMPARE(LoadFileDialog::s_lastDrive, location);
+        QCOMPARE(dialog->fileField()->rootPath(), root);
+    }
+
     void exportNeedsAStickOrSomethingToSend()
     {
         QVERIFY(writeFile(kFolder + QStringLiteral("/visit/notes.txt"), "x"));
@@ -681,14 +770,18 @@ private Q_SLOTS:
         QCOMPARE(field->rootPath(), kRoot);
     }
 
-    // The pictures of the browser: each preview kind, a folder's inner list,
-    // and a clip whose artwork cannot be read.
+    // The pictures of the browser: each preview kind, whole in its frame and
+    // on the screen, a folder's inner list, and a clip whose artwork cannot
+    // be read.
     void pictures_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shot");
         QTest::newRow("jpeg") << "scan.jpg"
                               << "review-jpeg";
+        // A stored screen of this model, side bar, date and soft keys and all.
+        QTest::newRow("stored screen") << "screen.jpg"
+                                       << "review-stored-screen";
         QTest::newRow("avi") << "clip.avi"
                              << "review-avi";
         QTest::newRow("mp4") << "clip.mp4"
@@ -702,7 +795,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, shot);
+        const QSize screen(Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
         QVERIFY(writeFile(kFolder + QStringLiteral("/scan.jpg"), jpegOf(QByteArray())));
+        QVERIFY(writeFile(kFolder + QStringLiteral("/screen.jpg"),
+            sim::SavedMedia::encodeJpeg(storedScreen(screen), QByteArray())));
         QVERIFY(writeFile(kFolder + QStringLiteral("/clip.avi"), m_avi));
         QVERIFY(writeFile(kFolder + QStringLiteral("/clip.mp4"), m_mp4));
         QVERIFY(writeFile(kFolder + QStringLiteral("/broken.mp4"), QByteArray(64, 'x')));
@@ -714,16 +810,54 @@ private Q_SLOTS:
         field->updatePreview();
         drainDeletes();
         drainEvents();
+        const QImage shown = screenPicture(MainWindow::Instance());
+        QVERIFY(savePicture(shown, QStringLiteral(SCREENS_DIR), shot));
         if (name == QLatin1String("visit")) {
             QVERIFY(field->innerList()->isVisible());
             QCOMPARE(field->innerList()->count(), 1);
         } else if (name == QLatin1String("broken.mp4")) {
             QCOMPARE(field->previewLabel()->text(), QStringLiteral("Invalid or Corrupted MP4"));
         } else {
-            QVERIFY(field->previewLabel()->isVisible());
-            QVERIFY(!field->previewLabel()->pixmap().isNull());
+            QLabel *preview = field->previewLabel();
+            QVERIFY(preview->isVisible());
+            QVERIFY(!preview->pixmap().isNull());
+            // The whole picture lies in its frame, inside the browser's rows
+            // and on the screen, at the stored picture's proportions.
+            const QSize scaled = preview->pixmap().deviceIndependentSize().toSize();
+            const QRect frame = preview->contentsRect();
+            const QRect drawn = QStyle::alignedRect(preview->layoutDirection(),
+                QStyle::visualAlignment(preview->layoutDirection(), preview->alignment()), scaled, frame);
+            QVERIFY2(frame.contains(drawn),
+                qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                               .arg(scaled.width())
+                               .arg(scaled.height())
+                               .arg(frame.width())
+                               .arg(frame.height())));
+            const QRect placed = Picture::placeOf(preview, drawn);
+            const QWidget *rows = dialog->dialogWindow()->rowsArea()->viewport();
+            QVERIFY(Picture::placeOf(rows).contains(placed));
+            QVERIFY2(QRect(QPoint(0, 0), screen).contains(placed),
+                qPrintable(QStringLiteral("(%1, %2) %3x%4")
+                               .arg(placed.x())
+                               .arg(placed.y())
+                               .arg(placed.width())
+                               .arg(placed.height())));
+            if (name.endsWith(QLatin1String(".jpg"))) {
+                QImage stored;
+                QVERIFY(stored.load(DeviceRoot::path(kFolder + QLatin1Char('/') + name)));
+                // Within a pixel either way.
+                QVERIFY(qAbs(scaled.width() * stored.height() - scaled.height() * stored.width())
+                    <= qMax(stored.width(), stored.height()));
+            }
+            if (name == QLatin1String("screen.jpg")) {
+                // The stored side bar and soft keys are on the screen, down
+                // the preview's right edge and along its bottom.
+                const QRect rightEdge(placed.right() - 1, placed.top(), 1, placed.height());
+                const QRect bottomEdge(placed.left(), placed.bottom() - 1, placed.width(), 1);
+                QVERIFY(Picture::whitePixels(shown, rightEdge) >= placed.height() * 9 / 10);
+                QVERIFY(Picture::whitePixels(shown, bottomEdge) >= placed.width() * 9 / 10);
+            }
         }
-        QVERIFY(picture(shot).size());
     }
 };
 

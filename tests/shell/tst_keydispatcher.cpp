@@ -5,6 +5,7 @@
 // dispatcher's answer matters, it is called directly.
 
 #include "Catchup.h"
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 #include "RecordingMenu.h"
 
@@ -223,6 +224,37 @@ private Q_SLOTS:
         QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0"}));
         QVERIFY(!bar()->AlreadyThere<CineMenu>());
         QVERIFY(onTop<HomeMenu>());
+    }
+
+    // However the cine menu goes, scanning is live again and the freeze key's
+    // setting says so: the next press freezes at once.
+    void leavingTheCineMenuKeepsTheFreezeKeyInStep_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("its back key") << "back";
+        QTest::newRow("taken off the stack") << "stack";
+    }
+    void leavingTheCineMenuKeepsTheFreezeKeyInStep()
+    {
+        QFETCH(QString, way);
+        pressKey(K::Key_Freeze);
+        auto *cine = dynamic_cast<CineMenu *>(bar()->ActiveHandler());
+        QVERIFY(cine);
+        if (way == QLatin1String("back")) {
+            const int back = slotOf(cine, QStringLiteral("Back"));
+            QVERIFY(back >= 0);
+            pressKey(Qt::Key_F1 + back);
+        } else {
+            bar()->DeleteHandlers<CineMenu>();
+        }
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<CineMenu>());
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+
+        pressKey(K::Key_Freeze);
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"2", "0", "2"}));
+        QVERIFY(onTop<CineMenu>());
     }
 
     // Over a frozen image in full screen the stack refuses every screen that

@@ -320,6 +320,45 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(Cfg_Settings::M_MODE_SPEED_INDEX).toInt(), 0);
     }
 
+    // A choice that cannot be typed into shows its text in the text colour
+    // while it has the focus too, in the device's style as in the tests'.
+    void comboBoxTextShowsWithTheFocus_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("device") << QString::fromLatin1(ScopedStyle::kDeviceStyle);
+        QTest::newRow("tests") << QStringLiteral("Fusion");
+    }
+    void comboBoxTextShowsWithTheFocus()
+    {
+        QFETCH(QString, style);
+        const ScopedStyle drawing(style);
+        auto *dialog = new SmartDialog(QStringLiteral("Choices"));
+        auto *first = dialog->AddField(new LineEditField(QStringLiteral("Name:"), QString()));
+        auto *choice = dialog->AddField(new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID,
+            QStringLiteral("Month:"), {"January", "February", "March"}, true));
+        QVERIFY(open(dialog, first));
+        LeftRightComboBox *combo = choice->comboBox();
+        // The text's part of the box, left of the arrow.
+        const auto textPixels = [&] {
+            const QRect text = combo->rect().adjusted(0, 0, -combo->height(), 0);
+            return Picture::darkPixels(combo->grab().toImage(), text);
+        };
+        const int unfocused = textPixels();
+        QVERIFY(unfocused > 0);
+
+        QVERIFY(choice->setFocus());
+        QTRY_VERIFY(combo->hasFocus());
+        const int focused = textPixels();
+        pressKey(Qt::Key_Right);
+        QCOMPARE(choice->value(), QStringLiteral("February"));
+        const int stepped = textPixels();
+        QVERIFY2(focused >= unfocused / 2 && stepped >= unfocused / 2,
+            qPrintable(QStringLiteral("%1 dark pixels unfocused, %2 focused, %3 after a step")
+                           .arg(unfocused)
+                           .arg(focused)
+                           .arg(stepped)));
+    }
+
     void comboBoxLoading()
     {
         QVERIFY(m_unit.pushValue(Cfg_Settings::QUICK_MEASURE, "Area"));

@@ -76,6 +76,12 @@ int whitePixels(const QImage &picture, const QRect &rect)
         picture, rect, [](QRgb pixel) { return qRed(pixel) >= 230 && qGreen(pixel) >= 230 && qBlue(pixel) >= 230; });
 }
 
+int darkPixels(const QImage &picture, const QRect &rect)
+{
+    return countIn(
+        picture, rect, [](QRgb pixel) { return qRed(pixel) <= 60 && qGreen(pixel) <= 60 && qBlue(pixel) <= 60; });
+}
+
 int paintedPixels(const QImage &picture, const QRect &rect)
 {
     return countIn(picture, rect, [](QRgb pixel) { return qAlpha(pixel) != 0; });

@@ -24,6 +24,9 @@ int pixelsOf(const QImage &picture, const QRect &rect, const QColor &colour);
 // The pixels within rect that are white or nearly so (each channel 230 or
 // more): the texts of the soft keys and of the dialogs.
 int whitePixels(const QImage &picture, const QRect &rect);
+// The pixels within rect that are black or nearly so (each channel 60 or
+// less, alpha not compared): dark texts on light fields.
+int darkPixels(const QImage &picture, const QRect &rect);
 // The pixels within rect that are painted at all (not transparent).
 int paintedPixels(const QImage &picture, const QRect &rect);
 // The painted pixels within distance of the line, and those beyond it.

@@ -80,4 +80,25 @@ QList<qint64> running(const QString &text)
     return found;
 }
 
+QList<qint64> children(qint64 pid)
+{
+    QList<qint64> found;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 child = name.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray stat = file.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = close >= 0 ? stat.mid(close + 2).split(' ') : QList<QByteArray>();
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            found << child;
+    }
+    return found;
+}
+
 } // namespace ProcessControl

@@ -20,5 +20,8 @@ QStringList openFiles(qint64 pid);
 // The processes of this machine whose command line holds text in one of its
 // arguments.
 QList<qint64> running(const QString &text);
+// The child processes of pid, from the fork on: one that has not run its
+// program yet, and one that ended and was not waited for, count too.
+QList<qint64> children(qint64 pid);
 
 } // namespace ProcessControl

@@ -6,6 +6,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "PictureChecks.h"
 
 #include "BaseWorkflow.h"
 #include "ButtonBar.h"
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 using S = Cfg_Settings;
@@ -855,6 +857,42 @@ private Q_SLOTS:
         dialogButton(dialog, "Delete All")->click();
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(kPatients)));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kData)));
+    }
+
+    // With the focus on Sessions, Right steps through the sessions, and the
+    // one chosen shows whole in the box, in the device's style.
+    void theChosenSessionShowsWhileStepping()
+    {
+        const ScopedStyle device(QString::fromLatin1(ScopedStyle::kDeviceStyle));
+        switchSheep(true);
+        const QString north = kPatients + "/North/2019Mar05_14.30/Sheep.csv";
+        const QString south = kPatients + "/South/2019Mar06_09.00/Sheep.csv";
+        QVERIFY(writeDevice(north, sheepFile("Vet", "2019Mar05_14.30", "North", "1,5,3,0,0,0,0,0,0,0,0,11,9")));
+        QVERIFY(writeDevice(south, sheepFile("Vet", "2019Mar06_09.00", "South", "1,2,0,0,0,0,0,0,0,0,0,2,2")));
+        SheepWorkflowDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        auto *sessions = static_cast<ComboBoxField *>(dialog->field(QStringLiteral("Sessions")));
+        LeftRightComboBox *combo = sessions->comboBox();
+        QVERIFY(sessions->setFocus());
+        QTRY_VERIFY(combo->hasFocus());
+        for (int step = 1; step < combo->count(); ++step) {
+            pressKey(Qt::Key_Right);
+            QCOMPARE(combo->currentIndex(), step);
+            QVERIFY(combo->hasFocus());
+            drainEvents();
+            const QImage picture = screenPicture(m_window);
+            QVERIFY(savePicture(picture, QStringLiteral(SCREENS_DIR), QStringLiteral("sheep-session-%1").arg(step)));
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.currentText = combo->currentText();
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->currentText()) <= field.width(),
+                qPrintable(combo->currentText()));
+            // Some dozen dark pixels a letter.
+            const int dark = Picture::darkPixels(picture, Picture::placeOf(combo, field));
+            QVERIFY2(dark >= 8 * combo->currentText().size(), qPrintable(QString::number(dark)));
+        }
     }
 
     void theDialogHasItsHelpPage()

@@ -1,6 +1,8 @@
 #include "LeftRightComboBox.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 LeftRightComboBox::LeftRightComboBox(QWidget *parent) : QComboBox(parent)
 {
@@ -43,4 +45,25 @@ void LeftRightComboBox::keyPressEvent(QKeyEvent *event)
     setCurrentIndex(index);
     Q_EMIT activated(index);
     Q_EMIT textActivated(itemText(index));
+}
+
+void LeftRightComboBox::paintEvent(QPaintEvent *)
+{
+    // As QComboBox paints, but the chosen text keeps the text colour while
+    // the box has the focus. Qt's "Windows" style, the device's, writes the
+    // text of a focused box that cannot be edited in the selection colour,
+    // meant for a highlight it paints behind it; under the style sheet's
+    // frame no highlight is painted, and the text was white on the white
+    // field.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
+    option.palette.setColor(QPalette::HighlightedText, option.palette.color(QPalette::Text));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

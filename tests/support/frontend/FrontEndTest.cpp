@@ -11,16 +11,19 @@
 #include "OnscreenKeyboard.h"
 #include "RequestText.h"
 #include "Settings.h"
+#include "SharedPaletteStyle.h"
 #include "SmartDialog.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -283,4 +286,16 @@ bool answerQuestion(const QString &title, const QString &text)
         if ((*it)->title() == title)
             return click(*it, text);
     return false;
+}
+
+ScopedStyle::ScopedStyle(const QString &base)
+{
+    const auto *proxy = qobject_cast<const QProxyStyle *>(QApplication::style());
+    m_before = proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
+    QApplication::setStyle(new SharedPaletteStyle(base));
+}
+
+ScopedStyle::~ScopedStyle()
+{
+    QApplication::setStyle(new SharedPaletteStyle(m_before));
 }

@@ -95,3 +95,22 @@ bool answerQuestion(const QString &text);
 bool answerQuestion(const QString &title, const QString &text);
 // Writes image into folder (made when missing) as name-model.png.
 bool savePicture(const QImage &image, const QString &folder, const QString &name);
+
+// While it lives the application draws with the keypad window's style over
+// base (as MainWindow sets it), then again over the base it had. The
+// device's screen platform names no style, so Qt takes its "Windows"
+// (kDeviceStyle); the offscreen platform of the tests names "Fusion", which
+// draws some widgets differently.
+class ScopedStyle
+{
+public:
+    static constexpr const char *kDeviceStyle = "Windows";
+
+    explicit ScopedStyle(const QString &base);
+    ~ScopedStyle();
+    ScopedStyle(const ScopedStyle &) = delete;
+    ScopedStyle &operator=(const ScopedStyle &) = delete;
+
+private:
+    QString m_before;
+};
