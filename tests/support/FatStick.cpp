@@ -8,8 +8,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/dm-ioctl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +130,103 @@ int becomeTheHostsTest(int &argc, char **&argv)
     argv = arguments.pointers.data();
     return -1;
 }
+// The device-mapper asked directly, and sticks mounted by the system call:
+// in the user-mode kernel every program started costs up to a second
+// (dmsetup most), and a case that cuts a stick and looks at it needs many.
+const char *const kMapperFolder = "/dev/mapper";
+
+int openMapperControl()
+{
+    const QByteArray control = QByteArray(kMapperFolder) + "/control";
+    int fd = ::open(control.constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    // No node yet: the misc device's minor from /proc/misc, as dmsetup does.
+    for (const QByteArray &line : readBytes(QStringLiteral("/proc/misc")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 2 && fields.at(1) == "device-mapper") {
+            ::mkdir(kMapperFolder, 0755);
+            ::mknod(control.constData(), S_IFCHR | 0600, makedev(10, fields.at(0).toUInt()));
+        }
+    }
+    return ::open(control.constData(), O_RDWR | O_CLOEXEC);
+}
+
+// One request of the device-mapper's control device about the device name,
+// with a table of one target (type and parameters over sectors) when type
+// is given; the device's number into device when asked. False with error.
+bool mapper(unsigned long command, const QString &name, quint32 flags, QString &error, const char *type = nullptr,
+    const QByteArray &parameters = QByteArray(), qint64 sectors = 0, dev_t *device = nullptr)
+{
+    const int control = openMapperControl();
+    if (control < 0) {
+        error = QStringLiteral("/dev/mapper/control: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    alignas(8) char buffer[16384] = {};
+    auto *request = reinterpret_cast<dm_ioctl *>(buffer);
+    request->version[0] = DM_VERSION_MAJOR;
+    request->data_size = sizeof buffer;
+    request->data_start = sizeof(dm_ioctl);
+    request->flags = flags;
+    std::strncpy(request->name, QFile::encodeName(name).constData(), DM_NAME_LEN - 1);
+    if (type) {
+        request->target_count = 1;
+        auto *target = reinterpret_cast<dm_target_spec *>(buffer + request->data_start);
+        target->sector_start = 0;
+        target->length = quint64(sectors);
+        std::strncpy(target->target_type, type, DM_MAX_TYPE_NAME - 1);
+        std::memcpy(target + 1, parameters.constData(), size_t(parameters.size()));
+        target->next = quint32((sizeof(dm_target_spec) + size_t(parameters.size()) + 1 + 7) & ~size_t(7));
+    }
+    const bool done = ::ioctl(control, command, request) == 0;
+    const int cause = errno;
+    ::close(control);
+    if (!done) {
+        error = QStringLiteral("device-mapper request %1 on %2: %3")
+                    .arg(_IOC_NR(command))
+                    .arg(name, QString::fromLocal8Bit(std::strerror(cause)));
+        return false;
+    }
+    if (device)
+        *device = makedev(major(request->dev), minor(request->dev));
+    return true;
+}
+
+QByteArray nodeOf(const QString &name)
+{
+    return QByteArray(kMapperFolder) + '/' + QFile::encodeName(name);
+}
+
+// "ro,utf8" as mount(8) takes it: the flags it knows, the rest for vfat.
+bool mountVfat(const QString &device, const QString &folder, const QString &options, QString &error)
+{
+    static const QMap<QString, unsigned long> kFlags{{QStringLiteral("ro"), MS_RDONLY}, {QStringLiteral("rw"), 0},
+        {QStringLiteral("sync"), MS_SYNCHRONOUS}, {QStringLiteral("dirsync"), MS_DIRSYNC},
+        {QStringLiteral("noatime"), MS_NOATIME}, {QStringLiteral("nodiratime"), MS_NODIRATIME}};
+    unsigned long flags = 0;
+    QStringList data;
+    for (const QString &option : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (kFlags.contains(option))
+            flags |= kFlags.value(option);
+        else
+            data << option;
+    }
+    const QByteArray text = data.join(QLatin1Char(',')).toLocal8Bit();
+    if (::mount(QFile::encodeName(device).constData(), QFile::encodeName(folder).constData(), "vfat", flags,
+            text.isEmpty() ? nullptr : text.constData())
+        == 0)
+        return true;
+    error = QStringLiteral("mount %1 on %2 (%3): %4")
+                .arg(device, folder, options, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+void unmount(const QString &folder)
+{
+    if (::umount2(QFile::encodeName(folder).constData(), 0) != 0)
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+}
 } // namespace
 
 bool isGuest()
@@ -222,9 +327,28 @@ bool Stick::run(const QString &program, const QStringList &arguments, QByteArray
 
 bool Stick::createDevice(const QString &name, bool error)
 {
-    const QString table = error ? QStringLiteral("0 %1 error").arg(m_sectors)
-                                : QStringLiteral("0 %1 linear %2 0").arg(m_sectors).arg(kBlockDevice);
-    return run(QStringLiteral("dmsetup"), {QStringLiteral("create"), name, QStringLiteral("--table"), table});
+    dev_t device = 0;
+    const QByteArray linear = QFile::encodeName(kBlockDevice) + " 0";
+    const bool made = mapper(DM_DEV_CREATE, name, 0, m_error)
+        && mapper(DM_TABLE_LOAD, name, 0, m_error, error ? "error" : "linear", error ? QByteArray() : linear,
+            m_sectors)
+        && mapper(DM_DEV_SUSPEND, name, 0, m_error, nullptr, QByteArray(), 0, &device);
+    if (!made)
+        return false;
+    ::mkdir(kMapperFolder, 0755);
+    ::unlink(nodeOf(name).constData());
+    if (::mknod(nodeOf(name).constData(), S_IFBLK | 0600, device) == 0)
+        return true;
+    m_error = QStringLiteral("mknod %1: %2").arg(QString::fromLocal8Bit(nodeOf(name)),
+        QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+void Stick::removeDevice(const QString &name)
+{
+    QString ignored;
+    mapper(DM_DEV_REMOVE, name, 0, ignored);
+    ::unlink(nodeOf(name).constData());
 }
 
 bool Stick::insert(const QString &mountFolder, const Format &format)
@@ -244,34 +368,27 @@ bool Stick::insert(const QString &mountFolder, const Format &format)
     if (format.sectorsPerCluster)
         mkfs << QStringLiteral("-s") << QString::number(format.sectorsPerCluster);
     mkfs << QStringLiteral("-n") << QStringLiteral("STICK") << QStringLiteral("/dev/mapper/") + m_device;
-    QStringList mount{QStringLiteral("-t"), QStringLiteral("vfat")};
-    if (!format.options.isEmpty())
-        mount << QStringLiteral("-o") << format.options;
-    mount << QStringLiteral("/dev/mapper/") + m_device << mountFolder;
     return QDir().mkpath(mountFolder) && createDevice(m_device, false) && run(QStringLiteral("mkfs.vfat"), mkfs)
-        && run(QStringLiteral("mount"), mount);
+        && mountVfat(QStringLiteral("/dev/mapper/") + m_device, mountFolder, format.options, m_error);
 }
 
 bool Stick::cut()
 {
     // --nolockfs: a suspend would otherwise freeze the file system, which
     // writes out what the cut is to lose.
-    return run(QStringLiteral("dmsetup"),
-               {QStringLiteral("suspend"), QStringLiteral("--nolockfs"), QStringLiteral("--noflush"), m_device})
-        && run(QStringLiteral("dmsetup"),
-            {QStringLiteral("load"), m_device, QStringLiteral("--table"), QStringLiteral("0 %1 error").arg(m_sectors)})
-        && run(QStringLiteral("dmsetup"), {QStringLiteral("resume"), m_device});
+    return mapper(DM_DEV_SUSPEND, m_device, DM_SUSPEND_FLAG | DM_SKIP_LOCKFS_FLAG | DM_NOFLUSH_FLAG, m_error)
+        && mapper(DM_TABLE_LOAD, m_device, 0, m_error, "error", QByteArray(), m_sectors)
+        && mapper(DM_DEV_SUSPEND, m_device, 0, m_error);
 }
 
 void Stick::remove()
 {
     if (m_device.isEmpty())
         return;
-    if (!run(QStringLiteral("umount"), {m_mountFolder}))
-        run(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountFolder});
+    unmount(m_mountFolder);
     // A device a lazily unmounted file system still holds stays behind,
     // dead or not: the next stick gets a device of its own.
-    run(QStringLiteral("dmsetup"), {QStringLiteral("remove"), m_device});
+    removeDevice(m_device);
     m_device.clear();
 }
 
@@ -281,17 +398,15 @@ bool Stick::view(const QString &folder)
     m_viewDevice = m_device + QStringLiteral("-view");
     m_viewFolder = folder;
     return QDir().mkpath(folder) && createDevice(m_viewDevice, false)
-        && run(QStringLiteral("mount"),
-            {QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"), QStringLiteral("ro"),
-                QStringLiteral("/dev/mapper/") + m_viewDevice, folder});
+        && mountVfat(QStringLiteral("/dev/mapper/") + m_viewDevice, folder, QStringLiteral("ro"), m_error);
 }
 
 void Stick::closeView()
 {
     if (m_viewDevice.isEmpty())
         return;
-    run(QStringLiteral("umount"), {m_viewFolder});
-    run(QStringLiteral("dmsetup"), {QStringLiteral("remove"), m_viewDevice});
+    unmount(m_viewFolder);
+    removeDevice(m_viewDevice);
     m_viewDevice.clear();
 }
 
@@ -304,7 +419,7 @@ QStringList Stick::fsckProblems()
     QByteArray output;
     run(QStringLiteral("fsck.vfat"), {QStringLiteral("-n"), QStringLiteral("/dev/mapper/") + device}, &output);
     if (!viewed)
-        run(QStringLiteral("dmsetup"), {QStringLiteral("remove"), device});
+        removeDevice(device);
     // What every stick pulled while mounted shows, and the summary lines.
     static const QRegularExpression harmless(QStringLiteral(
         "^(fsck\\.fat |There are differences between boot sector and its backup|This is mostly harmless|"

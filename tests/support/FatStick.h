@@ -76,6 +76,7 @@ public:
 private:
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
     bool createDevice(const QString &name, bool error);
+    void removeDevice(const QString &name);
 
     QString m_device; // the stick's device-mapper name
     QString m_viewDevice;
