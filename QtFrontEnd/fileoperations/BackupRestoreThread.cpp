@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -66,6 +68,51 @@ mode_t kindAt(int folder, const QString &name)
     struct stat info {
     };
     return ::fstatat(folder, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+quint64 roundedUp(quint64 bytes, quint64 unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+
+// What one name takes in its folder on a FAT stick: a 32-byte entry, one
+// more for each 13 characters of its long name, and one more for the "~2"
+// a stick's name may get.
+quint64 entryBytes(const QString &name)
+{
+    return 32 * (2 + quint64(name.size() + 12) / 13);
+}
+
+// The room the files (below source) take as a new folder on a medium that
+// allocates unit bytes at a time, counted high rather than low: each file
+// its size rounded up to whole units, each folder the units its entries
+// take ("." and ".." included, one unit at least), and a unit for the new
+// folder's own entry among those of the stick's top folder.
+quint64 spaceNeeded(const QStringList &files, const QString &source, quint64 unit)
+{
+    quint64 needed = unit;
+    // The bytes of each folder's entries, by its path below the backup
+    // ("" the backup's own folder).
+    QHash<QString, quint64> folders{{QString(), 0}};
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || info.isDir())
+            continue;
+        needed += roundedUp(quint64(std::max<qint64>(info.size(), 0)), unit);
+        QString relative = path.mid(source.size() + 1);
+        while (true) {
+            const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+            const QString folder = slash < 0 ? QString() : relative.left(slash);
+            const bool seen = folders.contains(folder);
+            folders[folder] += entryBytes(relative.mid(slash + 1));
+            if (seen || folder.isEmpty())
+                break;
+            relative = folder;
+        }
+    }
+    for (const quint64 entries : std::as_const(folders))
+        needed += roundedUp(2 * 32 + entries, unit);
+    return needed;
 }
 } // namespace
 
@@ -213,7 +260,7 @@ void BackupRestoreThread::backup(const QStringList &files)
     settlePreviousRun(stick, target, previous);
     // What an earlier run left half-written (a link there only removed).
     StagedFiles::removeAt(stick, staging);
-    if (!makeRoom(stick, target, int(files.size())))
+    if (!makeRoom(stick, target, files))
         return;
     if (FileFaults::injected(FileFaults::Step::Create, stick, native(staging).constData())
         || ::mkdirat(stick, native(staging).constData(), 0777) != 0) {
@@ -257,22 +304,23 @@ void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, co
         cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previousDir()), qPrintable(m_targetDir));
 }
 
-bool BackupRestoreThread::makeRoom(int stick, const QString &target, int files)
+bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStringList &files)
 {
     struct statvfs space {
     };
     if (::fstatvfs(stick, &space) != 0)
         return true; // the copy tells
-    const quint64 block = quint64(space.f_frsize ? space.f_frsize : space.f_bsize);
-    const quint64 available = quint64(space.f_bavail) * block;
-    // Each file takes its size rounded up to whole blocks: at most a block
-    // more.
-    const quint64 needed = m_totalBytes + quint64(files) * block;
+    const quint64 fragment = quint64(space.f_frsize ? space.f_frsize : space.f_bsize);
+    const quint64 available = quint64(space.f_bavail) * fragment;
+    // Counted in what the stick allocates: on FAT a whole cluster for each
+    // file and each folder, however small.
+    const quint64 unit = std::max<quint64>({fragment, quint64(space.f_bsize), 512});
+    const quint64 needed = spaceNeeded(files, m_sourceDir, unit);
     if (available >= needed || kindAt(stick, target) != S_IFDIR)
         return true;
-    if (available + spaceTakenAt(stick, native(target)) < m_totalBytes) {
-        CPF_LOG(ERROR, LogName) << "the stick cannot hold the new backup (" << m_totalBytes
-                                << " bytes), not even without the previous one: nothing was changed";
+    if (available + spaceTakenAt(stick, native(target)) < needed) {
+        CPF_LOG(ERROR, LogName) << "the stick cannot hold the new backup (" << m_totalBytes << " bytes, " << needed
+                                << " in its blocks), not even without the previous one: nothing was changed";
         m_errorCode = TargetFull;
         return false;
     }

@@ -20,7 +20,9 @@ class MountedFolder;
 // copy is set aside first and removed last. Only when the stick cannot hold
 // both is the old copy removed before the copy starts, and a run that then
 // fails says that the stick holds no backup; a backup that cannot fit even
-// without the old one is refused before anything is touched.
+// without the old one is refused before anything is touched. The room is
+// counted as the stick allocates it: a whole block (a FAT cluster) for each
+// file, and blocks for each folder's entries.
 //
 // The run writes only below the folder that holds the target (the stick's
 // mount folder, MountedFolder), never makes that folder, works through its
@@ -88,10 +90,10 @@ private:
     // Puts a previous backup that an interrupted run left aside back, or
     // removes it when a newer one has the target's name.
     void settlePreviousRun(int stick, const QString &target, const QString &previous);
-    // Makes room for the new backup: the previous one (at target) goes
-    // first when the stick cannot hold both. False, with m_errorCode set and
-    // nothing touched, when the new one cannot fit even without it.
-    bool makeRoom(int stick, const QString &target, int files);
+    // Makes room for the new backup of files: the previous one (at target)
+    // goes first when the stick cannot hold both. False, with m_errorCode
+    // set and nothing touched, when the new one cannot fit even without it.
+    bool makeRoom(int stick, const QString &target, const QStringList &files);
     // Gives the complete copy in staging the target's name; false, with
     // m_errorCode and m_kept set, when that fails.
     bool replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target);
