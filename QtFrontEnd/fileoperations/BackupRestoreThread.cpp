@@ -114,6 +114,25 @@ quint64 spaceNeeded(const QStringList &files, const QString &source, quint64 uni
         needed += roundedUp(2 * 32 + entries, unit);
     return needed;
 }
+
+// Why a name could not be made in folder: what the system said, unless it
+// said that there was no such file while folder is still there, which is
+// how FAT refuses a name it cannot hold (one of nothing but dots).
+QByteArray whyNotMade(int folder, int error)
+{
+    struct stat info {
+    };
+    if (error == ENOENT && ::fstat(folder, &info) == 0 && info.st_nlink > 0)
+        return QByteArrayLiteral("The target's file system refuses this name");
+    return QByteArray(std::strerror(error));
+}
+
+// The code of a failure with errno error: a full medium (or quota) is
+// one, anything else otherwise.
+int codeFor(int error, int otherwise)
+{
+    return error == ENOSPC || error == EDQUOT ? BackupRestoreThread::TargetFull : otherwise;
+}
 } // namespace
 
 BackupRestoreThread::BackupRestoreThread(QObject *parent) : QThread(parent)
@@ -157,6 +176,9 @@ bool BackupRestoreThread::exitSuccessful(QString &message) const
         message = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
         break;
     case FileError: message = QStringLiteral("A file system error occurred during the copy. Please try again."); break;
+    case WriteFailed:
+        message = QStringLiteral("Backup/Restore files failed. Writing to the destination device failed.");
+        break;
     default: return true;
     }
     const QString staging = QFileInfo(stagingDir()).fileName();
@@ -264,8 +286,9 @@ void BackupRestoreThread::backup(const QStringList &files)
         return;
     if (FileFaults::injected(FileFaults::Step::Create, stick, native(staging).constData())
         || ::mkdirat(stick, native(staging).constData(), 0777) != 0) {
-        cpf_log("Failed to create %s: %m\n", qPrintable(stagingDir()));
-        m_errorCode = FileError;
+        const int error = errno;
+        cpf_log("Failed to create %s: %s\n", qPrintable(stagingDir()), whyNotMade(stick, error).constData());
+        m_errorCode = codeFor(error, FileError);
         return;
     }
     const UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -293,8 +316,9 @@ void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, co
     if (aside != S_IFDIR || kindAt(stick, target) == S_IFDIR) {
         // No backup of an earlier run (a link, say), or one a newer backup
         // has replaced.
-        if (StagedFiles::removeAt(stick, previous) != 0)
-            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previousDir();
+        if (const int error = StagedFiles::removeAt(stick, previous))
+            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previousDir() << ": "
+                                   << strerror(error);
         return;
     }
     // A link or a file at the target's name is no backup: removed, and the
@@ -341,7 +365,7 @@ bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QStri
     swap.keep();
     if (outcome.ok())
         return true;
-    m_errorCode = outcome.error == ENOSPC || outcome.error == EDQUOT ? TargetFull : FileError;
+    m_errorCode = codeFor(outcome.error, FileError);
     if (outcome.result == StagedFiles::Result::NotDurable) {
         CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
                                 << " onto its medium: " << strerror(outcome.error);
@@ -383,8 +407,10 @@ bool BackupRestoreThread::copyFiles(const QStringList &files, int root, const Mo
             openPath = relative.path();
         }
         if (!open.isValid()) {
-            cpf_log("Failed to create the folder of %s during backup/restore operations. %m\n", qPrintable(path));
-            m_errorCode = FileError;
+            const int error = errno;
+            cpf_log("Failed to create the folder of %s during backup/restore operations. %s\n", qPrintable(path),
+                whyNotMade(root, error).constData());
+            m_errorCode = codeFor(error, FileError);
             return false;
         }
         if (!copyFile(path, open.get(), relative.fileName(), copied, lastPercent))
@@ -409,8 +435,10 @@ bool BackupRestoreThread::copyFile(
         output.reset(
             ::openat(folder, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!output.isValid()) {
-        cpf_log("Failed to open output file %s during backup/restore operations. %m\n", qPrintable(name));
-        m_errorCode = FileError;
+        const int error = errno;
+        cpf_log("Failed to open output file %s during backup/restore operations. %s\n", qPrintable(name),
+            whyNotMade(folder, error).constData());
+        m_errorCode = codeFor(error, FileError);
         return false;
     }
     FileCopy::Options options;
@@ -428,7 +456,7 @@ bool BackupRestoreThread::copyFile(
     if (!result.ok && result.side == FileCopy::Side::Write) {
         errno = result.error;
         cpf_log("Failed to write data : %d vs %d : %m\n", int(result.copied), int(info.st_size));
-        m_errorCode = TargetFull;
+        m_errorCode = codeFor(result.error, WriteFailed);
         return false;
     }
     if (!result.ok) {
@@ -442,7 +470,7 @@ bool BackupRestoreThread::copyFile(
     if (const int error = output.close()) {
         errno = error;
         cpf_log("Failed to write data : %s : %m\n", qPrintable(name));
-        m_errorCode = error == ENOSPC || error == EDQUOT ? TargetFull : FileError;
+        m_errorCode = codeFor(error, WriteFailed);
         return false;
     }
     return true;

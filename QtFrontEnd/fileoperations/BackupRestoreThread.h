@@ -38,10 +38,12 @@ class BackupRestoreThread : public QThread
 public:
     enum ErrorCode {
         NoError = 0,
-        // A write came up short: the target ran out of space.
+        // The target ran out of space (or quota), or cannot hold the backup.
         TargetFull = 1,
         // A file could not be opened or read.
         FileError = 2,
+        // A write to the target failed for another reason than space.
+        WriteFailed = 3,
     };
 
     explicit BackupRestoreThread(QObject *parent = nullptr);
