@@ -184,7 +184,8 @@ bool BackupRestoreThread::exitSuccessful(QString &message) const
     const QString staging = QFileInfo(stagingDir()).fileName();
     const QString previous = QFileInfo(previousDir()).fileName();
     switch (m_kept) {
-    case KeptAsBefore: break;
+    case KeptAsBefore:
+    case KeptUnflushed: break;
     case KeptPrevious: message += QStringLiteral("\nThe previous backup was kept."); break;
     case KeptNewInStaging: message += QStringLiteral("\nThe new backup is in \"%1\".").arg(staging); break;
     case KeptBoth:
@@ -280,9 +281,10 @@ void BackupRestoreThread::backup(const QStringList &files)
     }
     const int stick = medium.fd();
     settlePreviousRun(stick, target, previous);
-    // What an earlier run left half-written (a link there only removed).
+    // What an earlier run left half-written or half-removed (a link there
+    // only removed): never a backup.
     StagedFiles::removeAt(stick, staging);
-    if (!makeRoom(stick, target, files))
+    if (!makeRoom(stick, target, staging, files))
         return;
     if (FileFaults::injected(FileFaults::Step::Create, stick, native(staging).constData())
         || ::mkdirat(stick, native(staging).constData(), 0777) != 0) {
@@ -303,8 +305,10 @@ void BackupRestoreThread::backup(const QStringList &files)
     }
     if (copied)
         copied = replaceTarget(medium, staging, target);
-    // A partial copy is no backup: the stick keeps the previous one.
-    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging)
+    // A partial copy is no backup: the stick keeps the previous one. After
+    // names that could not be flushed, whatever the staging folder holds
+    // stays for the next run: the medium may still have it as the backup.
+    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging && m_kept != KeptUnflushed)
         StagedFiles::removeAt(stick, staging);
 }
 
@@ -321,14 +325,16 @@ void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, co
                                    << strerror(error);
         return;
     }
-    // A link or a file at the target's name is no backup: removed, and the
-    // previous one takes the name back.
+    // A whole previous backup set aside by a run that ended before the new
+    // one took its name (only ever set aside whole). A link or a file at the
+    // target's name is no backup: removed, and the previous one takes the
+    // name back.
     StagedFiles::removeAt(stick, target);
     if (::renameat(stick, native(previous).constData(), stick, native(target).constData()) != 0)
         cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previousDir()), qPrintable(m_targetDir));
 }
 
-bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStringList &files)
+bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QString &staging, const QStringList &files)
 {
     struct statvfs space {
     };
@@ -349,31 +355,56 @@ bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStri
         return false;
     }
     CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
-    StagedFiles::removeAt(stick, target);
+    // Removed in place, a cut or a crash could leave part of it under the
+    // name a restore reads. It goes under the staging folder's name first,
+    // which no restore reads and every run clears, and that rename is on
+    // the medium before a file of it goes.
+    if (FileFaults::injected(FileFaults::Step::Rename, stick, native(target).constData())
+        || ::renameat(stick, native(target).constData(), stick, native(staging).constData()) != 0) {
+        cpf_log("Failed to set the previous backup %s aside: %m\n", qPrintable(m_targetDir));
+        m_errorCode = FileError;
+        return false;
+    }
+    if (FileFaults::injected(FileFaults::Step::FlushMedium, stick) || ::syncfs(stick) != 0) {
+        const int error = errno;
+        CPF_LOG(ERROR, LogName) << "Failed to flush " << QFileInfo(m_targetDir).absolutePath()
+                                << " onto its medium: " << strerror(error);
+        // Not removed while the medium may still hold it under its name.
+        const bool back = ::renameat(stick, native(staging).constData(), stick, native(target).constData()) == 0;
+        m_errorCode = codeFor(error, FileError);
+        m_kept = back ? KeptAsBefore : KeptNone;
+        return false;
+    }
     m_kept = KeptNone;
+    if (const int error = StagedFiles::removeAt(stick, staging)) {
+        CPF_LOG(ERROR, LogName) << "Failed to remove the previous backup: " << strerror(error);
+        m_errorCode = FileError;
+        return false;
+    }
     return true;
 }
 
 bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target)
 {
-    // The copy's data on the stick before any name says it is the backup;
-    // the previous one set aside, and removed once the new names are on the
-    // stick.
+    // The copy's data on the stick before any name says it is the backup.
+    // The two folders trade names in one step where the file system can
+    // (FAT since Linux 6.0), so the stick never lacks a "quendal.backup";
+    // else the previous one is set aside first. It is removed once the new
+    // names are on the stick.
     StagedFiles swap;
-    swap.add(medium.fd(), staging, medium.fd(), target, StagedFiles::Folder, QFileInfo(previousDir()).fileName());
+    swap.add(medium.fd(), staging, medium.fd(), target, StagedFiles::Folder, QFileInfo(previousDir()).fileName(), true);
     const StagedFiles::Outcome outcome = swap.commit();
     swap.keep();
     if (outcome.ok())
         return true;
-    m_errorCode = codeFor(outcome.error, FileError);
-    if (outcome.result == StagedFiles::Result::NotDurable) {
+    if (outcome.result == StagedFiles::Result::NotDurable || outcome.step != FileFaults::Step::Rename) {
         CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
                                 << " onto its medium: " << strerror(outcome.error);
-        return false;
-    }
-    if (outcome.step != FileFaults::Step::Rename) {
-        CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
-                                << " onto its medium: " << strerror(outcome.error);
+        m_errorCode = codeFor(outcome.error, FileError);
+        // Where the previous backup went to make room, nothing is left at
+        // the staging name, and the message still says that it went.
+        if (outcome.result == StagedFiles::Result::NotDurable && m_kept != KeptNone)
+            m_kept = KeptUnflushed;
         return false;
     }
     cpf_log("Failed to put %s in place as %s: %s\n", qPrintable(stagingDir()), qPrintable(m_targetDir),

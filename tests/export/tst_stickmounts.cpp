@@ -193,6 +193,34 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
     }
 
+    // A stick that takes no writes: the run fails with its plain message,
+    // which never says that the previous backup went; it is whole.
+    void readOnlyStickKeepsThePreviousBackup_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("room for both") << 100000;
+        QTest::newRow("room for one") << 500000;
+    }
+    void readOnlyStickKeepsThePreviousBackup()
+    {
+        QFETCH(int, size);
+        QVERIFY(::mount("tmpfs", QFile::encodeName(stickHost()).constData(), "tmpfs", 0, "size=1m") == 0);
+        const QByteArray previous = noise(600000, 50);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin"), previous));
+        QVERIFY(::mount(nullptr, QFile::encodeName(stickHost()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                    "size=1m")
+            == 0);
+        QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mtd/a.bin")), noise(size, 51)));
+        BackupRestoreThread thread;
+        thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kBackupGuardMs));
+        QString message;
+        QVERIFY(!thread.exitSuccessful(message));
+        QCOMPARE(message, QStringLiteral("A file system error occurred during the copy. Please try again."));
+        QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
+    }
+
     // A stick that holds the new backup only once the previous one is gone:
     // the previous one goes first, and a run that then fails says that the
     // stick holds no backup now.

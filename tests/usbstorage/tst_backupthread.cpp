@@ -54,15 +54,24 @@ QStringList tree(const QString &folder)
 }
 
 // The renames of the names listed fail with EIO: "quendal.backup" set
-// aside, "quendal.backup.incomplete" put in place, "quendal.backup.previous"
-// put back.
+// aside, "quendal.backup.incomplete" exchanged with it or put in place,
+// "quendal.backup.previous" put back.
 QStringList s_failingRenames;
+// The first rename of "quendal.backup.incomplete", the exchange, is refused
+// as a file system without exchanges refuses it.
+bool s_declineExchange = false;
+bool s_exchangeDeclined = false;
 // The removal of the previous backup fails once it has removed one file.
 bool s_removeOnlyOne = false;
 int s_removed = 0;
 
 int failListed(FileFaults::Step step, int, const char *name)
 {
+    if (step == FileFaults::Step::Rename && s_declineExchange && !s_exchangeDeclined && name
+        && QByteArray(name) == "quendal.backup.incomplete") {
+        s_exchangeDeclined = true;
+        return EINVAL;
+    }
     if (step == FileFaults::Step::Rename && name && s_failingRenames.contains(QString::fromUtf8(name)))
         return EIO;
     if (step == FileFaults::Step::Remove && s_removeOnlyOne && name && QByteArray(name).endsWith(".txt"))
@@ -97,6 +106,8 @@ private Q_SLOTS:
     {
         FileFaults::setHook(nullptr);
         s_failingRenames.clear();
+        s_declineExchange = false;
+        s_exchangeDeclined = false;
         s_removeOnlyOne = false;
         s_removed = 0;
     }
@@ -364,6 +375,7 @@ private Q_SLOTS:
     // a complete backup under a name the message gives.
     void failedSwapKeepsACompleteBackup_data()
     {
+        QTest::addColumn<bool>("exchange"); // the file system exchanges two names
         QTest::addColumn<QStringList>("failingRenames");
         QTest::addColumn<QStringList>("backup"); // what "quendal.backup" holds after
         QTest::addColumn<QStringList>("previous"); // "quendal.backup.previous"
@@ -371,19 +383,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept"); // the message's last line
         const QStringList oldOne{"mtd/previous.txt=previous", "mtd/z.txt=z"};
         const QStringList newOne{"mmc/x=x", "mtd/settings/user.cfg=new"};
+        QTest::newRow("exchanging the two")
+            << true << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
+            << "The previous backup was kept.";
         QTest::newRow("setting the previous one aside")
-            << QStringList{"quendal.backup"} << oldOne << QStringList() << QStringList()
+            << false << QStringList{"quendal.backup"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place")
-            << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
+            << false << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place and the previous one back")
-            << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"}
+            << false << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"}
             << QStringList() << oldOne << newOne
             << "The new backup is in \"quendal.backup.incomplete\", the previous one in \"quendal.backup.previous\".";
     }
     void failedSwapKeepsACompleteBackup()
     {
+        QFETCH(bool, exchange);
         QFETCH(QStringList, failingRenames);
         QFETCH(QStringList, backup);
         QFETCH(QStringList, previous);
@@ -399,6 +415,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(target + QStringLiteral("/mtd/z.txt"), "z"));
 
         s_failingRenames = failingRenames;
+        s_declineExchange = !exchange;
         FileFaults::setHook(&failListed);
         BackupRestoreThread thread;
         thread.setData(source, target + QLatin1Char('/'), true);
