@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +71,70 @@ mode_t kindAt(int folder, const QString &name)
     };
     return ::fstatat(folder, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
 }
+
+quint64 roundedUp(quint64 bytes, quint64 unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+
+// What one name takes in its folder on a FAT stick: a 32-byte entry, one
+// more for each 13 characters of its long name, and one more for the "~2"
+// a stick's name may get.
+quint64 entryBytes(const QString &name)
+{
+    return 32 * (2 + quint64(name.size() + 12) / 13);
+}
+
+// The room the files (below source) take as a new folder on a medium that
+// allocates unit bytes at a time, counted high rather than low: each file
+// its size rounded up to whole units, each folder the units its entries
+// take ("." and ".." included, one unit at least), and a unit for the new
+// folder's own entry among those of the stick's top folder.
+quint64 spaceNeeded(const QStringList &files, const QString &source, quint64 unit)
+{
+    quint64 needed = unit;
+    // The bytes of each folder's entries, by its path below the backup
+    // ("" the backup's own folder).
+    QHash<QString, quint64> folders{{QString(), 0}};
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || info.isDir())
+            continue;
+        needed += roundedUp(quint64(std::max<qint64>(info.size(), 0)), unit);
+        QString relative = path.mid(source.size() + 1);
+        while (true) {
+            const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+            const QString folder = slash < 0 ? QString() : relative.left(slash);
+            const bool seen = folders.contains(folder);
+            folders[folder] += entryBytes(relative.mid(slash + 1));
+            if (seen || folder.isEmpty())
+                break;
+            relative = folder;
+        }
+    }
+    for (const quint64 entries : std::as_const(folders))
+        needed += roundedUp(2 * 32 + entries, unit);
+    return needed;
+}
+
+// Why a name could not be made in folder: what the system said, unless it
+// said that there was no such file while folder is still there, which is
+// how FAT refuses a name it cannot hold (one of nothing but dots).
+QByteArray whyNotMade(int folder, int error)
+{
+    struct stat info {
+    };
+    if (error == ENOENT && ::fstat(folder, &info) == 0 && info.st_nlink > 0)
+        return QByteArrayLiteral("The target's file system refuses this name");
+    return QByteArray(std::strerror(error));
+}
+
+// The code of a failure with errno error: a full medium (or quota) is
+// one, anything else otherwise.
+int codeFor(int error, int otherwise)
+{
+    return error == ENOSPC || error == EDQUOT ? BackupRestoreThread::TargetFull : otherwise;
+}
 } // namespace
 
 BackupRestoreThread::BackupRestoreThread(QObject *parent) : QThread(parent)
@@ -113,12 +178,16 @@ bool BackupRestoreThread::exitSuccessful(QString &message) const
         message = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
         break;
     case FileError: message = QStringLiteral("A file system error occurred during the copy. Please try again."); break;
+    case WriteFailed:
+        message = QStringLiteral("Backup/Restore files failed. Writing to the destination device failed.");
+        break;
     default: return true;
     }
     const QString staging = QFileInfo(stagingDir()).fileName();
     const QString previous = QFileInfo(previousDir()).fileName();
     switch (m_kept) {
-    case KeptAsBefore: break;
+    case KeptAsBefore:
+    case KeptUnflushed: break;
     case KeptPrevious: message += QStringLiteral("\nThe previous backup was kept."); break;
     case KeptNewInStaging: message += QStringLiteral("\nThe new backup is in \"%1\".").arg(staging); break;
     case KeptBoth:
@@ -223,14 +292,16 @@ void BackupRestoreThread::backup(const QStringList &files)
     }
     const int stick = medium.fd();
     settlePreviousRun(stick, target, previous);
-    // What an earlier run left half-written (a link there only removed).
+    // What an earlier run left half-written or half-removed (a link there
+    // only removed): never a backup.
     StagedFiles::removeAt(stick, staging);
-    if (!makeRoom(stick, target, int(files.size())))
+    if (!makeRoom(stick, target, staging, files))
         return;
     if (FileFaults::injected(FileFaults::Step::Create, stick, native(staging).constData())
         || ::mkdirat(stick, native(staging).constData(), 0777) != 0) {
-        cpf_log("Failed to create %s: %m\n", qPrintable(stagingDir()));
-        m_errorCode = FileError;
+        const int error = errno;
+        cpf_log("Failed to create %s: %s\n", qPrintable(stagingDir()), whyNotMade(stick, error).constData());
+        m_errorCode = codeFor(error, FileError);
         return;
     }
     const UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -245,8 +316,10 @@ void BackupRestoreThread::backup(const QStringList &files)
     }
     if (copied)
         copied = replaceTarget(medium, staging, target);
-    // A partial copy is no backup: the stick keeps the previous one.
-    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging)
+    // A partial copy is no backup: the stick keeps the previous one. After
+    // names that could not be flushed, whatever the staging folder holds
+    // stays for the next run: the medium may still have it as the backup.
+    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging && m_kept != KeptUnflushed)
         StagedFiles::removeAt(stick, staging);
 }
 
@@ -277,62 +350,91 @@ void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, co
     if (aside != S_IFDIR || kindAt(stick, target) == S_IFDIR) {
         // No backup of an earlier run (a link, say), or one a newer backup
         // has replaced.
-        if (StagedFiles::removeAt(stick, previous) != 0)
-            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previousDir();
+        if (const int error = StagedFiles::removeAt(stick, previous))
+            CPF_LOG(WARN, LogName) << "could not remove the previous backup " << previousDir() << ": "
+                                   << strerror(error);
         return;
     }
-    // A link or a file at the target's name is no backup: removed, and the
-    // previous one takes the name back.
+    // A whole previous backup set aside by a run that ended before the new
+    // one took its name (only ever set aside whole). A link or a file at the
+    // target's name is no backup: removed, and the previous one takes the
+    // name back.
     StagedFiles::removeAt(stick, target);
     if (::renameat(stick, native(previous).constData(), stick, native(target).constData()) != 0)
         cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previousDir()), qPrintable(m_targetDir));
 }
 
-bool BackupRestoreThread::makeRoom(int stick, const QString &target, int files)
+bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QString &staging, const QStringList &files)
 {
     struct statvfs space {
     };
     if (::fstatvfs(stick, &space) != 0)
         return true; // the copy tells
-    const quint64 block = quint64(space.f_frsize ? space.f_frsize : space.f_bsize);
-    const quint64 available = quint64(space.f_bavail) * block;
-    // Each file takes its size rounded up to whole blocks: at most a block
-    // more.
-    const quint64 needed = m_totalBytes + quint64(files) * block;
+    const quint64 fragment = quint64(space.f_frsize ? space.f_frsize : space.f_bsize);
+    const quint64 available = quint64(space.f_bavail) * fragment;
+    // Counted in what the stick allocates: on FAT a whole cluster for each
+    // file and each folder, however small.
+    const quint64 unit = std::max<quint64>({fragment, quint64(space.f_bsize), 512});
+    const quint64 needed = spaceNeeded(files, m_sourceDir, unit);
     if (available >= needed || kindAt(stick, target) != S_IFDIR)
         return true;
-    if (available + spaceTakenAt(stick, native(target)) < m_totalBytes) {
-        CPF_LOG(ERROR, LogName) << "the stick cannot hold the new backup (" << m_totalBytes
-                                << " bytes), not even without the previous one: nothing was changed";
+    if (available + spaceTakenAt(stick, native(target)) < needed) {
+        CPF_LOG(ERROR, LogName) << "the stick cannot hold the new backup (" << m_totalBytes << " bytes, " << needed
+                                << " in its blocks), not even without the previous one: nothing was changed";
         m_errorCode = TargetFull;
         return false;
     }
     CPF_LOG(WARN, LogName) << "the medium cannot hold two backups: removing the previous one first";
-    StagedFiles::removeAt(stick, target);
+    // Removed in place, a cut or a crash could leave part of it under the
+    // name a restore reads. It goes under the staging folder's name first,
+    // which no restore reads and every run clears, and that rename is on
+    // the medium before a file of it goes.
+    if (FileFaults::injected(FileFaults::Step::Rename, stick, native(target).constData())
+        || ::renameat(stick, native(target).constData(), stick, native(staging).constData()) != 0) {
+        cpf_log("Failed to set the previous backup %s aside: %m\n", qPrintable(m_targetDir));
+        m_errorCode = FileError;
+        return false;
+    }
+    if (FileFaults::injected(FileFaults::Step::FlushMedium, stick) || ::syncfs(stick) != 0) {
+        const int error = errno;
+        CPF_LOG(ERROR, LogName) << "Failed to flush " << QFileInfo(m_targetDir).absolutePath()
+                                << " onto its medium: " << strerror(error);
+        // Not removed while the medium may still hold it under its name.
+        const bool back = ::renameat(stick, native(staging).constData(), stick, native(target).constData()) == 0;
+        m_errorCode = codeFor(error, FileError);
+        m_kept = back ? KeptAsBefore : KeptNone;
+        return false;
+    }
     m_kept = KeptNone;
+    if (const int error = StagedFiles::removeAt(stick, staging)) {
+        CPF_LOG(ERROR, LogName) << "Failed to remove the previous backup: " << strerror(error);
+        m_errorCode = FileError;
+        return false;
+    }
     return true;
 }
 
 bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target)
 {
-    // The copy's data on the stick before any name says it is the backup;
-    // the previous one set aside, and removed once the new names are on the
-    // stick.
+    // The copy's data on the stick before any name says it is the backup.
+    // The two folders trade names in one step where the file system can
+    // (FAT since Linux 6.0), so the stick never lacks a "quendal.backup";
+    // else the previous one is set aside first. It is removed once the new
+    // names are on the stick.
     StagedFiles swap;
-    swap.add(medium.fd(), staging, medium.fd(), target, StagedFiles::Folder, QFileInfo(previousDir()).fileName());
+    swap.add(medium.fd(), staging, medium.fd(), target, StagedFiles::Folder, QFileInfo(previousDir()).fileName(), true);
     const StagedFiles::Outcome outcome = swap.commit();
     swap.keep();
     if (outcome.ok())
         return true;
-    m_errorCode = outcome.error == ENOSPC || outcome.error == EDQUOT ? TargetFull : FileError;
-    if (outcome.result == StagedFiles::Result::NotDurable) {
+    if (outcome.result == StagedFiles::Result::NotDurable || outcome.step != FileFaults::Step::Rename) {
         CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
                                 << " onto its medium: " << strerror(outcome.error);
-        return false;
-    }
-    if (outcome.step != FileFaults::Step::Rename) {
-        CPF_LOG(ERROR, LogName) << "Failed to flush " << medium.path()
-                                << " onto its medium: " << strerror(outcome.error);
+        m_errorCode = codeFor(outcome.error, FileError);
+        // Where the previous backup went to make room, nothing is left at
+        // the staging name, and the message still says that it went.
+        if (outcome.result == StagedFiles::Result::NotDurable && m_kept != KeptNone)
+            m_kept = KeptUnflushed;
         return false;
     }
     cpf_log("Failed to put %s in place as %s: %s\n", qPrintable(stagingDir()), qPrintable(m_targetDir),
@@ -368,8 +470,10 @@ bool BackupRestoreThread::copyFiles(
             openPath = relative.path();
         }
         if (!open.isValid()) {
-            cpf_log("Failed to create the folder of %s during backup/restore operations. %m\n", qPrintable(path));
-            m_errorCode = FileError;
+            const int error = errno;
+            cpf_log("Failed to create the folder of %s during backup/restore operations. %s\n", qPrintable(path),
+                whyNotMade(root, error).constData());
+            m_errorCode = codeFor(error, FileError);
             return false;
         }
         if (!copyFile(path, open.get(), relative.fileName(), copied, lastPercent))
@@ -394,8 +498,10 @@ bool BackupRestoreThread::copyFile(
         output.reset(
             ::openat(folder, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!output.isValid()) {
-        cpf_log("Failed to open output file %s during backup/restore operations. %m\n", qPrintable(name));
-        m_errorCode = FileError;
+        const int error = errno;
+        cpf_log("Failed to open output file %s during backup/restore operations. %s\n", qPrintable(name),
+            whyNotMade(folder, error).constData());
+        m_errorCode = codeFor(error, FileError);
         return false;
     }
     FileCopy::Options options;
@@ -413,7 +519,7 @@ bool BackupRestoreThread::copyFile(
     if (!result.ok && result.side == FileCopy::Side::Write) {
         errno = result.error;
         cpf_log("Failed to write data : %d vs %d : %m\n", int(result.copied), int(info.st_size));
-        m_errorCode = TargetFull;
+        m_errorCode = codeFor(result.error, WriteFailed);
         return false;
     }
     if (!result.ok) {
@@ -427,7 +533,7 @@ bool BackupRestoreThread::copyFile(
     if (const int error = output.close()) {
         errno = error;
         cpf_log("Failed to write data : %s : %m\n", qPrintable(name));
-        m_errorCode = error == ENOSPC || error == EDQUOT ? TargetFull : FileError;
+        m_errorCode = codeFor(error, WriteFailed);
         return false;
     }
     return true;

@@ -16,11 +16,18 @@ class MountedFolder;
 //
 // A backup never leaves the stick without a usable copy when it can help it:
 // it is written into a folder beside the target, flushed onto the stick, and
-// takes the target's name only once complete (StagedFiles); the previous
-// copy is set aside first and removed last. Only when the stick cannot hold
-// both is the old copy removed before the copy starts, and a run that then
+// takes the target's name only once complete (StagedFiles), in one exchange
+// of the two folders' names where the file system can, else with the
+// previous copy set aside first; the previous copy is removed last. Only
+// when the stick cannot hold both is the old copy removed before the copy
+// starts, renamed away from the target's name first, and a run that then
 // fails says that the stick holds no backup; a backup that cannot fit even
-// without the old one is refused before anything is touched.
+// without the old one is refused before anything is touched. The room is
+// counted as the stick allocates it: a whole block (a FAT cluster) for each
+// file, and blocks for each folder's entries.
+//
+// At no step does a cut power, a pulled stick or a crash leave part of a
+// backup under the target's name.
 //
 // The run writes only below the folder that holds the target (the stick's
 // mount folder, MountedFolder), never makes that folder, works through its
@@ -36,10 +43,12 @@ class BackupRestoreThread : public QThread
 public:
     enum ErrorCode {
         NoError = 0,
-        // A write came up short: the target ran out of space.
+        // The target ran out of space (or quota), or cannot hold the backup.
         TargetFull = 1,
         // A file could not be opened or read.
         FileError = 2,
+        // A write to the target failed for another reason than space.
+        WriteFailed = 3,
     };
 
     explicit BackupRestoreThread(QObject *parent = nullptr);
@@ -82,16 +91,27 @@ protected:
 
 private:
     // Which complete backups a failed run left, for the message.
-    enum Kept { KeptAsBefore, KeptPrevious, KeptNewInStaging, KeptBoth, KeptNone };
+    enum Kept {
+        KeptAsBefore,
+        KeptPrevious,
+        KeptNewInStaging,
+        KeptBoth,
+        KeptNone,
+        // The new names could not be flushed: the medium may hold either
+        // backup under the target's name, and the other one beside it.
+        KeptUnflushed,
+    };
 
     void backup(const QStringList &files);
     // Puts a previous backup that an interrupted run left aside back, or
     // removes it when a newer one has the target's name.
     void settlePreviousRun(int stick, const QString &target, const QString &previous);
-    // Makes room for the new backup: the previous one (at target) goes
-    // first when the stick cannot hold both. False, with m_errorCode set and
-    // nothing touched, when the new one cannot fit even without it.
-    bool makeRoom(int stick, const QString &target, int files);
+    // Makes room for the new backup of files: the previous one (at target)
+    // goes first when the stick cannot hold both, renamed to staging, that
+    // rename flushed onto the stick, then removed. False, with m_errorCode
+    // set and nothing touched, when the new one cannot fit even without it;
+    // false with m_errorCode and m_kept set when the removal fails.
+    bool makeRoom(int stick, const QString &target, const QString &staging, const QStringList &files);
     // Gives the complete copy in staging the target's name; false, with
     // m_errorCode and m_kept set, when that fails.
     bool replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target);

@@ -157,15 +157,28 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_backing.path() + QStringLiteral("/quendal.backup")));
     }
 
-    // A stick too small for the new backup even without the previous one:
-    // refused before anything is touched, the previous backup whole.
+    // A stick too small for the new backup even without the previous one,
+    // by its size or by the blocks its many small files take (raw they
+    // would fit): refused before anything is touched, the previous backup
+    // whole.
+    void backupThatCannotFitTouchesNothing_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("size");
+        QTest::newRow("larger than the stick") << 2 << 750000;
+        // 30 KB of data, 1.2 MB in 4 KiB blocks.
+        QTest::newRow("many small files") << 300 << 100;
+    }
     void backupThatCannotFitTouchesNothing()
     {
+        QFETCH(int, files);
+        QFETCH(int, size);
         QVERIFY(::mount("tmpfs", QFile::encodeName(stickHost()).constData(), "tmpfs", 0, "size=1m") == 0);
         const QByteArray previous = noise(600000, 30);
         QVERIFY(writeFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin"), previous));
-        QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mtd/a.bin")), noise(800000, 31)));
-        QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mmc/b.bin")), noise(700000, 32)));
+        for (int i = 0; i < files; ++i)
+            QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mmc/d%1/f%2.bin").arg(i % 3).arg(i)),
+                noise(size, 31 + quint32(i))));
         BackupRestoreThread thread;
         thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
         thread.start();
@@ -173,9 +186,38 @@ private Q_SLOTS:
         QString message;
         QVERIFY(!thread.exitSuccessful(message));
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
+        QCOMPARE(message, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
         QCOMPARE(entriesBelow(stickHost(), QDir::AllEntries | QDir::Hidden),
             (QStringList{QStringLiteral("quendal.backup"), QStringLiteral("quendal.backup/mtd"),
                 QStringLiteral("quendal.backup/mtd/old.bin")}));
+        QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
+    }
+
+    // A stick that takes no writes: the run fails with its plain message,
+    // which never says that the previous backup went; it is whole.
+    void readOnlyStickKeepsThePreviousBackup_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("room for both") << 100000;
+        QTest::newRow("room for one") << 500000;
+    }
+    void readOnlyStickKeepsThePreviousBackup()
+    {
+        QFETCH(int, size);
+        QVERIFY(::mount("tmpfs", QFile::encodeName(stickHost()).constData(), "tmpfs", 0, "size=1m") == 0);
+        const QByteArray previous = noise(600000, 50);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin"), previous));
+        QVERIFY(::mount(nullptr, QFile::encodeName(stickHost()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                    "size=1m")
+            == 0);
+        QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mtd/a.bin")), noise(size, 51)));
+        BackupRestoreThread thread;
+        thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kBackupGuardMs));
+        QString message;
+        QVERIFY(!thread.exitSuccessful(message));
+        QCOMPARE(message, QStringLiteral("A file system error occurred during the copy. Please try again."));
         QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
     }
 

@@ -5,6 +5,7 @@
 #include "BackupRestoreThread.h"
 #include "FileFaults.h"
 #include "FolderListing.h"
+#include "StdoutCapture.h"
 #include "TestDeviceRoot.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -25,6 +27,8 @@ namespace {
 // takes a while.
 constexpr int kRunGuardMs = 120000;
 const QString kFileError = QStringLiteral("A file system error occurred during the copy. Please try again.");
+const QString kFull = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
+const QString kWriteFailed = QStringLiteral("Backup/Restore files failed. Writing to the destination device failed.");
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -50,15 +54,24 @@ QStringList tree(const QString &folder)
 }
 
 // The renames of the names listed fail with EIO: "quendal.backup" set
-// aside, "quendal.backup.incomplete" put in place, "quendal.backup.previous"
-// put back.
+// aside, "quendal.backup.incomplete" exchanged with it or put in place,
+// "quendal.backup.previous" put back.
 QStringList s_failingRenames;
+// The first rename of "quendal.backup.incomplete", the exchange, is refused
+// as a file system without exchanges refuses it.
+bool s_declineExchange = false;
+bool s_exchangeDeclined = false;
 // The removal of the previous backup fails once it has removed one file.
 bool s_removeOnlyOne = false;
 int s_removed = 0;
 
 int failListed(FileFaults::Step step, int, const char *name)
 {
+    if (step == FileFaults::Step::Rename && s_declineExchange && !s_exchangeDeclined && name
+        && QByteArray(name) == "quendal.backup.incomplete") {
+        s_exchangeDeclined = true;
+        return EINVAL;
+    }
     if (step == FileFaults::Step::Rename && name && s_failingRenames.contains(QString::fromUtf8(name)))
         return EIO;
     if (step == FileFaults::Step::Remove && s_removeOnlyOne && name && QByteArray(name).endsWith(".txt"))
@@ -93,6 +106,8 @@ private Q_SLOTS:
     {
         FileFaults::setHook(nullptr);
         s_failingRenames.clear();
+        s_declineExchange = false;
+        s_exchangeDeclined = false;
         s_removeOnlyOne = false;
         s_removed = 0;
     }
@@ -180,33 +195,54 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 ms at 100").arg(endedMs - lastFullMs)));
     }
 
-    // A write that fails (not only a short one) counts as a full medium,
-    // and the half copy goes.
-    void failingWriteIsAFullMedium()
+    // A write that fails: only a full medium (or quota) says that it ran out
+    // of space, any other failure that a write failed; the log names the
+    // error; the half copy goes.
+    void aFailedWriteSaysWhatFailed_data()
     {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no space") << ENOSPC << int(BackupRestoreThread::TargetFull) << kFull;
+        QTest::newRow("quota") << EDQUOT << int(BackupRestoreThread::TargetFull) << kFull;
+        QTest::newRow("input/output error") << EIO << int(BackupRestoreThread::WriteFailed) << kWriteFailed;
+        QTest::newRow("read-only") << EROFS << int(BackupRestoreThread::WriteFailed) << kWriteFailed;
+    }
+    void aFailedWriteSaysWhatFailed()
+    {
+        QFETCH(int, error);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        static int s_error = 0;
+        s_error = error;
         FileFaults::setHook([](FileFaults::Step step, int, const char *) {
-            return step == FileFaults::Step::Write ? EIO : 0;
+            return step == FileFaults::Step::Write ? s_error : 0;
         });
         QTemporaryDir dir;
         Stick stick;
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
         BackupRestoreThread thread;
         thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/b/"), true);
+        StdoutCapture log;
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
+        const QByteArray logged = log.text();
         FileFaults::setHook(nullptr);
-        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
+        QCOMPARE(thread.errorCode(), code);
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
-        QCOMPARE(text, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
+        QCOMPARE(text, message);
+        QVERIFY2(logged.contains(QByteArray("Failed to write data : 0 vs 1 : ") + std::strerror(error)),
+            logged.constData());
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b")));
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b.incomplete")));
     }
 
-    // A medium that runs full under the copy the kernel does (the file-size
-    // limit of the process stands in for it): a full medium as well, and the
-    // half copy goes.
-    void fullMediumUnderTheKernelCopy()
+    // A write the kernel refuses under the copy it does itself (the
+    // file-size limit of the process: EFBIG, as FAT answers past 4 GiB):
+    // the run says that a write failed, not that the medium ran full, and
+    // the half copy goes.
+    void writeRefusedUnderTheKernelCopy()
     {
         QTemporaryDir dir;
         Stick stick;
@@ -226,12 +262,49 @@ private Q_SLOTS:
         setrlimit(RLIMIT_FSIZE, &previous);
         QVERIFY(ended);
 
-        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::WriteFailed));
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
-        QCOMPARE(text, QStringLiteral("Backup/Restore files failed. Destination device ran out of space."));
+        QCOMPARE(text, kWriteFailed);
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b")));
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b.incomplete")));
+    }
+
+    // A name the stick's file system refuses although its folder is there
+    // (FAT answers "no such file" for a name of nothing but dots): the log
+    // says that the name was refused, not that something is missing.
+    void aRefusedNameIsLoggedAsRefused_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("a file") << "scan.jpg" << QByteArray("Failed to open output file scan.jpg during backup/restore "
+                                                          "operations. The target's file system refuses this name");
+        QTest::newRow("a folder") << "Rex"
+                                  << QByteArray("/source/mmc/Patients/Rex/scan.jpg during backup/restore operations. "
+                                                "The target's file system refuses this name");
+    }
+    void aRefusedNameIsLoggedAsRefused()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QByteArray, line);
+        static QByteArray s_refused;
+        s_refused = refused.toUtf8();
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            return step == FileFaults::Step::Create && name && s_refused == name ? ENOENT : 0;
+        });
+        QTemporaryDir dir;
+        Stick stick;
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/mmc/Patients/Rex/scan.jpg"), "scan"));
+        BackupRestoreThread thread;
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"), true);
+        StdoutCapture log;
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        const QByteArray logged = log.text();
+        FileFaults::setHook(nullptr);
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
+        QVERIFY2(logged.contains(line), logged.constData());
+        QVERIFY2(!logged.contains("No such file or directory"), logged.constData());
     }
 
     // The stick pulled during the run (its mount folder goes with it, as the
@@ -302,6 +375,7 @@ private Q_SLOTS:
     // a complete backup under a name the message gives.
     void failedSwapKeepsACompleteBackup_data()
     {
+        QTest::addColumn<bool>("exchange"); // the file system exchanges two names
         QTest::addColumn<QStringList>("failingRenames");
         QTest::addColumn<QStringList>("backup"); // what "quendal.backup" holds after
         QTest::addColumn<QStringList>("previous"); // "quendal.backup.previous"
@@ -309,19 +383,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept"); // the message's last line
         const QStringList oldOne{"mtd/previous.txt=previous", "mtd/z.txt=z"};
         const QStringList newOne{"mmc/x=x", "mtd/settings/user.cfg=new"};
+        QTest::newRow("exchanging the two")
+            << true << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
+            << "The previous backup was kept.";
         QTest::newRow("setting the previous one aside")
-            << QStringList{"quendal.backup"} << oldOne << QStringList() << QStringList()
+            << false << QStringList{"quendal.backup"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place")
-            << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
+            << false << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place and the previous one back")
-            << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"}
+            << false << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"}
             << QStringList() << oldOne << newOne
             << "The new backup is in \"quendal.backup.incomplete\", the previous one in \"quendal.backup.previous\".";
     }
     void failedSwapKeepsACompleteBackup()
     {
+        QFETCH(bool, exchange);
         QFETCH(QStringList, failingRenames);
         QFETCH(QStringList, backup);
         QFETCH(QStringList, previous);
@@ -337,6 +415,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(target + QStringLiteral("/mtd/z.txt"), "z"));
 
         s_failingRenames = failingRenames;
+        s_declineExchange = !exchange;
         FileFaults::setHook(&failListed);
         BackupRestoreThread thread;
         thread.setData(source, target + QLatin1Char('/'), true);
