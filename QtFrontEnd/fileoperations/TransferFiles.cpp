@@ -5,6 +5,7 @@
 #include "DriveInfo.h"
 #include "ExportSinks.h"
 #include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,12 @@ void TransferFiles::setUsbFolder(const QString &folder)
 {
     m_usbFolder = folder;
     m_stick = MountedFolder(DeviceRoot::path(folder));
+}
+
+void TransferFiles::setUsbStick(const UsbStick &stick)
+{
+    m_usbFolder = stick.readOnlyPath();
+    m_stick = stick.holdMountFolder();
 }
 
 QString TransferFiles::dicomTempDir()
