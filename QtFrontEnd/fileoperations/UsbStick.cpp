@@ -260,8 +260,11 @@ int UsbStick::copyTree(const QString &source, const QString &name) const
         return outcome.error;
     }
     // An older copy an interrupted run left set aside is no newer than this
-    // one.
+    // one. The medium flushed once more, so that a stick pulled right away
+    // keeps no copy set aside either (a failure changes nothing of the new
+    // copy, which is on the stick).
     StagedFiles::removeAt(stick.fd(), aside);
+    stick.flush();
     return 0;
 }
 
@@ -355,6 +358,22 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     const QByteArray to = native(target);
     if (FileFaults::injected(FileFaults::Step::Rename, dir.get(), from.constData()))
         return errno;
+    if (StickNames::key(QFile::decodeName(from)) == key) {
+        // A new case of the entry's own name: FAT finds the entry itself
+        // under it and takes the rename for none, so the entry goes by way
+        // of a hidden name (and back to its own when the second step fails).
+        const QByteArray between = native(StagedFiles::temporaryName(target));
+        if (::renameat(dir.get(), from.constData(), dir.get(), between.constData()) != 0)
+            return errno;
+        if (::renameat(dir.get(), between.constData(), dir.get(), to.constData()) != 0) {
+            const int error = errno;
+            ::renameat(dir.get(), between.constData(), dir.get(), from.constData());
+            return error;
+        }
+        return stick.flush();
+    }
+    // Never onto an entry that came since the look above, where the file
+    // system can tell.
     if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
