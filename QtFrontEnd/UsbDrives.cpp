@@ -125,20 +125,26 @@ void UsbDrives::finishScan(const QByteArray &output)
         startScan();
 }
 
-QString UsbDrives::usbDir(QString name) const
+DriveInfo UsbDrives::drive(QString name) const
 {
     if (name.isEmpty()) {
         // The default drive is the last one listed.
-        const QString folder = m_drives.isEmpty() ? rootDir() : m_drives.constLast().mountPoint;
-        return isUsb(folder) ? folder : QString();
+        if (m_drives.isEmpty() || !isUsb(m_drives.constLast().mountPoint))
+            return {};
+        return m_drives.constLast();
     }
     static const QRegularExpression marker(QStringLiteral("\\[[0-9]\\]"));
     name.remove(marker);
     for (const DriveInfo &drive : m_drives) {
         if (drive.name == name)
-            return drive.mountPoint;
+            return drive;
     }
     return {};
+}
+
+QString UsbDrives::usbDir(QString name) const
+{
+    return drive(name).mountPoint;
 }
 
 QStringList UsbDrives::mountedDriveNames() const

@@ -45,9 +45,11 @@ public:
     // Whether any listed drive is mounted.
     bool anyMounted() const;
 
-    // The mount folder of the drive named name (a "[n]" marker is ignored),
-    // or with an empty name of the last listed drive when that one is
-    // mounted under "/media/"; empty when there is none.
+    // The drive named name (a "[n]" marker is ignored), or with an empty
+    // name the last listed drive when that one is mounted under "/media/";
+    // a drive without device when there is none.
+    DriveInfo drive(QString name) const;
+    // The mount folder of drive(name); empty when there is none.
     QString usbDir(QString name) const;
     // The names of the mounted drives, in the order listed.
     QStringList mountedDriveNames() const;

@@ -9,6 +9,7 @@
 #include "ProcessingDialog.h"
 #include "SignalSoftKey.h"
 #include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QDir>
 #include <QPointer>
@@ -80,9 +81,7 @@ void unmountPartitions()
 } // namespace
 
 BackupRestoreDialog::BackupRestoreDialog(bool backup)
-    : SmartDialog(backup ? QStringLiteral("Backup To USB") : QStringLiteral("Restore From USB")),
-      m_backup(backup),
-      m_usbPath(QStringLiteral("/media/sda1"))
+    : SmartDialog(backup ? QStringLiteral("Backup To USB") : QStringLiteral("Restore From USB")), m_backup(backup)
 {
     m_locationField =
         new EnumField(S::INVALID, backup ? QStringLiteral("Backup Location") : QStringLiteral("Restore Location"),
@@ -119,15 +118,15 @@ bool BackupRestoreDialog::Install(int index, bool leaveFullscreen)
 
 void BackupRestoreDialog::usbLocationChanged(QString name)
 {
-    m_usbPath = UsbDrives::currentUsbDir(name);
-    m_driveAvailable = !m_usbPath.isEmpty();
-    if (m_driveAvailable)
-        m_usbPath = QDir(m_usbPath).absolutePath();
+    m_driveAvailable = UsbStick::named(name).isPresent();
 }
 
 void BackupRestoreDialog::UsbDrivesChanged()
 {
     m_locationField->setButtonTexts(UsbDrives::currentDriveNames(), false);
+    // The choice shown may name another drive now without a change of the
+    // button chosen.
+    usbLocationChanged(m_locationField->value());
 }
 
 void BackupRestoreDialog::start()
@@ -138,6 +137,9 @@ void BackupRestoreDialog::start()
 
 void BackupRestoreDialog::backupClicked()
 {
+    // The backup goes to the drive the dialog shows chosen.
+    const UsbStick stick = UsbStick::named(m_locationField->value());
+    m_driveAvailable = stick.isPresent();
     if (!m_driveAvailable) {
         MessageDialog::createError(QStringLiteral("Please insert USB drive"), errorTitle());
         return;
@@ -146,6 +148,7 @@ void BackupRestoreDialog::backupClicked()
         CPF_LOG(WARN, LogName) << "a backup is already running";
         return;
     }
+    m_stick = stick;
     startOperation();
 }
 
@@ -169,9 +172,7 @@ void BackupRestoreDialog::startOperation()
     // handler stack): the connection goes with it.
     connect(thread, &BackupRestoreThread::progress, progress.data(), &ProcessingDialog::updateProcessing);
 
-    const QString target =
-        DeviceRoot::path(m_usbPath + QLatin1Char('/') + QLatin1String(kBackupFolder) + QLatin1Char('/'));
-    thread->setData(DeviceRoot::path(QLatin1String(kSourceRoot)), target, true);
+    thread->setData(DeviceRoot::path(QLatin1String(kSourceRoot)), m_stick, QLatin1String(kBackupFolder));
 
     // The partitions are unmounted when the run ends, whether or not this
     // dialog is still there to hear of it.

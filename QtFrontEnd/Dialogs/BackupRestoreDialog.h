@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SmartDialog.h"
+#include "UsbStick.h"
 
 #include <QString>
 
@@ -32,8 +33,6 @@ public:
     void setBackupSucceeded(bool succeeded) { m_succeeded = succeeded; }
 
     bool driveAvailable() const { return m_driveAvailable; }
-    // The mount folder of the chosen drive (a device path).
-    QString usbPath() const { return m_usbPath; }
     EnumField *locationField() const { return m_locationField; }
 
     // The folder on the stick that holds the backup.
@@ -60,7 +59,8 @@ private:
     bool m_succeeded = false;
     bool m_driveAvailable = false;
     bool m_running = false;
-    QString m_usbPath;
+    // The drive of the run, as chosen when Backup was pressed.
+    UsbStick m_stick;
     EnumField *m_locationField = nullptr;
     SignalSoftKey *m_actionKey = nullptr;
 };

@@ -13,8 +13,7 @@
 #include "SignalSoftKey.h"
 #include "StoredFiles.h"
 #include "UsbDrives.h"
-
-#include <QDir>
+#include "UsbStick.h"
 
 using S = Cfg_Settings;
 
@@ -100,16 +99,16 @@ void ExportFilesDialog::updateRunningStatus(bool running)
 
 void ExportFilesDialog::exportLocationChanged(QString name)
 {
-    m_usbFolder = UsbDrives::currentUsbDir(name);
-    m_usbPresent = !m_usbFolder.isEmpty();
-    if (m_usbPresent)
-        m_usbFolder = QDir(m_usbFolder).absolutePath();
+    m_usbPresent = UsbStick::named(name).isPresent();
     refreshBar();
 }
 
 void ExportFilesDialog::UsbDrivesChanged()
 {
     m_locationField->setButtonTexts(UsbDrives::currentDriveNames(), false);
+    // The choice shown may name another drive now without a change of the
+    // button chosen.
+    exportLocationChanged(m_locationField->value());
 }
 
 void ExportFilesDialog::refreshBar()
@@ -157,12 +156,15 @@ void ExportFilesDialog::searchClicked()
 
 void ExportFilesDialog::exportClicked()
 {
-    if (!m_usbPresent) {
+    // The files go to the stick the dialog shows chosen.
+    const QString drive = m_locationField->value();
+    if (!UsbStick::named(drive).isPresent()) {
         MessageDialog::createError(QStringLiteral("Please insert USB drive"), QStringLiteral("ERROR!"));
         return;
     }
     const bool dicom = m_formatField->value() == QLatin1String("DICOM");
     auto *manager = new FileExportManager(FileExportManager::UsbTransfer);
+    manager->setDriveName(drive);
     manager->setSupportedFileExtensions(m_extensions);
 
     QStringList targets;

@@ -30,7 +30,6 @@ public:
 
     MultiFileSelectionField *fileField() const { return m_fileField; }
     bool usbPresent() const { return m_usbPresent; }
-    QString usbFolder() const { return m_usbFolder; }
     QStringList supportedExtensions() const { return m_extensions; }
 
 public Q_SLOTS:
@@ -51,7 +50,6 @@ private:
     EnumField *m_formatField = nullptr;
     MultiFileSelectionField *m_fileField = nullptr;
     bool m_usbPresent = false;
-    QString m_usbFolder;
     bool m_selectAllNext = true;
     SignalSoftKey *m_upDirKey = nullptr;
     SignalSoftKey *m_selectKey = nullptr;

@@ -10,7 +10,7 @@
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
 #include "TransferFiles.h"
-#include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -153,10 +153,10 @@ void FileExportManager::requestTransfer()
     }
 
     PacsServer::ConnectionParams params;
-    QString usbFolder;
+    UsbStick stick;
     if (m_type == UsbTransfer) {
-        usbFolder = UsbDrives::currentUsbDir(QString());
-        if (usbFolder.isEmpty()) {
+        stick = UsbStick::named(m_driveName);
+        if (!stick.isPresent()) {
             cancelDialog();
             MessageDialog::createError(QStringLiteral("Please insert USB drive"), QStringLiteral("ERROR!"));
             return;
@@ -225,9 +225,10 @@ void FileExportManager::requestTransfer()
 
     auto *thread = new QThread;
     auto *worker = new TransferFiles(m_targets, m_type, m_dicom, params);
-    // The worker looks at the stick's folder now, right after the check
-    // above, and fails before any file once it is gone or another medium.
-    worker->setUsbFolder(usbFolder);
+    // The worker holds the stick's folder now, right after the check above,
+    // and fails before any file once it is gone or another medium.
+    if (m_type == UsbTransfer)
+        worker->setUsbStick(stick);
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &TransferFiles::startTransferring);
     connect(worker, &TransferFiles::finished, thread, &QThread::quit);

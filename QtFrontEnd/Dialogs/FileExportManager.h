@@ -33,6 +33,10 @@ public:
     void setDicomFlag(bool const &dicom) { m_dicom = dicom; }
     bool dicom() const { return m_dicom; }
     void setUploadTargets(QStringList const &targets) { m_targets = targets; }
+    // The drive a USB run writes onto, by the name the user chose; empty:
+    // the default drive (UsbStick::named).
+    void setDriveName(const QString &name) { m_driveName = name; }
+    QString driveName() const { return m_driveName; }
     QStringList uploadTargets() const { return m_targets; }
     // The collection of what to export, forwarded to ExportFileSet.
     QStringList getSupportedFileExtensions() const { return m_files.supportedFileExtensions(); }
@@ -81,6 +85,7 @@ private:
     TransferType m_type;
     bool m_dicom = false;
     QStringList m_targets;
+    QString m_driveName;
     ExportFileSet m_files;
     bool m_autoRun = false;
 };

@@ -16,10 +16,12 @@
 #include "RenameFileDialog.h"
 #include "ReportDialog.h"
 #include "ReviewDialog.h"
+#include "ReviewEntries.h"
 #include "ReviewMenu.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "UsbDrives.h"
+#include "UsbStick.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
@@ -315,7 +317,7 @@ void LoadFileDialog::loadLocationChanged(QString location)
     } else {
         // The mount folder is a device path already; only its form is made
         // absolute.
-        root = QDir::cleanPath(UsbDrives::currentUsbDir(location));
+        root = QDir::cleanPath(UsbStick::named(location).readOnlyPath());
         label = QStringLiteral("USB");
     }
     QString start;
@@ -398,15 +400,8 @@ void LoadFileDialog::deleteFiles()
 
 void LoadFileDialog::deleteEntry(const QString &path, const QString &root)
 {
-    const QString clean = QDir::cleanPath(path);
-    const QString base = QDir::cleanPath(root);
-    bool removed = false;
-    if (!base.isEmpty() && clean.startsWith(base + QLatin1Char('/')) && clean.size() > base.size() + 1) {
-        const QString resolved = DeviceRoot::path(clean);
-        const QFileInfo info(resolved);
-        removed = info.isDir() && !info.isSymLink() ? QDir(resolved).removeRecursively() : QFile::remove(resolved);
-    }
-    if (!removed) {
+    // On a stick through the stick's held folder, never through a link.
+    if (!ReviewEntries::remove(path, root)) {
         CPF_LOG(ERROR, "LoadFileDialog") << "cannot delete " << path << " inside " << root;
         MessageDialog::createError(
             QStringLiteral("Unable to delete %1").arg(QFileInfo(path).fileName()), QStringLiteral("ERROR!"));
@@ -444,7 +439,7 @@ void LoadFileDialog::exportFiles()
         return;
     FileExportManager *manager = nullptr;
     if (Settings::value(S::PACS_UPLOAD).toString().compare(QLatin1String("On"), Qt::CaseInsensitive) != 0) {
-        if (UsbDrives::currentUsbDir(QString()).isEmpty()) {
+        if (!UsbStick::named(QString()).isPresent()) {
             MessageDialog::createError(QStringLiteral("Please insert USB drive"), QStringLiteral("ERROR!"));
             return;
         }

@@ -2,16 +2,15 @@
 
 #include "ButtonField.h"
 #include "Ctl_MgrIf.h"
-#include "DeviceRoot.h"
 #include "EnumField.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "Settings.h"
 #include "StaticTextField.h"
 #include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -158,7 +157,7 @@ bool PowerStatusDialog::tryToClose()
 
 QString PowerStatusDialog::logFile()
 {
-    const QString drive = UsbDrives::currentUsbDir(QString());
+    const QString drive = UsbStick::named(QString()).readOnlyPath();
     return drive.isEmpty() ? QString() : drive + QLatin1Char('/') + QLatin1String(kLogName);
 }
 
@@ -226,21 +225,6 @@ void PowerStatusDialog::getCurrent()
 
 void PowerStatusDialog::writeLog(const Reading *reading)
 {
-    const QString file = logFile();
-    QFile log(DeviceRoot::path(file));
-    const bool opened = !file.isEmpty()
-        && (log.exists() ? log.open(QIODevice::WriteOnly | QIODevice::Append)
-                         : log.open(QIODevice::WriteOnly) && log.write(kLogHeader) == qint64(qstrlen(kLogHeader)));
-    if (!opened) {
-        // Switched off, so that the message comes once and not on every
-        // refresh.
-        Settings::setValue(S::POWER_LOG, QStringLiteral("Off"));
-        MessageDialog::createError(file.isEmpty() ? QStringLiteral("Pleaes insert a USB storage device")
-                                                  : QStringLiteral("Cannot write to %1").arg(file),
-            QStringLiteral("ERROR!"));
-        return;
-    }
-
     const QDateTime now = QDateTime::currentDateTime();
     QStringList columns{now.date().toString(QStringLiteral("yyyyMMMdd")) + QLatin1Char('_')
         + now.time().toString(QStringLiteral("hh.mm.ss.zzz"))};
@@ -251,8 +235,18 @@ void PowerStatusDialog::writeLog(const Reading *reading)
         columns << (reading ? QString::number(value) : QString());
     for (S::SettingId id : kFpgaColumns)
         columns << QString::number(integerValue(Settings::value(id)));
-    log.write(columns.join(QLatin1Char(',')).toLatin1() + '\n');
-    log.close();
+
+    // Appended through the stick's held folder, never through a link on it.
+    const UsbStick stick = UsbStick::named(QString());
+    const QString file = logFile();
+    if (stick.isPresent()
+        && stick.append(QLatin1String(kLogName), kLogHeader, columns.join(QLatin1Char(',')).toLatin1() + '\n') == 0)
+        return;
+    // Switched off, so that the message comes once and not on every refresh.
+    Settings::setValue(S::POWER_LOG, QStringLiteral("Off"));
+    MessageDialog::createError(file.isEmpty() ? QStringLiteral("Pleaes insert a USB storage device")
+                                              : QStringLiteral("Cannot write to %1").arg(file),
+        QStringLiteral("ERROR!"));
 }
 
 void PowerStatusDialog::buttonClicked()

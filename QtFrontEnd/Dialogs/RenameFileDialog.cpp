@@ -4,10 +4,10 @@
 #include "DeviceRoot.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "ReviewEntries.h"
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -47,16 +47,19 @@ void RenameFileDialog::renameFile()
         return;
     // "." and ".." name the folder itself or the one above: no entry of
     // this folder can take them. An existing name is never silently
-    // replaced.
-    const QString from = DeviceRoot::path(m_folder + QLatin1Char('/') + m_name);
-    const QString to = DeviceRoot::path(m_folder + QLatin1Char('/') + newName);
+    // replaced; on a stick the name is one FAT holds, and FAT tells no case
+    // apart.
     QString refusal;
-    if (typed.isEmpty() || typed == QLatin1String(".") || typed == QLatin1String(".."))
+    if (typed.isEmpty() || typed == QLatin1String(".") || typed == QLatin1String("..")) {
         refusal = QStringLiteral("'%1' cannot be used as a name.").arg(newName);
-    else if (QFileInfo::exists(to))
-        refusal = QStringLiteral("'%1' already exists.").arg(newName);
-    if (refusal.isEmpty() && QDir().rename(from, to))
-        return;
+    } else {
+        QString taken;
+        switch (ReviewEntries::rename(m_folder, m_name, newName, &taken)) {
+        case ReviewEntries::Renamed::Done: return;
+        case ReviewEntries::Renamed::NameTaken: refusal = QStringLiteral("'%1' already exists.").arg(taken); break;
+        case ReviewEntries::Renamed::Failed: break;
+        }
+    }
     cpf_log("ERROR: Unable to rename from '%s' to '%s' in %s", qPrintable(m_name), qPrintable(newName),
         qPrintable(m_folder));
     MessageDialog::createError(

@@ -15,7 +15,7 @@
 #include "ServiceCopy.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
-#include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -37,7 +37,7 @@ int s_nameClashes = 0;
 // empty (after saying so) when there is none.
 QString stickFolder()
 {
-    const QString usb = UsbDrives::currentUsbDir(QString());
+    const QString usb = UsbStick::named(QString()).readOnlyPath();
     if (usb.isEmpty())
         MessageDialog::createError(QStringLiteral("No USB drive detected"), kError);
     return usb;

@@ -1,22 +1,20 @@
 #include "SystemMenu.h"
 
 #include "ClockDialog.h"
-#include "CommandRunner.h"
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
-#include "DeviceRoot.h"
 #include "InfoDialog.h"
 #include "MessageDialog.h"
 #include "ProcessingDialog.h"
 #include "ResetDialog.h"
 #include "SignalSoftKey.h"
 #include "StoredFiles.h"
-#include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 const char *const kLogSource = "SystemMenu";
@@ -24,9 +22,6 @@ const char *const kLogSource = "SystemMenu";
 // records among them).
 const char *const kSystemFolder = "/.local_system";
 constexpr unsigned int kProgressMs = 2000;
-// The copy blocks the interface; a stick that stops answering must not hang
-// the unit for ever.
-constexpr int kCopyTimeoutMs = 10 * 60 * 1000;
 const char *const kErrorTitle = "ERROR!";
 } // namespace
 
@@ -50,8 +45,8 @@ QString SystemMenu::logFolderName(const QDate &date)
 
 void SystemMenu::exportLogs()
 {
-    const QString stick = UsbDrives::currentUsbDir(QString());
-    if (stick.isEmpty()) {
+    const UsbStick stick = UsbStick::named(QString());
+    if (!stick.isPresent()) {
         MessageDialog::createError(
             QStringLiteral("No usb drive detected. No files being exported."), QLatin1String(kErrorTitle));
         return;
@@ -64,20 +59,18 @@ void SystemMenu::exportLogs()
     }
 
     const QString source = StoredFiles::rootDir() + QLatin1String(kSystemFolder);
-    const QString target = stick + QLatin1Char('/') + logFolderName(QDate::currentDate());
-    cpf_trace(0, "TRACE: Executing %s\n\n", qPrintable(QStringLiteral("cp -R %1 %2").arg(source, target)));
+    const QString name = logFolderName(QDate::currentDate());
+    const QString target = stick.readOnlyPath() + QLatin1Char('/') + name;
+    cpf_trace(0, "TRACE: Copying %s to %s\n\n", qPrintable(source), qPrintable(target));
 
-    // The paths travel as arguments, never through a shell: a mount folder
-    // is outside input.
-    ::sync();
-    const CommandResult copy = CommandRunner::run(QStringLiteral("/bin/cp"),
-        {QStringLiteral("-R"), DeviceRoot::path(source), DeviceRoot::path(target)}, kCopyTimeoutMs);
-    ::sync();
-    if (copy.ok())
+    // The stick is outside input: the copy goes through the stick's held
+    // folder, never through a link on it, and takes the day's name only once
+    // whole on the stick (an earlier export of the day is replaced).
+    const int error = stick.copyTree(source, name);
+    if (error == 0)
         return;
 
-    CPF_LOG(ERROR, kLogSource) << "exporting " << source << " to " << target << " failed (exit code " << copy.exitCode
-                               << "): " << QString::fromLocal8Bit(copy.standardError).trimmed();
+    CPF_LOG(ERROR, kLogSource) << "exporting " << source << " to " << target << " failed: " << strerror(error);
     // After the progress dialog, which swallows every key while it is up;
     // queued, so that a stack being cleared (the home key) is not changed
     // while it is cleared.

@@ -2,10 +2,12 @@
 
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
+#include "DeviceRoot.h"
 #include "FileCopy.h"
 #include "MountedFolder.h"
 #include "StagedFiles.h"
 #include "StickPlan.h"
+#include "UsbStick.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -159,6 +161,15 @@ void BackupRestoreThread::setData(const QString &source, const QString &target, 
     m_sourceDir = QDir(source).absolutePath();
     m_targetDir = target;
     m_backup = backup;
+}
+
+void BackupRestoreThread::setData(const QString &source, const UsbStick &stick, const QString &folder)
+{
+    const QString mountFolder = stick.readOnlyPath();
+    setData(source,
+        mountFolder.isEmpty() ? QString()
+                              : DeviceRoot::path(mountFolder + QLatin1Char('/') + folder + QLatin1Char('/')),
+        true);
 }
 
 QString BackupRestoreThread::stagingDir() const

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 class MountedFolder;
+class UsbStick;
 
 // Copies every file below one folder into another, on its own thread, for
 // the backup of the internal storage. UI-free: progress leaves as the
@@ -60,6 +61,10 @@ public:
     // Prepares a run from source into target (both host paths). With backup
     // the target is replaced as a whole (see above).
     void setData(const QString &source, const QString &target, bool backup);
+    // Prepares a backup from source (a host path) into the folder named
+    // folder at the top of stick; a stick without a mount folder fails the
+    // run.
+    void setData(const QString &source, const UsbStick &stick, const QString &folder);
     // Appends every file below path (a folder or file under the source) to
     // list and adds its size to totalBytes(): no "lost+found" folders, no
     // sub-folders named "training", no symbolic links; hidden entries in.

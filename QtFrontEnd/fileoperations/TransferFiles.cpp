@@ -7,6 +7,7 @@
 #include "ExportSinks.h"
 #include "StickPlan.h"
 #include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,12 @@ void TransferFiles::setUsbFolder(const QString &folder)
 {
     m_usbFolder = folder;
     m_stick = MountedFolder(DeviceRoot::path(folder));
+}
+
+void TransferFiles::setUsbStick(const UsbStick &stick)
+{
+    m_usbFolder = stick.readOnlyPath();
+    m_stick = stick.holdMountFolder();
 }
 
 QString TransferFiles::dicomTempDir()

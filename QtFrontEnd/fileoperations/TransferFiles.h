@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+class UsbStick;
+
 // One export run on a thread of its own: each file handed to the run's sink
 // (ExportSinks.h), which copies it onto the USB stick or converts it into
 // DICOM (onto the stick, or into a temporary folder from which it is stored
@@ -33,6 +35,9 @@ public:
     // the run fails, before any of its files, once the folder is no longer
     // the one seen here (the stick pulled, another one mounted there).
     void setUsbFolder(const QString &folder);
+    // The same for the stick a dialog chose: its mount folder held from now
+    // on (a stick no longer there fails the run before any file).
+    void setUsbStick(const UsbStick &stick);
 
     // The folder of a PACS run's temporary DICOM files (device path).
     static QString dicomTempDir();

@@ -176,7 +176,8 @@ private Q_SLOTS:
                                   .arg(today.month(), 2, 10, QLatin1Char('0'))
                                   .arg(today.day(), 2, 10, QLatin1Char('0'));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_run->unit.path(dated + QStringLiteral("/crash.log"))), 10000);
-        QCOMPARE(sim::StubTool::calls(m_root, QLatin1String(sim::ShellTools::kCp)).size(), cpBefore.size() + 1);
+        // No outside program writes onto the stick.
+        QCOMPARE(sim::StubTool::calls(m_root, QLatin1String(sim::ShellTools::kCp)), cpBefore);
         // The progress dialog's end: the confirmation sound.
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().count(AUDIO_CONFIRM) > confirmations, 30000);
         QVERIFY(m_run->unit.waitQuiet());

@@ -19,6 +19,7 @@
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "TransferFiles.h"
+#include "UsbDrives.h"
 #include "UsbStatus.h"
 #include "UsbStickSim.h"
 #include "mainwindow.h"
@@ -420,6 +421,55 @@ private Q_SLOTS:
         QVERIFY(!dialog->isButtonEnabled(upDir));
         // Another folder resets the selection key.
         QCOMPARE(dialog->getKey(select)->getName(), QStringLiteral("Select All"));
+    }
+
+    // Two sticks: the one the dialog shows as its "Export Location" gets the
+    // files, whichever the drives list last; the other is not touched.
+    void theChosenStickReceivesTheExport_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("listed first") << "USBCLINIC" << "USBOWNER";
+        QTest::newRow("listed last") << "USBOWNER" << "USBCLINIC";
+    }
+    void theChosenStickReceivesTheExport()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, other);
+        const QMap<QString, QString> folders{
+            {QStringLiteral("USBCLINIC"), QStringLiteral("/media/sda1")},
+            {QStringLiteral("USBOWNER"), QStringLiteral("/media/sdb1")}};
+        QVERIFY(unplug());
+        const auto unplugBoth = qScopeGuard([this] {
+            m_sticks->unplug(QStringLiteral("/dev/sdb1"));
+            unplug();
+        });
+        for (const QString &folder : folders)
+            QVERIFY(QDir(DeviceRoot::path(folder)).removeRecursively());
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("CLINIC"), QStringLiteral("1111-AAAA")));
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            UsbDrives::currentDriveNames(), (QStringList{QStringLiteral("USBCLINIC"), QStringLiteral("USBOWNER")}), 5000);
+
+        const QByteArray bytes(5000, 'c');
+        QVERIFY(writeFile(startFolder() + QStringLiteral("/scan_0001.jpg"), bytes));
+        auto *dialog = new ExportFilesDialog;
+        QVERIFY(dialog->Install(-1, true));
+        drainDeletes();
+        drainEvents();
+        dialog->field(1)->setValue(chosen);
+        QCOMPARE(dialog->field(1)->value(), chosen);
+        dialog->fileField()->setSelectedFile(startFolder() + QStringLiteral("/scan_0001.jpg"));
+        dialog->exportClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<FileExportManager>(), 20000);
+        QCOMPARE(messageTexts(QStringLiteral("USB transfer")), QStringList{QStringLiteral("Transferred 1 file(s) to USB.")});
+
+        QString relative = QDir::cleanPath(startFolder()).mid(kRoot.size()) + QStringLiteral("/scan_0001.jpg");
+        relative.replace(QLatin1Char(' '), QLatin1Char('_'));
+        QCOMPARE(readFile(folders.value(chosen) + relative), bytes);
+        QCOMPARE(QDir(DeviceRoot::path(folders.value(other)))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     void nothingToExport()

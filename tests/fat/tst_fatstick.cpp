@@ -7,6 +7,8 @@
 #include "BackupRestoreThread.h"
 #include "ExportFixtures.h"
 #include "TransferFiles.h"
+#include "UsbDrives.h"
+#include "UsbStick.h"
 
 #include "FatStick.h"
 #include "FileFaults.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace ExportFixtures;
 
@@ -416,6 +419,46 @@ private Q_SLOTS:
                                .arg(file.key())
                                .arg(medium.value(file.key()).size())
                                .arg(file.value().size())));
+    }
+
+    // The log export's tree copy: done is on the stick, over the day's
+    // earlier copy (nothing of it left, not even set aside), with names FAT
+    // holds apart ("X.log" and "x.log" are one name there).
+    void aLogExportIsOnTheStickWhenItSaysSo()
+    {
+        const UsbDrives drives;
+        QTRY_COMPARE(drives.usbDir(QString()), kStick);
+        const QString source = QStringLiteral("/home/root/veltrin_data/.local_system");
+        QVERIFY(writeFile(host(source + QStringLiteral("/X.log")), noise(30000, 1)));
+        QVERIFY(writeFile(host(source + QStringLiteral("/x.log")), noise(31000, 2)));
+        QVERIFY(writeFile(host(source + QStringLiteral("/crash/core.txt")), noise(32000, 3)));
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/logs/earlier.log"), noise(33000, 4)));
+        QCOMPARE(UsbStick::named(QString()).copyTree(source, QStringLiteral("logs")), 0);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.keys(), (QStringList{"logs/X.log", "logs/crash/core.txt", "logs/x~2.log"}));
+        QVERIFY(medium.value(QStringLiteral("logs/X.log")) == noise(30000, 1));
+        QVERIFY(medium.value(QStringLiteral("logs/x~2.log")) == noise(31000, 2));
+        QVERIFY(medium.value(QStringLiteral("logs/crash/core.txt")) == noise(32000, 3));
+    }
+
+    // The review browser's rename on FAT: a name another entry has in other
+    // case is refused, a new case of the entry's own name is taken (FAT
+    // alone takes that rename for none).
+    void aRenameOnTheStickKeepsEveryEntry()
+    {
+        const UsbDrives drives;
+        QTRY_COMPARE(drives.usbDir(QString()), kStick);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/visit/scan.jpg"), noise(1000, 5)));
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/visit/Other.jpg"), noise(1000, 6)));
+        const UsbStick stick = UsbStick::named(QString());
+        const QString folder = kStick + QStringLiteral("/visit");
+        QCOMPARE(stick.rename(folder, QStringLiteral("scan.jpg"), QStringLiteral("other.jpg")), EEXIST);
+        QCOMPARE(stick.rename(folder, QStringLiteral("scan.jpg"), QStringLiteral("Scan.jpg")), 0);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.keys(), (QStringList{"visit/Other.jpg", "visit/Scan.jpg"}));
+        QVERIFY(medium.value(QStringLiteral("visit/Other.jpg")) == noise(1000, 6));
     }
 };
 

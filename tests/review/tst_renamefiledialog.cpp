@@ -11,12 +11,17 @@
 #include "MessageDialog.h"
 #include "RenameFileDialog.h"
 #include "StdoutCapture.h"
+#include "UsbStatus.h"
+#include "UsbStickSim.h"
 #include "mainwindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 const QString kFolder = QStringLiteral("/home/root/veltrin_data/Patients/Rex/2026Dec12_09.30");
@@ -43,10 +48,11 @@ class TestRenameFileDialog : public QObject
     Q_OBJECT
 
     FrontEndTest m_unit;
+    std::unique_ptr<sim::UsbStickSim> m_sticks;
 
-    RenameFileDialog *open(const QString &name)
+    RenameFileDialog *open(const QString &name, const QString &folder = kFolder)
     {
-        auto *dialog = new RenameFileDialog(kFolder, name);
+        auto *dialog = new RenameFileDialog(folder, name);
         return dialog->Install(-1, true) ? dialog : nullptr;
     }
 
@@ -62,6 +68,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_unit.start());
+        m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
+        QVERIFY(m_sticks->install());
         QVERIFY(startMainWindow());
     }
 
@@ -191,6 +199,64 @@ private Q_SLOTS:
         QFile other(DeviceRoot::path(kFolder + QStringLiteral("/other.jpg")));
         QVERIFY(other.open(QIODevice::ReadOnly));
         QCOMPARE(other.readAll(), QByteArray("other"));
+    }
+
+    // On a stick the name is one a FAT stick holds, it never meets another
+    // entry of the folder that FAT takes for the same (case is not told
+    // apart), and no link on the stick leads the rename into the unit's
+    // own files.
+    void renamesOnAStick_data()
+    {
+        QTest::addColumn<QString>("folder"); // below the stick
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("entries"); // of the folder, afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << "visit" << "scan.jpg" << "heart" << QStringList{"Other.jpg", "heart.jpg", "inner"} << "";
+        QTest::newRow("another entry's name in other case")
+            << "visit" << "scan.jpg" << "other" << QStringList{"Other.jpg", "inner", "scan.jpg"}
+            << "'other.jpg' already exists.";
+        QTest::newRow("its own name in other case")
+            << "visit" << "scan.jpg" << "SCAN" << QStringList{"Other.jpg", "SCAN.jpg", "inner"} << "";
+        QTest::newRow("a trailing dot FAT drops")
+            << "visit" << "inner" << "inner2." << QStringList{"Other.jpg", "inner2_", "scan.jpg"} << "";
+        QTest::newRow("through a link to the unit's folder")
+            << "linked" << "settings.ini" << "moved" << QStringList{"settings.ini"}
+            << "Unable to rename 'settings.ini' to 'moved.ini'.";
+    }
+    void renamesOnAStick()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, message);
+        const QString unitFolder = DeviceRoot::path(QStringLiteral("/home/root/unit"));
+        QVERIFY(QDir(unitFolder).removeRecursively());
+        QVERIFY(QDir().mkpath(unitFolder));
+        {
+            QFile settings(unitFolder + QStringLiteral("/settings.ini"));
+            QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write("[unit]\n") == 7);
+        }
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
+        const auto unplug = qScopeGuard([this] { m_sticks->unplug(QStringLiteral("/dev/sda1")); });
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"), 60000);
+        const QString visit = DeviceRoot::path(QStringLiteral("/media/sda1/visit"));
+        QVERIFY(QDir().mkpath(visit + QStringLiteral("/inner")));
+        for (const char *file : {"scan.jpg", "Other.jpg"}) {
+            QFile made(visit + QLatin1Char('/') + QLatin1String(file));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(unitFolder, DeviceRoot::path(QStringLiteral("/media/sda1/linked"))));
+
+        rename(open(name, QStringLiteral("/media/sda1/") + folder), typed);
+        QCOMPARE(errorTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(QDir(unitFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("settings.ini")});
+        if (folder != QLatin1String("linked"))
+            QCOMPARE(QDir(DeviceRoot::path(QStringLiteral("/media/sda1/") + folder))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                entries);
     }
 
     void aFailedRenameIsShown()

@@ -430,6 +430,45 @@ private Q_SLOTS:
         QTRY_COMPARE(logCaption(dialog), QStringLiteral("update /media/sdc1/power.log"));
     }
 
+    // A stick is outside input: a link at "power.log" never leads the log to
+    // a file of the unit, one that is there or one it would create. The log
+    // is refused as an unwritable one.
+    void logNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<bool>("unitFileExists");
+        QTest::newRow("to a file of the unit") << true;
+        QTest::newRow("to a missing file of the unit") << false;
+    }
+    void logNeverWritesThroughALink()
+    {
+        QFETCH(bool, unitFileExists);
+        const QString unitFile = DeviceRoot::path(QStringLiteral("/home/root/unit.cfg"));
+        const QByteArray unitBytes("the unit's own settings\n");
+        QFile::remove(unitFile);
+        if (unitFileExists) {
+            QVERIFY(QDir().mkpath(QFileInfo(unitFile).absolutePath()));
+            QFile file(unitFile);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(unitBytes) == unitBytes.size());
+        }
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("VET"), QStringLiteral("AB-12")));
+        QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::usbDir(QString()), QStringLiteral("/media/sda1"), 60000);
+        QVERIFY(QFile::link(unitFile, DeviceRoot::path(QStringLiteral("/media/sda1/power.log"))));
+        PowerStatusDialog *dialog = openPower();
+        QVERIFY(dialog);
+        setSetting(S::POWER_LOG, "On");
+        answerReadings({{1, 2, 3, 4, 5, 6}});
+        dialog->getCurrent();
+        if (unitFileExists) {
+            QFile file(unitFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), unitBytes);
+        } else {
+            QVERIFY(!QFileInfo::exists(unitFile));
+        }
+        QCOMPARE(messageText(QStringLiteral("ERROR!")), QStringLiteral("Cannot write to /media/sda1/power.log"));
+        QCOMPARE(Settings::value(S::POWER_LOG).toString(), QStringLiteral("Off"));
+    }
+
     void unwritableDriveIsNamed()
     {
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("VET"), QStringLiteral("AB-12")));

@@ -9,6 +9,7 @@
 #include "BootEnvironment.h"
 #include "ButtonBar.h"
 #include "DeviceRoot.h"
+#include "FileFaults.h"
 #include "HelpDialog.h"
 #include "HelpPages.h"
 #include "HomeMenu.h"
@@ -39,6 +40,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -103,6 +105,12 @@ bool writeFile(const QString &devicePath, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A stick that takes no more data.
+int stickRunsFull(FileFaults::Step step, int, const char *)
+{
+    return step == FileFaults::Step::Write ? ENOSPC : 0;
 }
 
 QByteArray readFile(const QString &devicePath)
@@ -182,7 +190,7 @@ private Q_SLOTS:
             QVERIFY(m_sticks->unplug(QString::fromLatin1(kStick)));
             QTRY_VERIFY_WITH_TIMEOUT(UsbStatus::usbDir(QString()).isEmpty(), 60000);
         }
-        QVERIFY(sim::StubTool::failFrom(DeviceRoot::root(), sim::ShellTools::kCp, 0));
+        FileFaults::setHook(nullptr);
     }
 
     void cleanup()
@@ -442,12 +450,9 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression("/system_logs_\\d{4}_\\d{2}_\\d{2}$").match(target).hasMatch());
         QCOMPARE(readFile(target + "/crash/core.txt"), QByteArray("crash record"));
         QCOMPARE(readFile(target + "/power.log"), QByteArray("power log"));
-        const QList<QStringList> calls = copies().mid(before);
-        QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first(),
-            (QStringList{"-R", DeviceRoot::path(QString::fromLatin1(kSystemFolder)), DeviceRoot::path(target)}));
-        const QString trace =
-            QStringLiteral("TRACE: Executing cp -R %1 %2").arg(QString::fromLatin1(kSystemFolder), target);
+        // No outside program writes onto a stick.
+        QCOMPARE(copies().size(), before);
+        const QString trace = QStringLiteral("TRACE: Copying %1 to %2").arg(QString::fromLatin1(kSystemFolder), target);
         QVERIFY2(captured.contains(trace.toUtf8()), captured.constData());
 
         // The progress dialog runs its time and ends without a message.
@@ -458,36 +463,68 @@ private Q_SLOTS:
         QVERIFY(onTop<SystemMenu>());
     }
 
+    // A stick is outside input: a link where the export writes (here in the
+    // folder an earlier export of the day left) never leads it to a file of
+    // the unit. The day's folder ends up holding the system folder's files,
+    // whole, and nothing else.
+    void exportNeverWritesThroughALinkOnTheStick()
+    {
+        const QString unitFile = QStringLiteral("/home/root/unit.cfg");
+        const QByteArray unitBytes("the unit's own settings\n");
+        QVERIFY(writeFile(unitFile, unitBytes));
+        QVERIFY(writeFile(QString::fromLatin1(kSystemFolder) + "/crash/core.txt", "crash record"));
+        QVERIFY(writeFile(QString::fromLatin1(kSystemFolder) + "/power.log", "power log"));
+        QVERIFY(plugStick());
+        const QString target = UsbStatus::usbDir(QString()) + "/" + SystemMenu::logFolderName(QDate::currentDate());
+        QVERIFY(QDir().mkpath(DeviceRoot::path(target + "/.local_system")));
+        QVERIFY(QFile::link(DeviceRoot::path(unitFile), DeviceRoot::path(target + "/.local_system/power.log")));
+
+        QVERIFY(open<SystemMenu>());
+        QVERIFY(pressNamed(QStringLiteral("Export Logs")));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 5000);
+        QCOMPARE(readFile(unitFile), unitBytes);
+        QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
+        QCOMPARE(readFile(target + "/crash/core.txt"), QByteArray("crash record"));
+        QCOMPARE(readFile(target + "/power.log"), QByteArray("power log"));
+        QCOMPARE(QDir(DeviceRoot::path(target)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"crash", "power.log"}));
+    }
+
     void exportWithoutAStickOnlyShowsTheError()
     {
-        const qsizetype before = copies().size();
         QVERIFY(open<SystemMenu>());
         QVERIFY(pressNamed(QStringLiteral("Export Logs")));
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{QString::fromLatin1(kNoStick)});
         QVERIFY(!bar()->AlreadyThere<ProcessingDialog>());
-        QCOMPARE(copies().size(), before);
+        QVERIFY(!QFileInfo::exists(DeviceRoot::path(QStringLiteral("/media/sda1"))));
     }
 
     void aFailingCopyIsReported()
     {
         QVERIFY(writeFile(QString::fromLatin1(kSystemFolder) + "/power.log", "power log"));
         QVERIFY(plugStick());
-        QVERIFY(sim::StubTool::failFrom(DeviceRoot::root(), sim::ShellTools::kCp, int(copies().size()) + 1));
+        FileFaults::setHook(&stickRunsFull);
         QVERIFY(open<SystemMenu>());
         QVERIFY(pressNamed(QStringLiteral("Export Logs")));
+        // Nothing of the copy is left under the day's name, or beside it.
+        QCOMPARE(QDir(DeviceRoot::path(QStringLiteral("/media/sda1")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
         // Not over the progress dialog, which would swallow the keys that
         // close it: once that has run its time.
         QVERIFY(bar()->AlreadyThere<ProcessingDialog>());
         QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 5000);
-        QTRY_COMPARE(messageTexts(QStringLiteral("ERROR!")).size(), 1);
+        QTRY_COMPARE(messageTexts(QStringLiteral("ERROR!")),
+            QStringList{QStringLiteral("Log export failed. Not all files were exported.")});
         QVERIFY(onTop<MessageDialog>());
     }
 
     void aFailureIsStillReportedWhenHomeEndsTheProgress()
     {
+        QVERIFY(writeFile(QString::fromLatin1(kSystemFolder) + "/power.log", "power log"));
         QVERIFY(plugStick());
-        QVERIFY(sim::StubTool::failFrom(DeviceRoot::root(), sim::ShellTools::kCp, int(copies().size()) + 1));
+        FileFaults::setHook(&stickRunsFull);
         QVERIFY(open<SystemMenu>());
         QVERIFY(pressNamed(QStringLiteral("Export Logs")));
         QVERIFY(onTop<ProcessingDialog>());

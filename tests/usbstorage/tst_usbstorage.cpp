@@ -25,6 +25,7 @@
 #include "Settings.h"
 #include "UsbDialog.h"
 #include "UsbStatus.h"
+#include "UsbStick.h"
 #include "UsbStickSim.h"
 #include "mainwindow.h"
 
@@ -470,7 +471,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(!bar()->AlreadyThere<UsbDialog>());
         QCOMPARE(dialog->title(), QStringLiteral("Backup To USB"));
-        QCOMPARE(dialog->usbPath(), stick);
+        QCOMPARE(UsbStick::named(dialog->locationField()->value()).readOnlyPath(), stick);
         QCOMPARE(dialog->locationField()->label(), QStringLiteral("Backup Location"));
         QVERIFY(picture(QStringLiteral("backup-to-usb")));
         QString topic;
@@ -613,6 +614,65 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_partitions->mounted().isEmpty(), 5000);
         QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
+    }
+
+    // Two sticks: the backup goes to the drive the dialog shows as its
+    // "Backup Location", also when the drives changed while it stood (the
+    // first choice then names another drive); the other is not touched.
+    void backupGoesToTheDriveTheDialogShows_data()
+    {
+        QTest::addColumn<bool>("drivesChange");
+        QTest::addColumn<QString>("chosen"); // empty: what the dialog shows first
+        QTest::newRow("the second one chosen") << false << "USBOWNER";
+        QTest::newRow("the first one after the drives changed") << true << "";
+    }
+    void backupGoesToTheDriveTheDialogShows()
+    {
+        QFETCH(bool, drivesChange);
+        QFETCH(QString, chosen);
+        // The owner's stick is shown chosen; the clinic's must stay as it was.
+        const QString expected = QStringLiteral("/media/sdb1");
+        fillPartitions();
+        const QString clinic = QStringLiteral("/dev/sda1");
+        const QString owner = QStringLiteral("/dev/sdb1");
+        const auto names = [] { return UsbStatus::setupDriveButtons(nullptr, false); };
+        const auto unplugBoth = qScopeGuard([&] {
+            m_sticks->unplug(owner);
+            m_sticks->unplug(clinic);
+        });
+        for (const char *folder : {"/media/sda1", "/media/sdb1"})
+            QVERIFY(QDir(host(QLatin1String(folder))).removeRecursively());
+        QVERIFY(m_sticks->plug(clinic, QStringLiteral("CLINIC"), QStringLiteral("1111-AAAA")));
+        if (!drivesChange)
+            QVERIFY(m_sticks->plug(owner, QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
+        QTRY_COMPARE_WITH_TIMEOUT(names().size(), drivesChange ? 1 : 2, 5000);
+
+        auto *dialog = new BackupRestoreDialog(true);
+        QSignalSpy finished(dialog, &BackupRestoreDialog::finished);
+        QVERIFY(dialog->Install(-1, true));
+        drainDeletes();
+        drainEvents();
+        if (drivesChange) {
+            // The clinic's stick pulled, the owner's plugged, the clinic's
+            // plugged again: now listed after the owner's.
+            QVERIFY(m_sticks->unplug(clinic));
+            QTRY_VERIFY_WITH_TIMEOUT(names().isEmpty(), 5000);
+            QVERIFY(m_sticks->plug(owner, QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
+            QVERIFY(m_sticks->plug(clinic, QStringLiteral("CLINIC"), QStringLiteral("1111-AAAA")));
+            QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{QStringLiteral("USBOWNER"), QStringLiteral("USBCLINIC")}), 5000);
+            drainEvents();
+        } else {
+            dialog->locationField()->setValue(chosen);
+        }
+        QCOMPARE(dialog->locationField()->value(), QStringLiteral("USBOWNER"));
+        dialog->start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+        drainDeletes();
+        drainEvents();
+        QVERIFY(messageTexts(kError).isEmpty());
+        QVERIFY(tree(host(expected + QStringLiteral("/quendal.backup"))).contains(QStringLiteral("mtd/settings/user.cfg")));
+        QCOMPARE(QDir(host(QStringLiteral("/media/sda1"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     void backupTwiceFromTheUsbDialogOpensOne()

@@ -1,0 +1,385 @@
+#include "UsbStick.h"
+
+#include "CpfLog.h"
+#include "DeviceRoot.h"
+#include "FileCopy.h"
+#include "FileFaults.h"
+#include "StagedFiles.h"
+#include "StickNames.h"
+#include "UniqueFd.h"
+#include "UsbDrives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const char *const LogName = "UsbStick";
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QByteArray native(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+// The entries of an open folder in byte order, "." and ".." left out; false
+// with errno.
+bool entriesOf(int folder, QList<QByteArray> &names)
+{
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    errno = error;
+    return error == 0;
+}
+
+// One name of a folder, never a path: no "/", not "." or "..".
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+        && name != QLatin1String("..");
+}
+
+// The copy of a folder of the unit into a new folder on the stick.
+class TreeCopy
+{
+public:
+    explicit TreeCopy(const MountedFolder &stick) : m_stick(stick) { }
+
+    // Copies the entries of from into to (both open folders); 0 or errno.
+    int folder(int from, int to, const QString &path)
+    {
+        QList<QByteArray> names;
+        if (!entriesOf(from, names))
+            return errno;
+        // FAT takes names that differ only in case for one: each entry of the
+        // copy gets a name of its own.
+        QSet<QString> taken;
+        for (const QByteArray &name : std::as_const(names)) {
+            struct stat info {
+            };
+            if (::fstatat(from, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno;
+            const bool isFolder = S_ISDIR(info.st_mode);
+            const QString unitName = QFile::decodeName(name);
+            if (!isFolder && !S_ISREG(info.st_mode)) {
+                CPF_LOG(WARN, LogName) << "left out " << path << '/' << unitName << ": neither a file nor a folder";
+                continue;
+            }
+            const QString base = StickNames::stickName(unitName);
+            QString stickName = base;
+            for (int n = 2; taken.contains(StickNames::key(stickName)); ++n)
+                stickName = StickNames::numbered(base, n, isFolder);
+            taken.insert(StickNames::key(stickName));
+            const int error = isFolder ? subfolder(from, name, to, stickName, path + QLatin1Char('/') + unitName)
+                                       : file(from, name, info.st_size, to, stickName);
+            if (error != 0) {
+                CPF_LOG(ERROR, LogName) << "copying " << path << '/' << unitName
+                                        << " onto the stick failed: " << strerror(error);
+                return error;
+            }
+        }
+        return 0;
+    }
+
+private:
+    int subfolder(int from, const QByteArray &name, int to, const QString &stickName, const QString &path)
+    {
+        const QByteArray target = native(stickName);
+        if (FileFaults::injected(FileFaults::Step::Create, to, target.constData())
+            || ::mkdirat(to, target.constData(), 0777) != 0)
+            return errno;
+        const UniqueFd source(::openat(from, name.constData(), kFolderFlags));
+        if (!source.isValid())
+            return errno;
+        const UniqueFd copy(::openat(to, target.constData(), kFolderFlags));
+        if (!copy.isValid())
+            return errno;
+        return folder(source.get(), copy.get(), path);
+    }
+
+    int file(int from, const QByteArray &name, qint64 size, int to, const QString &stickName)
+    {
+        // Before each file: a stick pulled or seated anew is a failed copy,
+        // never one onto whatever is at its place now.
+        if (!m_stick.isStillThere())
+            return ENODEV;
+        const UniqueFd input(::openat(from, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!input.isValid())
+            return errno;
+        const QByteArray target = native(stickName);
+        UniqueFd output;
+        if (FileFaults::injected(FileFaults::Step::Create, to, target.constData()) == 0)
+            output.reset(::openat(to, target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!output.isValid())
+            return errno;
+        const FileCopy::Result result = FileCopy::copy(input.get(), 0, size, output.get());
+        if (!result.ok)
+            return result.error != 0 ? result.error : EIO; // a source cut short is no whole copy
+        return output.close();
+    }
+
+    const MountedFolder &m_stick;
+};
+
+} // namespace
+
+UsbStick UsbStick::named(const QString &name)
+{
+    const UsbDrives *drives = UsbDrives::instance();
+    return drives ? fromDrive(drives->drive(name)) : UsbStick();
+}
+
+UsbStick UsbStick::holding(const QString &path)
+{
+    const UsbDrives *drives = UsbDrives::instance();
+    if (!drives)
+        return UsbStick();
+    const QString clean = QDir::cleanPath(path);
+    for (const DriveInfo &drive : drives->drives()) {
+        const QString folder = QDir::cleanPath(drive.mountPoint);
+        if (!drive.mountPoint.isEmpty() && (clean == folder || clean.startsWith(folder + QLatin1Char('/'))))
+            return fromDrive(drive);
+    }
+    return UsbStick();
+}
+
+UsbStick UsbStick::fromDrive(const DriveInfo &drive)
+{
+    UsbStick stick;
+    if (drive.mountPoint.isEmpty())
+        return stick;
+    stick.m_name = drive.name;
+    stick.m_folder = QDir::cleanPath(drive.mountPoint);
+    stick.m_device = drive.device;
+    stick.m_uuid = drive.uuid;
+    return stick;
+}
+
+bool UsbStick::isPresent() const
+{
+    const UsbDrives *drives = UsbDrives::instance();
+    if (!drives || m_folder.isEmpty())
+        return false;
+    for (const DriveInfo &drive : drives->drives()) {
+        if (drive.device == m_device && drive.uuid == m_uuid && QDir::cleanPath(drive.mountPoint) == m_folder)
+            return true;
+    }
+    return false;
+}
+
+MountedFolder UsbStick::holdMountFolder() const
+{
+    return isPresent() ? MountedFolder(DeviceRoot::path(m_folder)) : MountedFolder();
+}
+
+MountedFolder UsbStick::open() const
+{
+    MountedFolder stick = holdMountFolder();
+    if (stick.isValid() && stick.isStillThere())
+        return stick;
+    CPF_LOG(ERROR, LogName) << "the stick " << m_name << " is not at " << m_folder << " any more";
+    errno = ENODEV;
+    return MountedFolder();
+}
+
+bool UsbStick::relative(const QString &path, QString *below) const
+{
+    if (m_folder.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    if (clean == m_folder) {
+        below->clear();
+        return true;
+    }
+    if (!clean.startsWith(m_folder + QLatin1Char('/')))
+        return false;
+    *below = clean.mid(m_folder.size() + 1);
+    return true;
+}
+
+int UsbStick::copyTree(const QString &source, const QString &name) const
+{
+    const MountedFolder stick = open();
+    if (!stick.isValid())
+        return ENODEV;
+    const UniqueFd from(::open(native(DeviceRoot::path(source)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!from.isValid()) {
+        const int error = errno;
+        CPF_LOG(ERROR, LogName) << "cannot open " << source << ": " << strerror(error);
+        return error;
+    }
+    const QString target = StickNames::stickName(name);
+    const QString temporary = StagedFiles::temporaryName(target);
+    const QByteArray temporaryName = native(temporary);
+    // What a copy cut short left under the temporary name (a link there
+    // only removed).
+    if (const int error = StagedFiles::removeAt(stick.fd(), temporary))
+        return error;
+    if (FileFaults::injected(FileFaults::Step::Create, stick.fd(), temporaryName.constData())
+        || ::mkdirat(stick.fd(), temporaryName.constData(), 0777) != 0)
+        return errno;
+    const QString aside = QLatin1Char('.') + target + QLatin1String(".old");
+    StagedFiles staged(StagedFiles::Flush::WholeMedium);
+    staged.add(stick.fd(), temporary, stick.fd(), target, StagedFiles::Folder, aside);
+    int error = 0;
+    {
+        const UniqueFd copy(::openat(stick.fd(), temporaryName.constData(), kFolderFlags));
+        error = copy.isValid() ? TreeCopy(stick).folder(from.get(), copy.get(), source) : errno;
+    }
+    if (error == 0 && !stick.isStillThere())
+        error = ENODEV;
+    if (error != 0)
+        return error; // the temporary goes with the staged entry
+    const StagedFiles::Outcome outcome = staged.commit();
+    if (!outcome.ok()) {
+        CPF_LOG(ERROR, LogName) << "putting " << target << " in place on the stick failed: " << strerror(outcome.error);
+        return outcome.error;
+    }
+    // An older copy an interrupted run left set aside is no newer than this
+    // one. The medium flushed once more, so that a stick pulled right away
+    // keeps no copy set aside either (a failure changes nothing of the new
+    // copy, which is on the stick).
+    StagedFiles::removeAt(stick.fd(), aside);
+    stick.flush();
+    return 0;
+}
+
+int UsbStick::append(const QString &name, const QByteArray &header, const QByteArray &data) const
+{
+    if (!isPlainName(name))
+        return EINVAL;
+    const MountedFolder stick = open();
+    if (!stick.isValid())
+        return ENODEV;
+    const QByteArray file = native(StickNames::stickName(name));
+    if (FileFaults::injected(FileFaults::Step::Create, stick.fd(), file.constData()))
+        return errno;
+    // O_NONBLOCK: whatever a stick holds at the name, opening it never waits.
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool created = false;
+    UniqueFd log(::openat(stick.fd(), file.constData(), kFlags));
+    if (!log.isValid() && errno == ENOENT) {
+        log.reset(::openat(stick.fd(), file.constData(), kFlags | O_CREAT | O_EXCL, 0666));
+        created = log.isValid();
+    }
+    if (!log.isValid())
+        return errno;
+    struct stat info {
+    };
+    if (::fstat(log.get(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    if (created) {
+        if (const int error = StagedFiles::writeAll(log.get(), header.constData(), header.size()))
+            return error;
+    }
+    if (const int error = StagedFiles::writeAll(log.get(), data.constData(), data.size()))
+        return error;
+    return log.close();
+}
+
+int UsbStick::remove(const QString &path) const
+{
+    QString below;
+    if (!relative(path, &below) || below.isEmpty())
+        return EINVAL;
+    const MountedFolder stick = open();
+    if (!stick.isValid())
+        return ENODEV;
+    const QFileInfo entry(below);
+    const UniqueFd folder = stick.openFolder(entry.path(), false);
+    if (!folder.isValid())
+        return errno;
+    struct stat info {
+    };
+    if (::fstatat(folder.get(), native(entry.fileName()).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (const int error = StagedFiles::removeAt(folder.get(), entry.fileName()))
+        return error;
+    return stick.flush();
+}
+
+int UsbStick::rename(const QString &folder, const QString &name, const QString &newName, QString *taken) const
+{
+    QString below;
+    if (!relative(folder, &below) || !isPlainName(name))
+        return EINVAL;
+    const QString target = StickNames::stickName(newName);
+    if (taken)
+        *taken = target;
+    const MountedFolder stick = open();
+    if (!stick.isValid())
+        return ENODEV;
+    const UniqueFd dir = stick.openFolder(below, false);
+    if (!dir.isValid())
+        return errno;
+    const QByteArray from = native(name);
+    struct stat info {
+    };
+    if (::fstatat(dir.get(), from.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    QList<QByteArray> entries;
+    if (!entriesOf(dir.get(), entries))
+        return errno;
+    // A name typed by the user: it must not meet another entry, as FAT
+    // compares names.
+    const QString key = StickNames::key(target);
+    for (const QByteArray &entry : std::as_const(entries)) {
+        if (entry != from && StickNames::key(QFile::decodeName(entry)) == key)
+            return EEXIST;
+    }
+    if (target == name)
+        return 0;
+    const QByteArray to = native(target);
+    if (FileFaults::injected(FileFaults::Step::Rename, dir.get(), from.constData()))
+        return errno;
+    if (StickNames::key(QFile::decodeName(from)) == key) {
+        // A new case of the entry's own name: FAT finds the entry itself
+        // under it and takes the rename for none, so the entry goes by way
+        // of a hidden name (and back to its own when the second step fails).
+        const QByteArray between = native(StagedFiles::temporaryName(target));
+        if (::renameat(dir.get(), from.constData(), dir.get(), between.constData()) != 0)
+            return errno;
+        if (::renameat(dir.get(), between.constData(), dir.get(), to.constData()) != 0) {
+            const int error = errno;
+            ::renameat(dir.get(), between.constData(), dir.get(), from.constData());
+            return error;
+        }
+        return stick.flush();
+    }
+    // Never onto an entry that came since the look above, where the file
+    // system can tell.
+    if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without the flag: the look above found no entry.
+        if (::renameat(dir.get(), from.constData(), dir.get(), to.constData()) != 0)
+            return errno;
+    }
+    return stick.flush();
+}

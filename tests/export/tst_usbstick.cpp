@@ -1,0 +1,282 @@
+// The stick handle's own writes (the log export's tree copy, the power log's
+// append, the review browser's delete and rename) against the stand-in
+// stick and the drive service: a link anywhere on the stick never leads to
+// a file of the unit, every name written is one FAT holds, a failed copy
+// leaves what was there, and a stick that is no longer there is never
+// written.
+
+#include "FileFaults.h"
+#include "UsbDrives.h"
+#include "UsbStick.h"
+
+#include "FolderListing.h"
+#include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+const QString kStick = QStringLiteral("/media/sda1");
+const QString kSource = QStringLiteral("/home/root/veltrin_data/.local_system");
+const QString kUnit = QStringLiteral("/home/root/unit");
+
+int stickRunsFull(FileFaults::Step step, int, const char *)
+{
+    return step == FileFaults::Step::Write ? ENOSPC : 0;
+}
+} // namespace
+
+class TestUsbStick : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDeviceRoot> m_root;
+    std::unique_ptr<sim::UsbStickSim> m_sticks;
+    std::unique_ptr<UsbDrives> m_drives;
+
+    QString host(const QString &devicePath) const { return m_root->file(devicePath); }
+    QString stick(const QString &relative = QString()) const
+    {
+        return host(kStick) + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+    }
+    bool write(const QString &hostPath, const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(hostPath).absolutePath());
+        QFile file(hostPath);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    static QByteArray read(const QString &hostPath)
+    {
+        QFile file(hostPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Every entry below a host folder with its kind and content: links as
+    // their targets, folders by name, files by their bytes.
+    static QStringList snapshot(const QString &folder)
+    {
+        QStringList entries;
+        for (const QString &entry : entriesBelow(folder, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            const QFileInfo info(folder + QLatin1Char('/') + entry);
+            if (info.isSymLink())
+                entries << entry + QStringLiteral(" -> ") + info.symLinkTarget();
+            else if (info.isDir())
+                entries << entry + QLatin1Char('/');
+            else
+                entries << entry + QLatin1Char('=') + QString::fromLatin1(read(info.filePath()));
+        }
+        return entries;
+    }
+    // A link on the stick at relative to a file or folder of the unit.
+    bool plant(const QString &relative, const QString &unitRelative = QString()) const
+    {
+        QDir().mkpath(QFileInfo(stick(relative)).absolutePath());
+        return QFile::link(host(kUnit) + (unitRelative.isEmpty() ? QString() : QLatin1Char('/') + unitRelative),
+            stick(relative));
+    }
+    QStringList topOfStick() const
+    {
+        return QDir(stick()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<TestDeviceRoot>();
+        m_sticks = std::make_unique<sim::UsbStickSim>(m_root->path());
+        QVERIFY(m_sticks->install());
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
+        m_drives = std::make_unique<UsbDrives>();
+        QTRY_COMPARE(m_drives->usbDir(QString()), kStick);
+        QVERIFY(write(host(kUnit + QStringLiteral("/settings.ini")), "[unit]\nkeep=1\n"));
+        QVERIFY(write(host(kSource + QStringLiteral("/crash/core.txt")), "crash record"));
+        QVERIFY(write(host(kSource + QStringLiteral("/power.log")), "power log"));
+    }
+    void cleanup()
+    {
+        FileFaults::setHook(nullptr);
+        m_drives.reset();
+        m_sticks.reset();
+        m_root.reset();
+    }
+
+    void aHandleNamesTheDriveItWasMadeFor()
+    {
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
+        QTRY_COMPARE(m_drives->mountedDriveNames().size(), 2);
+        QCOMPARE(UsbStick::named(QString()).readOnlyPath(), QStringLiteral("/media/sdb1"));
+        QCOMPARE(UsbStick::named(QStringLiteral("USBSTICK")).readOnlyPath(), kStick);
+        QCOMPARE(UsbStick::named(QStringLiteral("USBSTICK")).name(), QStringLiteral("USBSTICK"));
+        QCOMPARE(UsbStick::holding(QStringLiteral("/media/sdb1/a/b.jpg")).name(), QStringLiteral("USBOWNER"));
+        QVERIFY(!UsbStick::named(QStringLiteral("USBOTHER")).isValid());
+        QVERIFY(!UsbStick::holding(QStringLiteral("/media/sdc1/a.jpg")).isValid());
+    }
+
+    // A link at any name the tree copy touches (its temporary, the name the
+    // previous copy is set aside under, the folder's own name, a file of the
+    // previous copy): the unit keeps every file, and the stick holds the
+    // source's tree, whole, under the folder's name and nothing beside it.
+    void copyTreeReplacesTheFolderWholeAndNeverFollowsALink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("to"); // below the unit's folder
+        QTest::newRow("temporary") << ".logs.tmp" << "";
+        QTest::newRow("set aside") << ".logs.old" << "";
+        QTest::newRow("the folder's name") << "logs" << "";
+        QTest::newRow("a file of the previous copy") << "logs/power.log" << "settings.ini";
+        QTest::newRow("a folder of the previous copy") << "logs/crash" << "";
+    }
+    void copyTreeReplacesTheFolderWholeAndNeverFollowsALink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, to);
+        if (link.startsWith(QLatin1String("logs/")))
+            QVERIFY(write(stick(QStringLiteral("logs/old.txt")), "an earlier export"));
+        QVERIFY(plant(link, to));
+        const QStringList unit = snapshot(host(kUnit));
+        QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), 0);
+        QCOMPARE(snapshot(host(kUnit)), unit);
+        QCOMPARE(topOfStick(), QStringList{QStringLiteral("logs")});
+        QVERIFY(!QFileInfo(stick(QStringLiteral("logs"))).isSymLink());
+        QCOMPARE(snapshot(stick(QStringLiteral("logs"))), snapshot(host(kSource)));
+    }
+
+    // Names as FAT holds them: refused characters and a trailing dot become
+    // "_", two names FAT takes for one get numbers, and what is neither a
+    // file nor a folder is left out.
+    void copyTreeWritesNamesFatHolds()
+    {
+        QVERIFY(QDir(host(kSource)).removeRecursively());
+        QVERIFY(write(host(kSource + QStringLiteral("/a:b.log")), "colon"));
+        QVERIFY(write(host(kSource + QStringLiteral("/Rex./x.txt")), "dot"));
+        QVERIFY(write(host(kSource + QStringLiteral("/X.log")), "upper"));
+        QVERIFY(write(host(kSource + QStringLiteral("/x.log")), "lower"));
+        QVERIFY(QFile::link(host(kUnit + QStringLiteral("/settings.ini")), host(kSource + QStringLiteral("/link.log"))));
+        QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), 0);
+        QCOMPARE(snapshot(stick(QStringLiteral("logs"))),
+            (QStringList{"Rex_/", "Rex_/x.txt=dot", "X.log=upper", "a_b.log=colon", "x~2.log=lower"}));
+    }
+
+    void aFailedCopyLeavesWhatWasThere()
+    {
+        QVERIFY(write(stick(QStringLiteral("logs/old.txt")), "an earlier export"));
+        FileFaults::setHook(&stickRunsFull);
+        QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), ENOSPC);
+        QCOMPARE(topOfStick(), QStringList{QStringLiteral("logs")});
+        QCOMPARE(snapshot(stick(QStringLiteral("logs"))), QStringList{QStringLiteral("old.txt=an earlier export")});
+    }
+
+    // The header only into a new file; never through a link, to a file of
+    // the unit or to where one would be made; only into a regular file.
+    void appendWritesTheHeaderOnceAndNeverThroughALink_data()
+    {
+        QTest::addColumn<QString>("before"); // what stands at the name
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("nothing") << "" << true << QByteArray("head\nline\n");
+        QTest::newRow("the log") << "file" << true << QByteArray("earlier\nline\n");
+        QTest::newRow("a link to a file of the unit") << "link" << false << QByteArray();
+        QTest::newRow("a link to a missing file of the unit") << "dangling" << false << QByteArray();
+        QTest::newRow("a folder") << "folder" << false << QByteArray();
+    }
+    void appendWritesTheHeaderOnceAndNeverThroughALink()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, after);
+        if (before == QLatin1String("file"))
+            QVERIFY(write(stick(QStringLiteral("power.log")), "earlier\n"));
+        else if (before == QLatin1String("link"))
+            QVERIFY(plant(QStringLiteral("power.log"), QStringLiteral("settings.ini")));
+        else if (before == QLatin1String("dangling"))
+            QVERIFY(plant(QStringLiteral("power.log"), QStringLiteral("missing.log")));
+        else if (before == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(stick(QStringLiteral("power.log"))));
+        const QStringList unit = snapshot(host(kUnit));
+        const int error = UsbStick::named(QString()).append(QStringLiteral("power.log"), "head\n", "line\n");
+        QCOMPARE(error == 0, ok);
+        QCOMPARE(snapshot(host(kUnit)), unit);
+        if (ok)
+            QCOMPARE(read(stick(QStringLiteral("power.log"))), after);
+    }
+
+    // The review browser's delete and rename on the stick: never through a
+    // link on the way, a link itself removed (never what it points at), a
+    // new name as FAT holds it and never one that meets another entry case
+    // aside, nothing outside the stick.
+    void removeAndRenameKeepToTheStick_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path"); // a device path: the entry, or the folder of a rename
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<int>("error"); // -1: any failure
+        QTest::addColumn<QStringList>("visit"); // the entries of "visit" afterwards
+        const QStringList all{"Other.jpg=", "inner/", "inner/unit -> UNIT", "scan.jpg="};
+        QTest::newRow("remove through a link") << "remove" << "/media/sda1/linked/settings.ini" << "" << "" << -1 << all;
+        QTest::newRow("remove a link") << "remove" << "/media/sda1/visit/inner/unit" << "" << "" << 0
+                                       << QStringList{"Other.jpg=", "inner/", "scan.jpg="};
+        QTest::newRow("remove a folder holding a link") << "remove" << "/media/sda1/visit/inner" << "" << "" << 0
+                                                        << QStringList{"Other.jpg=", "scan.jpg="};
+        QTest::newRow("remove the stick itself") << "remove" << "/media/sda1" << "" << "" << EINVAL << all;
+        QTest::newRow("remove beside the stick") << "remove" << "/home/root/unit/settings.ini" << "" << "" << EINVAL
+                                                 << all;
+        QTest::newRow("rename through a link") << "rename" << "/media/sda1/linked" << "settings.ini" << "moved.ini" << -1
+                                               << all;
+        QTest::newRow("rename onto another entry, case aside")
+            << "rename" << "/media/sda1/visit" << "scan.jpg" << "other.jpg" << EEXIST << all;
+        QTest::newRow("rename to a name FAT refuses")
+            << "rename" << "/media/sda1/visit" << "scan.jpg" << "a:b." << 0
+            << QStringList{"Other.jpg=", "a_b_=", "inner/", "inner/unit -> UNIT"};
+        QTest::newRow("rename out of the folder")
+            << "rename" << "/media/sda1/visit" << "../scan.jpg" << "x.jpg" << EINVAL << all;
+    }
+    void removeAndRenameKeepToTheStick()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, newName);
+        QFETCH(int, error);
+        QFETCH(QStringList, visit);
+        QVERIFY(write(stick(QStringLiteral("visit/scan.jpg")), ""));
+        QVERIFY(write(stick(QStringLiteral("visit/Other.jpg")), ""));
+        QVERIFY(plant(QStringLiteral("visit/inner/unit")));
+        QVERIFY(plant(QStringLiteral("linked")));
+        const QStringList unit = snapshot(host(kUnit));
+        const UsbStick handle = UsbStick::named(QString());
+        const int got =
+            operation == QLatin1String("remove") ? handle.remove(path) : handle.rename(path, name, newName);
+        if (error < 0)
+            QVERIFY(got != 0);
+        else
+            QCOMPARE(got, error);
+        QCOMPARE(snapshot(host(kUnit)), unit);
+        QCOMPARE(snapshot(stick(QStringLiteral("visit"))), visit.replaceInStrings(QStringLiteral("UNIT"), host(kUnit)));
+    }
+
+    // The drive pulled and its mount folder left behind (a folder of the
+    // unit's own storage now): the handle made before writes nothing there.
+    void aStickNoLongerThereIsNeverWritten()
+    {
+        const UsbStick handle = UsbStick::named(QString());
+        QVERIFY(handle.isPresent());
+        QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
+        QTRY_COMPARE(m_drives->usbDir(QString()), QString());
+        QVERIFY(QDir().mkpath(stick(QStringLiteral("visit"))));
+        QVERIFY(!handle.isPresent());
+        QCOMPARE(handle.copyTree(kSource, QStringLiteral("logs")), ENODEV);
+        QCOMPARE(handle.append(QStringLiteral("power.log"), "head\n", "line\n"), ENODEV);
+        QCOMPARE(handle.rename(kStick, QStringLiteral("visit"), QStringLiteral("other")), ENODEV);
+        QCOMPARE(handle.remove(kStick + QStringLiteral("/visit")), ENODEV);
+        QCOMPARE(topOfStick(), QStringList{QStringLiteral("visit")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsbStick)
+#include "tst_usbstick.moc"
