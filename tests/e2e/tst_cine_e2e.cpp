@@ -141,7 +141,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.05, 30000);
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_save_video_zol3.png")));
-        QVERIFY(press(kSave));
+        // The clip's save is polled the same way: not press().
+        QVERIFY(m_run->sendKey(kSave));
+        QVERIFY(m_run->roundTrip());
         QStringList after;
         QTRY_VERIFY_WITH_TIMEOUT((after = filesUnder(onUnit(m_folder), QStringLiteral(".mp4"))
                                          + filesUnder(onUnit(m_folder), QStringLiteral(".avi")))
