@@ -503,7 +503,12 @@ public:
 
     // A key (sendKey), handled (roundTrip), and what it set off arrived at
     // the control manager (Unit::waitQuiet); times presses of the same key.
-    // False when a step failed.
+    // False when a step failed. The quiet only keeps one key's requests
+    // apart from the next's: a check that a key asked nothing never rests on
+    // it, but waits for a request a later key makes (the front end takes
+    // keys in turn and sends in order). A key that sets off requests for as
+    // long as something runs (a save's progress polled) is sent with
+    // sendKey and roundTrip instead.
     bool press(int key, int times = 1)
     {
         for (int i = 0; i < times; ++i)

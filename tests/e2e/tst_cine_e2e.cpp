@@ -125,7 +125,12 @@ private Q_SLOTS:
         const QStringList before =
             filesUnder(onUnit(m_folder), QStringLiteral(".mp4")) + filesUnder(onUnit(m_folder), QStringLiteral(".avi"));
         cm().clearReceived();
-        QVERIFY(press(kSaveCine));
+        // Not press(): the flush's progress is polled for as long as the
+        // clip takes to write, so the control manager does not fall quiet
+        // until it is written, which a loaded machine can make long. The key
+        // taken and handled is enough; what follows waits for the requests.
+        QVERIFY(m_run->sendKey(kSaveCine));
+        QVERIFY(m_run->roundTrip());
         QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("play 1 | save cine"), 10000);
         // The flush's progress, polled, ends with the confirmation sound;
         // the save dialog follows it: it covers part of the image.
@@ -135,7 +140,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(coveredShare() > 0.05, 30000);
         QVERIFY(m_run->unit.waitQuiet());
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/cine_save_video_zol3.png")));
-        QVERIFY(press(kSave));
+        // The clip's save is polled the same way: not press().
+        QVERIFY(m_run->sendKey(kSave));
+        QVERIFY(m_run->roundTrip());
         QStringList after;
         QTRY_VERIFY_WITH_TIMEOUT((after = filesUnder(onUnit(m_folder), QStringLiteral(".mp4"))
                                          + filesUnder(onUnit(m_folder), QStringLiteral(".avi")))

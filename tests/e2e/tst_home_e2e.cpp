@@ -62,6 +62,17 @@ class TestHomeEndToEnd : public EndToEndTest
 
     bool beeped() { return m_run->unit.sounds().contains(AUDIO_ERROR); }
 
+    // The later event of a "nothing written" check on the one-row layout:
+    // the direction key pressed, and its write arrived. The front end takes
+    // keys in turn and sends its requests in order, so whatever the keys
+    // before it set off has reached the control manager by then.
+    bool directionKeyWrote()
+    {
+        const qsizetype before = writes(S::SCAN_DIRECTION).size();
+        return press(kDirection)
+            && QTest::qWaitFor([&] { return writes(S::SCAN_DIRECTION).size() > before; }, 10000);
+    }
+
     void limits(S::SettingId id, const char *value, int minimum, int maximum, bool enabled = true)
     {
         cm().setLimits(id, S::SettingLimits(QVariant(QByteArray(value)), minimum, maximum, 1, enabled), true);
@@ -120,6 +131,8 @@ private Q_SLOTS:
     void tgcOpensItsSlidersAndTheKeyClosesThem()
     {
         limits(S::TGC1, "0", -27, 27);
+        limits(S::SCAN_DIRECTION, "3", 0, 3);
+        QVERIFY(m_run->frontEndHas(S::SCAN_DIRECTION, "3"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(kTgc));
@@ -128,6 +141,7 @@ private Q_SLOTS:
         QVERIFY(press(kTgc));
         cm().clearReceived();
         QVERIFY(press(Qt::Key_Right));
+        QVERIFY(directionKeyWrote());
         QVERIFY(writes(S::TGC1).isEmpty());
     }
 
@@ -180,11 +194,14 @@ private Q_SLOTS:
     {
         limits(S::GAIN, "27", 0, 54, false);
         limits(S::TGC1, "0", -27, 27);
+        limits(S::SCAN_DIRECTION, "3", 0, 3);
+        QVERIFY(m_run->frontEndHas(S::SCAN_DIRECTION, "3"));
         QVERIFY(m_run->unit.waitQuiet());
         cm().clearReceived();
         QVERIFY(press(kTgc));
         QVERIFY(beeped());
         QVERIFY(press(Qt::Key_Right));
+        QVERIFY(directionKeyWrote());
         QVERIFY(writes(S::TGC1).isEmpty());
         limits(S::GAIN, "27", 0, 54, true);
     }
@@ -232,9 +249,11 @@ private Q_SLOTS:
         QVERIFY(press(Qt::Key_Home));
         cm().clearReceived();
         QVERIFY(press(m_twoRows ? kTwoRowUpRight : kFreq));
-        QVERIFY2(trace().isEmpty(), qPrintable(trace().join(u'|')));
+        // The blank key asked nothing: the view mode "Dual" asks first, on
+        // the key after it, is the first request the control manager got.
         QVERIFY(press(m_twoRows ? kTwoRowNoProbeDual : kNoProbeDual));
-        QVERIFY2(trace().contains(QStringLiteral("view 1 full 0")), qPrintable(trace().join(u'|')));
+        QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("view 1 full 0")), 10000);
+        QVERIFY2(trace().indexOf(QStringLiteral("view 1 full 0")) == 0, qPrintable(trace().join(u'|')));
         cm().clearReceived();
         QVERIFY(press(m_twoRows ? kTwoRowBack : kBack));
         QVERIFY2(trace().contains(QStringLiteral("view 0 full 0")), qPrintable(trace().join(u'|')));

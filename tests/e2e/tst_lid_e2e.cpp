@@ -229,7 +229,11 @@ private Q_SLOTS:
         // the focus.
         cm().clearReceived();
         QVERIFY(press(Qt::Key_Down, 3));
-        QVERIFY(press(kReturn));
+        // Not press(): the save's progress is polled for as long as the clip
+        // takes to write, so the control manager does not fall quiet until
+        // it is written, which a loaded machine can make long.
+        QVERIFY(m_run->sendKey(kReturn));
+        QVERIFY(m_run->roundTrip());
         QTRY_VERIFY_WITH_TIMEOUT(trace().contains(QStringLiteral("save clip")), 30000);
         QCOMPARE(trace().filter(QStringLiteral("save ")), (QStringList{"save cine", "save clip"}));
         QVERIFY(polls() >= 100 / sim::SaveWriter::kClimbStep);

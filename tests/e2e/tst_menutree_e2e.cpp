@@ -205,10 +205,10 @@ private Q_SLOTS:
         QVERIFY(press(kHome));
         cm().clearReceived();
         QVERIFY(press(kTraining));
-        // The root has no clip: live scanning, which already shows.
-        QVERIFY(shown().isEmpty());
+        // The root has no clip: live scanning, which already shows. So the
+        // clip of F1, the key after it, is the first thing shown.
         QVERIFY(press(kF1));
-        QCOMPARE(shown(), QStringList{kTrainingRoot + QStringLiteral("/F1/Kidney.avi")});
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList{kTrainingRoot + QStringLiteral("/F1/Kidney.avi")}, 10000);
         QVERIFY(QDir().mkpath(QStringLiteral(RENDER_DIR)));
         QVERIFY(m_run->unit.screen().save(QStringLiteral(RENDER_DIR "/training_kidney_zol3.png")));
         cm().clearReceived();

@@ -108,8 +108,9 @@ endfunction()
 # veltrin_layering_check(NAME TARGETS target... [VIOLATION regex]): one CTest
 # check of the given targets; a target that does not exist (yet) is skipped.
 # With VIOLATION (one target) the check must report exactly one violation,
-# matching regex after "layering violation: <target>: ": a check that fails
-# for another reason (a missing rule, a crash, another violation) fails.
+# matching regex after "layering violation: <target>: ", and fail: a check
+# that fails for another reason (a missing rule, a crash, another violation)
+# or reports the violation and passes fails.
 function(veltrin_layering_check name)
   cmake_parse_arguments(C "" "VIOLATION" "TARGETS" ${ARGN})
   set(_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
@@ -125,11 +126,13 @@ function(veltrin_layering_check name)
     endif()
   endforeach()
   string(REPLACE ";" "|" _manifest_arg "${_manifests}")
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DRULES=${_rules}" "-DMANIFESTS=${_manifest_arg}"
-    -P "${_veltrin_layering_script}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT 60)
+  set(_command ${CMAKE_COMMAND} "-DRULES=${_rules}" "-DMANIFESTS=${_manifest_arg}" -P "${_veltrin_layering_script}")
   if(C_VIOLATION)
-    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION
-      "layering violation: ${C_TARGETS}: ${C_VIOLATION}\n.*layering: 1 violation\\(s\\) in ")
+    veltrin_rejected_fixture(NAME ${name}
+      EXPECT "layering violation: ${C_TARGETS}: ${C_VIOLATION}\n.*layering: 1 violation\\(s\\) in "
+      COMMAND ${_command})
+  else()
+    add_test(NAME ${name} COMMAND ${_command})
   endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 60)
 endfunction()

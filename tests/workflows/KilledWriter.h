@@ -1,75 +1,141 @@
 #pragma once
 
-// A writer process killed at a point it reports, for the tests that a file
-// stays whole whenever its writer dies. The writer prints "begin" before each
-// write and "end" after it; the kill follows the writer's own report, so the
-// tests do not depend on how fast the machine is.
+// A writer process killed at a step of its writes, for the tests that a file
+// stays whole whenever its writer dies. A stored file's write goes through
+// the steps FileFaults names (its temporary created, a leftover temporary
+// removed, written, checked, flushed, renamed, its folder flushed), and only
+// those steps change what lies on the medium: the fd-level work between two
+// of them (a permission set, a close) changes no name. A kill just before
+// each step of a write therefore leaves every state a crash or a power cut
+// can leave under the file's name. The writer counts the steps it takes from
+// the start of the write it is told and holds still (SIGSTOP) before the one
+// it is told to die at, saying which; the test then kills it (SIGKILL).
+// Nothing depends on how fast the machine is, and a write's every step is met
+// with a few runs.
+//
+// The writer prints "begin" before each write and "end" after it.
 
+#include "FileFaults.h"
 #include "ProcessControl.h"
 
 #include <QByteArray>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace killedwriter {
 
-// The lines a writer prints around each write, as the writers spell them.
+// The lines a writer prints, as the writers spell them.
 inline void report(const char *line)
 {
     const std::size_t length = std::char_traits<char>::length(line);
-    // Unbuffered: a line must leave before the write it announces.
+    // Unbuffered: a line must leave before the step it announces.
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, length);
 }
 
+inline const char *stepName(FileFaults::Step step)
+{
+    switch (step) {
+    case FileFaults::Step::Create: return "Create";
+    case FileFaults::Step::Read: return "Read";
+    case FileFaults::Step::Write: return "Write";
+    case FileFaults::Step::Check: return "Check";
+    case FileFaults::Step::FlushFile: return "FlushFile";
+    case FileFaults::Step::FlushMedium: return "FlushMedium";
+    case FileFaults::Step::Rename: return "Rename";
+    case FileFaults::Step::FlushFolder: return "FlushFolder";
+    case FileFaults::Step::Remove: return "Remove";
+    }
+    return "?";
+}
+
+namespace detail {
+inline int s_writesBegun = 0;
+inline int s_holdInWrite = 0;
+inline int s_stepsLeft = 0;
+inline int holdBeforeStep(FileFaults::Step step, int, const char *)
+{
+    if (s_holdInWrite > 0 && s_writesBegun >= s_holdInWrite && --s_stepsLeft == 0) {
+        const std::string line = std::string("at ") + stepName(step) + '\n';
+        report(line.c_str());
+        ::raise(SIGSTOP);
+    }
+    return 0; // every step runs for real
+}
+} // namespace detail
+
+// In the writer, around each write.
+inline void beginWrite()
+{
+    ++detail::s_writesBegun;
+    // Writes that take no steps any more (a file written in place, say)
+    // end the writer rather than leave the test waiting for it.
+    if (detail::s_holdInWrite > 0 && detail::s_writesBegun > detail::s_holdInWrite + 100) {
+        report("no step where told to hold\n");
+        std::_Exit(3);
+    }
+    report("begin\n");
+}
+inline void endWrite()
+{
+    report("end\n");
+}
+
+// In the writer, before its first write: from its arguments after the path
+// (write, step), it holds still before the step-th step it takes from the
+// start of its write-th write on (both counted from 1).
+inline void holdAsTold(int argc, char **argv)
+{
+    if (argc < 4)
+        return;
+    detail::s_holdInWrite = std::atoi(argv[2]);
+    detail::s_stepsLeft = std::atoi(argv[3]);
+    FileFaults::setHook(&detail::holdBeforeStep);
+}
+
 struct Kill {
-    bool ok = false; // the writer started, reported and was killed
-    bool duringWrite = false; // its last report was "begin": it died inside a write
+    bool ok = false; // the writer started, held still at the step and was killed
+    QByteArray step; // the step it was about to take ("Create", "Rename", ...)
+    int writesBegun = 0; // writes it began
     int writesDone = 0; // writes it reported ended
     QByteArray output;
+    // It died inside a write, not between two.
+    bool duringWrite() const { return writesBegun > writesDone; }
 };
 
-// Starts program on arguments, waits until it has begun write number `begins`
-// (1 for its first), and kills it (SIGKILL) while it is held still
-// (SIGSTOP). Before that it goes through up to maxSteps stops and starts
-// again, each letting it run on for whatever the system gives it until the
-// next stop, so that the kill lands at different points inside the write
-// without the test timing anything; what it had written out by the last stop
-// tells where it died.
-inline Kill killDuringWrite(
-    const QString &program, const QStringList &arguments, int begins, QRandomGenerator &random, int maxSteps)
+// Starts program on path, waits until it holds still before the step-th
+// step from the start of its write-th write on, and kills it.
+inline Kill killBeforeStep(const QString &program, const QString &path, int write, int step)
 {
     Kill kill;
     QProcess writer;
-    writer.start(program, arguments);
+    writer.start(program, {path, QString::number(write), QString::number(step)});
     if (!writer.waitForStarted())
         return kill;
-    int begun = 0;
-    while (begun < begins) {
-        // No time limit: the writer reports, or it ends and the wait fails.
+    while (!kill.output.contains("at ") || !kill.output.endsWith('\n')) {
+        // No time limit: the writer reaches the step, or it ends and the
+        // wait fails.
         if (!writer.waitForReadyRead(-1))
             return kill;
         kill.output += writer.readAllStandardOutput();
-        begun = int(kill.output.count("begin\n"));
     }
     const qint64 pid = writer.processId();
-    for (int step = random.bounded(maxSteps + 1); step > 0; --step) {
-        if (!ProcessControl::stop(pid))
-            return kill;
-        ProcessControl::resume(pid);
-    }
     if (!ProcessControl::stop(pid))
         return kill;
     ::kill(pid_t(pid), SIGKILL);
     if (!writer.waitForFinished(-1) || writer.exitStatus() != QProcess::CrashExit)
         return kill;
     kill.output += writer.readAllStandardOutput();
+    const qsizetype at = kill.output.lastIndexOf("at ");
+    kill.step = kill.output.mid(at + 3, kill.output.indexOf('\n', at) - at - 3);
+    kill.writesBegun = int(kill.output.count("begin\n"));
     kill.writesDone = int(kill.output.count("end\n"));
-    kill.duringWrite = kill.output.endsWith("begin\n");
-    kill.ok = true;
+    kill.ok = !kill.step.isEmpty();
     return kill;
 }
 } // namespace killedwriter

@@ -1,6 +1,8 @@
 // Adds numbered rows to the results file at the path given until it is
 // killed: the writer a crash or a power cut interrupts. Each row's write is
-// reported ("begin", "end") so that the test can kill it inside one.
+// reported ("begin", "end"), and the writer holds still before the step
+// its arguments after the path name (a write, a step from its start), so
+// that the test can kill it there.
 
 #include "KilledWriter.h"
 #include "ReproResultsFile.h"
@@ -14,6 +16,7 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
+    killedwriter::holdAsTold(argc, argv);
     const QByteArray header = ReproResultsFile::header(
         QStringLiteral("Clinic"), QStringLiteral("2019Mar05_14.30"), QStringLiteral("Herd, north"));
     qsizetype rows = 0;
@@ -24,9 +27,9 @@ int main(int argc, char **argv)
         const QByteArray row = ReproResultsFile::row({QStringLiteral("10:00:00"), QString::number(rows),
             QStringLiteral("tag \"2\""), QStringLiteral("Group 1"), QString::number(rows), QStringLiteral("1"),
             QStringLiteral("%1_Group 1_0.jpg").arg(rows)});
-        killedwriter::report("begin\n");
+        killedwriter::beginWrite();
         if (!ReproResultsFile::append(path, header, row))
             return 1;
-        killedwriter::report("end\n");
+        killedwriter::endWrite();
     }
 }

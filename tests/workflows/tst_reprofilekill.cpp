@@ -1,12 +1,15 @@
 // The results file stays whole when its writer dies at any moment: a reader
 // finds the rows before a write or after it, never a part of one. The writer
-// is killed inside its writes, at points it reports.
+// is killed before each step of its first writes in turn (KilledWriter.h):
+// the states a crash can leave under the file's name are the states between
+// those steps.
 
 #include "KilledWriter.h"
 #include "ReproResultsFile.h"
 
 #include <QFile>
-#include <QRandomGenerator>
+#include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,36 +41,58 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Herd.csv"));
-        QRandomGenerator random(20190305);
+        // The first row writes of a run: the first makes the file (in the
+        // first run) or adds to what a run before left, removing the
+        // temporary it left; the others add to the run's own. Each
+        // is killed before each of its steps in turn, and once before the
+        // next write's first.
+        constexpr int kWrites = 3;
+        QMap<int, QSet<QByteArray>> stepsKilled; // by write, 1 for the first
         qsizetype before = 0;
-        int insideWrites = 0;
-        for (int run = 0; run < 250; ++run) {
-            // Killed inside its first, second or third row's write, at a
-            // point that varies within the write.
-            const killedwriter::Kill kill =
-                killedwriter::killDuringWrite(QStringLiteral(WRITER), {path}, 1 + run % 3, random, 200);
-            QVERIFY2(kill.ok, kill.output.constData());
-            insideWrites += kill.duringWrite;
-            QFile file(path);
-            if (!file.exists()) {
-                QVERIFY(before == 0 && kill.writesDone == 0);
-                continue;
+        // A run killed inside its first write, before the data, leaves its
+        // temporary behind as a crash does: the first write of every run
+        // after it meets a leftover (until one gets past its rename).
+        const killedwriter::Kill leftover = killedwriter::killBeforeStep(QStringLiteral(WRITER), path, 1, 2);
+        QVERIFY2(leftover.ok, leftover.output.constData());
+        for (int write = 1; write <= kWrites; ++write) {
+            for (int step = 1;; ++step) {
+                QVERIFY2(step <= 20, "a write of more steps than any stored file's");
+                const killedwriter::Kill kill =
+                    killedwriter::killBeforeStep(QStringLiteral(WRITER), path, write, step);
+                QVERIFY2(kill.ok, kill.output.constData());
+                const bool pastTheWrite = kill.writesBegun > write;
+                if (!pastTheWrite)
+                    stepsKilled[write] << kill.step;
+                QFile file(path);
+                if (!file.exists()) {
+                    QVERIFY(before == 0 && kill.writesDone == 0);
+                    continue;
+                }
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.readAll();
+                qsizetype rows = 0;
+                QVERIFY2(whole(bytes, &rows), bytes.right(300).constData());
+                // No row is ever lost once written: every row a write
+                // reported done is there, and at most the one cut short
+                // besides them.
+                QVERIFY2(rows == before + kill.writesDone || rows == before + kill.writesDone + 1,
+                    qPrintable(QStringLiteral("%1 rows after %2").arg(rows).arg(before)));
+                before = rows;
+                if (pastTheWrite)
+                    break;
             }
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            qsizetype rows = 0;
-            QVERIFY2(whole(bytes, &rows), bytes.right(300).constData());
-            // No row is ever lost once written: every row a write reported
-            // done is there, and at most the one cut short besides them.
-            QVERIFY2(rows == before + kill.writesDone || rows == before + kill.writesDone + 1,
-                qPrintable(QStringLiteral("%1 rows after %2").arg(rows).arg(before)));
-            before = rows;
         }
-        // The kills hit the writes themselves, not only the gaps between
-        // them, and rows were added.
-        QVERIFY2(insideWrites > 0, qPrintable(QString::number(insideWrites)));
+        // Every step of every one of those writes was met, a temporary a
+        // killed run left behind was met by the next run's write, and rows
+        // were added.
+        const QSet<QByteArray> everyStep{"Create", "Write", "Check", "FlushFile", "Rename", "FlushFolder"};
+        for (int write = 1; write <= kWrites; ++write)
+            QVERIFY2(stepsKilled.value(write).contains(everyStep),
+                qPrintable(QStringLiteral("write %1: %2")
+                               .arg(write)
+                               .arg(QString::fromLatin1(stepsKilled.value(write).values().join(' ')))));
+        QVERIFY(stepsKilled.value(1).contains("Remove"));
         QVERIFY(before > 0);
-        qInfo("%d of 250 kills landed inside a write; %lld rows", insideWrites, qlonglong(before));
     }
 };
 

@@ -1,12 +1,15 @@
 // The session file stays whole when its writer dies at any moment: a reader
 // finds the old content or the new, never a part of either. The writer is
-// killed inside its writes, at points it reports.
+// killed before each step of its first writes in turn (KilledWriter.h): the
+// states a crash can leave under the file's name are the states between
+// those steps.
 
 #include "KilledWriter.h"
 #include "SheepSessionFile.h"
 
 #include <QFile>
-#include <QRandomGenerator>
+#include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,33 +45,49 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Sheep.csv"));
         F::Counts none;
         QVERIFY(F::write(path, F::compose("Clinic", "2019Mar05_14.30", "Session", none)));
-        QRandomGenerator random(20190305);
-        int insideWrites = 0;
+        // The first writes of a run: the first replaces the file a run
+        // before left (and removes the temporary it left), the others the
+        // run's own. Each is killed before each of its steps in
+        // turn, and once before the next write's first.
+        constexpr int kWrites = 3;
+        QMap<int, QSet<QByteArray>> stepsKilled; // by write, 1 for the first
         int replaced = 0;
-        for (int run = 0; run < 300; ++run) {
-            // Killed inside its first, second or third write, at a point that
-            // varies within the write.
-            const killedwriter::Kill kill =
-                killedwriter::killDuringWrite(QStringLiteral(WRITER), {path}, 1 + run % 3, random, 200);
-            QVERIFY2(kill.ok, kill.output.constData());
-            insideWrites += kill.duringWrite;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            int total = 0;
-            QVERIFY2(whole(bytes, &total), bytes.constData());
-            // Each run counts from nothing, one count a write: every write
-            // reported done is in the file, and at most the one cut short
-            // besides it.
-            if (kill.writesDone > 0)
-                QVERIFY2(total == kill.writesDone || total == kill.writesDone + 1, qPrintable(QString::number(total)));
-            replaced += total > 0;
+        // A run killed inside its first write, before the data, leaves its
+        // temporary behind as a crash does: the first write of every run
+        // after it meets a leftover (until one gets past its rename).
+        const killedwriter::Kill leftover = killedwriter::killBeforeStep(QStringLiteral(WRITER), path, 1, 2);
+        QVERIFY2(leftover.ok, leftover.output.constData());
+        for (int write = 1; write <= kWrites; ++write) {
+            for (int step = 1;; ++step) {
+                QVERIFY2(step <= 20, "a write of more steps than any stored file's");
+                const killedwriter::Kill kill =
+                    killedwriter::killBeforeStep(QStringLiteral(WRITER), path, write, step);
+                QVERIFY2(kill.ok, kill.output.constData());
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.readAll();
+                int total = 0;
+                QVERIFY2(whole(bytes, &total), bytes.constData());
+                // Each run counts from nothing, one count a write: every
+                // write reported done is in the file, and at most the one cut
+                // short besides it.
+                if (kill.writesDone > 0)
+                    QVERIFY2(total == kill.writesDone || total == kill.writesDone + 1,
+                        qPrintable(QString::number(total)));
+                replaced += total > 0;
+                if (kill.writesBegun > write)
+                    break;
+                stepsKilled[write] << kill.step;
+            }
         }
-        // The kills hit the writes themselves, and writes got as far as
-        // replacing the file.
-        QVERIFY2(insideWrites > 0, qPrintable(QString::number(insideWrites)));
+        // Every step of every one of those writes was met, and a temporary
+        // a killed run left behind was met by the next run's write.
+        const QSet<QByteArray> everyStep{"Create", "Write", "Check", "FlushFile", "Rename", "FlushFolder"};
+        for (int write = 1; write <= kWrites; ++write)
+            QVERIFY2(stepsKilled.value(write).contains(everyStep),
+                qPrintable(QStringLiteral("write %1: %2").arg(write).arg(QString::fromLatin1(stepsKilled.value(write).values().join(' ')))));
+        QVERIFY(stepsKilled.value(1).contains("Remove"));
         QVERIFY(replaced > 0);
-        qInfo("%d of 300 kills landed inside a write; %d left a replaced file", insideWrites, replaced);
     }
 };
 
