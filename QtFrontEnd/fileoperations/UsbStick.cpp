@@ -35,25 +35,10 @@ QByteArray native(const QString &name)
 // with errno.
 bool entriesOf(int folder, QList<QByteArray> &names)
 {
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        const int error = errno;
-        if (copy >= 0)
-            ::close(copy);
-        errno = error;
+    if (!StagedFiles::entriesOf(folder, names))
         return false;
-    }
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QByteArray(entry->d_name));
-    }
-    const int error = errno;
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
-    errno = error;
-    return error == 0;
+    return true;
 }
 
 // One name of a folder, never a path: no "/", not "." or "..".

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -27,6 +28,15 @@ QByteArray bellaRecord()
 QByteArray block(const QByteArray &recordText)
 {
     return QByteArray("Metadat1") + recordText + '\0';
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.generate() & 0xFF);
+    return bytes;
 }
 
 QByteArray readFile(const QString &path)

@@ -42,6 +42,8 @@ bool dropMp4Index(const QString &path);
 bool cutAviChunk(const QString &path);
 
 QByteArray readFile(const QString &path);
+// size bytes that do not repeat, the same for the same seed.
+QByteArray noise(int size, quint32 seed);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
 // The device root, the tools, and the control-manager stand-in on its fixed

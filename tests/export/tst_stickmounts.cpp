@@ -31,15 +31,6 @@ const QString kStick = QStringLiteral("/media/sda1");
 constexpr int kBackupGuardMs = 120000;
 bool s_isolated = false;
 
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.generate() & 0xFF);
-    return bytes;
-}
-
 bool bind(const QString &from, const QString &to)
 {
     return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND, nullptr)

@@ -33,15 +33,6 @@ using namespace ExportFixtures;
 namespace {
 const QString StickFolder = QStringLiteral("/media/sda1");
 
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(generator.generate() & 0xFF);
-    return bytes;
-}
-
 // The flushes of a run as the stand-in flushes note them: the file system's
 // with how many of the run's final names exist at that time, a folder's by
 // its name. A flush fails with EIO when its kind is named in s_failing

@@ -6,6 +6,7 @@
 // the medium through a fresh mount and fsck.vfat.
 
 #include "BackupRestoreThread.h"
+#include "ExportFixtures.h"
 #include "FileFaults.h"
 
 #include "FatStick.h"
@@ -30,16 +31,8 @@ const QString kFull = QStringLiteral("Backup/Restore files failed. Destination d
 const QString kNoBackupLeft =
     QStringLiteral("The previous backup was removed to make room: the stick holds no backup now.");
 
+using ExportFixtures::noise;
 using Files = QMap<QString, QByteArray>;
-
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.generate() & 0xFF);
-    return bytes;
-}
 
 bool writeFiles(const QString &folder, const Files &files)
 {

@@ -63,15 +63,6 @@ const char *stepName(FileFaults::Step step)
     return "?";
 }
 
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.generate() & 0xFF);
-    return bytes;
-}
-
 struct Outcome {
     QList<int> statuses;
     bool success = false;

@@ -129,12 +129,17 @@ bool StagedFiles::entriesOf(int folder, QList<QByteArray> &names)
         errno = error;
         return false;
     }
+    // A folder that cannot be read to its end (a failing stick) is no
+    // listing: errno tells readdir's failure from its end.
+    errno = 0;
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.append(QByteArray(entry->d_name));
     }
+    const int error = errno;
     ::closedir(dir);
-    return true;
+    errno = error;
+    return error == 0;
 }
 
 int StagedFiles::holdFolder(int fd)
