@@ -203,6 +203,11 @@ bool MainWindow::start()
         return false;
     s_started = true;
 
+    // The drive service first: the side bar, which the user's settings
+    // below already build, shows it on its USB button, and the dialogs that
+    // offer drives ask it. One made later would run a second scanner beside
+    // the button's, each listing the drives on its own time.
+    m_drives = new UsbDrives(this);
     Settings::monitor(S::CURRENT_USER, this, SLOT(changeUser(int)), true);
     for (int preset = S::PRESET_0; preset <= S::PRESET_5; ++preset)
         Settings::monitor(S::SettingId(preset), this, SLOT(changeUserName(QString)), true);
@@ -285,9 +290,6 @@ void MainWindow::buildScreen()
     middle->setSpacing(0);
     setCentralWidget(central);
 
-    // The drive service first: the side bar's USB button shows it, and the
-    // dialogs that offer drives ask it.
-    m_drives = new UsbDrives(this);
     m_topBar = new TopBar;
     m_sideBar = SideBar::Instance(nullptr);
     m_buttonBar = ButtonBar::Instance();

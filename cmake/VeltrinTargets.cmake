@@ -59,8 +59,11 @@ function(veltrin_add_test name)
     set(T_TIMEOUT 600)
   endif()
   # The DICOM and MP4 modules are loaded from beside the front end (both are
-  # built there); a test's executable lies elsewhere.
-  set(_env "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=500;VELTRIN_MODULE_DIR=$<TARGET_FILE_DIR:veltrin_dicom>")
+  # built there); a test's executable lies elsewhere. A request waits 10 s
+  # for its reply (the device: 30 s), long enough for a stand-in on a loaded
+  # machine; a test that leaves a request unanswered on purpose shortens the
+  # wait around it (ShortReplyWait).
+  set(_env "QT_QPA_PLATFORM=offscreen;VELTRIN_REPLY_TIMEOUT_MS=10000;VELTRIN_MODULE_DIR=$<TARGET_FILE_DIR:veltrin_dicom>")
   # DEVSIM: the test runs veltrin-devsim (DEVSIM_PATH), which binds the
   # device's fixed ports.
   if(T_DEVSIM)

@@ -1,4 +1,5 @@
 #include "BT_MgrIf.h"
+#include "ShortReplyWait.h"
 #include "BluetoothDaemonSim.h"
 #include "RawUdp.h"
 #include "StartedThreads.h"
@@ -223,6 +224,7 @@ private Q_SLOTS:
     {
         connectBothByPushes();
         m_daemon->setSilent(true);
+        const ShortReplyWait shortWait;
 
         // An unanswered disconnect keeps the slot.
         QElapsedTimer timer;

@@ -1,4 +1,5 @@
 #include "Cpf_MgrIfThread.h"
+#include "ShortReplyWait.h"
 #include "Cpf_Mutex.h"
 #include "MailboxPeer.h"
 #include "RawUdp.h"
@@ -130,6 +131,7 @@ private Q_SLOTS:
         Client client(peer.port());
         watch(client);
 
+        const ShortReplyWait shortWait;
         StdoutCapture capture;
         Raw16 reply{};
         QElapsedTimer timer;

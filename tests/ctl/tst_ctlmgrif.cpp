@@ -1,4 +1,5 @@
 #include "ControlManagerSim.h"
+#include "ShortReplyWait.h"
 #include "Ctl_MgrIf.h"
 #include "Ilc_MetaData.h"
 #include "MetadataExtract.h"
@@ -400,6 +401,7 @@ private Q_SLOTS:
     void silentControlManagerTimesOut()
     {
         m_cm->setSilent(true);
+        const ShortReplyWait shortWait;
         StdoutCapture capture;
         QElapsedTimer timer;
         timer.start();

@@ -175,11 +175,12 @@ private Q_SLOTS:
                                   .arg(today.year(), 4, 10, QLatin1Char('0'))
                                   .arg(today.month(), 2, 10, QLatin1Char('0'))
                                   .arg(today.day(), 2, 10, QLatin1Char('0'));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_run->unit.path(dated + QStringLiteral("/crash.log"))), 10000);
+        // The progress dialog's end: the confirmation sound, once the logs
+        // are on the stick.
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().count(AUDIO_CONFIRM) > confirmations, 60000);
+        QVERIFY(QFile::exists(m_run->unit.path(dated + QStringLiteral("/crash.log"))));
         // No outside program writes onto the stick.
         QCOMPARE(sim::StubTool::calls(m_root, QLatin1String(sim::ShellTools::kCp)), cpBefore);
-        // The progress dialog's end: the confirmation sound.
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.sounds().count(AUDIO_CONFIRM) > confirmations, 30000);
         QVERIFY(m_run->unit.waitQuiet());
 
         QVERIFY(press(kBack)); // System

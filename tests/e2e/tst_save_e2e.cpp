@@ -111,7 +111,8 @@ class TestSaveEndToEnd : public EndToEndTest
     QString recordClip(const QString &suffix)
     {
         const QStringList before = filesUnder(data(), suffix);
-        if (!press(kRecord) || !QTest::qWaitFor([this] { return cm().recording(); }, 5000))
+        // The record start is answered within the key's handling.
+        if (!press(kRecord) || !cm().recording())
             return QString();
         if (!press(kRecord) || !press(kSave))
             return QString();
@@ -143,6 +144,10 @@ private Q_SLOTS:
         QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
         m_start = QString::fromUtf8(cm().value(S::SYSTEM_START_TIME));
         QVERIFY(!m_start.isEmpty());
+        // A recording lasts until the record key stops it: one of a fixed
+        // length ends on the front end's own clock, which a loaded machine
+        // can bring before the test's next key.
+        cm().setValue(S::RECORDING_LENGTH, "Start/Stop");
         QVERIFY2(m_run->start(), m_run->why());
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.overlayAlpha(5, kHeight - 5) == 255, 20000);
         // The RFID reader is listened to from the delayed start-up on.
@@ -221,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(m_run->frontEndHas(S::VIDEO_FORMAT, "MP4"));
         // A recording that runs while the store fills is still saved.
         QVERIFY(press(kRecord));
-        QVERIFY(QTest::qWaitFor([this] { return cm().recording(); }, 5000));
+        QVERIFY(cm().recording());
         store.setUsedPercent(100);
         const QStringList clipsBefore = filesUnder(data(), QStringLiteral(".mp4"));
         cm().clearReceived();

@@ -4,6 +4,7 @@
 // dialog (measuring, the caliper table, a cine save that completes, fails,
 // stalls or is cut short by the home key).
 #include "FrontEndTest.h"
+#include "ShortReplyWait.h"
 #include "MainWindowStart.h"
 #include "RequestLog.h"
 
@@ -34,6 +35,7 @@
 #include "VideoPane.h"
 #include "mainwindow.h"
 
+#include <optional>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCursor>
@@ -673,6 +675,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         QFETCH(bool, progress);
+        std::optional<ShortReplyWait> shortWait;
         if (fault == u"refused") {
             cm().setHandler(T::CTL_MSG_CINELOOP_SAVE, [](const Ctl_Msg &request) {
                 Ctl_Msg reply = request;
@@ -682,6 +685,7 @@ private Q_SLOTS:
             });
         } else if (fault == u"unanswered") {
             cm().setHandler(T::CTL_MSG_CINELOOP_SAVE, [](const Ctl_Msg &) { return std::optional<Ctl_Msg>(); });
+            shortWait.emplace();
         } else if (fault == u"poll") {
             cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [](const Ctl_Msg &request) {
                 Ctl_Msg reply = request;

@@ -32,10 +32,12 @@ private Q_SLOTS:
         frontEnd.setProcessEnvironment(environment);
         frontEnd.setProcessChannelMode(QProcess::ForwardedChannels);
         // It waits for the video pipeline's "RUN" after the repair: nothing
-        // of the window is needed here.
+        // of the window is needed here. The FIFO it waits on is made once
+        // the repair is over, the leftovers' removal included (the set is
+        // back under its name before that).
         frontEnd.start(QStringLiteral(FRONTEND_PATH), {QStringLiteral("0")});
         QVERIFY(frontEnd.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(root.file(kInstall + QStringLiteral("/bin/tool"))), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(root.file(QStringLiteral("/tmp/qtstartup"))), 60000);
         frontEnd.kill();
         frontEnd.waitForFinished();
         QCOMPARE(root.readFile(kInstall + QStringLiteral("/bin/tool")), QByteArray("the installed tool"));

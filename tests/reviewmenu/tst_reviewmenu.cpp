@@ -5,6 +5,7 @@
 // leads on to the save dialog) and the clip-stepping menu.
 
 #include "Catchup.h"
+#include "ShortReplyWait.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "PictureChecks.h"
@@ -34,6 +35,7 @@
 #include "VideoPane.h"
 #include "mainwindow.h"
 
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -372,6 +374,9 @@ private Q_SLOTS:
             qputenv("VELTRIN_SAVE_STALL_MS", "3000");
         const auto unitLimit = qScopeGuard([] { qunsetenv("VELTRIN_SAVE_STALL_MS"); });
         cm().setCineloopSaveFault(Fault(fault));
+        std::optional<ShortReplyWait> shortWait;
+        if (Fault(fault) == Fault::Unanswered)
+            shortWait.emplace();
         QPointer<CineMenu> menu = install(new CineMenu);
         QVERIFY(menu);
         m_unit.clearReceived();

@@ -1,4 +1,5 @@
 #include "ControlManagerSim.h"
+#include "ShortReplyWait.h"
 #include "Ctl_MgrIf.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
@@ -223,6 +224,7 @@ private Q_SLOTS:
     void silentControlManagerCostsTheWaitOnly()
     {
         m_cm->setSilent(true);
+        const ShortReplyWait shortWait;
         const QVariant value = Settings::value(Cfg_Settings::HOST_REVISION);
         QVERIFY(!value.isValid());
         QVERIFY(Settings::limits(Cfg_Settings::HOST_REVISION).enabled());

@@ -159,10 +159,13 @@ private Q_SLOTS:
 
         StdoutCapture capture;
         raiseHandled(word);
-        QStringList got = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true);
+        // The interrupts' lines only: the window's timers (the battery poll)
+        // trace on their own time, before or after the marker's.
+        QStringList got = sourceLogLines(capture.text(), QStringLiteral("mainwindow"), true)
+                              .filter(QRegularExpression(QStringLiteral("IRQ|INTERRUPT")));
         // The marker's own trace.
         QCOMPARE(got.takeLast(), QStringLiteral("TRACE: FPGA_INTERRUPT fired ... interrupt: 0x00"));
-        QCOMPARE(got.filter(QRegularExpression(QStringLiteral("IRQ|INTERRUPT"))), lines);
+        QCOMPARE(got, lines);
         QCOMPARE(m_unit.writtenValues(S::LID_OPEN), lidWrites);
     }
 

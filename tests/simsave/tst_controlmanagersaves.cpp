@@ -1,4 +1,5 @@
 #include "ControlManagerSim.h"
+#include "ShortReplyWait.h"
 #include "Ctl_MgrIf.h"
 #include "Ilc_MetaData.h"
 #include "TestDeviceRoot.h"
@@ -401,6 +402,7 @@ private Q_SLOTS:
     void unansweredSaveIsLost()
     {
         m_cm->setSaveFault(sim::ControlManagerSim::SaveFault::Unanswered, 1);
+        const ShortReplyWait shortWait;
         const QByteArray path = (kFolder + QStringLiteral("/m.avi")).toUtf8();
         QCOMPARE(client()->saveVideo(path.constData()), int(CPF_TIMEOUT));
         QCOMPARE(m_cm->lastSavePath(), path);

@@ -24,6 +24,7 @@
 #include "ProcessingDialog.h"
 #include "Settings.h"
 #include "UsbDialog.h"
+#include "UsbDrives.h"
 #include "UsbStatus.h"
 #include "UsbStick.h"
 #include "UsbStickSim.h"
@@ -268,6 +269,11 @@ private Q_SLOTS:
         QVERIFY(m_partitions->install());
         MainWindow *window = MainWindow::Instance();
         QVERIFY(window->start());
+        // One drive service, the window's, which the side bar's USB button
+        // shows too: a second would list the drives on its own time, and a
+        // key could find the stick the button already shows missing.
+        QCOMPARE(window->findChildren<UsbDrives *>().size(), 1);
+        QCOMPARE(UsbDrives::instance()->parent(), window);
         placeOnModelScreen(window);
         QVERIFY(showActive(window));
     }

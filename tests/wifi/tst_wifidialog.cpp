@@ -77,9 +77,13 @@ class TestWifiDialog : public QObject
     FrontEndTest m_unit;
     std::unique_ptr<sim::WirelessSim> m_radio;
 
-    WifiDialog *open()
+    WifiDialog *open() { return show(new WifiDialog); }
+
+    // Shows a dialog made by the test, which may watch it first: its opening
+    // starts the mode run of a second later, which a loaded machine may
+    // bring before the dialog's window is active.
+    WifiDialog *show(WifiDialog *dialog)
     {
-        auto *dialog = new WifiDialog;
         if (!dialog->Install(-1, true) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
             return nullptr;
         return dialog;
@@ -153,9 +157,10 @@ private Q_SLOTS:
 
     void twoChangesWithinASecondMakeOneRun()
     {
-        WifiDialog *dialog = open();
+        auto *made = new WifiDialog;
+        QSignalSpy opening(made, &WifiDialog::enableWireless);
+        WifiDialog *dialog = show(made);
         QVERIFY(dialog);
-        QSignalSpy opening(dialog, &WifiDialog::enableWireless);
         QTRY_COMPARE_WITH_TIMEOUT(opening.size(), 1, 10000); // the run of the opening
         QSignalSpy asked(dialog, &WifiDialog::enableWireless);
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));

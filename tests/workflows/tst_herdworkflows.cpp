@@ -4,6 +4,7 @@
 // dialogs and their setup dialogs, and the side panels.
 
 #include "Catchup.h"
+#include "ShortReplyWait.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 
@@ -30,6 +31,7 @@
 #include "Workflows.h"
 #include "mainwindow.h"
 
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -330,8 +332,11 @@ private Q_SLOTS:
                 return std::optional<Ctl_Msg>(reply);
             });
         }
-        if (unanswered)
+        std::optional<ShortReplyWait> shortWait;
+        if (unanswered) {
             cm().setHandler(unanswered, [](const Ctl_Msg &) { return std::optional<Ctl_Msg>(); });
+            shortWait.emplace();
+        }
         if (refuseSave)
             cm().setSaveFault(sim::ControlManagerSim::SaveFault::Refuse);
         m_unit.clearReceived();

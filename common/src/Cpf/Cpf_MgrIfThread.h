@@ -11,9 +11,15 @@
 #include <sys/select.h>
 #include <unistd.h>
 
-// How long a requester waits for its reply: 30 s on the device. Tests shorten
-// it with VELTRIN_REPLY_TIMEOUT_MS (read once).
+// How long a requester waits for its reply: 30 s on the device, at most.
+// VELTRIN_REPLY_TIMEOUT_MS (read at the first use) shortens it for the whole
+// process; Cpf_setReplyTimeoutMs for every request that starts waiting after
+// it, which lets a test leave one request unanswered on purpose without
+// shortening the waits for the peers that answer.
 uint32_t Cpf_replyTimeoutMs();
+// Sets the wait (1 ms to 30 s; any other value changes nothing) and returns
+// the one before.
+uint32_t Cpf_setReplyTimeoutMs(uint32_t ms);
 
 // The receive thread of a mailbox client. Pushed messages (PAYLOAD) go to the
 // client's _handleMsg on this thread; replies (PAYLOAD_RESP) go through a pipe

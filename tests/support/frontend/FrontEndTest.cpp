@@ -49,6 +49,11 @@ bool FrontEndTest::start(quint16 bluetoothPort)
     if (m_cm->start() != CPF_OK)
         return false;
     m_cm->setPushAfterSet(false);
+    // The keypad's light stays as it is: with an idle time-out the main
+    // window writes KEYBOARD_BACKLIGHT on its own clock (off after the idle
+    // time, on at the next key), which a loaded machine puts anywhere in a
+    // test's count of writes. A test of the light sets a time-out itself.
+    m_cm->setValue(Cfg_Settings::KEYBOARD_BACKLIGHT_TIMEOUT, "Off");
     // The clients are made here, on the stand-ins' ports; one made earlier
     // would talk to the unit's ports, where nobody of this test listens.
     if (!Settings::setHost(CPF_LOOPBACK_HOST, m_cm->port()))

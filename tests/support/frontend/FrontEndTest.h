@@ -29,6 +29,9 @@ public:
 
     // Call first in initTestCase, before anything talks to the control
     // manager or the Bluetooth daemon; false when the stand-in cannot start.
+    // The stand-in holds the keypad light's idle time-out "Off", so that the
+    // main window's light timer writes nothing during a test (a test of the
+    // light sets its own time-out).
     // bluetoothPort: where the Bluetooth daemon's client sends (the port of
     // the test's own daemon stand-in); 0 gives it a port where nobody
     // answers.
