@@ -92,17 +92,18 @@ quint64 entryBytes(const QString &name)
 // its size rounded up to whole units, each folder the units its entries
 // take ("." and ".." included, one unit at least), and a unit for the new
 // folder's own entry among those of the stick's top folder.
-quint64 spaceNeeded(const QStringList &files, const QString &source, quint64 unit)
+// sizes: the size of each file, in the order of files.
+quint64 spaceNeeded(const QStringList &files, const QList<quint64> &sizes, const QString &source, quint64 unit)
 {
     quint64 needed = unit;
     // The bytes of each folder's entries, by its path below the backup
     // ("" the backup's own folder).
     QHash<QString, quint64> folders{{QString(), 0}};
-    for (const QString &path : files) {
-        const QFileInfo info(path);
-        if (path.isEmpty() || info.isDir())
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &path = files.at(i);
+        if (path.isEmpty())
             continue;
-        needed += roundedUp(quint64(std::max<qint64>(info.size(), 0)), unit);
+        needed += roundedUp(sizes.value(i), unit);
         QString relative = path.mid(source.size() + 1);
         while (true) {
             const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
@@ -223,7 +224,8 @@ void BackupRestoreThread::buildFileList(QStringList &list, QString path)
     const QFileInfo info(path);
     if (!info.isDir()) {
         list.append(path);
-        m_totalBytes += quint64(info.size());
+        m_fileSizes.append(quint64(std::max<qint64>(info.size(), 0)));
+        m_totalBytes += m_fileSizes.constLast();
         return;
     }
     if (info.fileName() == QLatin1String("lost+found"))
@@ -238,7 +240,8 @@ void BackupRestoreThread::buildFileList(QStringList &list, QString path)
                 buildFileList(list, entryPath);
         } else {
             list.append(entryPath);
-            m_totalBytes += quint64(entry.size());
+            m_fileSizes.append(quint64(std::max<qint64>(entry.size(), 0)));
+            m_totalBytes += m_fileSizes.constLast();
         }
     }
 }
@@ -248,6 +251,7 @@ void BackupRestoreThread::run()
     m_errorCode = NoError;
     m_kept = KeptAsBefore;
     m_totalBytes = 0;
+    m_fileSizes.clear();
     QStringList files;
     buildFileList(files, m_sourceDir);
 
@@ -386,7 +390,7 @@ bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStri
     // Counted in what the stick allocates: on FAT a whole cluster for each
     // file and each folder, however small.
     const quint64 unit = std::max<quint64>({fragment, quint64(space.f_bsize), 512});
-    const quint64 needed = spaceNeeded(files, m_sourceDir, unit);
+    const quint64 needed = spaceNeeded(files, m_fileSizes, m_sourceDir, unit);
     if (available >= needed || kindAt(stick, target) != S_IFDIR)
         return true;
     if (available + spaceTakenAt(stick, native(target)) < needed) {

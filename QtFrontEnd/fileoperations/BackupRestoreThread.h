@@ -136,6 +136,10 @@ private:
     QString m_targetDir;
     bool m_backup = true;
     quint64 m_totalBytes = 0;
+    // The size of each file of the list buildFileList made, in its order:
+    // the room a backup needs is counted from them, without a second look
+    // at every file.
+    QList<quint64> m_fileSizes;
     int m_errorCode = NoError;
     Kept m_kept = KeptAsBefore;
     QElapsedTimer m_copyEnded;
