@@ -6,21 +6,35 @@
 // how long a key code takes from the hardware monitor's port 5678 to the
 // setting written at the control manager, and the home menu's "Freq" key from
 // port 5678 to its request on the wire against a bare loopback round trip,
-// and the private memory a long run of keys leaves behind (a leak check).
+// and the private memory a long run of keys leaves behind (a leak check),
+// with the stored-file road in the run: saves, clips, exports to a stand-in
+// stick, backups, moves to a patient and renames.
 //
 // It binds the device's fixed ports (35815 and 5678): run it alone.
 // VELTRIN_BENCH_FRONTEND=<path> measures another build of QtFrontEnd, so
-// that two builds are compared in one run.
+// that two builds are compared in one run. VELTRIN_BENCH_ROAD_TRACE=1 tells
+// of each errand of the stored-file road that failed (its screen as
+// road_<errand>_<turn>.png in the temporary folder).
 #include "Cpf_IpcMbox.h"
 #include "Ctl_Msg.h"
 #include "FrontEndOnUnit.h"
 #include "HardwareMonitorSim.h"
+#include "PartitionSim.h"
+#include "PatientDatabase.h"
+#include "PatientInsert.h"
+#include "PatientQuery.h"
+#include "ShellTools.h"
+#include "UsbStickSim.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -512,21 +526,301 @@ private:
     quint64 m_state = 49;
 };
 
+// The stored-file road through the keys, one errand at a time in turn:
+// an image saved, the browser's highlighted file (or folder) renamed, a
+// clip recorded and saved, the browser's Export of the highlighted file onto
+// the stand-in stick, a backup of the internal storage onto the stick, the
+// files saved without a patient moved to Bella ("Add Files To Patient").
+// Each errand starts from the home menu, whatever screen the random keys
+// left, and counts as done when its file shows where it belongs; one the
+// screens refuse (a recording while an export runs, say) counts as tried.
+// The unit is a one-row ZOL3.
+class StoredFileRoad
+{
+public:
+    // In this order: a rename finds the image just saved, and the move,
+    // which empties the folders saved without a patient, comes last.
+    enum Errand { Save, Rename, Clip, Export, Backup, Move, kErrands };
+
+    explicit StoredFileRoad(FrontEndOnUnit &run) : m_run(run) { }
+
+    // Before the front end starts: the stick's and the partitions' tools,
+    // "mv" and "cp", and the patient the moves go to.
+    bool prepare()
+    {
+        const QString root = m_run.unit.path(QString());
+        sim::PartitionSim partitions(root);
+        if (!sim::UsbStickSim(root).install() || !partitions.install()
+            || !sim::ShellTools::installFileTools(root))
+            return false;
+        for (const char *device : {"/dev/mtdblock7", "/dev/mmcblk0p1"}) {
+            QFile file(partitions.fixture(QString::fromLatin1(device)) + QStringLiteral("/settings.cfg"));
+            if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::WriteOnly)
+                || file.write("gain=40\n") != 8)
+                return false;
+        }
+        PatientDatabase::setWeightUnitsSource([] { return QStringLiteral("kg"); });
+        PatientDatabase::Instance();
+        return addBella();
+    }
+
+    // Once the front end runs: the stick in, exports to it without PACS.
+    bool plugStick()
+    {
+        sim::ControlManagerSim &cm = m_run.unit.controlManager();
+        cm.setValue(Cfg_Settings::PACS_UPLOAD, "Off", true);
+        cm.setValue(Cfg_Settings::EXPORT_FORMAT, "Standard", true);
+        const qsizetype mark = m_run.frontEnd.outputMark();
+        return sim::UsbStickSim(m_run.unit.path(QString()))
+                   .plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"))
+            && m_run.waitForMountedDrive(QStringLiteral("/media/sda1"), mark);
+    }
+
+    // The next errand; the keys it sent.
+    int next()
+    {
+        m_keys = 0;
+        // What the control manager heard so far is of no use to the road,
+        // and every wait for quiet copies it: kept, it makes each key of an
+        // errand slower as the run goes on.
+        m_run.unit.controlManager().clearReceived();
+        const Errand errand = Errand(m_turn++ % kErrands);
+        ++m_tried[errand];
+        const qsizetype mark = m_run.frontEnd.outputMark();
+        if (run(errand))
+            ++m_done[errand];
+        else if (qEnvironmentVariableIsSet("VELTRIN_BENCH_ROAD_TRACE")) {
+            // Why it failed: the screen it ended on, what the front end
+            // printed meanwhile and the first stored files.
+            m_run.unit.screen().save(QDir::temp().filePath(QStringLiteral("road_%1_%2.png").arg(int(errand)).arg(m_turn)));
+            qWarning("errand %d (turn %d) failed; output:\n%s", int(errand), m_turn,
+                m_run.frontEnd.output().mid(mark).right(6000).constData());
+            QDirIterator it(data(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            for (int shown = 0; it.hasNext() && shown < 40; ++shown)
+                qWarning("  %s", qPrintable(it.next().mid(data().size())));
+        }
+        return m_keys;
+    }
+
+    int tried(Errand errand) const { return m_tried[errand]; }
+    int done(Errand errand) const { return m_done[errand]; }
+
+private:
+    static constexpr int kSave = '[';
+    static constexpr int kRecord = '\\';
+    static constexpr int kReview = '+';
+    static constexpr int kPatient = Qt::Key_Alt;
+    static constexpr int kHome = Qt::Key_Home;
+    static constexpr int kSelect = Qt::Key_Return;
+    static constexpr int kSoftKey0 = Qt::Key_F1;
+
+    QString data() const { return m_run.unit.path(QStringLiteral("/home/root/veltrin_data")); }
+    QString stick() const { return m_run.unit.path(QStringLiteral("/media/sda1")); }
+
+    // A key, handled; what it set off given its time to reach the control
+    // manager (a screen that keeps talking to it does not stop the errand).
+    bool press(int key)
+    {
+        ++m_keys;
+        if (!m_run.sendKey(key) || !m_run.roundTrip())
+            return false;
+        m_run.unit.waitQuiet();
+        return true;
+    }
+    bool pressAll(std::initializer_list<int> keys)
+    {
+        for (const int key : keys)
+            if (!press(key))
+                return false;
+        return true;
+    }
+    bool covered() const
+    {
+        return QTest::qWaitFor([this] { return m_run.unit.overlayCoveredShare() > 0.9; }, 5000);
+    }
+    static int count(const QString &folder, const QString &suffix) { return int(filesUnder(folder, suffix).size()); }
+
+    // The home menu from any screen: the Patient key puts its search (or,
+    // where that is refused, whatever refused it) on top, and Home over
+    // anything but the home menu clears the screens down to the home menu.
+    bool home() { return pressAll({kPatient, kHome}); }
+
+    // Bella in the patients' database, again when the random keys deleted
+    // her (the search's Delete and Yes are among them).
+    static bool addBella()
+    {
+        if (PatientQuery(QStringLiteral("TAGBella")).next())
+            return true;
+        PatientInsert bella(QStringLiteral("Bella"), QStringLiteral("Hill Farm"), QStringLiteral("ID-Bella"),
+            QStringLiteral("Bovine"), QStringLiteral("03/01/2022"), QStringLiteral("TAGBella"), QStringLiteral("F"),
+            QStringLiteral("N"), QStringLiteral("450"));
+        return !bella.hasError();
+    }
+
+    // An image saved from the home menu; its path, empty when none came.
+    QString saveImage()
+    {
+        // The stand-in writes one file at a time: one the random keys
+        // started is finished first.
+        m_run.unit.controlManager().waitForSave();
+        const QStringList before = filesUnder(data(), QStringLiteral(".jpg"));
+        QString saved;
+        // The first opens the save dialog, the second saves.
+        if (!pressAll({kSave, kSave}) || !QTest::qWaitFor([&] {
+                for (const QString &file : filesUnder(data(), QStringLiteral(".jpg")))
+                    if (!before.contains(file)) {
+                        saved = file;
+                        return true;
+                    }
+                return false;
+            },
+                10000))
+            return QString();
+        m_lastSaved = saved;
+        return saved;
+    }
+
+    // The browser opened beside a stored image, the one saved last while it
+    // is still there: the browser opens where the file last loaded lay, and
+    // the road points that setting at the image as a load of it would. The
+    // folder then highlights its first file. One is saved when none is left.
+    bool openBrowserAtStoredImage()
+    {
+        QString image = m_lastSaved;
+        if (image.isEmpty() || !QFileInfo::exists(image))
+            image = filesUnder(data(), QStringLiteral(".jpg")).value(0);
+        if (image.isEmpty() && ((image = saveImage()).isEmpty() || !home()))
+            return false;
+        const QByteArray device = image.mid(m_run.unit.path(QString()).size()).toUtf8();
+        m_run.unit.controlManager().setValue(Cfg_Settings::LAST_LOAD_DIR, device, true);
+        return m_run.frontEndHas(Cfg_Settings::LAST_LOAD_DIR, device, 10000) && press(kReview) && covered();
+    }
+
+    bool run(Errand errand)
+    {
+        if (!home())
+            return false;
+        switch (errand) {
+        case Save: return !saveImage().isEmpty();
+        case Clip: {
+            const int before = count(data(), QStringLiteral(".mp4")) + count(data(), QStringLiteral(".avi"));
+            sim::ControlManagerSim &cm = m_run.unit.controlManager();
+            if (!press(kRecord) || !QTest::qWaitFor([&] { return cm.recording(); }, 5000) || !press(kRecord))
+                return false;
+            cm.waitForSave();
+            return press(kSave) && QTest::qWaitFor([&] {
+                       return count(data(), QStringLiteral(".mp4")) + count(data(), QStringLiteral(".avi")) > before;
+                   },
+                       30000);
+        }
+        case Export: {
+            // A stick emptied by someone else: the copy is new each time.
+            const QStringList copies{stick() + QStringLiteral("/Patients"), stick() + QStringLiteral("/Unassigned")};
+            for (const QString &folder : copies)
+                QDir(folder).removeRecursively();
+            return openBrowserAtStoredImage() && press(kSoftKey0 + 3) && QTest::qWaitFor([&] {
+                return count(copies[0], QString()) + count(copies[1], QString()) > 0;
+            },
+                15000);
+        }
+        case Backup: {
+            const QString backup = stick() + QStringLiteral("/quendal.backup");
+            QDir(backup).removeRecursively();
+            // Home over the home menu: the super menu; Setup, USB; the
+            // third row, "Backup all to USB"; Backup.
+            return pressAll({kHome, kSoftKey0 + 1, kSoftKey0, Qt::Key_Down, Qt::Key_Down, kSelect, kSoftKey0})
+                && QTest::qWaitFor([&] { return QFileInfo::exists(backup + QStringLiteral("/mtd/settings.cfg")); },
+                    30000);
+        }
+        case Move: {
+            // Saves go to the current patient's folder (the random keys start
+            // exams too), and the search would show her in its fields: the
+            // exam is ended first (End Exam, Yes), and an image saved when
+            // nothing waits for a patient.
+            sim::ControlManagerSim &cm = m_run.unit.controlManager();
+            if (!cm.value(Cfg_Settings::PATIENT_NAME).isEmpty()
+                && (!press(kPatient) || !covered() || !pressAll({kSoftKey0 + 1, kSoftKey0})
+                    || !QTest::qWaitFor([&] { return cm.value(Cfg_Settings::PATIENT_NAME).isEmpty(); }, 10000)
+                    || !home()))
+                return false;
+            const QString unassigned = data() + QStringLiteral("/Unassigned");
+            if (count(unassigned, QString()) == 0 && (saveImage().isEmpty() || !home()))
+                return false;
+            const int before = count(unassigned, QString());
+            if (!addBella())
+                return false;
+            // The search narrowed to Bella; "Add Files To Patient"; the
+            // folders saved without a patient, the first checked; Add Files.
+            return press(kPatient) && covered() && pressAll({'b', 'e', 'l'})
+                && pressAll({Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, kSelect, kSelect, kSoftKey0})
+                && QTest::qWaitFor([&] { return count(unassigned, QString()) < before; }, 15000);
+        }
+        case Rename: {
+            // Letters no stored name holds (not in a month's), then the turn.
+            const QByteArray mark = "qz" + QByteArray::number(m_turn);
+            // The browser at a stored image; Rename; the mark typed after the
+            // name the field shows; Rename. (On the stick when the random
+            // keys left the browser there.)
+            if (!openBrowserAtStoredImage() || !press(kSoftKey0 + 6))
+                return false;
+            for (const char letter : mark)
+                if (!press(letter))
+                    return false;
+            const QRegularExpression renamed(QStringLiteral("%1(\\.[a-z0-9]+)?$").arg(QLatin1String(mark)));
+            return press(kSoftKey0) && QTest::qWaitFor([&] {
+                for (const QString &folder : {data(), stick()}) {
+                    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+                    while (it.hasNext())
+                        if (renamed.match(it.next()).hasMatch())
+                            return true;
+                }
+                return false;
+            },
+                10000);
+        }
+        case kErrands: break;
+        }
+        return false;
+    }
+
+    FrontEndOnUnit &m_run;
+    QString m_lastSaved;
+    int m_turn = 0;
+    int m_keys = 0;
+    int m_tried[kErrands] = {};
+    int m_done[kErrands] = {};
+};
+
 // Private memory of the front end after the first 2,000 keys of a run and
 // after 20,000 (VELTRIN_BENCH_KEYS sets the second; the first is a tenth of
-// it): what a unit keyed all day keeps. Each key is followed by a question to
-// the command server, so that the run waits for the front end rather than a
-// clock. Goal: the growth within 2 MB.
+// it): what a unit keyed all day keeps. After every kRoadEvery random keys
+// one errand of the stored-file road runs (its keys count among the keys).
+// Each random key is followed by a question to the command server, so that
+// the run waits for the front end rather than a clock. Goal: the growth
+// within 2 MB. Counters: the errands of each kind done, of those tried.
 void BM_PrivateMemoryOverKeys(benchmark::State &state)
 {
+    constexpr int kRoadEvery = 100;
     const int total = qEnvironmentVariableIntValue("VELTRIN_BENCH_KEYS") > 0
         ? qEnvironmentVariableIntValue("VELTRIN_BENCH_KEYS")
         : 20000;
     const int first = total / 10;
     for (auto _ : state) {
         BenchRun run;
-        if (!run.startOnImageArea(state))
+        StoredFileRoad road(run);
+        if (!run.startUnit() || !road.prepare()) {
+            state.SkipWithError("the stand-ins or the stored-file road's tools did not start");
             return;
+        }
+        run.unit.seedImageArea();
+        if (!run.start(FrontEndOnUnit::Started)) {
+            state.SkipWithError(run.why());
+            return;
+        }
+        if (!road.plugStick()) {
+            state.SkipWithError("the stand-in stick was not mounted");
+            return;
+        }
         const qint64 pid = frontEndPid(run.frontEnd.pid());
         sim::HardwareMonitorSim monitor;
         KeyRun keys;
@@ -543,22 +837,34 @@ void BM_PrivateMemoryOverKeys(benchmark::State &state)
         long afterFirst = 0;
         QElapsedTimer clock;
         clock.start();
-        for (int i = 1; i <= total; ++i) {
-            monitor.sendKey(keys.next());
-            IpcTestClient client;
-            if (!client.connectTo(kCommandServerPort)
-                || client
-                       .ask(QStringLiteral("tool;get;") + QLatin1String(Cfg_Settings::settingName(Cfg_Settings::GAIN)))
-                       .isEmpty()) {
-                state.SkipWithError(QByteArray("the front end stopped answering after key " + QByteArray::number(i)
-                    + "; its output:\n" + run.frontEnd.output().right(4000))
-                                        .constData());
-                return;
+        int random = 0;
+        for (int i = 1; i <= total;) {
+            int sent = 1;
+            if (random > 0 && random % kRoadEvery == 0) {
+                sent = std::max(1, road.next());
+                ++random;
+            } else {
+                monitor.sendKey(keys.next());
+                ++random;
+                IpcTestClient client;
+                if (!client.connectTo(kCommandServerPort)
+                    || client
+                           .ask(QStringLiteral("tool;get;")
+                               + QLatin1String(Cfg_Settings::settingName(Cfg_Settings::GAIN)))
+                           .isEmpty()) {
+                    state.SkipWithError(QByteArray("the front end stopped answering after key " + QByteArray::number(i)
+                        + "; its output:\n" + run.frontEnd.output().right(4000))
+                                            .constData());
+                    return;
+                }
             }
-            if (i % 200 == 0)
-                run.frontEnd.output(); // drained, so its log never blocks it
-            if (i == first)
-                afterFirst = atHome();
+            for (int k = i; k < i + sent; ++k) {
+                if (k % 200 == 0)
+                    run.frontEnd.output(); // drained, so its log never blocks it
+                if (k == first)
+                    afterFirst = atHome();
+            }
+            i += sent;
         }
         const long afterAll = atHome();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
@@ -567,6 +873,12 @@ void BM_PrivateMemoryOverKeys(benchmark::State &state)
         state.counters["private_all_kib"] = afterAll;
         state.counters["growth_kib"] = afterAll - afterFirst;
         state.counters["growth_b_per_key"] = 1024.0 * (afterAll - afterFirst) / (total - first);
+        static const char *const kNames[] = {"saves", "renames", "clips", "exports", "backups", "moves"};
+        for (int e = 0; e < StoredFileRoad::kErrands; ++e) {
+            const auto errand = StoredFileRoad::Errand(e);
+            state.counters[kNames[e]] = road.done(errand);
+            state.counters[std::string(kNames[e]) + "_tried"] = road.tried(errand);
+        }
     }
 }
 BENCHMARK(BM_PrivateMemoryOverKeys)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

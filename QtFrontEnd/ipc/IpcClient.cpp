@@ -4,6 +4,7 @@
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "DeviceRoot.h"
+#include "IpcPacer_p.h"
 #include "KeyContainer.h"
 #include "LoopbackTcpConnection.h"
 #include "Settings.h"
@@ -185,9 +186,11 @@ ScriptWrite writeUpgradeScript(const QString &path, const QByteArray &content)
 }
 } // namespace
 
-IpcClient::IpcClient(LoopbackTcpConnection *socket) : QObject(nullptr), m_socket(socket)
+IpcClient::IpcClient(LoopbackTcpConnection *socket, IpcPacer *pacer)
+    : QObject(nullptr), m_socket(socket), m_pacer(pacer ? pacer : new IpcPacer(this))
 {
     m_socket->setParent(this);
+    m_pacer->add(this);
     connect(m_socket, &LoopbackTcpConnection::readyRead, this, &IpcClient::readClientData);
     // A tool's end of file: its requests are answered, then the connection
     // closes (readClientData).
@@ -224,6 +227,7 @@ IpcClient::IpcClient(LoopbackTcpConnection *socket) : QObject(nullptr), m_socket
 
 IpcClient::~IpcClient()
 {
+    m_pacer->remove(this);
     // Signals first: an abort of an open connection emits disconnected().
     m_socket->disconnect();
     m_socket->abort();
@@ -249,97 +253,73 @@ void IpcClient::addCommand(
     addCommand(name, arguments, QStringList{help}, handler, dropProgram);
 }
 
-bool IpcClient::canReply() const
+qint64 IpcClient::unsentBytes() const
 {
-    return m_socket->bytesToWrite() < kMaxUnsentBytes;
+    return m_socket->bytesToWrite();
 }
 
 void IpcClient::replyBytesWritten()
 {
-    if (!m_waitingForTool || !canReply())
-        return;
-    m_waitingForTool = false;
-    readClientData();
-}
-
-void IpcClient::answerLater()
-{
-    if (m_batchPending)
-        return;
-    m_batchPending = true;
-    QMetaObject::invokeMethod(this, &IpcClient::answerNextBatch, Qt::QueuedConnection);
-}
-
-void IpcClient::answerNextBatch()
-{
-    m_batchPending = false;
-    readClientData();
+    m_pacer->roomFreed();
 }
 
 void IpcClient::readClientData()
 {
-    if (!m_socket->isValid())
-        return;
-    // A tool that writes several requests at once gets a reply to each, a
-    // batch per pass of the event loop, in order; no request waits for
+    // A tool that writes several requests at once gets a reply to each, in
+    // order, in turns with the other connections; no request waits for
     // bytes that never come.
-    int answered = 0;
-    qint64 replied = 0;
-    for (;;) {
-        // A tool that does not read its replies gets no more until it does;
-        // its requests wait in the socket and, once that is full, in the
-        // system.
-        if (!canReply()) {
-            m_waitingForTool = true;
-            return;
-        }
-        if (answered == kMaxRequestsPerPass || replied >= kMaxReplyBytesPerPass) {
-            answerLater();
-            return;
-        }
-        QString request;
-        IpcFrames::RequestReader::Status status = m_reader.next(request);
-        // The socket's bytes are taken only when those taken before are
-        // answered: the rest waits with the system, not here.
-        if (status == IpcFrames::RequestReader::NeedMore && m_socket->bytesAvailable() > 0) {
-            m_reader.append(m_socket->readAll());
-            status = m_reader.next(request);
-        }
-        switch (status) {
-        case IpcFrames::RequestReader::NeedMore:
-            if (m_reader.buffered() > 0) {
-                if (m_reader.expectedSize() == 0)
-                    cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", __func__, "ipc/IpcClient.cpp",
-                        __LINE__, int(m_reader.buffered()));
-                else
-                    cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", __func__,
-                        "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
-            }
-            // After the tool's end of file no request can complete: once its
-            // replies are sent the connection closes.
-            if (m_socket->isReadFinished())
-                m_socket->disconnectFromHost();
-            return;
-        case IpcFrames::RequestReader::Broken:
-            // The bytes no longer line up with frames: this connection ends,
-            // the others go on.
-            CPF_LOG(ERROR, "IpcClient") << "closing connection from " << m_socket->peerAddress().toString() << ": "
-                                        << m_reader.error();
-            m_socket->abort();
-            deleteLater();
-            return;
-        case IpcFrames::RequestReader::Request: {
-            const QString reply = handleRequest(request);
-            // Each is sent before the next runs (its command may reach far).
-            replied += 2 * reply.size();
-            ++answered;
-            sendMsg(reply);
-            if (!m_socket->isValid())
-                return;
-            break;
-        }
-        }
+    if (m_socket->isValid())
+        m_pacer->wantTurn(this);
+}
+
+IpcClient::Turn IpcClient::takeTurn(qint64 &replyBytes)
+{
+    replyBytes = 0;
+    if (!m_socket->isValid())
+        return Turn::Idle;
+    // A tool that does not read its replies gets no more until it does; its
+    // requests wait in the socket and, once that is full, in the system.
+    if (!m_pacer->mayAnswer(m_socket->bytesToWrite()))
+        return Turn::Waiting;
+    QString request;
+    IpcFrames::RequestReader::Status status = m_reader.next(request);
+    // The socket's bytes are taken only when those taken before are
+    // answered: the rest waits with the system, not here.
+    if (status == IpcFrames::RequestReader::NeedMore && m_socket->bytesAvailable() > 0) {
+        m_reader.append(m_socket->readAll());
+        status = m_reader.next(request);
     }
+    switch (status) {
+    case IpcFrames::RequestReader::NeedMore:
+        // Logged as they always were, under the reading slot's name.
+        if (m_reader.buffered() > 0) {
+            if (m_reader.expectedSize() == 0)
+                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d\n", "readClientData", "ipc/IpcClient.cpp",
+                    __LINE__, int(m_reader.buffered()));
+            else
+                cpf_trace(0, "DEBUG: %s:%s:%d Not enough data available %d expected %d\n", "readClientData",
+                    "ipc/IpcClient.cpp", __LINE__, int(m_reader.buffered()), int(m_reader.expectedSize()));
+        }
+        // After the tool's end of file no request can complete: once its
+        // replies are sent the connection closes.
+        if (m_socket->isReadFinished())
+            m_socket->disconnectFromHost();
+        return Turn::Idle;
+    case IpcFrames::RequestReader::Broken:
+        // The bytes no longer line up with frames: this connection ends,
+        // the others go on.
+        CPF_LOG(ERROR, "IpcClient") << "closing connection from " << m_socket->peerAddress().toString() << ": "
+                                    << m_reader.error();
+        m_socket->abort();
+        deleteLater();
+        return Turn::Idle;
+    case IpcFrames::RequestReader::Request: break;
+    }
+    const QString reply = handleRequest(request);
+    // Each is sent before the next runs (its command may reach far).
+    replyBytes = 2 * reply.size();
+    sendMsg(reply);
+    return Turn::Answered;
 }
 
 QString IpcClient::handleRequest(const QString &request)

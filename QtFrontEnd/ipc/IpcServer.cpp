@@ -3,11 +3,12 @@
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "IpcClient.h"
+#include "IpcPacer_p.h"
 #include "LoopbackTcpConnection.h"
 #include "LoopbackTcpServer.h"
 
 IpcServer::IpcServer(Ipv4Address address, quint16 port, QObject *parent)
-    : QObject(parent), m_server(new LoopbackTcpServer(this))
+    : QObject(parent), m_server(new LoopbackTcpServer(this)), m_pacer(new IpcPacer(this))
 {
     if (!address.isLoopback()) {
         CPF_LOG(ERROR, "IpcServer") << "Unable to start IPC Server " << address.toString() << " is no loopback address";
@@ -42,12 +43,17 @@ quint16 IpcServer::serverPort() const
     return m_server->serverPort();
 }
 
+qint64 IpcServer::unsentBytes() const
+{
+    return m_pacer->unsentInAll();
+}
+
 void IpcServer::handleNewConnection()
 {
     // Every connection waiting is taken: several can queue up between two
     // turns of the event loop.
     while (LoopbackTcpConnection *socket = m_server->nextPendingConnection()) {
-        auto *client = new IpcClient(socket);
+        auto *client = new IpcClient(socket, m_pacer);
         m_clients.append(client);
         connect(client, &QObject::destroyed, this, &IpcServer::removeClient);
     }

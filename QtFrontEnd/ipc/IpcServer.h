@@ -6,6 +6,7 @@
 #include <QObject>
 
 class IpcClient;
+class IpcPacer;
 class LoopbackTcpServer;
 
 // The local command server: accepts the connections of the command-line tool
@@ -23,6 +24,8 @@ public:
     // The port listened on (the one asked for, or the one chosen for port 0).
     quint16 serverPort() const;
     int clientCount() const { return int(m_clients.size()); }
+    // The bytes of replies its connections hold unsent, together.
+    qint64 unsentBytes() const;
 
 public Q_SLOTS:
     void handleNewConnection();
@@ -30,5 +33,7 @@ public Q_SLOTS:
 
 private:
     LoopbackTcpServer *m_server;
+    // The connections' turns and shared bounds; deleted after them.
+    IpcPacer *m_pacer;
     QList<IpcClient *> m_clients;
 };

@@ -39,6 +39,7 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -97,9 +98,14 @@ public:
             ::close(m_fd);
     }
 
-    bool connectTo(quint16 port)
+    // receiveBuffer > 0: the system's receive buffer of this end, as small as
+    // the system allows for 1, so that a tool that does not read leaves the
+    // server's replies with the server rather than in the system.
+    bool connectTo(quint16 port, int receiveBuffer = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
+            return false;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -125,6 +131,13 @@ public:
             m_unsent.remove(0, sent);
         }
         return m_unsent.isEmpty();
+    }
+    // Sends bytes whole, waiting for the system to take them (the server
+    // must read meanwhile only when they are more than its buffers hold).
+    bool pushOutWhole(const QByteArray &bytes)
+    {
+        send(bytes);
+        return QTest::qWaitFor([this] { return pushOut(); }, 10000);
     }
     void shutDownWriting() { ::shutdown(m_fd, SHUT_WR); }
 
@@ -204,6 +217,14 @@ class TestIpcClient : public QObject
     {
         auto c = client();
         return c ? c->ask(request) : QStringLiteral("<not connected>");
+    }
+
+    // The size of a reply to "list", framed.
+    qint64 listReplySize()
+    {
+        auto c = client();
+        const QString text = c ? c->ask(QStringLiteral("tool;list")) : QString();
+        return text.startsWith(u"OK: {") ? IpcFrames::encodeReply(text, IpcClient::kDefaultChunkLength).size() : -1;
     }
 
     void putPackage(const QString &stick, const QString &name)
@@ -703,6 +724,148 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 of %2 backlog replies came before the PING's").arg(beforePing).arg(kBacklog)));
         QVERIFY2(beforeOther < kBacklog / 4,
             qPrintable(QStringLiteral("%1 of %2 backlog replies came before the other tool's").arg(beforeOther).arg(kBacklog)));
+    }
+
+    // Many tools that send and do not read: the replies the server holds
+    // unsent for them all together stay within its bound (and one reply
+    // more), however many they are; meanwhile a tool that reads is still
+    // answered; and once they read, each gets every reply, in order.
+    void unreadRepliesOfManyToolsStayWithinTheServersBound()
+    {
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        constexpr int kTools = 10;
+        constexpr int kLists = 64;
+        const qint64 largest = listReplySize();
+        QVERIFY(largest > 0);
+        // Together they could hold more than the bound, each its own bound
+        // of replies beyond what the system's buffers take of them (about
+        // 2 MB each with the smallest receive buffer, on loopback).
+        QVERIFY(kTools * IpcClient::kMaxUnsentBytes > IpcClient::kMaxUnsentBytesInAll + largest);
+        QVERIFY(kLists * largest > 2 * 1024 * 1024 + IpcClient::kMaxUnsentBytes + largest);
+
+        std::vector<std::unique_ptr<RawTool>> tools;
+        QByteArray requests;
+        for (int i = 0; i < kLists; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;list"));
+        for (int t = 0; t < kTools; ++t) {
+            tools.push_back(std::make_unique<RawTool>());
+            QVERIFY(tools.back()->connectTo(port(), 1));
+            QVERIFY(tools.back()->pushOutWhole(requests));
+        }
+        QTRY_COMPARE(m_server->clientCount(), kTools);
+
+        // Passes of the event loop, one call of processEvents() each, until
+        // done says so.
+        qint64 peak = 0;
+        const auto passes = [&](const std::function<bool()> &done) {
+            QDeadlineTimer guard(120000);
+            while (!guard.hasExpired()) {
+                QCoreApplication::processEvents();
+                peak = std::max(peak, m_server->unsentBytes());
+                if (done())
+                    return true;
+            }
+            return false;
+        };
+        // The connections that hold replies stop at half the bound ...
+        QVERIFY2(passes([&] { return m_server->unsentBytes() >= IpcClient::kMaxUnsentBytesInAll / 2; }),
+            qPrintable(QStringLiteral("%1 bytes unsent").arg(m_server->unsentBytes())));
+        // ... and what they leave is for a tool that reads.
+        RawTool reader;
+        QVERIFY(reader.connectTo(port()));
+        reader.send(IpcFrames::encodeRequest(QStringLiteral("tool;get;READER")));
+        QVERIFY(passes([&] {
+            reader.read();
+            return !reader.replies.isEmpty();
+        }));
+        QCOMPARE(reader.replies, QStringList{"ERROR: Setting 'READER' not found"});
+        int pass = 0;
+        QVERIFY(passes([&] { return ++pass == 200; }));
+        QVERIFY2(peak <= IpcClient::kMaxUnsentBytesInAll + largest,
+            qPrintable(QStringLiteral("%1 bytes waited unsent for %2 tools").arg(peak).arg(kTools)));
+
+        QVERIFY(passes([&] {
+            bool done = true;
+            for (const auto &tool : tools) {
+                tool->read();
+                done = done && tool->replies.size() >= kLists;
+            }
+            return done;
+        }));
+        for (const auto &tool : tools) {
+            QCOMPARE(tool->replies.size(), kLists);
+            for (const QString &reply : std::as_const(tool->replies))
+                QVERIFY2(reply.startsWith(u"OK: {\"INVALID\":"), qPrintable(reply.left(80)));
+        }
+        QVERIFY2(peak <= IpcClient::kMaxUnsentBytesInAll + largest,
+            qPrintable(QStringLiteral("%1 bytes waited unsent for %2 tools").arg(peak).arg(kTools)));
+    }
+
+    // While many tools pipeline "list", one pass of the event loop answers
+    // one pass's share of them in all, not a batch of each: the system
+    // manager's PING is answered after a few replies at most. Each pass is
+    // one call of processEvents(); the tools read between passes.
+    void aPingWaitsAboutOnePassWhileManyToolsPipeline()
+    {
+        QTRY_COMPARE(m_server->clientCount(), 0);
+        constexpr int kTools = 100;
+        constexpr int kLists = 3;
+        std::vector<std::unique_ptr<RawTool>> tools;
+        QByteArray requests;
+        for (int i = 0; i < kLists; ++i)
+            requests += IpcFrames::encodeRequest(QStringLiteral("tool;list"));
+        // Each taken by the server before the next comes: more than its
+        // backlog of connections at once would wait.
+        for (int t = 0; t < kTools; ++t) {
+            tools.push_back(std::make_unique<RawTool>());
+            QVERIFY(tools.back()->connectTo(port()));
+            QTRY_COMPARE(m_server->clientCount(), t + 1);
+        }
+        SystemManagerMailbox mailbox(0);
+        QVERIFY(mailbox.isOpen());
+        QUdpSocket systemManager;
+        QVERIFY(systemManager.bind(QHostAddress::LocalHost, 0));
+
+        for (const auto &tool : tools)
+            tool->send(requests);
+        const auto replies = [&] {
+            qsizetype n = 0;
+            for (const auto &tool : tools) {
+                tool->pushOut();
+                tool->read();
+                n += tool->replies.size();
+            }
+            return n;
+        };
+        qsizetype atPing = -1;
+        qsizetype atAnswer = -1;
+        qsizetype answered = 0;
+        QDeadlineTimer guard(120000);
+        while ((answered < kTools * kLists || atAnswer < 0) && !guard.hasExpired()) {
+            QCoreApplication::processEvents();
+            answered = replies();
+            if (atPing < 0 && answered > 0) {
+                atPing = answered;
+                QByteArray ping(8, '\0');
+                qToLittleEndian<qint32>(CPF_IPC_MSG_PING, ping.data());
+                QCOMPARE(systemManager.writeDatagram(ping, QHostAddress::LocalHost, mailbox.port()), qint64(8));
+            }
+            while (systemManager.hasPendingDatagrams()) {
+                const QByteArray answer = systemManager.receiveDatagram().data();
+                if (atAnswer < 0 && answer.size() >= 4
+                    && qFromLittleEndian<qint32>(answer.constData()) == CPF_IPC_MSG_PING_ACK)
+                    atAnswer = answered;
+            }
+        }
+        QCOMPARE(answered, qsizetype(kTools * kLists));
+        for (const auto &tool : tools) {
+            QCOMPARE(tool->replies.size(), kLists);
+            for (const QString &reply : std::as_const(tool->replies))
+                QVERIFY2(reply.startsWith(u"OK: {\"INVALID\":"), qPrintable(reply.left(80)));
+        }
+        QVERIFY(atAnswer >= 0);
+        QVERIFY2(atAnswer - atPing < IpcClient::kMaxRequestsPerPass,
+            qPrintable(QStringLiteral("%1 replies came between the PING and its answer").arg(atAnswer - atPing)));
     }
 
     void keyPressIsPostedToTheFocusWidget_data()

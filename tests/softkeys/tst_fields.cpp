@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -60,6 +61,78 @@ QString handleColour(const EnumField *field)
     }
     return QString();
 }
+
+// The look radio buttons had from style sheets of their own, indicator
+// pictures included.
+const char kFormerRadioSheet[] =
+    "QRadioButton::indicator::unchecked{ height: 22px; width: 22px; image: url(:/icons/RadioUnchecked.png);} "
+    "QRadioButton::indicator::checked{ height: 22px; width: 22px; image: url(:/icons/RadioChecked.png);}";
+
+// A paint device that draws nothing and keeps the identity (cache key) of
+// every picture drawn on it: Qt's pixmap cache files a picture an icon draws
+// under a name made from that identity.
+class PictureRecorder : public QPaintDevice
+{
+public:
+    PictureRecorder() : m_engine(this) { }
+    ~PictureRecorder() override = default;
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QSet<qint64> pictures;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 800;
+        case PdmHeight: return 600;
+        case PdmWidthMM: return 211;
+        case PdmHeightMM: return 158;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(PictureRecorder *device) : QPaintEngine(AllFeatures), m_device(device) { }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPixmap(const QRectF &, const QPixmap &pixmap, const QRectF &) override
+        {
+            m_device->pictures.insert(pixmap.cacheKey());
+        }
+        void drawTiledPixmap(const QRectF &, const QPixmap &pixmap, const QPointF &) override
+        {
+            m_device->pictures.insert(pixmap.cacheKey());
+        }
+        void drawImage(const QRectF &, const QImage &image, const QRectF &, Qt::ImageConversionFlags) override
+        {
+            m_device->pictures.insert(image.cacheKey());
+        }
+        void drawPath(const QPainterPath &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawRects(const QRectF *, int) override { }
+        void drawLines(const QLineF *, int) override { }
+        void drawEllipse(const QRectF &) override { }
+        void drawTextItem(const QPointF &, const QTextItem &) override { }
+        Type type() const override { return User; }
+
+    private:
+        PictureRecorder *m_device;
+    };
+    mutable Engine m_engine;
+};
 
 // A widget with a fixed size hint, as a page of a stacked widget.
 class Page : public QWidget
@@ -236,6 +309,84 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushLimits(Cfg_Settings::GRID, 0, 3, 1));
         for (QAbstractButton *button : buttons)
             QVERIFY(button->isEnabled());
+    }
+
+    // Every dialog opened draws its radio buttons' indicators from the same
+    // two pictures, checked and unchecked: Qt's pixmap cache files every
+    // picture an icon draws under a name made from the picture's identity
+    // and keeps the name for good, so pictures of each button's own left
+    // new names behind at every opening.
+    void radioIndicatorsOfEveryOpeningShareTwoPictures()
+    {
+        PictureRecorder recorder;
+        for (int opening = 0; opening < 3; ++opening) {
+            QPointer<SmartDialog> dialog = new SmartDialog(QStringLiteral("Choice"));
+            auto *choice = dialog->AddField(
+                new EnumField(Cfg_Settings::INVALID, QStringLiteral("Choice:"), {"Cow", "Heifer", "Ewe"}));
+            QVERIFY(open(dialog, choice));
+            const QList<QAbstractButton *> buttons = choice->buttonGroup()->buttons();
+            QCOMPARE(buttons.size(), 3);
+            buttons.at(1)->setChecked(true);
+            buttons.at(2)->setEnabled(false);
+            for (QAbstractButton *button : buttons)
+                button->render(&recorder);
+            m_bar->DeleteAllMenuHandlers();
+            drainDeletes();
+            QVERIFY(!dialog);
+        }
+        QCOMPARE(recorder.pictures.size(), 2);
+    }
+
+    // The radio buttons look as they did with the indicator pictures in
+    // their own style sheets: the same size and the same pixels, checked or
+    // not, enabled or not, with the focus or without.
+    void radioButtonsLookAsBefore_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("unchecked") << false << true << false;
+        QTest::newRow("checked") << true << true << false;
+        QTest::newRow("disabled") << false << false << false;
+        QTest::newRow("checked, focused") << true << true << true;
+    }
+    void radioButtonsLookAsBefore()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, enabled);
+        QFETCH(bool, focused);
+        auto *dialog = new SmartDialog(QStringLiteral("Choice"));
+        auto *note = dialog->AddField(new LineEditField(QStringLiteral("Note:"), QString()));
+        auto *choice =
+            dialog->AddField(new EnumField(Cfg_Settings::INVALID, QStringLiteral("Choice:"), {"Cow", "Heifer"}));
+        QVERIFY(open(dialog, note));
+        const QList<QAbstractButton *> buttons = choice->buttonGroup()->buttons();
+        QAbstractButton *button = buttons.at(0);
+        // Beside it, in the same parent, a button styled the former way.
+        auto *former = new QRadioButton(button->text(), button->parentWidget());
+        former->setAutoExclusive(false);
+        former->setStyleSheet(QLatin1String(kFormerRadioSheet) + DialogField::TextProperties(false, 0));
+        former->show();
+        QCOMPARE(former->sizeHint(), button->sizeHint());
+        former->resize(button->size());
+        const auto picture = [&](QAbstractButton *shown) {
+            // One of the field's buttons is always checked.
+            if (shown == button && !checked)
+                buttons.at(1)->setChecked(true);
+            else
+                shown->setChecked(checked);
+            shown->setEnabled(enabled);
+            if (focused) {
+                shown->setFocus();
+                if (!QTest::qWaitFor([&] { return shown->hasFocus(); }))
+                    return QImage();
+            }
+            return shown->grab().toImage();
+        };
+        const QImage now = picture(button);
+        const QImage before = picture(former);
+        QVERIFY(!now.isNull() && !before.isNull());
+        QVERIFY(now == before);
     }
 
     // A choice of a disabled setting is not shown at all; a slider of one

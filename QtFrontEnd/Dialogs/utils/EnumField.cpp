@@ -3,19 +3,82 @@
 #include "ClickableSlider.h"
 #include "Settings.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleOption>
 
 namespace {
 constexpr int kSwitchSpacing = 8;
 constexpr QSize kSwitchSize(55, 18);
 
-const char kRadioIndicators[] =
-    "QRadioButton::indicator::unchecked{ height: 22px; width: 22px; image: url(:/icons/RadioUnchecked.png);} "
-    "QRadioButton::indicator::checked{ height: 22px; width: 22px; image: url(:/icons/RadioChecked.png);}";
+constexpr int kIndicatorSize = 22;
+
+// Draws the radio buttons' indicators from two pictures loaded once for
+// the whole run. An "image" in each button's style sheet made every button
+// load pictures of its own, and Qt's pixmap cache files every picture an
+// icon draws under a name made from that picture's identity, a name it never
+// gives up (about 170 bytes each), even once the picture is dropped: each
+// dialog opened with radio buttons left new names behind for good. The
+// buttons' style sheets still give their text and frame; this style is
+// under them, and draws the indicators as the sheets drew them.
+class RadioIndicatorStyle : public QProxyStyle
+{
+public:
+    explicit RadioIndicatorStyle(const QString &baseKey)
+        : QProxyStyle(baseKey),
+          m_checked(QStringLiteral(":/icons/RadioChecked.png")),
+          m_unchecked(QStringLiteral(":/icons/RadioUnchecked.png"))
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
+            return kIndicatorSize;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element != PE_IndicatorRadioButton || !option) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Centred in its place, as a style sheet's image is.
+        const QPixmap &picture = option->state.testFlag(State_On) ? m_checked : m_unchecked;
+        painter->drawPixmap(
+            QStyle::alignedRect(option->direction, Qt::AlignCenter, picture.size(), option->rect), picture);
+    }
+
+private:
+    QPixmap m_checked;
+    QPixmap m_unchecked;
+};
+
+// The one indicator style, over the style the application draws with (under
+// its own proxy, if it has one), so that the rest of a button is drawn as
+// before.
+QStyle *radioIndicatorStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        const QStyle *application = QApplication::style();
+        if (const auto *proxy = qobject_cast<const QProxyStyle *>(application))
+            application = proxy->baseStyle();
+        style = new RadioIndicatorStyle(application->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
 
 bool isSwitchList(const QStringList &options)
 {
@@ -91,7 +154,9 @@ EnumField::EnumField(Cfg_Settings::SettingId id, const QString &label, const QSt
         box->setSpacing(0);
         for (int i = 0; i < options.size(); ++i) {
             auto *button = new QRadioButton(options.at(i));
-            button->setStyleSheet(QLatin1String(kRadioIndicators) + TextProperties(false, 0));
+            // The style first: the style sheet then draws over it.
+            button->setStyle(radioIndicatorStyle());
+            button->setStyleSheet(TextProperties(false, 0));
             button->setEnabled(settingEnabled && i >= m_minimum && i <= m_maximum);
             connect(button, &QAbstractButton::toggled, this, &EnumField::buttonToggled);
             m_buttonGroup->addButton(button, i);
