@@ -138,4 +138,14 @@ inline Kill killBeforeStep(const QString &program, const QString &path, int writ
     kill.ok = !kill.step.isEmpty();
     return kill;
 }
+
+// A run killed inside its first write, before the data: it leaves its
+// temporary behind, as a crash does, for the next run's first write to meet.
+// ok only when it did.
+inline Kill leaveATemporary(const QString &program, const QString &path)
+{
+    Kill kill = killBeforeStep(program, path, 1, 2);
+    kill.ok = kill.ok && kill.writesDone == 0;
+    return kill;
+}
 } // namespace killedwriter

@@ -49,23 +49,17 @@ private Q_SLOTS:
         constexpr int kWrites = 3;
         QMap<int, QSet<QByteArray>> stepsKilled; // by write, 1 for the first
         qsizetype before = 0;
-        // A run killed inside its first write, before the data, leaves its
-        // temporary behind as a crash does. One is left before every run
-        // killed in its first write, so that this write always meets a
-        // leftover: a run killed past its rename leaves none, and the
-        // write's steps (the leftover's removal, with the steps after it)
-        // would then not be the same from one run to the next.
-        const auto leaveATemporary = [&path] {
-            const killedwriter::Kill leftover = killedwriter::killBeforeStep(QStringLiteral(WRITER), path, 1, 2);
-            QVERIFY2(leftover.ok && leftover.writesDone == 0, leftover.output.constData());
-        };
+        // A temporary is left before every run killed in its first write,
+        // so that this write always meets a leftover: a run killed past its
+        // rename leaves none, and the write's steps (the leftover's removal,
+        // with the steps after it) would then not be the same from one run
+        // to the next.
         for (int write = 1; write <= kWrites; ++write) {
             for (int step = 1;; ++step) {
                 QVERIFY2(step <= 20, "a write of more steps than any stored file's");
                 if (write == 1) {
-                    leaveATemporary();
-                    if (QTest::currentTestFailed())
-                        return;
+                    const killedwriter::Kill leftover = killedwriter::leaveATemporary(QStringLiteral(WRITER), path);
+                    QVERIFY2(leftover.ok, leftover.output.constData());
                 }
                 const killedwriter::Kill kill =
                     killedwriter::killBeforeStep(QStringLiteral(WRITER), path, write, step);
