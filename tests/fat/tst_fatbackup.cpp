@@ -7,7 +7,7 @@
 
 #include "BackupRestoreThread.h"
 #include "ExportFixtures.h"
-#include "FileFaults.h"
+#include "FileFaultSteps.h"
 
 #include "FatStick.h"
 #include "FolderListing.h"
@@ -132,21 +132,6 @@ int sweepHook(FileFaults::Step step, int fd, const char *name)
     return 0;
 }
 
-const char *stepName(FileFaults::Step step)
-{
-    switch (step) {
-    case FileFaults::Step::Create: return "Create";
-    case FileFaults::Step::Read: return "Read";
-    case FileFaults::Step::Write: return "Write";
-    case FileFaults::Step::Check: return "Check";
-    case FileFaults::Step::FlushFile: return "FlushFile";
-    case FileFaults::Step::FlushMedium: return "FlushMedium";
-    case FileFaults::Step::Rename: return "Rename";
-    case FileFaults::Step::FlushFolder: return "FlushFolder";
-    case FileFaults::Step::Remove: return "Remove";
-    }
-    return "?";
-}
 } // namespace
 
 class TestFatBackup : public QObject

@@ -11,7 +11,7 @@
 #include "UsbStick.h"
 
 #include "FatStick.h"
-#include "FileFaults.h"
+#include "FileFaultSteps.h"
 #include "StickNames.h"
 #include "FolderListing.h"
 #include "TestDeviceRoot.h"
@@ -47,21 +47,6 @@ int cutAtStep(FileFaults::Step step, int, const char *)
     return 0;
 }
 
-const char *stepName(FileFaults::Step step)
-{
-    switch (step) {
-    case FileFaults::Step::Create: return "create";
-    case FileFaults::Step::Read: return "read";
-    case FileFaults::Step::Write: return "write";
-    case FileFaults::Step::Check: return "check";
-    case FileFaults::Step::FlushFile: return "flush a file";
-    case FileFaults::Step::FlushMedium: return "flush the stick";
-    case FileFaults::Step::Rename: return "rename";
-    case FileFaults::Step::FlushFolder: return "flush a folder";
-    case FileFaults::Step::Remove: return "remove";
-    }
-    return "?";
-}
 
 struct Outcome {
     QList<int> statuses;

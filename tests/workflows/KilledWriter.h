@@ -15,7 +15,7 @@
 //
 // The writer prints "begin" before each write and "end" after it.
 
-#include "FileFaults.h"
+#include "FileFaultSteps.h"
 #include "ProcessControl.h"
 
 #include <QByteArray>
@@ -38,21 +38,6 @@ inline void report(const char *line)
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, length);
 }
 
-inline const char *stepName(FileFaults::Step step)
-{
-    switch (step) {
-    case FileFaults::Step::Create: return "Create";
-    case FileFaults::Step::Read: return "Read";
-    case FileFaults::Step::Write: return "Write";
-    case FileFaults::Step::Check: return "Check";
-    case FileFaults::Step::FlushFile: return "FlushFile";
-    case FileFaults::Step::FlushMedium: return "FlushMedium";
-    case FileFaults::Step::Rename: return "Rename";
-    case FileFaults::Step::FlushFolder: return "FlushFolder";
-    case FileFaults::Step::Remove: return "Remove";
-    }
-    return "?";
-}
 
 namespace detail {
 inline int s_writesBegun = 0;
