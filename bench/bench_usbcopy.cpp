@@ -1,6 +1,6 @@
 // The USB copy of an export run (ExportUSB: every file copied under a
 // temporary name through the stick's held folder, one flush of the file
-// system, the renames, a flush of each folder) against `cp` of the same
+// system, the renames, a second flush of the file system) against `cp` of the same
 // files followed by `sync`, same disk, same run: 20 clips of 50 MB and 2,000
 // images of 200 KB. The data lies in a temporary folder beside the build,
 // which is the device root (its mount table lists the stick's folder),
