@@ -827,10 +827,15 @@ void BM_PrivateMemoryOverKeys(benchmark::State &state)
         // Measured on the home menu with every screen closed (the home key
         // twice, then quiet), so that what a screen open at that moment holds
         // is not counted.
+        // Read at the home menu once the front end has given its free heap
+        // back (300 ms after the screens settle, on its own clock): a
+        // reading before that counts what the last errand's dialogs freed
+        // and swings by megabytes from one reading to the next.
         const auto atHome = [&] {
             monitor.sendKey(Qt::Key_Home);
             monitor.sendKey(Qt::Key_Home);
             run.unit.waitQuiet(500);
+            run.waitForFrontEndTime(1000);
             return privateKiB(pid);
         };
         const long atStart = atHome();
