@@ -32,18 +32,23 @@ const QString kModules = QStringLiteral("/usr/lib/uml/modules");
 // The guest's block device that holds every stick of the run.
 const QString kBlockDevice = QStringLiteral("/dev/ubda");
 constexpr int kImageMiB = 160;
+// Where the guest's temporary folders go: a tmpfs of its own, which the
+// first process mounts.
+constexpr const char *kGuestTemporaries = "/run/tmp";
 
 // The guest's first process: the kernel's modules, a tmpfs for the test's
-// temporary folders, loopback up, then the test itself (it reads what the
-// host gave it from the work folder); its exit status back to the host.
+// temporary folders (TMPDIR in the guest; /tmp stays the host's, where the
+// build and the work folder may lie), loopback up, then the test itself (it
+// reads what the host gave it from the work folder); its exit status back
+// to the host.
 const char *const kInit = R"(#!/bin/sh
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
 work="$VELTRIN_UML_GUEST"
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
-mount -t tmpfs -o size=384m tmpfs /tmp
-mount -t tmpfs tmpfs /run
+mount -t tmpfs -o size=384m tmpfs /run
+mkdir -p /run/tmp
 ip link set lo up 2>/dev/null || ifconfig lo up
 modules=/usr/lib/uml/modules/$(uname -r)/kernel
 for m in fs/fat/fat fs/fat/vfat fs/nls/nls_cp437 fs/nls/nls_iso8859-1 fs/nls/nls_utf8 drivers/md/dm-mod; do
@@ -119,6 +124,7 @@ int becomeTheHostsTest(int &argc, char **&argv)
             ::setenv(pair.left(equals).constData(), pair.mid(equals + 1).constData(), 1);
     }
     ::setenv("DM_DISABLE_UDEV", "1", 1);
+    ::setenv("TMPDIR", kGuestTemporaries, 1);
     ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
     if (::chdir(readBytes(work + QStringLiteral("/cwd")).constData()) != 0)
         std::perror("chdir");
@@ -146,8 +152,8 @@ int runInsideUserModeLinux(int &argc, char **&argv)
         return skip(QStringLiteral("%1 is missing (Debian's user-mode-linux)").arg(kKernel));
     if (kernelModules().isEmpty())
         return skip(QStringLiteral("no vfat module below %1").arg(kModules));
-    // Not below /tmp, which the guest covers with a tmpfs of its own; the
-    // test's build folder is on the host's disk, which the guest sees.
+    // In the test's build folder, on the host's disk, which the guest sees
+    // (the host's root is its root).
     QTemporaryDir work(QDir::currentPath() + QStringLiteral("/fat-stick-XXXXXX"));
     if (!work.isValid())
         return skip(QStringLiteral("no work folder in %1").arg(QDir::currentPath()));
