@@ -29,23 +29,6 @@ const QString kUnitFolder = QStringLiteral("/home/root/unit");
 const QString kDatabase = QStringLiteral("/home/root/patients.sqlite");
 constexpr int kBackupGuardMs = 120000;
 
-// Every entry below folder with its kind and content: links as their
-// targets, folders by name, files by their bytes.
-QStringList snapshot(const QString &folder)
-{
-    QStringList entries;
-    for (const QString &entry : entriesBelow(folder, QDir::AllEntries | QDir::Hidden | QDir::System)) {
-        const QFileInfo info(folder + QLatin1Char('/') + entry);
-        if (info.isSymLink())
-            entries << entry + QStringLiteral(" -> ") + info.symLinkTarget();
-        else if (info.isDir())
-            entries << entry + QLatin1Char('/');
-        else
-            entries << entry + QLatin1Char('=') + QString::fromLatin1(readFile(info.filePath()).toHex());
-    }
-    return entries;
-}
-
 struct Outcome {
     QList<int> statuses;
     bool success = false;
@@ -68,7 +51,7 @@ private:
     }
     QStringList unit() const
     {
-        return snapshot(host(kUnitFolder)) << QString::fromLatin1(readFile(host(kDatabase)).toHex());
+        return folderSnapshot(host(kUnitFolder)) << QString::fromLatin1(readFile(host(kDatabase)).toHex());
     }
 
     // A link on the stick at relative, to the unit's folder or database.
@@ -219,7 +202,7 @@ private Q_SLOTS:
         QVERIFY2(backupRun(&message), qPrintable(message));
         QCOMPARE(unit(), before);
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup"))).isSymLink());
-        QCOMPARE(snapshot(stickHost(QStringLiteral("quendal.backup"))), snapshot(host(QStringLiteral("/tmp/backup"))));
+        QCOMPARE(folderSnapshot(stickHost(QStringLiteral("quendal.backup"))), folderSnapshot(host(QStringLiteral("/tmp/backup"))));
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup.incomplete"))).exists());
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup.previous"))).exists());
     }

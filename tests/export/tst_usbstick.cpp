@@ -56,22 +56,6 @@ class TestUsbStick : public QObject
         QFile file(hostPath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // Every entry below a host folder with its kind and content: links as
-    // their targets, folders by name, files by their bytes.
-    static QStringList snapshot(const QString &folder)
-    {
-        QStringList entries;
-        for (const QString &entry : entriesBelow(folder, QDir::AllEntries | QDir::Hidden | QDir::System)) {
-            const QFileInfo info(folder + QLatin1Char('/') + entry);
-            if (info.isSymLink())
-                entries << entry + QStringLiteral(" -> ") + info.symLinkTarget();
-            else if (info.isDir())
-                entries << entry + QLatin1Char('/');
-            else
-                entries << entry + QLatin1Char('=') + QString::fromLatin1(read(info.filePath()));
-        }
-        return entries;
-    }
     // A link on the stick at relative to a file or folder of the unit.
     bool plant(const QString &relative, const QString &unitRelative = QString()) const
     {
@@ -138,12 +122,12 @@ private Q_SLOTS:
         if (link.startsWith(QLatin1String("logs/")))
             QVERIFY(write(stick(QStringLiteral("logs/old.txt")), "an earlier export"));
         QVERIFY(plant(link, to));
-        const QStringList unit = snapshot(host(kUnit));
+        const QStringList unit = folderSnapshot(host(kUnit));
         QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), 0);
-        QCOMPARE(snapshot(host(kUnit)), unit);
+        QCOMPARE(folderSnapshot(host(kUnit)), unit);
         QCOMPARE(topOfStick(), QStringList{QStringLiteral("logs")});
         QVERIFY(!QFileInfo(stick(QStringLiteral("logs"))).isSymLink());
-        QCOMPARE(snapshot(stick(QStringLiteral("logs"))), snapshot(host(kSource)));
+        QCOMPARE(folderSnapshot(stick(QStringLiteral("logs"))), folderSnapshot(host(kSource)));
     }
 
     // Names as FAT holds them: refused characters and a trailing dot become
@@ -158,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(write(host(kSource + QStringLiteral("/x.log")), "lower"));
         QVERIFY(QFile::link(host(kUnit + QStringLiteral("/settings.ini")), host(kSource + QStringLiteral("/link.log"))));
         QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), 0);
-        QCOMPARE(snapshot(stick(QStringLiteral("logs"))),
+        QCOMPARE(folderSnapshot(stick(QStringLiteral("logs"))),
             (QStringList{"Rex_/", "Rex_/x.txt=dot", "X.log=upper", "a_b.log=colon", "x~2.log=lower"}));
     }
 
@@ -168,7 +152,7 @@ private Q_SLOTS:
         FileFaults::setHook(&stickRunsFull);
         QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), ENOSPC);
         QCOMPARE(topOfStick(), QStringList{QStringLiteral("logs")});
-        QCOMPARE(snapshot(stick(QStringLiteral("logs"))), QStringList{QStringLiteral("old.txt=an earlier export")});
+        QCOMPARE(folderSnapshot(stick(QStringLiteral("logs"))), QStringList{QStringLiteral("old.txt=an earlier export")});
     }
 
     // The header only into a new file; never through a link, to a file of
@@ -197,10 +181,10 @@ private Q_SLOTS:
             QVERIFY(plant(QStringLiteral("power.log"), QStringLiteral("missing.log")));
         else if (before == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(stick(QStringLiteral("power.log"))));
-        const QStringList unit = snapshot(host(kUnit));
+        const QStringList unit = folderSnapshot(host(kUnit));
         const int error = UsbStick::named(QString()).append(QStringLiteral("power.log"), "head\n", "line\n");
         QCOMPARE(error == 0, ok);
-        QCOMPARE(snapshot(host(kUnit)), unit);
+        QCOMPARE(folderSnapshot(host(kUnit)), unit);
         if (ok)
             QCOMPARE(read(stick(QStringLiteral("power.log"))), after);
     }
@@ -248,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(write(stick(QStringLiteral("visit/Other.jpg")), ""));
         QVERIFY(plant(QStringLiteral("visit/inner/unit")));
         QVERIFY(plant(QStringLiteral("linked")));
-        const QStringList unit = snapshot(host(kUnit));
+        const QStringList unit = folderSnapshot(host(kUnit));
         const UsbStick handle = UsbStick::named(QString());
         const int got =
             operation == QLatin1String("remove") ? handle.remove(path) : handle.rename(path, name, newName);
@@ -256,8 +240,8 @@ private Q_SLOTS:
             QVERIFY(got != 0);
         else
             QCOMPARE(got, error);
-        QCOMPARE(snapshot(host(kUnit)), unit);
-        QCOMPARE(snapshot(stick(QStringLiteral("visit"))), visit.replaceInStrings(QStringLiteral("UNIT"), host(kUnit)));
+        QCOMPARE(folderSnapshot(host(kUnit)), unit);
+        QCOMPARE(folderSnapshot(stick(QStringLiteral("visit"))), visit.replaceInStrings(QStringLiteral("UNIT"), host(kUnit)));
     }
 
     // The drive pulled and its mount folder left behind (a folder of the
