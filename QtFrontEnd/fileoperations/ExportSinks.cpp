@@ -58,6 +58,7 @@ public:
         return ExportTransfer::UsbTransferFailed;
     }
     void discard() override { m_usb.discard(); }
+    bool write(const QString &relative, const QByteArray &content) override { return m_usb.write(relative, content); }
 
 protected:
     TransferFiles &m_worker;
@@ -77,7 +78,7 @@ public:
     Status put(const Item &item) override
     {
         tell(m_worker, item, "transferring video to USB", "transferring image to USB");
-        if (m_usb.Export(item.path, item.output))
+        if (m_usb.Export(item.path, item.output, item.existing))
             return ExportTransfer::Complete;
         // All or nothing: no final name on the stick changes.
         CPF_LOG(ERROR, LogName) << "transferred failed for " << QFileInfo(item.path).fileName();
@@ -107,7 +108,7 @@ public:
             return ExportTransfer::DicomConversionFailed;
         }
         // The run chose the DICOM file's name on the stick.
-        const bool copied = m_usb.Export(built, item.output);
+        const bool copied = m_usb.Export(built, item.output, item.existing);
         QFile::remove(DeviceRoot::path(built));
         if (!copied) {
             CPF_LOG(ERROR, LogName) << "transferred failed for " << QFileInfo(item.path).fileName();

@@ -3,6 +3,7 @@
 #include "ExportTransferType.h"
 #include "MountedFolder.h"
 #include "PacsServer.h"
+#include "StagedFiles.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ public:
         QString output;
         int index = 0;
         int total = 0;
+        // Onto a stick: whether output is a new name there, which the run's
+        // end must never put in place over anything.
+        StagedFiles::Existing existing = StagedFiles::Existing::Replaced;
     };
 
     virtual ~ExportSink();
@@ -33,6 +37,15 @@ public:
     virtual ExportTransfer::Status put(const Item &item) = 0;
     virtual ExportTransfer::Status finish() { return ExportTransfer::Complete; }
     virtual void discard() { }
+    // A small file of the run's own at relative below the stick (the names
+    // record), put in place with the run's files; false when it cannot be
+    // written, or the sink writes onto no stick.
+    virtual bool write(const QString &relative, const QByteArray &content)
+    {
+        Q_UNUSED(relative)
+        Q_UNUSED(content)
+        return false;
+    }
 
     // The sink of a run: onto the stick at stick (a USB run), or to the PACS
     // of params; worker reports for it.

@@ -42,7 +42,8 @@ ExportUSB::~ExportUSB()
     discard();
 }
 
-bool ExportUSB::copy(int input, qint64 size, int folder, const QString &name, QString const &source)
+bool ExportUSB::copy(
+    int input, qint64 size, int folder, const QString &name, QString const &source, StagedFiles::Existing existing)
 {
     // The permissions a new file of the stick gets.
     UniqueFd output(StagedFiles::createTemporary(folder, name, 0666));
@@ -84,11 +85,11 @@ bool ExportUSB::copy(int input, qint64 size, int folder, const QString &name, QS
         CPF_LOG(ERROR, LogName) << "Failed to close " << name << ": " << errorText(error);
         return failed();
     }
-    m_staged.add(folder, name, size);
+    m_staged.add(folder, name, size, existing);
     return true;
 }
 
-bool ExportUSB::Export(QString const &source, QString const &destination)
+bool ExportUSB::Export(QString const &source, QString const &destination, StagedFiles::Existing existing)
 {
     const QString relative = below(m_medium.path(), DeviceRoot::path(destination));
     const QFileInfo target(relative);
@@ -108,10 +109,33 @@ bool ExportUSB::Export(QString const &source, QString const &destination)
     } else if (m_staged.holds(folder, target.fileName())) {
         CPF_LOG(ERROR, LogName) << "Two files of the run would be " << destination;
     } else {
-        ok = copy(input.get(), inputInfo.st_size, folder, target.fileName(), source);
+        ok = copy(input.get(), inputInfo.st_size, folder, target.fileName(), source, existing);
     }
     Q_EMIT updateFileProgress(100);
     return ok;
+}
+
+bool ExportUSB::write(const QString &relative, const QByteArray &content)
+{
+    const QFileInfo target(relative);
+    const int folder = openFolder(target.path());
+    UniqueFd output(folder < 0 ? -1 : StagedFiles::createTemporary(folder, target.fileName(), 0666));
+    if (!output.isValid()) {
+        CPF_LOG(ERROR, LogName) << "Failed to create " << relative << " on the stick: " << errorText(errno);
+        return false;
+    }
+    int error = StagedFiles::writeAll(output.get(), content.constData(), content.size());
+    if (error == 0)
+        error = output.close();
+    if (error != 0) {
+        CPF_LOG(ERROR, LogName) << "Failed to write " << relative << " on the stick: " << errorText(error);
+        // Its own temporary only.
+        output.reset();
+        StagedFiles::removeAt(folder, StagedFiles::temporaryName(target.fileName()));
+        return false;
+    }
+    m_staged.add(folder, target.fileName(), content.size());
+    return true;
 }
 
 int ExportUSB::openFolder(const QString &relative)

@@ -33,7 +33,15 @@ public:
     // temporary is gone then), or when another file of the run already
     // waits for destination: two files on one name would leave the stick
     // with fewer files than the run counted.
-    bool Export(QString const &source, QString const &destination);
+    // With Existing::Refused destination was chosen as a new name: the
+    // commit replaces nothing that answers to it by then, and fails.
+    bool Export(QString const &source, QString const &destination,
+        StagedFiles::Existing existing = StagedFiles::Existing::Replaced);
+    // A small file of the run's own (the names record) written under a
+    // temporary name at relative below the stick, taking its name with the
+    // run's files and replacing what stood there. False, logged, when it
+    // cannot be written.
+    bool write(const QString &relative, const QByteArray &content);
     // Ends the run: the data of every copy onto the stick, then the final
     // names, then the folders holding them. 0 once all of it is on the
     // stick, otherwise the errno of the first failure (ENODEV when the
@@ -47,7 +55,8 @@ Q_SIGNALS:
     void updateFileProgress(int percent);
 
 private:
-    bool copy(int input, qint64 size, int folder, const QString &name, QString const &source);
+    bool copy(
+        int input, qint64 size, int folder, const QString &name, QString const &source, StagedFiles::Existing existing);
     // The folder relative below the stick's, opened without following a
     // link; -1 with errno.
     int openFolder(const QString &relative);

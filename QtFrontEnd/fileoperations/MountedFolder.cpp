@@ -168,6 +168,54 @@ QStringList MountedFolder::entries(const QString &relative) const
     return names;
 }
 
+bool MountedFolder::finds(const QString &relative, const QString &name) const
+{
+    const UniqueFd folder = openFolder(relative, false);
+    struct stat info {
+    };
+    return folder.isValid()
+        && ::fstatat(folder.get(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int MountedFolder::makeFolder(const QString &relative) const
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const UniqueFd parent = openFolder(slash < 0 ? QString() : relative.left(slash), false);
+    if (!parent.isValid())
+        return errno;
+    const QByteArray name = QFile::encodeName(relative.mid(slash + 1));
+    if (FileFaults::injected(FileFaults::Step::Create, parent.get(), name.constData())
+        || ::mkdirat(parent.get(), name.constData(), 0777) != 0)
+        return errno;
+    return 0;
+}
+
+QByteArray MountedFolder::readSmallFile(const QString &relative, qint64 limit) const
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const UniqueFd folder = openFolder(slash < 0 ? QString() : relative.left(slash), false);
+    if (!folder.isValid())
+        return QByteArray();
+    // O_NONBLOCK: whatever a stick holds at the name, opening it never waits.
+    const UniqueFd file(::openat(folder.get(), QFile::encodeName(relative.mid(slash + 1)).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {
+    };
+    if (!file.isValid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+        return QByteArray();
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QByteArray();
+        done += n;
+    }
+    return bytes;
+}
+
 int MountedFolder::flush() const
 {
     if (!isStillThere())

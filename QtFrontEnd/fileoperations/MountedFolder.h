@@ -55,6 +55,19 @@ public:
     // The names the folder relative below the mount folder holds, read
     // without following a link; none when it is not there.
     QStringList entries(const QString &relative) const;
+    // Whether the stick's own lookup finds name in the folder relative:
+    // an entry of that name in any case, or one whose short FAT alias it
+    // is ("REX~2" for "Re x"), which no listing shows. False when the
+    // folder is not there.
+    bool finds(const QString &relative, const QString &name) const;
+    // Makes the folder relative (its parent there already) as a new entry:
+    // EEXIST when anything of the stick answers to its name already. 0 or
+    // the errno of the failure.
+    int makeFolder(const QString &relative) const;
+    // The regular file relative, when it is no larger than limit; empty
+    // when it is not there, no regular file (a link is not followed) or
+    // larger.
+    QByteArray readSmallFile(const QString &relative, qint64 limit) const;
 
     // Flushes the whole file system of the stick through the held
     // descriptor, once the folder is checked to be still the stick. 0, or

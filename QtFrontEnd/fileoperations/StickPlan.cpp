@@ -6,9 +6,34 @@ namespace {
 // Enough spellings for any folder a unit writes; a name that needs more is
 // refused rather than searched for without end.
 constexpr int kMostSpellings = 1000;
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+QString lastPart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// A file's extension, which a number never changes: a DICOM file on the
+// stick is not the copy of its image, nor the other way round.
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? StickNames::key(name.mid(dot)) : QString();
+}
 } // namespace
 
-StickPlan::StickPlan(Listing listing) : m_listing(std::move(listing))
+StickPlan::StickPlan(Listing listing, Lookup lookup, StickNameRecord record)
+    : m_listing(std::move(listing)), m_lookup(std::move(lookup)), m_record(std::move(record))
 {
 }
 
@@ -16,9 +41,17 @@ QList<StickPlan::Level> StickPlan::foldersOf(const QString &relativePath)
 {
     QList<Level> levels;
     const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-        levels.append({parts.at(i), parts.at(i)});
+    QString path;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path = joined(path, parts.at(i));
+        levels.append({parts.at(i), parts.at(i), path});
+    }
     return levels;
+}
+
+void StickPlan::reserve(const QString &folder, const QString &name)
+{
+    folderAt(folder).takenBy.insert(StickNames::key(name), QString());
 }
 
 QString StickPlan::place(const QList<Level> &folders, const Level &file)
@@ -28,40 +61,110 @@ QString StickPlan::place(const QList<Level> &folders, const Level &file)
         const QString given = name(path, folder, true);
         if (given.isEmpty())
             return QString();
-        path += (path.isEmpty() ? QString() : QStringLiteral("/")) + given;
+        path = joined(path, given);
     }
     const QString given = name(path, file, false);
-    return given.isEmpty() ? QString() : (path.isEmpty() ? QString() : path + QLatin1Char('/')) + given;
+    return given.isEmpty() ? QString() : joined(path, given);
 }
 
-QString StickPlan::name(const QString &folderPath, const Level &level, bool isFolder)
+StickPlan::Folder &StickPlan::folderAt(const QString &folderPath)
 {
     Folder &folder = m_folders[folderPath];
     if (!folder.listed) {
         folder.listed = true;
-        if (m_listing) {
+        // A folder this run makes holds nothing of earlier runs.
+        const bool made = m_new.contains(folderPath);
+        if (m_listing && !made) {
             for (const QString &entry : m_listing(folderPath))
                 folder.existing.insert(StickNames::key(entry), entry);
         }
     }
+    return folder;
+}
+
+QString StickPlan::heldFor(const QString &folderPath, Folder &folder, const Level &level, const QString &plain) const
+{
+    // An entry of the folder under exactly that spelling, not yet given to
+    // another entry of this run.
+    const auto listed = [&folder](const QString &name) {
+        const QString key = StickNames::key(name);
+        const auto existing = folder.existing.constFind(key);
+        return existing != folder.existing.cend() && existing.value() == name && !folder.takenBy.contains(key);
+    };
+    for (const QString &stickPath : m_record.stickPathsOf(level.unitPath)) {
+        const QString name = lastPart(stickPath);
+        if (parentOf(stickPath) == folderPath && extensionOf(name) == extensionOf(plain) && listed(name))
+            return name;
+    }
+    // A name the record does not list is the unit's own name for its entry.
+    const QString own = lastPart(level.unitPath);
+    if (plain == own && m_record.unitPathOf(joined(folderPath, own)).isEmpty() && listed(own))
+        return own;
+    return QString();
+}
+
+QString StickPlan::name(const QString &folderPath, const Level &level, bool isFolder)
+{
+    Folder &folder = folderAt(folderPath);
     // A folder and a file of one name are two identities.
     const QString identity = (isFolder ? QStringLiteral("d:") : QStringLiteral("f:")) + level.identity;
     if (const auto given = folder.given.constFind(identity); given != folder.given.cend())
         return given.value();
     const QString plain = StickNames::stickName(level.name);
+    const auto take = [&](const QString &name, bool isNewName) {
+        folder.takenBy.insert(StickNames::key(name), identity);
+        folder.given.insert(identity, name);
+        const QString path = joined(folderPath, name);
+        m_placed.insert(path, level.unitPath);
+        if (isNewName)
+            m_new.insert(path);
+        return name;
+    };
+    if (const QString held = heldFor(folderPath, folder, level, plain); !held.isEmpty())
+        return take(held, false);
+    const bool folderIsNew = m_new.contains(folderPath);
     for (int n = 1; n <= kMostSpellings; ++n) {
         const QString candidate = n == 1 ? plain : StickNames::numbered(plain, n, isFolder);
         const QString key = StickNames::key(candidate);
-        if (folder.takenBy.contains(key))
+        // Every entry the stick answers to under this name is another's.
+        if (folder.takenBy.contains(key) || folder.existing.contains(key)
+            || (m_lookup && !folderIsNew && m_lookup(folderPath, candidate)))
             continue;
-        // Another spelling on the stick is another entry's; the same
-        // spelling is this one's from an earlier run.
-        if (const auto existing = folder.existing.constFind(key);
-            existing != folder.existing.cend() && existing.value() != candidate)
-            continue;
-        folder.takenBy.insert(key, identity);
-        folder.given.insert(identity, candidate);
-        return candidate;
+        return take(candidate, true);
     }
     return QString();
+}
+
+StickNameRecord StickPlan::record() const
+{
+    StickNameRecord record = m_record;
+    // Lines of names the stick no longer holds go: such a name is free for
+    // whichever entry comes next.
+    QHash<QString, QStringList> unvisited;
+    for (const QString &stickPath : m_record.stickPaths()) {
+        if (m_placed.contains(stickPath))
+            continue;
+        const QString folderPath = parentOf(stickPath);
+        const QString name = lastPart(stickPath);
+        bool held = false;
+        if (const auto folder = m_folders.constFind(folderPath); folder != m_folders.cend()) {
+            held = folder->existing.value(StickNames::key(name)) == name;
+        } else if (m_listing) {
+            auto listing = unvisited.find(folderPath);
+            if (listing == unvisited.end())
+                listing = unvisited.insert(folderPath, m_listing(folderPath));
+            held = listing->contains(name);
+        }
+        if (!held)
+            record.remove(stickPath);
+    }
+    for (auto placed = m_placed.cbegin(); placed != m_placed.cend(); ++placed) {
+        // Only a name that is not the unit's own name for the entry needs a
+        // line: inside a renamed folder, a file's own name does not.
+        if (lastPart(placed.key()) == lastPart(placed.value()))
+            record.remove(placed.key());
+        else
+            record.set(placed.key(), placed.value());
+    }
+    return record;
 }

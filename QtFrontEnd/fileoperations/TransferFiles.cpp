@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -101,10 +103,39 @@ QString TransferFiles::makeOutputPath(const QString &input, const QString &outpu
     return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
 }
 
-QStringList TransferFiles::planStickNames(bool *placed) const
+StickNameRecord TransferFiles::readNameRecord(bool *present) const
+{
+    const QString name = StickNameRecord::fileName();
+    *present = m_stick.finds(QString(), name);
+    const QByteArray text = m_stick.readSmallFile(name, StickNameRecord::kLargest);
+    if (*present && text.isEmpty())
+        CPF_LOG(WARN, LogName) << "the names record " << name << " on the USB stick cannot be read: names it lists "
+                               << "are taken to be other entries'";
+    return StickNameRecord::parse(text);
+}
+
+bool TransferFiles::makeFolders(const StickPlan &plan, const QString &relative, QSet<QString> &made) const
+{
+    const QStringList parts = QFileInfo(relative).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path += (path.isEmpty() ? QString() : QStringLiteral("/")) + part;
+        if (!plan.isNew(path) || made.contains(path))
+            continue;
+        if (const int error = m_stick.makeFolder(path)) {
+            CPF_LOG(ERROR, LogName) << "Failed to make the folder " << path << " on the USB stick: "
+                                    << (error == EEXIST ? "another entry of the stick has its name"
+                                                        : std::strerror(error));
+            return false;
+        }
+        made.insert(path);
+    }
+    return true;
+}
+
+QStringList TransferFiles::planStickNames(StickPlan &plan, bool *placed) const
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    StickPlan plan([this](const QString &folder) { return m_stick.entries(folder); });
     QStringList names;
     *placed = true;
     for (const QString &file : m_files) {
@@ -125,7 +156,7 @@ QStringList TransferFiles::planStickNames(bool *placed) const
             if (!dicom.isEmpty())
                 name = dicom;
         }
-        const QString placedName = plan.place(folders, {path, name});
+        const QString placedName = plan.place(folders, {path, name, relative});
         if (placedName.isEmpty()) {
             CPF_LOG(ERROR, LogName) << "No name on the USB stick is left for " << path;
             *placed = false;
@@ -172,12 +203,19 @@ void TransferFiles::startTransferring()
     }
     // Every name the run writes on the stick is chosen before it writes
     // anything.
+    const bool usb = m_type == ExportTransfer::UsbTransfer;
+    bool recordPresent = false;
+    const StickNameRecord record = usb ? readNameRecord(&recordPresent) : StickNameRecord();
+    StickPlan plan([this](const QString &folder) { return m_stick.entries(folder); },
+        [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, record);
+    plan.reserve(QString(), StickNameRecord::fileName());
     bool placed = true;
-    const QStringList stickNames = m_type == ExportTransfer::UsbTransfer ? planStickNames(&placed) : QStringList();
+    const QStringList stickNames = usb ? planStickNames(plan, &placed) : QStringList();
     if (!placed) {
         sendError(ExportTransfer::UsbTransferFailed);
         return;
     }
+    QSet<QString> madeFolders;
     const std::unique_ptr<ExportSink> sink = ExportSink::make(*this, m_type, m_dicom, m_stick, m_params);
     // A failed run undoes the sink's part (the copies waiting on the stick)
     // before it says so.
@@ -185,6 +223,21 @@ void TransferFiles::startTransferring()
         sink->discard();
         sendError(status);
     };
+
+    // The names record takes its place with the files, before them: a
+    // stick cut off part-way through the names never holds a new name that
+    // the record does not explain. (A line for a name that a failed or
+    // stopped run never put in place does no harm: the record is only asked
+    // about names the stick holds, and the run that next places such a name
+    // writes its own line.)
+    if (usb && !m_files.isEmpty()) {
+        const StickNameRecord after = plan.record();
+        if ((recordPresent || !after.isEmpty()) && !(recordPresent && after == record)
+            && !sink->write(StickNameRecord::fileName(), after.text())) {
+            fail(ExportTransfer::UsbTransferFailed);
+            return;
+        }
+    }
 
     m_running.fetchAndStoreOrdered(1);
     const int n = static_cast<int>(m_files.size());
@@ -204,17 +257,21 @@ void TransferFiles::startTransferring()
                 fail(ExportTransfer::UsbTransferFailed);
                 return;
             }
-            // Its result is not looked at: the copy that follows fails
-            // where the folder is missing. Made through the stick's held
-            // folder, never through a link on the stick.
-            m_stick.openFolder(QFileInfo(relative).path(), true);
+            // Made through the stick's held folder, never through a link on
+            // the stick; a folder the plan found is entered, never made.
+            if (!makeFolders(plan, relative, madeFolders)) {
+                fail(ExportTransfer::UsbTransferFailed);
+                return;
+            }
             output = QDir::cleanPath(outputRoot + QLatin1Char('/') + relative);
         } else {
             output = makeOutputPath(path, outputRoot);
         }
         CPF_LOG(DEBUG, LogName) << "Input File Path: " << path;
         Q_EMIT updateFileProgress(0);
-        if (const ExportTransfer::Status status = sink->put({path, output, index, n});
+        const StagedFiles::Existing existing =
+            usb && plan.isNew(stickNames.at(index)) ? StagedFiles::Existing::Refused : StagedFiles::Existing::Replaced;
+        if (const ExportTransfer::Status status = sink->put({path, output, index, n, existing});
             status != ExportTransfer::Complete) {
             fail(status);
             return;

@@ -3,11 +3,14 @@
 #include "ExportTransferType.h"
 #include "MountedFolder.h"
 #include "PacsServer.h"
+#include "StickNameRecord.h"
 
 #include <QAtomicInt>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
+class StickPlan;
 class UsbStick;
 
 // One export run on a thread of its own: each file handed to the run's sink
@@ -70,10 +73,17 @@ private:
     // The path relative to the stick that each file of a USB run takes: the
     // folders of the internal storage, or of the stick a file was browsed
     // on, repeated with blanks made "_", every name one FAT holds as it is
-    // and no two meeting (StickPlan); a DICOM run's names end in ".dcm".
-    // Empty for a file that is in neither place. placed is false when a
-    // file found no name.
-    QStringList planStickNames(bool *placed) const;
+    // and no two entries of the unit on one name, in this run or across
+    // runs (plan, read from the stick and its names record); a DICOM run's
+    // names end in ".dcm". Empty for a file that is in neither place.
+    // placed is false when a file found no name.
+    QStringList planStickNames(StickPlan &plan, bool *placed) const;
+    // Makes the folders of relative (a file's path on the stick) that the
+    // plan chose as new, one level at a time; false, logged, when one
+    // cannot be made or something of the stick answers to its name by now.
+    bool makeFolders(const StickPlan &plan, const QString &relative, QSet<QString> &made) const;
+    // The stick's names record as the run found it.
+    StickNameRecord readNameRecord(bool *present) const;
     void endRun();
     bool mayGoOn() const;
 

@@ -6,13 +6,13 @@
 #include "FileFaults.h"
 #include "StagedFiles.h"
 #include "StickNames.h"
+#include "StickPlan.h"
 #include "UniqueFd.h"
 #include "UsbDrives.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,15 +54,15 @@ class TreeCopy
 public:
     explicit TreeCopy(const MountedFolder &stick) : m_stick(stick) { }
 
-    // Copies the entries of from into to (both open folders); 0 or errno.
-    int folder(int from, int to, const QString &path)
+    // Copies the entries of from into to (both open folders); path names
+    // from for the log, unitPath and stickPath are from's path below the
+    // copied folder and to's below the copy ("" at the top). 0 or errno.
+    int folder(int from, int to, const QString &path, const QString &unitPath = QString(),
+        const QString &stickPath = QString())
     {
         QList<QByteArray> names;
         if (!entriesOf(from, names))
             return errno;
-        // FAT takes names that differ only in case for one: each entry of the
-        // copy gets a name of its own.
-        QSet<QString> taken;
         for (const QByteArray &name : std::as_const(names)) {
             struct stat info {
             };
@@ -74,13 +74,17 @@ public:
                 CPF_LOG(WARN, LogName) << "left out " << path << '/' << unitName << ": neither a file nor a folder";
                 continue;
             }
-            const QString base = StickNames::stickName(unitName);
-            QString stickName = base;
-            for (int n = 2; taken.contains(StickNames::key(stickName)); ++n)
-                stickName = StickNames::numbered(base, n, isFolder);
-            taken.insert(StickNames::key(stickName));
-            const int error = isFolder ? subfolder(from, name, to, stickName, path + QLatin1Char('/') + unitName)
-                                       : file(from, name, info.st_size, to, stickName);
+            // Each entry of the copy a name of its own, as every writer of a
+            // stick names (the copy's folder is new: nothing of the stick
+            // is in it).
+            const QString unitEntry = unitPath.isEmpty() ? unitName : unitPath + QLatin1Char('/') + unitName;
+            const QString stickName = m_plan.placeIn(stickPath, {unitEntry, unitName, unitEntry}, isFolder);
+            if (stickName.isEmpty())
+                return EEXIST;
+            const QString stickEntry = stickPath.isEmpty() ? stickName : stickPath + QLatin1Char('/') + stickName;
+            const int error = isFolder
+                ? subfolder(from, name, to, stickName, path + QLatin1Char('/') + unitName, unitEntry, stickEntry)
+                : file(from, name, info.st_size, to, stickName);
             if (error != 0) {
                 CPF_LOG(ERROR, LogName) << "copying " << path << '/' << unitName
                                         << " onto the stick failed: " << strerror(error);
@@ -91,7 +95,8 @@ public:
     }
 
 private:
-    int subfolder(int from, const QByteArray &name, int to, const QString &stickName, const QString &path)
+    int subfolder(int from, const QByteArray &name, int to, const QString &stickName, const QString &path,
+        const QString &unitPath, const QString &stickPath)
     {
         const QByteArray target = native(stickName);
         if (FileFaults::injected(FileFaults::Step::Create, to, target.constData())
@@ -103,7 +108,7 @@ private:
         const UniqueFd copy(::openat(to, target.constData(), kFolderFlags));
         if (!copy.isValid())
             return errno;
-        return folder(source.get(), copy.get(), path);
+        return folder(source.get(), copy.get(), path, unitPath, stickPath);
     }
 
     int file(int from, const QByteArray &name, qint64 size, int to, const QString &stickName)
@@ -128,6 +133,7 @@ private:
     }
 
     const MountedFolder &m_stick;
+    StickPlan m_plan;
 };
 
 } // namespace
@@ -285,7 +291,16 @@ int UsbStick::append(const QString &name, const QByteArray &header, const QByteA
     }
     if (const int error = StagedFiles::writeAll(log.get(), data.constData(), data.size()))
         return error;
-    return log.close();
+    // Each line on the medium once it is told written: a stick is pulled
+    // without warning, and FAT keeps a file's size in its entry, which only
+    // the file's own flush writes.
+    if (FileFaults::injected(FileFaults::Step::FlushFile, log.get(), file.constData()) || ::fsync(log.get()) != 0)
+        return errno;
+    if (const int error = log.close())
+        return error;
+    // A new file's name is in its folder, which FAT writes apart from the
+    // file: the medium once more.
+    return created ? stick.flush() : 0;
 }
 
 int UsbStick::remove(const QString &path) const

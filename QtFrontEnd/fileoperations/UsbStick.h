@@ -59,7 +59,8 @@ public:
 
     // Appends data to the file name at the top of the stick; a file that is
     // new gets header first. Never through a link (one at name refuses the
-    // append) and only to a regular file. 0, or the errno of the failure.
+    // append) and only to a regular file; flushed onto the stick before it
+    // returns. 0, or the errno of the failure.
     int append(const QString &name, const QByteArray &header, const QByteArray &data) const;
 
     // Removes the entry at path (a device path strictly below the mount

@@ -132,17 +132,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link"); // on the stick
         QTest::addColumn<QString>("target"); // the unit's
         QTest::addColumn<bool>("refused");
+        // Where the run's file goes. An entry under the copy's own name is
+        // the copy's (replaced, a link never followed); one under the
+        // DICOM file's name, which is not the image's own, is another's.
+        QTest::addColumn<QString>("copy");
         const QString folder = kUnitFolder;
         const QString database = kDatabase;
-        QTest::newRow("temporary of the copy") << false << "Patients/Rex/S1/.a.jpg.tmp" << database << false;
-        QTest::newRow("temporary of an older copy") << false << "Patients/Rex/S1/.a.jpg.part" << database << false;
-        QTest::newRow("final name of the copy") << false << "Patients/Rex/S1/a.jpg" << database << false;
-        QTest::newRow("folder of the copy") << false << "Patients/Rex/S1" << folder << true;
-        QTest::newRow("patient folder") << false << "Patients/Rex" << folder << true;
-        QTest::newRow("patients' folder") << false << "Patients" << folder << true;
-        QTest::newRow("temporary of the DICOM file") << true << "Patients/Rex/S1/.a.dcm.tmp" << database << false;
-        QTest::newRow("final name of the DICOM file") << true << "Patients/Rex/S1/a.dcm" << database << false;
-        QTest::newRow("folder of the DICOM file") << true << "Patients/Rex" << folder << true;
+        const QString jpeg = QStringLiteral("Patients/Rex/S1/a.jpg");
+        const QString dcm = QStringLiteral("Patients/Rex/S1/a.dcm");
+        QTest::newRow("temporary of the copy") << false << "Patients/Rex/S1/.a.jpg.tmp" << database << false << jpeg;
+        QTest::newRow("temporary of an older copy")
+            << false << "Patients/Rex/S1/.a.jpg.part" << database << false << jpeg;
+        QTest::newRow("final name of the copy") << false << "Patients/Rex/S1/a.jpg" << database << false << jpeg;
+        QTest::newRow("folder of the copy") << false << "Patients/Rex/S1" << folder << true << jpeg;
+        QTest::newRow("patient folder") << false << "Patients/Rex" << folder << true << jpeg;
+        QTest::newRow("patients' folder") << false << "Patients" << folder << true << jpeg;
+        QTest::newRow("temporary of the DICOM file") << true << "Patients/Rex/S1/.a.dcm.tmp" << database << false << dcm;
+        QTest::newRow("final name of the DICOM file")
+            << true << "Patients/Rex/S1/a.dcm" << database << false << QStringLiteral("Patients/Rex/S1/a~2.dcm");
+        QTest::newRow("folder of the DICOM file") << true << "Patients/Rex" << folder << true << dcm;
     }
     void exportNeverFollowsALink()
     {
@@ -150,11 +158,11 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(QString, target);
         QFETCH(bool, refused);
+        QFETCH(QString, copy);
         const QStringList before = unit();
         QVERIFY(plant(link, target));
         const Outcome outcome = exportRun(dicom);
         QCOMPARE(unit(), before);
-        const QString copy = dicom ? QStringLiteral("Patients/Rex/S1/a.dcm") : QStringLiteral("Patients/Rex/S1/a.jpg");
         if (refused) {
             QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::UsbTransferFailed});
             QVERIFY(!outcome.success);

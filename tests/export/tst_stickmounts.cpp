@@ -184,8 +184,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
     }
 
-    // A stick that takes no writes: the run fails with its plain message,
-    // which never says that the previous backup went; it is whole.
+    // A stick that takes no writes: the run fails with a message that says
+    // so, and never that the previous backup went; it is whole.
     void readOnlyStickKeepsThePreviousBackup_data()
     {
         QTest::addColumn<int>("size");
@@ -208,7 +208,9 @@ private Q_SLOTS:
         QVERIFY(thread.wait(kBackupGuardMs));
         QString message;
         QVERIFY(!thread.exitSuccessful(message));
-        QCOMPARE(message, QStringLiteral("A file system error occurred during the copy. Please try again."));
+        QCOMPARE(message,
+            QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only or damaged. "
+                           "Check it on a PC."));
         QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
     }
 

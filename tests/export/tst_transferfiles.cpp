@@ -9,6 +9,7 @@
 #include "PacsPeer.h"
 #include "TransferFiles.h"
 
+#include "FlushRecorder.h"
 #include "FolderListing.h"
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
@@ -24,6 +25,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -133,6 +135,15 @@ private:
     // The files on the stick under final names (no temporary ones).
     QStringList stickFiles() const { return entriesBelow(stickHost(), QDir::Files | QDir::Hidden); }
 
+    // The lines of the stick's names record, without its header.
+    QStringList recordLines() const
+    {
+        QStringList lines = QString::fromUtf8(readFile(stickHost(QStringLiteral("quendal-names.txt"))))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeIf([](const QString &line) { return line.startsWith(QLatin1Char('#')); });
+        return lines;
+    }
+
     // stickFiles() without the hidden temporaries of copies.
     QStringList finalNames() const
     {
@@ -217,8 +228,13 @@ private Q_SLOTS:
         Recorder recorder(worker.get());
         worker->startTransferring();
 
-        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"),
-                                   QStringLiteral("Patients/Bella_2/empty.jpg"), QStringLiteral("Unassigned/my_clip_1.mp4")}));
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"), QStringLiteral("Patients/Bella_2/empty.jpg"),
+                QStringLiteral("Unassigned/my_clip_1.mp4"), QStringLiteral("quendal-names.txt")}));
+        // The names that are not the unit's own, each with the unit's.
+        QCOMPARE(recordLines(),
+            (QStringList{QStringLiteral("Patients/Bella_2\tPatients/Bella 2"),
+                QStringLiteral("Unassigned/my_clip_1.mp4\tUnassigned/my clip 1.mp4")}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"))), a);
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/empty.jpg"))), b);
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/my_clip_1.mp4"))), c);
@@ -389,7 +405,7 @@ private Q_SLOTS:
         QTest::newRow("second stick") << "/media/sdb1/Patients/Max/a.jpg"
                                       << "Patients/Max/a.jpg";
         QTest::newRow("second stick with blanks") << "/media/My Stick/Rex 1/b c.jpg"
-                                                  << "Rex_1/b_c.jpg";
+                                                  << "Rex_1/b_c.jpg quendal-names.txt";
         QTest::newRow("neither storage nor stick") << "/home/root/other/c.jpg"
                                                    << "";
     }
@@ -412,8 +428,9 @@ private Q_SLOTS:
             QCOMPARE(stickFiles(), QStringList());
             QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         } else {
-            QCOMPARE(stickFiles(), QStringList{landsAt});
-            QCOMPARE(readFile(stickHost(landsAt)), bytes);
+            // With the names record where a name is not the unit's own.
+            QCOMPARE(stickFiles(), landsAt.split(QLatin1Char(' ')));
+            QCOMPARE(readFile(stickHost(landsAt.section(QLatin1Char(' '), 0, 0))), bytes);
             QVERIFY(recorder.hasSuccess());
         }
         QDir(m_env->hostPath(QFileInfo(source).path())).removeRecursively();
@@ -542,8 +559,30 @@ private Q_SLOTS:
         connect(
             worker.get(), &TransferFiles::successDialog, worker.get(), [] { s_flushes << QStringLiteral("success"); },
             Qt::DirectConnection);
+        // The system calls themselves, with the final names there at each.
+        std::optional<FlushRecorder> calls(std::in_place);
+        calls->setInspect([] {
+            int existing = 0;
+            for (const QString &name : std::as_const(s_finalNames))
+                existing += QFileInfo::exists(name) ? 1 : 0;
+            return QByteArray::number(existing);
+        });
         worker->startTransferring();
+        const QList<FlushRecorder::Flush> flushes = calls->flushes();
+        calls.reset();
         s_finalNames.clear();
+        const QString stick = QFileInfo(stickHost()).canonicalFilePath() + QLatin1Char('/');
+        QStringList mediumFlushes;
+        for (const FlushRecorder::Flush &flush : flushes) {
+            if (flush.medium)
+                mediumFlushes << QStringLiteral("%1, %2 final names")
+                                     .arg(flush.path.startsWith(stick) ? QStringLiteral("the stick") : flush.path,
+                                         QString::fromLatin1(flush.seen));
+        }
+        // Where the seam fails the names' flush, the system is never asked.
+        QCOMPARE(mediumFlushes,
+            failing.isEmpty() ? (QStringList{"the stick, 0 final names", "the stick, 3 final names"})
+                              : QStringList{"the stick, 0 final names"});
 
         QCOMPARE(s_flushes.value(0), QStringLiteral("file system, 0 final names"));
         QCOMPARE(s_flushes.value(1), QStringLiteral("file system, 3 final names"));
@@ -564,11 +603,13 @@ private Q_SLOTS:
     }
 
     // Two files of a run that would land on one name (blanks made "_") are
-    // told apart: the first takes the name, the second a numbered one, and
-    // the run tells the truth about both. (An older file under the name is
-    // replaced, as an export over earlier files always did.) The copier
-    // itself still refuses a second file for a name the run already fills,
-    // also one that differs only in case, which FAT holds as one entry.
+    // told apart, and the run tells the truth about both. An older file
+    // under a name is the copy of the unit's file of exactly that name
+    // (unless the stick's names record says otherwise): that file replaces
+    // it, the other takes a numbered name, which the record then explains.
+    // The copier itself still refuses a second file for a name the run
+    // already fills, also one that differs only in case, which FAT holds as
+    // one entry.
     void twoFilesOfARunOnOneName()
     {
         QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/a_b.jpg")), noise(1000, 79)));
@@ -578,9 +619,12 @@ private Q_SLOTS:
         Recorder recorder(worker.get());
         worker->startTransferring();
         QVERIFY(recorder.hasSuccess());
-        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("Unassigned/a_b~2.jpg")}));
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), readFile(m_env->hostPath(files.at(0))));
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b~2.jpg"))), readFile(m_env->hostPath(files.at(1))));
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("Unassigned/a_b~2.jpg"),
+                QStringLiteral("quendal-names.txt")}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b~2.jpg"))), readFile(m_env->hostPath(files.at(0))));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), readFile(m_env->hostPath(files.at(1))));
+        QCOMPARE(recordLines(), QStringList{QStringLiteral("Unassigned/a_b~2.jpg\tUnassigned/a b.jpg")});
 
         ExportUSB usb{MountedFolder(stickHost())};
         QVERIFY(usb.Export(files.at(0), StickFolder + QStringLiteral("/Unassigned/x.jpg")));
@@ -588,6 +632,44 @@ private Q_SLOTS:
         QCOMPARE(usb.finish(), 0);
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/x.jpg"))), readFile(m_env->hostPath(files.at(0))));
         QVERIFY(!QFileInfo::exists(stickHost(QStringLiteral("Unassigned/X.jpg"))));
+    }
+
+    // A name the run chose as new that something else takes before the run
+    // puts its file there (on FAT also another entry's short alias): never
+    // written over, and the run fails rather than claim the file is there.
+    void aNewNameTakenMeanwhileIsNeverWrittenOver_data()
+    {
+        QTest::addColumn<QString>("taken"); // on the stick, taken just before the run uses it
+        QTest::newRow("a file's name") << "Patients/Max/S1/a.jpg";
+        QTest::newRow("a folder's name") << "Patients/Max";
+    }
+    void aNewNameTakenMeanwhileIsNeverWrittenOver()
+    {
+        QFETCH(QString, taken);
+        static QString s_taken;
+        static QByteArray s_name;
+        s_taken = stickHost(taken);
+        s_name = QFile::encodeName(QFileInfo(taken).fileName());
+        // Just before the folder is made, or the copies take their names.
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            const bool folder = !s_taken.endsWith(QLatin1String(".jpg"));
+            if ((folder && step == FileFaults::Step::Create && name && s_name == name)
+                || (!folder && step == FileFaults::Step::Check && !QFileInfo::exists(s_taken))) {
+                if (folder)
+                    QDir().mkpath(s_taken + QStringLiteral("/S1"));
+                writeFile(s_taken + (folder ? QStringLiteral("/S1/a.jpg") : QString()), "a PC's");
+            }
+            return 0;
+        });
+        const QString file = stored(QStringLiteral("Patients/Max/S1/a.jpg"), noise(6000, 95));
+        std::unique_ptr<TransferFiles> worker(usbWorker({file}));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        FileFaults::setHook(nullptr);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        QCOMPARE(finalNames(), QStringList{QStringLiteral("Patients/Max/S1/a.jpg")});
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Max/S1/a.jpg"))), QByteArray("a PC's"));
     }
 
     // A copy over an older file of the same name replaces it whole.
@@ -616,8 +698,13 @@ private Q_SLOTS:
         std::unique_ptr<TransferFiles> worker(usbWorker({image, clip}, true));
         Recorder recorder(worker.get());
         worker->startTransferring();
-        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"),
-                                   QStringLiteral("Patients/Bella_2/scan_0001.dcm")}));
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"), QStringLiteral("Patients/Bella_2/scan_0001.dcm"),
+                QStringLiteral("quendal-names.txt")}));
+        QCOMPARE(recordLines(),
+            (QStringList{QStringLiteral("Patients/Bella_2\tPatients/Bella 2"),
+                QStringLiteral("Patients/Bella_2/clip_0001.dcm\tPatients/Bella 2/clip_0001.mp4"),
+                QStringLiteral("Patients/Bella_2/scan_0001.dcm\tPatients/Bella 2/scan_0001.jpg")}));
         QVERIFY(recorder.events.contains(QStringLiteral("progress 57 Converting video to DICOM clip_0001.mp4 (2 of 2)...")));
         QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 2 file(s) to USB."));
 
@@ -628,6 +715,76 @@ private Q_SLOTS:
         second->startTransferring();
         QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
+    }
+
+    // An image exported as DICOM, later a clip saved under the same name
+    // (the save dialog lets the vet name both so): the clip's DICOM file
+    // takes a name of its own, the image's stays, and each export of either
+    // afterwards goes to its own name again, in whichever order.
+    void dicomFilesOfOneNameStayApartAcrossRuns()
+    {
+        const QString image = m_env->dataPath(QStringLiteral("Patients/Bella/heart.jpg"));
+        const QString clip = m_env->dataPath(QStringLiteral("Patients/Bella/heart.mp4"));
+        QVERIFY(makeJpeg(m_env->hostPath(image), bellaRecord()));
+        QVERIFY(makeClip(m_env->hostPath(clip), "mp4", bellaRecord()));
+        const QByteArray mpeg2 = "1.2.840.10008.1.2.4.100";
+        const QString first = stickHost(QStringLiteral("Patients/Bella/heart.dcm"));
+        const QString second = stickHost(QStringLiteral("Patients/Bella/heart~2.dcm"));
+        for (const QStringList &run : {QStringList{image}, QStringList{clip}, QStringList{clip, image}}) {
+            std::unique_ptr<TransferFiles> worker(usbWorker(run, true));
+            Recorder recorder(worker.get());
+            worker->startTransferring();
+            QVERIFY2(recorder.hasSuccess(), qPrintable(recorder.events.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Patients/Bella/heart.dcm"), QStringLiteral("Patients/Bella/heart~2.dcm"),
+                QStringLiteral("quendal-names.txt")}));
+        QVERIFY(!readFile(first).contains(mpeg2));
+        QVERIFY(readFile(second).contains(mpeg2));
+    }
+
+    // Patients whose names become one on the stick, exported in runs of
+    // their own, in either order and again: each keeps a folder of its
+    // own, and each export finds its own again.
+    void patientsOfOneStickNameStayApartAcrossRuns_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("stickName"); // the first one's on the stick
+        QTest::newRow("Rex. then Rex_") << "Rex." << "Rex_" << "Rex_";
+        QTest::newRow("Rex_ then Rex.") << "Rex_" << "Rex." << "Rex_";
+        QTest::newRow("Rex? then Rex*") << "Rex?" << "Rex*" << "Rex_";
+        QTest::newRow("Rex Smith then Rex_Smith") << "Rex Smith" << "Rex_Smith" << "Rex_Smith";
+    }
+    void patientsOfOneStickNameStayApartAcrossRuns()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, stickName);
+        const QString a = QStringLiteral("Patients/%1/S1/a.jpg").arg(first);
+        const QString b = QStringLiteral("Patients/%1/S1/a.jpg").arg(second);
+        QByteArray firstBytes = noise(4000, 90);
+        QByteArray secondBytes = noise(5000, 91);
+        const auto run = [&](const QStringList &relative) {
+            QStringList files;
+            for (const QString &path : relative)
+                files << stored(path, path == a ? firstBytes : secondBytes);
+            std::unique_ptr<TransferFiles> worker(usbWorker(files));
+            Recorder recorder(worker.get());
+            worker->startTransferring();
+            return recorder.hasSuccess();
+        };
+        QVERIFY(run({a}));
+        QVERIFY(run({b}));
+        firstBytes = noise(4100, 92);
+        secondBytes = noise(5100, 93);
+        QVERIFY(run({b, a}));
+        const QStringList files = stickFiles();
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(files.last(), QStringLiteral("quendal-names.txt"));
+        // The first patient's folder is the plain one, the second numbered.
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/%1/S1/a.jpg").arg(stickName))), firstBytes);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/%1~2/S1/a.jpg").arg(stickName))), secondBytes);
     }
 
     // An image and a clip saved under one name ("X.jpg", "X.mp4") would both
@@ -644,8 +801,9 @@ private Q_SLOTS:
         Recorder recorder(worker.get());
         worker->startTransferring();
         QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 3 file(s) to USB."));
-        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Patients/Bella/X.dcm"), QStringLiteral("Patients/Bella/X~2.dcm"),
-                                   QStringLiteral("Patients/Bella/Y.dcm")}));
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Patients/Bella/X.dcm"), QStringLiteral("Patients/Bella/X~2.dcm"),
+                QStringLiteral("Patients/Bella/Y.dcm"), QStringLiteral("quendal-names.txt")}));
         // The clip's object (MPEG-2 Main Profile at Main Level) is the one
         // under the numbered name.
         const QByteArray mpeg2 = "1.2.840.10008.1.2.4.100";
@@ -686,6 +844,10 @@ private Q_SLOTS:
         const QString final = stickHost(QStringLiteral("Unassigned/scan_0001.dcm"));
         const QByteArray older = noise(3000, 51);
         QVERIFY(writeFile(final, older));
+        // An earlier export's DICOM file of this image, as its names record
+        // says.
+        const QByteArray record = "Unassigned/scan_0001.dcm\tUnassigned/scan_0001.jpg\n";
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), record));
         // The builder notes what the final name holds when it has written
         // its output.
         const QString seen = m_env->hostPath(QStringLiteral("/tmp/seen.dcm"));
@@ -702,7 +864,9 @@ private Q_SLOTS:
         Recorder recorder(worker.get());
         worker->startTransferring();
         QCOMPARE(readFile(seen), older);
-        QCOMPARE(stickFiles(), QStringList{QStringLiteral("Unassigned/scan_0001.dcm")});
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Unassigned/scan_0001.dcm"), QStringLiteral("quendal-names.txt")}));
+        QCOMPARE(recordLines(), QStringList{QString::fromUtf8(record).trimmed()});
         if (builds) {
             QVERIFY(recorder.hasSuccess());
             QCOMPARE(readFile(final).mid(128, 4), QByteArray("DICM"));

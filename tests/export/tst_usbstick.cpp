@@ -9,6 +9,7 @@
 #include "UsbDrives.h"
 #include "UsbStick.h"
 
+#include "FlushRecorder.h"
 #include "FolderListing.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
@@ -18,8 +19,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kStick = QStringLiteral("/media/sda1");
@@ -182,11 +185,24 @@ private Q_SLOTS:
         else if (before == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(stick(QStringLiteral("power.log"))));
         const QStringList unit = folderSnapshot(host(kUnit));
+        std::optional<FlushRecorder> flushes(std::in_place);
         const int error = UsbStick::named(QString()).append(QStringLiteral("power.log"), "head\n", "line\n");
+        const QList<FlushRecorder::Flush> calls = flushes->flushes();
+        flushes.reset();
         QCOMPARE(error == 0, ok);
         QCOMPARE(folderSnapshot(host(kUnit)), unit);
-        if (ok)
-            QCOMPARE(read(stick(QStringLiteral("power.log"))), after);
+        if (!ok)
+            return;
+        QCOMPARE(read(stick(QStringLiteral("power.log"))), after);
+        // Each line on the medium once told written: the file itself
+        // flushed, a new file's name too.
+        const QString log = QFileInfo(stick(QStringLiteral("power.log"))).canonicalFilePath();
+        const auto flushed = std::find_if(calls.cbegin(), calls.cend(),
+            [&log](const FlushRecorder::Flush &flush) { return !flush.folder && !flush.medium && flush.path == log; });
+        QVERIFY2(flushed != calls.cend(), qPrintable(log));
+        const bool mediumFlushed = std::any_of(calls.cbegin(), calls.cend(),
+            [](const FlushRecorder::Flush &flush) { return flush.medium; });
+        QCOMPARE(mediumFlushed, before.isEmpty());
     }
 
     // The review browser's delete and rename on the stick: never through a

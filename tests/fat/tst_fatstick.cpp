@@ -12,6 +12,7 @@
 
 #include "FatStick.h"
 #include "FileFaultSteps.h"
+#include "StickNameRecord.h"
 #include "StickNames.h"
 #include "FolderListing.h"
 #include "TestDeviceRoot.h"
@@ -52,6 +53,31 @@ struct Outcome {
     QList<int> statuses;
     bool success = false;
 };
+
+// The names record a run leaves for the files it placed (the unit's path
+// and the stick's, below the record's folder): a line for each level whose
+// name on the stick is not the unit's own.
+StickNameRecord recordFor(const QMap<QString, QString> &stickToUnit)
+{
+    StickNameRecord record;
+    for (auto placed = stickToUnit.cbegin(); placed != stickToUnit.cend(); ++placed) {
+        const QStringList stick = placed.key().split(QLatin1Char('/'));
+        const QStringList unit = placed.value().split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < stick.size() && i < unit.size(); ++i) {
+            if (stick.at(i) != unit.at(i))
+                record.set(stick.mid(0, i + 1).join(QLatin1Char('/')), unit.mid(0, i + 1).join(QLatin1Char('/')));
+        }
+    }
+    return record;
+}
+
+QString describe(const StickNameRecord &record)
+{
+    QStringList lines;
+    for (const QString &path : record.stickPaths())
+        lines << path + QStringLiteral(" <- ") + record.unitPathOf(path);
+    return lines.join(QStringLiteral("; "));
+}
 } // namespace
 
 class TestFatStick : public QObject
@@ -232,19 +258,25 @@ private Q_SLOTS:
             return paths;
         };
         QMap<QString, QByteArray> wanted;
+        // Stick path to unit path, below the record's folder.
+        QMap<QString, QString> placed;
         if (!earlier.isEmpty()) {
             const QStringList paths = store(earlier, 500);
             QVERIFY(exportRun(paths).success);
             // Named as in the run that follows where it has them too.
             for (int i = 0; i < paths.size(); ++i) {
                 const qsizetype again = files.indexOf(earlier.at(i));
-                wanted.insert(again >= 0 ? expected.at(again) : earlier.at(i), readFile(host(paths.at(i))));
+                const QString name = again >= 0 ? expected.at(again) : earlier.at(i);
+                wanted.insert(name, readFile(host(paths.at(i))));
+                placed.insert(name, earlier.at(i));
             }
         }
         const QStringList paths = store(files, 600);
-        for (int i = 0; i < paths.size(); ++i)
+        for (int i = 0; i < paths.size(); ++i) {
             wanted.insert((backup ? QStringLiteral("quendal.backup/") : QString()) + expected.at(i),
                 readFile(host(paths.at(i))));
+            placed.insert(expected.at(i), files.at(i));
+        }
         if (backup) {
             QString message;
             QVERIFY2(backupRun(&message), qPrintable(message));
@@ -252,10 +284,99 @@ private Q_SLOTS:
             QVERIFY(exportRun(paths).success);
         }
         pullAndLook();
-        const QMap<QString, QByteArray> medium = onTheMedium();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        // The record of the names that are not the unit's own, beside the
+        // files.
+        const QString recordPath = (backup ? QStringLiteral("quendal.backup/") : QString()) + StickNameRecord::fileName();
+        const StickNameRecord record = StickNameRecord::parse(medium.take(recordPath));
+        QVERIFY2(record == recordFor(placed), qPrintable(describe(record) + QStringLiteral(" / ") + describe(recordFor(placed))));
         QCOMPARE(medium.keys(), wanted.keys());
         for (auto file = wanted.cbegin(); file != wanted.cend(); ++file)
             QVERIFY2(medium.value(file.key()) == file.value(), qPrintable(file.key()));
+    }
+
+    // Names the stick answers to although no listing shows them (the short
+    // aliases FAT gives long names, "REX~2" for a PC's "Re x"), and names
+    // that meet across runs: no export ever writes into another entry's
+    // folder or over another entry's file, and each export finds its own
+    // again. The PC's files keep their bytes.
+    void namesStayApartOnFatAcrossRunsAndAliases_data()
+    {
+        QTest::addColumn<QStringList>("pcMade"); // files a PC wrote first
+        QTest::addColumn<QList<QStringList>>("runs"); // exports, one after the other
+        QTest::addColumn<QStringList>("expected"); // "stick path=unit path" of every exported file at the end
+        QTest::newRow("aliases of a PC's folders")
+            << QStringList{"Patients/R ex/S1/x.jpg", "Patients/Re x/S1/A.jpg"}
+            << QList<QStringList>{{"Patients/Rex/S1/a.jpg", "Patients/REX/S1/A.jpg"}}
+            << QStringList{"Patients/Rex/S1/a.jpg=Patients/Rex/S1/a.jpg", "Patients/REX~3/S1/A.jpg=Patients/REX/S1/A.jpg"};
+        QTest::newRow("aliases of a PC's files")
+            << QStringList{"Unassigned/s can.jpg", "Unassigned/sca n.jpg"}
+            << QList<QStringList>{{"Unassigned/scan.jpg", "Unassigned/SCAN.jpg"}}
+            << QStringList{"Unassigned/scan.jpg=Unassigned/scan.jpg", "Unassigned/SCAN~3.jpg=Unassigned/SCAN.jpg"};
+        QTest::newRow("Rex. then Rex_, then both")
+            << QStringList()
+            << QList<QStringList>{{"Patients/Rex./S1/a.jpg"}, {"Patients/Rex_/S1/a.jpg"},
+                   {"Patients/Rex_/S1/a.jpg", "Patients/Rex./S1/a.jpg"}}
+            << QStringList{"Patients/Rex_/S1/a.jpg=Patients/Rex./S1/a.jpg", "Patients/Rex_~2/S1/a.jpg=Patients/Rex_/S1/a.jpg"};
+        QTest::newRow("Rex? then Rex*")
+            << QStringList() << QList<QStringList>{{"Patients/Rex?/S1/a.jpg"}, {"Patients/Rex*/S1/a.jpg"}}
+            << QStringList{"Patients/Rex_/S1/a.jpg=Patients/Rex?/S1/a.jpg", "Patients/Rex_~2/S1/a.jpg=Patients/Rex*/S1/a.jpg"};
+        QTest::newRow("Rex Smith then Rex_Smith")
+            << QStringList() << QList<QStringList>{{"Patients/Rex Smith/S1/a.jpg"}, {"Patients/Rex_Smith/S1/a.jpg"}}
+            << QStringList{"Patients/Rex_Smith/S1/a.jpg=Patients/Rex Smith/S1/a.jpg",
+                   "Patients/Rex_Smith~2/S1/a.jpg=Patients/Rex_Smith/S1/a.jpg"};
+    }
+    void namesStayApartOnFatAcrossRunsAndAliases()
+    {
+        QFETCH(QStringList, pcMade);
+        QFETCH(QList<QStringList>, runs);
+        QFETCH(QStringList, expected);
+        QMap<QString, QByteArray> wanted;
+        quint32 seed = 700;
+        for (const QString &path : pcMade) {
+            wanted.insert(path, noise(3000, seed++));
+            QVERIFY(writeFile(stickHost() + QLatin1Char('/') + path, wanted.value(path)));
+        }
+        QMap<QString, QByteArray> latest;
+        for (const QStringList &run : std::as_const(runs)) {
+            QStringList paths;
+            for (const QString &relative : run) {
+                paths << m_env->dataPath(relative);
+                latest.insert(relative, noise(20000, seed++));
+                QVERIFY(writeFile(host(paths.last()), latest.value(relative)));
+            }
+            QVERIFY2(exportRun(paths).success, qPrintable(run.join(QLatin1Char(' '))));
+        }
+        QMap<QString, QString> placed;
+        for (const QString &pair : expected) {
+            const QString stick = pair.section(QLatin1Char('='), 0, 0);
+            placed.insert(stick, pair.section(QLatin1Char('='), 1));
+            wanted.insert(stick, latest.value(placed.value(stick)));
+        }
+        pullAndLook();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        const StickNameRecord record = StickNameRecord::parse(medium.take(StickNameRecord::fileName()));
+        QVERIFY2(record == recordFor(placed), qPrintable(describe(record) + QStringLiteral(" / ") + describe(recordFor(placed))));
+        QCOMPARE(medium.keys(), wanted.keys());
+        for (auto file = wanted.cbegin(); file != wanted.cend(); ++file)
+            QVERIFY2(medium.value(file.key()) == file.value(), qPrintable(file.key()));
+    }
+
+    // The power log appended line by line onto the stick, which is pulled
+    // right after the last: every line is on the medium.
+    void everyAppendedLineIsOnTheStick()
+    {
+        const UsbDrives drives;
+        QTRY_COMPARE(drives.usbDir(QString()), kStick);
+        const UsbStick stick = UsbStick::named(QString());
+        QByteArray lines;
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray line = QByteArray("12:0") + QByteArray::number(i) + " battery 8" + QByteArray::number(i) + "%\n";
+            QCOMPARE(stick.append(QStringLiteral("power.log"), "time level\n", line), 0);
+            lines += line;
+        }
+        pullAndLook();
+        QCOMPARE(onTheMedium().value(QStringLiteral("power.log")), QByteArray("time level\n") + lines);
     }
 
     // "Transferred 6 file(s) to USB.", and the stick pulled at once: the six

@@ -54,6 +54,25 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
+extern "C" int syncfs(int fd)
+{
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "syncfs"));
+    State &s = state();
+    {
+        QMutexLocker lock(&s.mutex);
+        if (s.active) {
+            FlushRecorder::Flush flush;
+            flush.medium = true;
+            flush.path = pathOf(fd);
+            if (s.inspect)
+                flush.seen = s.inspect();
+            s.flushes << flush;
+        }
+    }
+    return real(fd);
+}
+
 FlushRecorder::FlushRecorder()
 {
     QMutexLocker lock(&state().mutex);

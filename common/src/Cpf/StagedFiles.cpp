@@ -21,7 +21,7 @@ QByteArray native(const QString &name)
     return QFile::encodeName(name);
 }
 
-bool isExchangeUnsupported(int error)
+bool isFlagUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
@@ -156,9 +156,10 @@ int StagedFiles::holdFolder(int fd)
     return int(m_folders.size() - 1);
 }
 
-void StagedFiles::add(int folder, const QString &name, qint64 size)
+void StagedFiles::add(int folder, const QString &name, qint64 size, Existing existing)
 {
     add(folder, temporaryName(name), folder, name, size);
+    m_entries.last().existing = existing;
 }
 
 void StagedFiles::add(int fromFolder, const QString &from, int folder, const QString &name, qint64 size,
@@ -241,6 +242,22 @@ bool StagedFiles::rename(const Entry &entry, Outcome &outcome, QList<Replaced> &
     };
     const bool taken = ::fstatat(to, name.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
     outcome.hadPrevious = taken;
+    if (entry.existing == Existing::Refused) {
+        if (taken) {
+            outcome.error = EEXIST;
+            return false;
+        }
+        // Never onto an entry that came since the look above, where the file
+        // system can tell.
+        if (injected(Step::Rename, from, fromName.constData()) == 0
+            && ::renameat2(from, fromName.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (!isFlagUnsupported(errno) || ::renameat(from, fromName.constData(), to, name.constData()) != 0) {
+            outcome.error = errno;
+            return false;
+        }
+        return true;
+    }
     if (taken && entry.size == Folder && !S_ISDIR(standing.st_mode)) {
         // A link or a file where a folder goes: removed, never followed.
         if (const int error = removeNative(to, name)) {
@@ -254,7 +271,7 @@ bool StagedFiles::rename(const Entry &entry, Outcome &outcome, QList<Replaced> &
                 replaced.append({entry.fromFolder, entry.from});
                 return true;
             }
-            if (!isExchangeUnsupported(errno) || entry.aside.isEmpty()) {
+            if (!isFlagUnsupported(errno) || entry.aside.isEmpty()) {
                 outcome.error = errno;
                 return false;
             }

@@ -105,10 +105,19 @@ public:
     // errno.
     static bool entriesOf(int folder, QList<QByteArray> &names);
 
+    // What a commit does with an entry that stands at the name.
+    enum class Existing {
+        Replaced,
+        // The name was chosen as a new one: anything that answers to it now
+        // (on FAT also another entry's short alias) fails the commit with
+        // EEXIST, and nothing is replaced.
+        Refused,
+    };
+
     // The temporary of name in folder takes name at the commit. It must then
     // be a regular file of size bytes (AnySize: of any size) or, with
     // Folder, a folder.
-    void add(int folder, const QString &name, qint64 size = AnySize);
+    void add(int folder, const QString &name, qint64 size = AnySize, Existing existing = Existing::Replaced);
     // The temporary from in fromFolder takes name in folder. An entry that
     // stands at name is replaced: a file by the rename itself; a folder, with
     // an aside name, is renamed aside first, put back when the new one cannot
@@ -139,6 +148,7 @@ private:
         qint64 size;
         QString aside;
         bool exchange;
+        Existing existing = Existing::Replaced;
     };
     struct HeldFolder {
         UniqueFd fd;
