@@ -6,6 +6,7 @@
 #include "FileCopy.h"
 #include "MountedFolder.h"
 #include "StagedFiles.h"
+#include "StickNameRecord.h"
 #include "StickPlan.h"
 #include "UsbStick.h"
 
@@ -92,13 +93,19 @@ quint64 entryBytes(const QString &name)
 // its size rounded up to whole units, each folder the units its entries
 // take ("." and ".." included, one unit at least), and a unit for the new
 // folder's own entry among those of the stick's top folder.
-// sizes: the size of each file, in the order of files.
-quint64 spaceNeeded(const QStringList &files, const QList<quint64> &sizes, const QString &source, quint64 unit)
+// sizes: the size of each file, in the order of files; recordBytes: the
+// size of the names record at the top of the backup (0 for none).
+quint64 spaceNeeded(
+    const QStringList &files, const QList<quint64> &sizes, const QString &source, quint64 unit, quint64 recordBytes)
 {
     quint64 needed = unit;
     // The bytes of each folder's entries, by its path below the backup
     // ("" the backup's own folder).
     QHash<QString, quint64> folders{{QString(), 0}};
+    if (recordBytes > 0) {
+        needed += roundedUp(recordBytes, unit);
+        folders[QString()] += entryBytes(StickNameRecord::fileName());
+    }
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString &path = files.at(i);
         if (path.isEmpty())
@@ -132,10 +139,13 @@ QByteArray whyNotMade(int folder, int error)
     return QByteArray(std::strerror(error));
 }
 
-// The code of a failure with errno error: a full medium (or quota) is
-// one, anything else otherwise.
+// The code of a failure of the stick with errno error: a full medium (or
+// quota) is one, a stick that cannot be written at all another, anything
+// else otherwise.
 int codeFor(int error, int otherwise)
 {
+    if (error == EROFS)
+        return BackupRestoreThread::ReadOnly;
     return error == ENOSPC || error == EDQUOT ? BackupRestoreThread::TargetFull : otherwise;
 }
 } // namespace
@@ -192,6 +202,10 @@ bool BackupRestoreThread::exitSuccessful(QString &message) const
     case FileError: message = QStringLiteral("A file system error occurred during the copy. Please try again."); break;
     case WriteFailed:
         message = QStringLiteral("Backup/Restore files failed. Writing to the destination device failed.");
+        break;
+    case ReadOnly:
+        message = QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only or "
+                                 "damaged. Check it on a PC.");
         break;
     default: return true;
     }
@@ -299,28 +313,35 @@ void BackupRestoreThread::backup(const QStringList &files)
         m_errorCode = FileError;
         return;
     }
-    // Every name on the stick chosen before anything is touched.
-    const QStringList targets = stickNames(files);
+    // Every name on the stick chosen before anything is touched, and the
+    // record of those that are not the unit's own.
+    StickNameRecord names;
+    const QStringList targets = stickNames(files, &names);
     if (targets.contains(QString())) {
         m_errorCode = FileError;
         return;
     }
+    const QByteArray record = names.isEmpty() ? QByteArray() : names.text();
     const int stick = medium.fd();
     settlePreviousRun(stick, target, previous);
     // What an earlier run left half-written or half-removed (a link there
     // only removed): never a backup.
     StagedFiles::removeAt(stick, staging);
-    if (!makeRoom(stick, target, staging, files))
+    if (!makeRoom(stick, target, staging, files, record)) {
+        noteReadOnly(medium);
         return;
+    }
     if (FileFaults::injected(FileFaults::Step::Create, stick, native(staging).constData())
         || ::mkdirat(stick, native(staging).constData(), 0777) != 0) {
         const int error = errno;
         cpf_log("Failed to create %s: %s\n", qPrintable(stagingDir()), whyNotMade(stick, error).constData());
         m_errorCode = codeFor(error, FileError);
+        noteReadOnly(medium);
         return;
     }
     const UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    bool copied = root.isValid() && copyFiles(files, targets, root.get(), &medium);
+    bool copied = root.isValid() && copyFiles(files, targets, root.get(), &medium)
+        && (record.isEmpty() || writeRecord(root.get(), record));
     if (!root.isValid())
         m_errorCode = FileError;
     endCopy();
@@ -334,26 +355,68 @@ void BackupRestoreThread::backup(const QStringList &files)
     // A partial copy is no backup: the stick keeps the previous one. After
     // names that could not be flushed, whatever the staging folder holds
     // stays for the next run: the medium may still have it as the backup.
-    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging && m_kept != KeptUnflushed)
+    if (!copied)
+        noteReadOnly(medium);
+    if (!copied && m_kept != KeptBoth && m_kept != KeptNewInStaging && m_kept != KeptUnflushed) {
         StagedFiles::removeAt(stick, staging);
+        // The removal on the medium too: a stick pulled before the dialog's
+        // own flush would otherwise keep the partial copy's clusters taken,
+        // and none of its entries to free them.
+        if (FileFaults::injected(FileFaults::Step::FlushMedium, stick) || ::syncfs(stick) != 0)
+            CPF_LOG(WARN, LogName) << "Failed to flush the removal of " << stagingDir() << ": " << strerror(errno);
+    }
 }
 
-QStringList BackupRestoreThread::stickNames(const QStringList &files) const
+void BackupRestoreThread::noteReadOnly(const MountedFolder &medium)
+{
+    // Whatever a step was told (the step that meets the damage hears "I/O
+    // error", the ones after it "read-only"), a stick that takes no writes
+    // any more says so.
+    struct statvfs now {
+    };
+    if (m_errorCode != NoError && m_errorCode != ReadOnly && ::fstatvfs(medium.fd(), &now) == 0
+        && (now.f_flag & ST_RDONLY) != 0) {
+        CPF_LOG(ERROR, LogName) << "the stick at " << medium.path() << " takes no writes any more";
+        m_errorCode = ReadOnly;
+    }
+}
+
+bool BackupRestoreThread::writeRecord(int root, const QByteArray &record)
+{
+    const QByteArray name = native(StickNameRecord::fileName());
+    UniqueFd output;
+    if (FileFaults::injected(FileFaults::Step::Create, root, name.constData()) == 0)
+        output.reset(::openat(root, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    int error = output.isValid() ? StagedFiles::writeAll(output.get(), record.constData(), record.size()) : errno;
+    if (error == 0)
+        error = output.close();
+    if (error == 0)
+        return true;
+    errno = error;
+    cpf_log("Failed to write the names record %s: %m\n", name.constData());
+    m_errorCode = codeFor(error, WriteFailed);
+    return false;
+}
+
+QStringList BackupRestoreThread::stickNames(const QStringList &files, StickNameRecord *nameRecord) const
 {
     // The backup is written into a folder of its own, empty at the start.
     // Names are given in the order of the paths, not of the folders'
     // listings: a backup of the same storage names the same way each time.
     StickPlan plan;
+    plan.reserve(QString(), StickNameRecord::fileName());
     QList<qsizetype> order(files.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&files](qsizetype a, qsizetype b) { return files.at(a) < files.at(b); });
     QStringList names(files.size());
     for (const qsizetype i : std::as_const(order)) {
         const QString relative = files.at(i).mid(m_sourceDir.size() + 1);
-        names[i] = plan.place(StickPlan::foldersOf(relative), {files.at(i), QFileInfo(relative).fileName()});
+        names[i] = plan.place(StickPlan::foldersOf(relative), {files.at(i), QFileInfo(relative).fileName(), relative});
         if (names.at(i).isEmpty())
             CPF_LOG(ERROR, LogName) << "No name on the USB stick is left for " << files.at(i);
     }
+    if (nameRecord)
+        *nameRecord = plan.record();
     return names;
 }
 
@@ -379,7 +442,8 @@ void BackupRestoreThread::settlePreviousRun(int stick, const QString &target, co
         cpf_log("Failed to rename %s to %s: %m\n", qPrintable(previousDir()), qPrintable(m_targetDir));
 }
 
-bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QString &staging, const QStringList &files)
+bool BackupRestoreThread::makeRoom(
+    int stick, const QString &target, const QString &staging, const QStringList &files, const QByteArray &record)
 {
     struct statvfs space {
     };
@@ -390,7 +454,7 @@ bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStri
     // Counted in what the stick allocates: on FAT a whole cluster for each
     // file and each folder, however small.
     const quint64 unit = std::max<quint64>({fragment, quint64(space.f_bsize), 512});
-    const quint64 needed = spaceNeeded(files, m_fileSizes, m_sourceDir, unit);
+    const quint64 needed = spaceNeeded(files, m_fileSizes, m_sourceDir, unit, quint64(record.size()));
     if (available >= needed || kindAt(stick, target) != S_IFDIR)
         return true;
     if (available + spaceTakenAt(stick, native(target)) < needed) {
@@ -406,8 +470,9 @@ bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStri
     // the medium before a file of it goes.
     if (FileFaults::injected(FileFaults::Step::Rename, stick, native(target).constData())
         || ::renameat(stick, native(target).constData(), stick, native(staging).constData()) != 0) {
+        const int error = errno;
         cpf_log("Failed to set the previous backup %s aside: %m\n", qPrintable(m_targetDir));
-        m_errorCode = FileError;
+        m_errorCode = codeFor(error, FileError);
         return false;
     }
     if (FileFaults::injected(FileFaults::Step::FlushMedium, stick) || ::syncfs(stick) != 0) {
@@ -423,7 +488,7 @@ bool BackupRestoreThread::makeRoom(int stick, const QString &target, const QStri
     m_kept = KeptNone;
     if (const int error = StagedFiles::removeAt(stick, staging)) {
         CPF_LOG(ERROR, LogName) << "Failed to remove the previous backup: " << strerror(error);
-        m_errorCode = FileError;
+        m_errorCode = codeFor(error, FileError);
         return false;
     }
     return true;
@@ -454,7 +519,7 @@ bool BackupRestoreThread::replaceTarget(const MountedFolder &medium, const QStri
     }
     cpf_log("Failed to put %s in place as %s: %s\n", qPrintable(stagingDir()), qPrintable(m_targetDir),
         strerror(outcome.error));
-    m_errorCode = FileError;
+    m_errorCode = codeFor(outcome.error, FileError);
     if (m_kept == KeptNone || !outcome.hadPrevious)
         m_kept = KeptNewInStaging;
     else

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 class MountedFolder;
+class StickNameRecord;
 class UsbStick;
 
 // Copies every file below one folder into another, on its own thread, for
@@ -50,6 +51,10 @@ public:
         FileError = 2,
         // A write to the target failed for another reason than space.
         WriteFailed = 3,
+        // The target cannot be written at all: mounted read-only, or
+        // turned read-only by the kernel after it found the file system
+        // damaged.
+        ReadOnly = 4,
     };
 
     explicit BackupRestoreThread(QObject *parent = nullptr);
@@ -111,19 +116,28 @@ private:
     // Puts a previous backup that an interrupted run left aside back, or
     // removes it when a newer one has the target's name.
     void settlePreviousRun(int stick, const QString &target, const QString &previous);
-    // Makes room for the new backup of files: the previous one (at target)
-    // goes first when the stick cannot hold both, renamed to staging, that
-    // rename flushed onto the stick, then removed. False, with m_errorCode
+    // Makes room for the new backup of files and its names record: the
+    // previous one (at target) goes first when the stick cannot hold both,
+    // renamed to staging, that rename flushed onto the stick, then removed. False, with m_errorCode
     // set and nothing touched, when the new one cannot fit even without it;
     // false with m_errorCode and m_kept set when the removal fails.
-    bool makeRoom(int stick, const QString &target, const QString &staging, const QStringList &files);
+    bool makeRoom(
+        int stick, const QString &target, const QString &staging, const QStringList &files, const QByteArray &record);
+    // A failed run on a stick that now takes no writes at all (mounted
+    // read-only, or turned read-only by the kernel where it found damage)
+    // says so, whichever error its failing step met.
+    void noteReadOnly(const MountedFolder &medium);
+    // Writes the names record (its text) at the top of the backup's folder
+    // root; false, with m_errorCode set, when it cannot.
+    bool writeRecord(int root, const QByteArray &record);
     // Gives the complete copy in staging the target's name; false, with
     // m_errorCode and m_kept set, when that fails.
     bool replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target);
     // The path below the backup's folder that each file takes on the
     // stick: every name one FAT holds as it is, no two meeting (StickPlan);
-    // empty for a file that found no name.
-    QStringList stickNames(const QStringList &files) const;
+    // empty for a file that found no name. nameRecord (when given) gets the
+    // names that differ from the unit's, for the backup's names record.
+    QStringList stickNames(const QStringList &files, StickNameRecord *nameRecord = nullptr) const;
     // Copies the listed files below m_sourceDir into the folder root, each
     // to its path in targets; before each, checks that medium (when given)
     // is still the stick. False on the first failure, with m_errorCode set.

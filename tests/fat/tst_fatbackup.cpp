@@ -20,7 +20,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,8 @@ namespace {
 constexpr int kRunGuardMs = 300000;
 const QString kBackup = QStringLiteral("quendal.backup");
 const QString kFull = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
+const QString kReadOnly = QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only "
+                                         "or damaged. Check it on a PC.");
 const QString kNoBackupLeft =
     QStringLiteral("The previous backup was removed to make room: the stick holds no backup now.");
 
@@ -163,6 +169,66 @@ private:
         return true;
     }
 
+    // The options the mount table lists for the mount at folder.
+    static QString mountOptions(const QString &folder)
+    {
+        QFile table(QStringLiteral("/proc/self/mounts"));
+        if (!table.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 3 && QFile::decodeName(fields.at(1)) == folder)
+                return QString::fromLatin1(fields.at(3));
+        }
+        return QString();
+    }
+
+    // Breaks the cluster chain of the file at path on the FAT16 stick: its
+    // first cluster's entry says "free", as a stick pulled while a PC wrote
+    // the table may hold. Done with the stick unmounted, then mounted again
+    // as before.
+    bool damageChainOf(const QString &path)
+    {
+        QString device;
+        QFile table(QStringLiteral("/proc/self/mounts"));
+        if (table.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : table.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() > 1 && QFile::decodeName(fields.at(1)) == stick())
+                    device = QFile::decodeName(fields.at(0));
+            }
+        }
+        int sector = 0;
+        {
+            const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            const bool mapped = file >= 0 && ::ioctl(file, FIBMAP, &sector) == 0;
+            if (file >= 0)
+                ::close(file);
+            if (!mapped || device.isEmpty())
+                return false;
+        }
+        if (::umount2(QFile::encodeName(stick()).constData(), 0) != 0)
+            return false;
+        const int disk = ::open(QFile::encodeName(device).constData(), O_RDWR | O_CLOEXEC);
+        if (disk < 0)
+            return false;
+        unsigned char boot[64] = {};
+        bool written = ::pread(disk, boot, sizeof boot, 0) == sizeof boot;
+        const auto u16 = [&boot](int at) { return int(boot[at] | (boot[at + 1] << 8)); };
+        const int bytesPerSector = u16(11);
+        const int sectorsPerCluster = boot[13];
+        const int reserved = u16(14);
+        const int dataStart = reserved + boot[16] * u16(22) + (u16(17) * 32 + bytesPerSector - 1) / bytesPerSector;
+        const int cluster = (sector - dataStart) / std::max(1, sectorsPerCluster) + 2;
+        const unsigned char freeEntry[2] = {0, 0};
+        written = written && ::pwrite(disk, freeEntry, 2, off_t(reserved) * bytesPerSector + off_t(cluster) * 2) == 2
+            && ::fsync(disk) == 0;
+        ::close(disk);
+        return written
+            && ::mount(QFile::encodeName(device).constData(), QFile::encodeName(stick()).constData(), "vfat", 0, nullptr)
+            == 0;
+    }
+
     // A backup of the source onto the stick: whether it told success, and
     // its message.
     bool backupRun(QString *message = nullptr)
@@ -275,6 +341,26 @@ private Q_SLOTS:
             QStringList{kBackup});
         const Files onTheMedium = filesBelow(view() + QLatin1Char('/') + kBackup);
         QVERIFY2(onTheMedium == previous, qPrintable(describe(onTheMedium)));
+    }
+
+    // A stick whose previous backup lies on a damaged cluster chain (a PC
+    // pulled it mid-write, say): the kernel turns the stick read-only the
+    // moment the backup meets the damage, removing that backup to make room
+    // for the new one. The message says that the stick cannot be written
+    // and is to be checked on a PC, not to try again.
+    void aStickTheKernelTurnsReadOnlySaysSo()
+    {
+        FatStick::Format format;
+        format.sizeMiB = 16;
+        format.fatBits = 16;
+        const Files previous{{QStringLiteral("mmc/Patients/Rex/clip.mp4"), noise(9 << 20, 60)}};
+        QVERIFY(prepare(format, previous, {{QStringLiteral("mmc/Patients/Rex/new.mp4"), noise(9 << 20, 61)}}));
+        QVERIFY(damageChainOf(stick() + QLatin1Char('/') + kBackup + QStringLiteral("/mmc/Patients/Rex/clip.mp4")));
+        QString message;
+        QVERIFY(!backupRun(&message));
+        QVERIFY2(message.startsWith(kReadOnly), qPrintable(message));
+        QVERIFY2(mountOptions(stick()).split(QLatin1Char(',')).contains(QStringLiteral("ro")),
+            qPrintable(mountOptions(stick())));
     }
 
     // The stick cut at a step of the run, the run going on, and a look at

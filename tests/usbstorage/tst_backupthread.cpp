@@ -4,6 +4,7 @@
 
 #include "BackupRestoreThread.h"
 #include "FileFaults.h"
+#include "FlushRecorder.h"
 #include "FolderListing.h"
 #include "StdoutCapture.h"
 #include "TestDeviceRoot.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -29,6 +32,8 @@ constexpr int kRunGuardMs = 120000;
 const QString kFileError = QStringLiteral("A file system error occurred during the copy. Please try again.");
 const QString kFull = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
 const QString kWriteFailed = QStringLiteral("Backup/Restore files failed. Writing to the destination device failed.");
+const QString kReadOnly = QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only "
+                                         "or damaged. Check it on a PC.");
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -206,7 +211,7 @@ private Q_SLOTS:
         QTest::newRow("no space") << ENOSPC << int(BackupRestoreThread::TargetFull) << kFull;
         QTest::newRow("quota") << EDQUOT << int(BackupRestoreThread::TargetFull) << kFull;
         QTest::newRow("input/output error") << EIO << int(BackupRestoreThread::WriteFailed) << kWriteFailed;
-        QTest::newRow("read-only") << EROFS << int(BackupRestoreThread::WriteFailed) << kWriteFailed;
+        QTest::newRow("read-only") << EROFS << int(BackupRestoreThread::ReadOnly) << kReadOnly;
     }
     void aFailedWriteSaysWhatFailed()
     {
@@ -236,6 +241,121 @@ private Q_SLOTS:
             logged.constData());
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b")));
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b.incomplete")));
+    }
+
+    // A stick that cannot be written at all, whichever step meets it first
+    // (the kernel turns a damaged FAT stick read-only under the run): the
+    // message says so, and what to do, instead of asking for another try.
+    void aStickThatCannotBeWrittenSaysSo_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("name"); // the entry the step works on, or "" for any
+        QTest::newRow("making the backup's folder") << int(FileFaults::Step::Create) << "b.incomplete";
+        QTest::newRow("making a file") << int(FileFaults::Step::Create) << "a";
+        QTest::newRow("setting the previous backup aside") << int(FileFaults::Step::Rename) << "b";
+        QTest::newRow("putting the new one in place") << int(FileFaults::Step::Rename) << "b.incomplete";
+    }
+    void aStickThatCannotBeWrittenSaysSo()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, name);
+        static int s_step = 0;
+        static QByteArray s_name;
+        s_step = step;
+        s_name = name.toUtf8();
+        FileFaults::setHook([](FileFaults::Step at, int, const char *entry) {
+            return int(at) == s_step && entry && s_name == entry ? EROFS : 0;
+        });
+        QTemporaryDir dir;
+        Stick stick;
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
+        // Setting the previous one aside happens only where both do not fit.
+        if (name == QLatin1String("b")) {
+            QVERIFY(writeFile(stick.path() + QStringLiteral("/b/old"), "old"));
+            FileFaults::setHook([](FileFaults::Step at, int, const char *entry) {
+                if (at == FileFaults::Step::Rename && entry && QByteArray(entry) == "b.incomplete")
+                    return EINVAL; // no exchange here: the previous one goes aside first
+                return int(at) == s_step && entry && s_name == entry ? EROFS : 0;
+            });
+        }
+        BackupRestoreThread thread;
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/b/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        FileFaults::setHook(nullptr);
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::ReadOnly));
+        QString text;
+        QVERIFY(!thread.exitSuccessful(text));
+        QVERIFY2(text.startsWith(kReadOnly), qPrintable(text));
+    }
+
+    // A run that fails removes its partial copy, and that removal is on the
+    // medium before the run ends: a stick pulled before anything else
+    // flushes keeps none of the copy's clusters.
+    void aFailedRunsCleanUpIsFlushed()
+    {
+        static QString s_staging;
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            return step == FileFaults::Step::Create && name && QByteArray(name) == "c" ? ENOSPC : 0;
+        });
+        QTemporaryDir dir;
+        Stick stick;
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), QByteArray(100000, 'a')));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/b"), QByteArray(100000, 'b')));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/source/c"), QByteArray(100000, 'c')));
+        s_staging = stick.path() + QStringLiteral("/b.incomplete");
+        BackupRestoreThread thread;
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/b/"), true);
+        std::optional<FlushRecorder> flushes(std::in_place);
+        flushes->setInspect([] { return QFileInfo::exists(s_staging) ? "copy there" : "copy gone"; });
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        const QList<FlushRecorder::Flush> calls = flushes->flushes();
+        flushes.reset();
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::TargetFull));
+        QVERIFY(!QFileInfo::exists(s_staging));
+        QVERIFY(!calls.isEmpty());
+        QVERIFY(calls.last().medium);
+        QCOMPARE(calls.last().seen, QByteArray("copy gone"));
+    }
+
+    // Names FAT cannot hold, or holds as one, are told apart in the backup,
+    // and the backup says in its names record which of the unit's paths
+    // each stands for; a backup whose names are all the unit's own has no
+    // record.
+    void theBackupRecordsTheNamesItChanged()
+    {
+        QTemporaryDir dir;
+        Stick stick;
+        const QString source = dir.path() + QStringLiteral("/source");
+        for (const QString &path : {QStringLiteral("mmc/Patients/Rex/a.jpg"), QStringLiteral("mmc/Patients/REX/a.jpg"),
+                 QStringLiteral("mmc/Patients/Rex?/a.jpg"), QStringLiteral("mmc/Patients/Rex_/a.jpg"),
+                 QStringLiteral("mmc/Patients/Max/b.jpg"), QStringLiteral("mmc/Patients/Max/B.jpg")})
+            QVERIFY(writeFile(source + QLatin1Char('/') + path, path.toUtf8()));
+        BackupRestoreThread thread;
+        thread.setData(source, stick.path() + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+        const QString backup = stick.path() + QStringLiteral("/quendal.backup");
+        const QStringList lines = QString::fromUtf8(readFile(backup + QStringLiteral("/quendal-names.txt")))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      .filter(QRegularExpression(QStringLiteral("^[^#]")));
+        QCOMPARE(lines,
+            (QStringList{"mmc/Patients/Max/b~2.jpg\tmmc/Patients/Max/b.jpg",
+                "mmc/Patients/Rex_\tmmc/Patients/Rex?", "mmc/Patients/Rex_~2\tmmc/Patients/Rex_",
+                "mmc/Patients/Rex~2\tmmc/Patients/Rex"}));
+        // Each line's name holds the unit's file it names.
+        QCOMPARE(readFile(backup + QStringLiteral("/mmc/Patients/Rex_/a.jpg")), QByteArray("mmc/Patients/Rex?/a.jpg"));
+        QCOMPARE(readFile(backup + QStringLiteral("/mmc/Patients/Rex~2/a.jpg")), QByteArray("mmc/Patients/Rex/a.jpg"));
+
+        QVERIFY(QDir(source + QStringLiteral("/mmc/Patients")).removeRecursively());
+        QVERIFY(writeFile(source + QStringLiteral("/mmc/Patients/Bella/a.jpg"), "a"));
+        BackupRestoreThread again;
+        again.setData(source, stick.path() + QStringLiteral("/quendal.backup/"), true);
+        again.start();
+        QVERIFY(again.wait(kRunGuardMs));
+        QCOMPARE(tree(backup), QStringList{QStringLiteral("mmc/Patients/Bella/a.jpg=a")});
     }
 
     // A write the kernel refuses under the copy it does itself (the
