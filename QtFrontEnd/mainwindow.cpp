@@ -10,6 +10,7 @@
 #include "DeviceRoot.h"
 #include "DialogField.h"
 #include "Fpga.h"
+#include "FrozenImage.h"
 #include "GuideDrawing.h"
 #include "HardwareFailureDialog.h"
 #include "HomeMenu.h"
@@ -325,12 +326,7 @@ void MainWindow::cleanup()
 
 bool MainWindow::scanningVisibleAndFocused() const
 {
-    const int location = Settings::value(S::ULTRASOUND_SCREEN_LOCATION).toInt();
-    switch (Settings::viewMode()) {
-    case QDM_VIEW_MODE_SINGLE: return location == QDM_SCREEN_LOCATION_WHOLE;
-    case QDM_VIEW_MODE_DUAL: return location == VideoPane::Instance()->focusLocation();
-    default: return false;
-    }
+    return FrozenImage::scanningInFocus();
 }
 
 int MainWindow::videoPaneStatus() const

@@ -15,6 +15,7 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DevelopmentMenu.h"
+#include "FrozenImage.h"
 #include "HelpDialog.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
@@ -396,6 +397,8 @@ bool MainWindow::reviewKey(const KeyPress &)
             opened->deleteLater();
     }
     Settings::setScanningFreeze(0);
+    // A browser opened over the cine menu leaves it under live scanning.
+    FrozenImage::released();
     return true;
 }
 
@@ -733,7 +736,10 @@ void MainWindow::toggleCaliperMenu()
     ButtonBar *bar = ButtonBar::Instance();
     if (auto *caliper = dynamic_cast<CaliperMenu *>(bar->ActiveHandler())) {
         Settings::setScanningFreeze(0);
+        bar->ReleaseButtons(caliper);
         ButtonBar::Dispose(caliper);
+        // The image it measured is live now: the cine controls under it go.
+        FrozenImage::released();
         return;
     }
     if (bar->AlreadyThere<CaliperMenu>()) {

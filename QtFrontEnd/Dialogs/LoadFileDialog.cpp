@@ -7,6 +7,7 @@
 #include "EnumField.h"
 #include "FileExportManager.h"
 #include "FileSystemField.h"
+#include "FrozenImage.h"
 #include "Ilc_MetaData.h"
 #include "MessageDialog.h"
 #include "MetadataExtract.h"
@@ -269,6 +270,7 @@ void LoadFileDialog::load()
 
     if (status != 0) {
         Settings::setScanningFreeze(0);
+        FrozenImage::released();
         return;
     }
     if (m_location == QDM_SCREEN_LOCATION_WHOLE) {

@@ -1,6 +1,8 @@
 #include "DualMenu.h"
 
+#include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
+#include "FrozenImage.h"
 #include "LoadFileDialog.h"
 #include "Settings.h"
 #include "Veltrin.h"
@@ -47,10 +49,14 @@ DualMenu::DualMenu() : SoftKeyBar(true), m_pane(VideoPane::Instance())
 
 DualMenu::~DualMenu()
 {
+    // Off the stack before what follows the live image closes handlers.
+    ButtonBar::Instance()->ReleaseButtons(this);
     Settings::setViewMode(QDM_VIEW_MODE_SINGLE, Settings::fullscreen(), true);
     Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, true, false, true);
-    if (Settings::ultrasoundFrozen())
+    if (Settings::ultrasoundFrozen()) {
         Settings::setScanningFreeze(0);
+        FrozenImage::released();
+    }
     if (m_pane)
         m_pane->update();
 }
@@ -67,8 +73,10 @@ void DualMenu::startLive()
     if (!m_pane)
         return;
     Ctl_MgrIf::Instance()->setSource(m_pane->focusLocation(), QDM_SOURCE_LIVE, nullptr, true, true, true);
-    if (Settings::ultrasoundFrozen())
+    if (Settings::ultrasoundFrozen()) {
         Settings::setScanningFreeze(0);
+        FrozenImage::released();
+    }
 }
 
 void DualMenu::switchSide()

@@ -3,6 +3,7 @@
 #include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
 #include "DialogSoftKey.h"
+#include "FrozenImage.h"
 #include "NavTabBar.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
@@ -69,6 +70,7 @@ void SmallUiMenu::backToBMode()
     // view it is an ordinary write, dropped when unchanged.
     Settings::setValue(S::PWD, 0, viewSent || changed ? Ctl_MsgPayload::APPLY_NOW : Ctl_MsgPayload::APPLY_NORMAL);
     Settings::setScanningFreeze(0);
+    FrozenImage::released();
 }
 
 void SmallUiMenu::fullscreen()

@@ -5,6 +5,7 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
+#include "FrozenImage.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "ProcessingDialog.h"
@@ -160,9 +161,11 @@ bool ReproWorkflow::addValue(Cfg_Settings::SettingId counter, Cfg_Settings::Sett
     }
 
     Settings::setScanningFreeze(0);
-    // The saved image is let go with its cine controls and measurements.
+    // The saved image is let go with its cine controls and measurements, and
+    // the freeze key's setting with it.
     ButtonBar::Instance()->DeleteHandlersWhere(
         [](const MenuButtonHandler &h) { return h.closesWithFrozenImage(false); });
+    FrozenImage::released();
     return true;
 }
 

@@ -11,11 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringConverter>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <mutex>
 #include <unistd.h>
 
@@ -118,6 +122,79 @@ const ElementRow kDataSet[] = {
         When::Always, nullptr, 0},
     {Row::AcquisitionContext, nullptr, nullptr, nullptr, nullptr, When::ClipOnly, nullptr, 0},
 };
+
+// The elements that hold more than one value by design (the image type's
+// codes, the pixel spacing's rows and columns): only in these does a "\"
+// separate values. Every other element is one value, whatever its text holds.
+const char *const kMultiValued[] = {"0008,0008", "0028,0030"};
+
+bool multiValued(const char *tag)
+{
+    return std::any_of(
+        std::begin(kMultiValued), std::end(kMultiValued), [tag](const char *one) { return qstrcmp(one, tag) == 0; });
+}
+
+// What one value of a VR may hold.
+enum class VrKind {
+    Text, // a "\" would end the value; no control characters
+    FreeText, // a "\" is a character like any other
+    Code, // upper-case letters, digits, space and "_"
+    Integer,
+    Decimal,
+    Formatted, // dates, times, ages and UIDs: digits and their punctuation
+};
+
+struct VrRule {
+    const char *vr;
+    int max; // characters of one value; 0: no limit
+    VrKind kind;
+};
+
+const VrRule kVrRules[] = {{"AE", 16, VrKind::Text}, {"AS", 4, VrKind::Formatted}, {"CS", 16, VrKind::Code},
+    {"DA", 8, VrKind::Formatted}, {"DS", 16, VrKind::Decimal}, {"DT", 26, VrKind::Formatted},
+    {"IS", 12, VrKind::Integer}, {"LO", 64, VrKind::Text}, {"LT", 10240, VrKind::FreeText}, {"PN", 64, VrKind::Text},
+    {"SH", 16, VrKind::Text}, {"ST", 1024, VrKind::FreeText}, {"TM", 16, VrKind::Formatted}, {"UC", 0, VrKind::Text},
+    {"UI", 64, VrKind::Formatted}, {"UT", 0, VrKind::FreeText}};
+
+const VrRule *vrRule(const char *vr)
+{
+    for (const VrRule &rule : kVrRules) {
+        if (qstrcmp(rule.vr, vr) == 0)
+            return &rule;
+    }
+    return nullptr;
+}
+
+QString cut(QString value, int max)
+{
+    if (max > 0 && value.size() > max)
+        value.truncate(max);
+    return value;
+}
+
+bool isCodeCharacter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'_';
+}
+
+// An integer string: an optional sign and digits, in the 32-bit range.
+bool isIntegerString(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    return form.match(text).hasMatch() && ok && number >= std::numeric_limits<qint32>::min()
+        && number <= std::numeric_limits<qint32>::max();
+}
+
+// A decimal string: a fixed or floating point number, no blanks inside.
+bool isDecimalString(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return form.match(text).hasMatch() && ok && std::isfinite(number);
+}
 
 const char kAnatomicRegion[] = "<sequence tag=\"0008,2218\" vr=\"SQ\" card=\"1\" name=\"AnatomicRegionSequence\">\n"
                                "<item card=\"3\">\n"
@@ -296,25 +373,52 @@ template bool DicomWrapper::writeXmlElement<const char *>(
 
 QString DicomWrapper::fitToVr(const QString &value, const char *vr)
 {
-    // Maximum characters of one value, by VR; a VR not listed is not cut.
-    static const struct {
-        const char *vr;
-        int max;
-    } kLimits[] = {{"AE", 16}, {"AS", 4}, {"CS", 16}, {"DA", 8}, {"DS", 16}, {"DT", 26}, {"IS", 12}, {"LO", 64},
-        {"PN", 64}, {"SH", 16}, {"TM", 16}, {"UI", 64}};
-    int max = 0;
-    for (const auto &limit : kLimits) {
-        if (qstrcmp(limit.vr, vr) == 0)
-            max = limit.max;
-    }
-    if (max == 0)
+    const VrRule *rule = vrRule(vr);
+    if (!rule || rule->max == 0)
         return value;
     QStringList values = value.split(QLatin1Char('\\'));
-    for (QString &one : values) {
-        if (one.size() > max)
-            one.truncate(max);
-    }
+    for (QString &one : values)
+        one = cut(one, rule->max);
     return values.join(QLatin1Char('\\'));
+}
+
+QString DicomWrapper::singleValue(const QString &value, const char *vr)
+{
+    const VrRule *rule = vrRule(vr);
+    if (!rule)
+        return value;
+    switch (rule->kind) {
+    case VrKind::Text: {
+        // A typed "\" stays visible as the nearest character that ends no
+        // value; a tab, which these VRs do not carry, is a blank.
+        QString text = value;
+        text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return cut(text, rule->max);
+    }
+    case VrKind::FreeText: return cut(value, rule->max);
+    case VrKind::Code: {
+        QString code = value.toUpper();
+        for (QChar &c : code) {
+            if (!isCodeCharacter(c))
+                c = QLatin1Char('_');
+        }
+        return cut(code, rule->max);
+    }
+    case VrKind::Integer: {
+        const QString number = value.trimmed();
+        return number.size() <= rule->max && isIntegerString(number) ? number : QString();
+    }
+    case VrKind::Decimal: {
+        const QString number = value.trimmed();
+        return number.size() <= rule->max && isDecimalString(number) ? number : QString();
+    }
+    case VrKind::Formatted:
+        // Made by the unit, never typed: with a "\" it is no value of its
+        // VR at all.
+        return value.contains(QLatin1Char('\\')) ? QString() : cut(value, rule->max);
+    }
+    return value;
 }
 
 QString DicomWrapper::birthDateToDicom(const QString &recorded)
@@ -357,9 +461,10 @@ bool DicomWrapper::createXmlFile(
                 "name=\"FileMetaInformationGroupLength\"></element>\n";
     m_stream << "<element tag=\"0002,0001\" vr=\"OB\" vm=\"1\" len=\"2\" name=\"FileMetaInformationVersion\" "
                 "binary=\"yes\">00\\01</element>\n";
-    writeXmlElement("0002,0002", "UI", "MediaStorageSOPClassUID", fitToVr(metadata.getSOPClassUID(), "UI"), 0);
-    writeXmlElement("0002,0003", "UI", "MediaStorageSOPInstanceUID", fitToVr(metadata.getSOPInstanceUID(), "UI"), 0);
-    writeXmlElement("0002,0010", "UI", "TransferSyntaxUID", fitToVr(metadata.getTransferSyntax(), "UI"), 0);
+    writeXmlElement("0002,0002", "UI", "MediaStorageSOPClassUID", singleValue(metadata.getSOPClassUID(), "UI"), 0);
+    writeXmlElement(
+        "0002,0003", "UI", "MediaStorageSOPInstanceUID", singleValue(metadata.getSOPInstanceUID(), "UI"), 0);
+    writeXmlElement("0002,0010", "UI", "TransferSyntaxUID", singleValue(metadata.getTransferSyntax(), "UI"), 0);
     m_stream << "</meta-header>\n";
 
     m_stream << "<data-set xfer=\"";
@@ -381,8 +486,9 @@ bool DicomWrapper::createXmlFile(
             } else {
                 // The recorded birth date is the unit's "MM/dd/yyyy": a date
                 // element holds "yyyyMMdd".
-                const QString value =
-                    row.value == &DicomMetadata::getPatientBirthDate ? birthDateToDicom(field) : fitToVr(field, row.vr);
+                const QString value = row.value == &DicomMetadata::getPatientBirthDate ? birthDateToDicom(field)
+                    : multiValued(row.tag)                                             ? fitToVr(field, row.vr)
+                                                                                       : singleValue(field, row.vr);
                 writeXmlElement(row.tag, row.vr, row.name, value, row.fixedLength);
             }
             break;

@@ -65,9 +65,16 @@ public:
     void writeValue(const QString *value);
     void writeValue(const char *value);
 
-    // The value a VR can hold: cut to the VR's maximum length (each of the
-    // values of a multi-valued text on its own).
+    // The values of a multi-valued element ("\" between them): each cut
+    // to the VR's maximum length.
     static QString fitToVr(const QString &value, const char *vr);
+    // One value of the VR, whatever the text holds: in the VRs where "\"
+    // separates values (AE, LO, PN, SH, UC) it becomes "/" and a tab a
+    // blank; a code string (CS) is upper case, any other character "_"; an
+    // integer or decimal string that is no such number, or a date, time or
+    // UID holding a "\", is empty; the texts that may hold a "\" (LT, ST,
+    // UT) keep it. Then cut to the VR's maximum length.
+    static QString singleValue(const QString &value, const char *vr);
     // A recorded birth date ("MM/dd/yyyy", "MM/dd/yy") as "yyyyMMdd"; one
     // already in that form passes unchanged; empty when it is no date.
     static QString birthDateToDicom(const QString &recorded);

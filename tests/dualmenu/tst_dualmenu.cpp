@@ -137,6 +137,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The freeze key's setting back at "live" (the window unfreezes and
+        // closes the cine menu a test may have left).
+        Settings::setValue(S::FREEZE_BUTTON, false);
         cm().setHandler(T::CTL_MSG_HAS_AUDIO_TAG, nullptr);
         bar()->DeleteHandlers<LoadFileDialog>();
         bar()->DeleteHandlers<DualMenu>();
@@ -195,6 +198,34 @@ private Q_SLOTS:
         QVERIFY(awaitPushes(m_unit));
         QCOMPARE(Settings::viewMode(), int(QDM_VIEW_MODE_SINGLE));
         QCOMPARE(pane()->focusLocation(), QDM_SCREEN_LOCATION_WHOLE);
+    }
+
+    // The freeze key froze the live half; Live, or leaving the dual view,
+    // brings live scanning back without that key: its setting follows the
+    // image, so that its next press freezes at once.
+    void unfreezingKeepsTheFreezeKeyInStep_data()
+    {
+        QTest::addColumn<bool>("backKey");
+        QTest::newRow("Live") << false;
+        QTest::newRow("Back") << true;
+    }
+    void unfreezingKeepsTheFreezeKeyInStep()
+    {
+        QFETCH(bool, backKey);
+        QPointer<DualMenu> menu = openDual();
+        QVERIFY(menu);
+        // What the freeze key does: it toggles the setting the window follows.
+        Settings::setValue(S::FREEZE_BUTTON, true);
+        QVERIFY(awaitPushes(m_unit));
+        QVERIFY(Settings::ultrasoundFrozen());
+        press(backKey ? Veltrin::SoftKeyCount() - 1 : 1);
+        QCOMPARE(bool(menu), !backKey);
+        QVERIFY(awaitPushes(m_unit));
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+
+        Settings::setValue(S::FREEZE_BUTTON, !Settings::value(S::FREEZE_BUTTON).toBool());
+        QVERIFY(Settings::ultrasoundFrozen());
     }
 
     // Each press moves the focus and live scanning to the other half.

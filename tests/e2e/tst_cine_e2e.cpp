@@ -25,6 +25,7 @@ namespace A = Ctl_Args;
 
 constexpr int kFreeze = Qt::Key_F17;
 constexpr int kSave = '[';
+constexpr int kCaliper = ']';
 constexpr int kReview = '+';
 constexpr int kSelect = Qt::Key_Return;
 // One row of seven soft keys: the cine menu's "Play Cine", "Save Cine"; the
@@ -94,6 +95,33 @@ private Q_SLOTS:
     {
         if (m_run)
             QCOMPARE(m_run->end(), 0);
+    }
+
+    // Freeze, then the caliper key twice: the caliper menu opens over the
+    // cine menu and its key closes it, unfreezing. The cine menu goes with
+    // the frozen image, and the next Freeze freezes at once.
+    void freezeAfterTheCaliperMenuOverTheCineMenu()
+    {
+        cm().clearReceived();
+        QVERIFY(press(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("SCANNING_FROZEN=2/2"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(softKeys() != m_homeKeys, 10000);
+        QVERIFY(m_run->unit.waitQuiet());
+        const QImage cineKeys = softKeys();
+        QVERIFY(press(kCaliper));
+        QTRY_VERIFY_WITH_TIMEOUT(softKeys() != cineKeys, 10000);
+        QVERIFY(press(kCaliper));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            trace().join(kBetween), QStringLiteral("SCANNING_FROZEN=2/2 | SCANNING_FROZEN=0/2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::FREEZE_BUTTON), QByteArray("false"), 10000);
+
+        cm().clearReceived();
+        QVERIFY(press(kFreeze));
+        QTRY_COMPARE_WITH_TIMEOUT(trace().join(kBetween), QStringLiteral("SCANNING_FROZEN=2/2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), cineKeys, 10000);
+        QVERIFY(press(kBack));
+        QTRY_COMPARE_WITH_TIMEOUT(softKeys(), m_homeKeys, 10000);
     }
 
     // Freeze opens the cine menu; "Play Cine" starts the loop (the request

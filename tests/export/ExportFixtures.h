@@ -62,6 +62,8 @@ public:
     // path, as the save dialog does, and waits until it is written; true
     // when the clip is in place.
     bool saveClip(const QString &devicePath);
+    // The stand-in, to set the values its next saved record carries.
+    sim::ControlManagerSim &controlManager() { return *m_controlManager; }
 
 private:
     std::unique_ptr<TestDeviceRoot> m_root;

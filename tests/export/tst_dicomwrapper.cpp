@@ -1,3 +1,5 @@
+#include "Cfg_Settings.h"
+#include "ControlManagerSim.h"
 #include "DicomWrapper.h"
 #include "ExportFixtures.h"
 #include "ExportTools.h"
@@ -69,6 +71,19 @@ QString dumped(const QByteArray &dump, const QString &tag)
     if (!match.hasMatch())
         return QStringLiteral("<none>");
     return match.captured(3).isEmpty() ? match.captured(4) : match.captured(3);
+}
+
+// The value dcmdump shows in brackets for tag, and the number of values it
+// counts in it; no match gives "<none>" and 0. The dump is read as UTF-8.
+std::pair<QString, int> dumpedValues(const QByteArray &dump, const QString &tag)
+{
+    const QRegularExpression line(
+        QStringLiteral("^\\(%1\\) \\w\\w \\[(.*)\\] +# *\\d+, *(\\d+) \\w+$").arg(QRegularExpression::escape(tag)),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = line.match(QString::fromUtf8(dump));
+    if (!match.hasMatch())
+        return {QStringLiteral("<none>"), 0};
+    return {match.captured(1), match.captured(2).toInt()};
 }
 
 // dciodvfy's error lines for a DICOM file. A clip's modality is the fixed
@@ -196,6 +211,51 @@ private Q_SLOTS:
             << "PatientId" << "ABCDEFGHIJKLMNOPQRST"
             << QByteArray("<element tag=\"0010,0020\" vr=\"LO\" vm=\"1\" len=\"20\" "
                           "name=\"PatientID\">ABCDEFGHIJKLMNOPQRST</element>");
+        // A "\\" separates values: in a text that is one value it shows as
+        // "/", and "^" and "=" stay where the VR has no use for them.
+        QTest::newRow("patient ID with a backslash")
+            << "PatientId" << "a\\7"
+            << QByteArray("<element tag=\"0010,0020\" vr=\"LO\" vm=\"1\" len=\"4\" "
+                          "name=\"PatientID\">a/7</element>");
+        QTest::newRow("study ID with backslashes, cut to 16")
+            << "PatientId" << "Herd\\North\\Pen 12"
+            << QByteArray("<element tag=\"0020,0010\" vr=\"SH\" vm=\"1\" len=\"16\" "
+                          "name=\"StudyID\">Herd/North/Pen 1</element>");
+        QTest::newRow("clinic name with backslash, caret and equals")
+            << "ClinicName" << "Vets \\ Co^1=2"
+            << QByteArray("<element tag=\"0008,0080\" vr=\"LO\" vm=\"1\" len=\"14\" "
+                          "name=\"InstitutionName\">Vets / Co^1=2</element>");
+        QTest::newRow("clinic name with a tab")
+            << "ClinicName" << "Town\tVets"
+            << QByteArray("<element tag=\"0008,0080\" vr=\"LO\" vm=\"1\" len=\"10\" "
+                          "name=\"InstitutionName\">Town Vets</element>");
+        QTest::newRow("model with a backslash")
+            << "ModelId" << "ZOL3\\b"
+            << QByteArray("<element tag=\"0008,1090\" vr=\"LO\" vm=\"1\" len=\"6\" "
+                          "name=\"ManufacturerModelName\">ZOL3/b</element>");
+        QTest::newRow("serial number with a backslash")
+            << "SerialNumber" << "SN\\42"
+            << QByteArray("<element tag=\"0018,1000\" vr=\"LO\" vm=\"1\" len=\"6\" "
+                          "name=\"DeviceSerialNumber\">SN/42</element>");
+        QTest::newRow("person name with a backslash")
+            << "ReferringPhysicianName" << "Doe\\Roe^Jo"
+            << QByteArray("<element tag=\"0008,0090\" vr=\"PN\" vm=\"1\" len=\"10\" "
+                          "name=\"ReferringPhysicianName\">Doe/Roe^Jo</element>");
+        QTest::newRow("patient sex as a code")
+            << "PatientSex" << "f"
+            << QByteArray("<element tag=\"0010,0040\" vr=\"CS\" vm=\"1\" len=\"2\" "
+                          "name=\"PatientSex\">F</element>");
+        QTest::newRow("patient sex with a backslash")
+            << "PatientSex" << "m\\f"
+            << QByteArray("<element tag=\"0010,0040\" vr=\"CS\" vm=\"1\" len=\"4\" "
+                          "name=\"PatientSex\">M_F</element>");
+        QTest::newRow("instance number") << "FrameNumber" << "12"
+                                         << QByteArray("<element tag=\"0020,0013\" vr=\"IS\" vm=\"1\" len=\"2\" "
+                                                       "name=\"InstanceNumber\">12</element>");
+        QTest::newRow("instance number that is no integer")
+            << "FrameNumber" << "7\\8"
+            << QByteArray("<element tag=\"0020,0013\" vr=\"IS\" vm=\"0\" len=\"0\" "
+                          "name=\"InstanceNumber\"></element>");
         QTest::newRow("samples per pixel fixed") << "SamplesPerPixel" << "4"
                                                  << QByteArray("<element tag=\"0028,0002\" vr=\"US\" vm=\"1\" len=\"2\" "
                                                                "name=\"SamplesPerPixel\">3</element>");
@@ -452,6 +512,94 @@ private Q_SLOTS:
         QCOMPARE(match.captured(1), name);
         QCOMPARE(match.captured(2), QStringLiteral("1"));
         const QStringList errors = validatorErrors(host(output));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
+    // Every text typed or stored for the object (the animal's ID, the
+    // clinic, the unit's model and serial number, the name) is one value of
+    // its element whatever it holds: a "\\" shows as "/" where it would
+    // separate values, "^" and "=" stay in the texts that are no names, and
+    // each value keeps to its VR's length. dcmdump counts one value in each,
+    // dciodvfy finds nothing.
+    void typedFieldsStayOneValue_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QString>("longString");
+        QTest::addColumn<QString>("shortString");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("animal ID from the on-screen keyboard")
+            << QByteArray("a\\7") << QStringLiteral("a/7") << QStringLiteral("a/7") << QStringLiteral("^a/7^^^");
+        QTest::newRow("backslash, caret and equals")
+            << QByteArray("Town \\ Vets^2=3") << QStringLiteral("Town / Vets^2=3")
+            << QStringLiteral("Town / Vets^2=3") << QStringLiteral("^Town / Vets-2-3^^^");
+        QTest::newRow("Latin-1 letters between backslashes")
+            << QByteArray("Zo\xc3\xab\\M\xc3\xbc\\") << QStringLiteral("Zoë/Mü/") << QStringLiteral("Zoë/Mü/")
+            << QStringLiteral("^Zoë/Mü/^^^");
+        QTest::newRow("backslashes only") << QByteArray("\\\\") << QStringLiteral("//") << QStringLiteral("//")
+                                          << QStringLiteral("^//^^^");
+        QTest::newRow("longer than a short string")
+            << QByteArray("Herd 12\\North pasture\\Pen 4") << QStringLiteral("Herd 12/North pasture/Pen 4")
+            << QStringLiteral("Herd 12/North pa") << QStringLiteral("^Herd 12/North pasture/Pen 4^^^");
+    }
+    void typedFieldsStayOneValue()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(QString, longString);
+        QFETCH(QString, shortString);
+        QFETCH(QString, name);
+        const QString path = m_env->dataPath(QStringLiteral("typedfields/scan.jpg"));
+        QVERIFY(ExportFixtures::makeJpeg(host(path),
+            "PATIENT_NAME=" + typed + "`PATIENT_ID=" + typed + "`CLINIC_NAME=" + typed + "`MODEL_ID=" + typed
+                + "`SERIAL_NUMBER=" + typed + "`PATIENT_GENDER=F`CURRENT_TIME=3/7/2024-9:05:30`FRAME_NUMBER=7`"));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QString output = kData + QStringLiteral("/typedfields/scan.jpg");
+        DicomWrapper wrapper;
+        QVERIFY(wrapper.convertToDicom(path, output, extractor));
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+        const QList<std::pair<QString, QString>> expected{
+            {QStringLiteral("0010,0010"), name},
+            {QStringLiteral("0010,0020"), longString},
+            {QStringLiteral("0020,0010"), shortString},
+            {QStringLiteral("0008,0080"), longString},
+            {QStringLiteral("0008,1090"), longString},
+            {QStringLiteral("0018,1000"), longString},
+        };
+        for (const auto &[tag, value] : expected) {
+            const std::pair<QString, int> read = dumpedValues(dump, tag);
+            QVERIFY2(read == std::pair(value, 1), qPrintable(tag + QLatin1Char('\n') + QString::fromUtf8(dump)));
+        }
+        const QStringList errors = validatorErrors(host(output));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
+    // The animal ID the reproduction workflow writes, as the unit records it
+    // in a clip it saves, and a clinic name alike: one patient ID, one study
+    // ID and one institution in the object.
+    void recordedAnimalIdStaysOneId()
+    {
+        sim::ControlManagerSim &unit = m_env->controlManager();
+        const QByteArray id = unit.value(Cfg_Settings::PATIENT_ID);
+        const QByteArray clinic = unit.value(Cfg_Settings::CLINIC_NAME);
+        unit.setValue(Cfg_Settings::PATIENT_ID, "a\\7");
+        unit.setValue(Cfg_Settings::CLINIC_NAME, "North \\ South Vets");
+        const QString path = m_env->dataPath(QStringLiteral("animal/loop.mp4"));
+        const bool saved = m_env->saveClip(path);
+        unit.setValue(Cfg_Settings::PATIENT_ID, id);
+        unit.setValue(Cfg_Settings::CLINIC_NAME, clinic);
+        QVERIFY(saved);
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QCOMPARE(extractor.getPatientId(), QStringLiteral("a\\7"));
+        QString output = path;
+        DicomWrapper wrapper;
+        QVERIFY(wrapper.convertToDicom(path, output, extractor));
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+        QCOMPARE(dumpedValues(dump, QStringLiteral("0010,0020")), std::pair(QStringLiteral("a/7"), 1));
+        QCOMPARE(dumpedValues(dump, QStringLiteral("0020,0010")), std::pair(QStringLiteral("a/7"), 1));
+        QCOMPARE(dumpedValues(dump, QStringLiteral("0008,0080")), std::pair(QStringLiteral("North / South Vets"), 1));
+        QStringList errors = validatorErrors(host(output));
+        QVERIFY(errors.removeAll(kModalityError) == 1);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 

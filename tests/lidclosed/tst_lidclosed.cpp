@@ -10,6 +10,7 @@
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
+#include "CaliperMenu.h"
 #include "CaliperTableDialog.h"
 #include "Ctl_MgrIf.h"
 #include "Ctl_MsgLayouts.h"
@@ -592,6 +593,46 @@ private Q_SLOTS:
         clickCine(dialog, BackRow);
         QVERIFY(!dialog);
         QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        m_unit.clearReceived();
+        QVERIFY(openCine());
+        QVERIFY(Settings::ultrasoundFrozen());
+    }
+
+    // Scanning unfrozen by other than the freeze key or the dialog's Back:
+    // no cine dialog stays over the live image, the freeze key's setting
+    // says "live", and the next press freezes at once.
+    void unfreezingElsewhereLeavesNoCineDialog_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("caliper key, twice") << "caliper";
+        QTest::newRow("table, then Super") << "super";
+    }
+    void unfreezingElsewhereLeavesNoCineDialog()
+    {
+        QFETCH(QString, way);
+        QPointer<SmallUiCineDialog> dialog = openCine();
+        QVERIFY(dialog);
+        if (way == QLatin1String("caliper")) {
+            pressKey(KeyContainer::Key_Caliper);
+            drainDeletes();
+            QVERIFY(dynamic_cast<CaliperMenu *>(bar()->ActiveHandler()));
+            pressKey(KeyContainer::Key_Caliper);
+        } else {
+            clickCine(dialog, TableRow);
+            QVERIFY(bar()->DeleteHandlers<CaliperTableDialog>(true) == 1);
+            QCOMPARE(bar()->ActiveHandler(), m_menu.data());
+            QVERIFY(Settings::ultrasoundFrozen());
+            // The table's window took the keyboard focus with it.
+            QVERIFY(showActive(m_window));
+            pressTab(0);
+        }
+        drainDeletes();
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(!dialog);
+        QVERIFY(!bar()->AlreadyThere<SmallUiCineDialog>());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        QCOMPARE(bar()->ActiveHandler(), m_menu.data());
+
         m_unit.clearReceived();
         QVERIFY(openCine());
         QVERIFY(Settings::ultrasoundFrozen());

@@ -10,6 +10,7 @@
 #include "PictureChecks.h"
 
 #include "ButtonBar.h"
+#include "CineMenu.h"
 #include "Cfg_Settings.h"
 #include "Ctl_Msg.h"
 #include "DeviceRoot.h"
@@ -497,6 +498,33 @@ private Q_SLOTS:
         QVERIFY(bar()->AlreadyThere<LoadFileDialog>());
         QVERIFY(!bar()->AlreadyThere<ReviewMenu>());
         QCOMPARE(m_unit.writtenValues(S::SCANNING_FROZEN), QList<QByteArray>{"0"});
+    }
+
+    // The browser opened over an image the freeze key froze, and its show
+    // refused: scanning is live again without the key, so the cine menu
+    // goes and the key's setting follows the image.
+    void aRefusedShowOverAFrozenImageLetsTheFreezeKeyGo()
+    {
+        const QString path = kFolder + QStringLiteral("/clip.avi");
+        QVERIFY(writeFile(path, m_avi));
+        // What the freeze key does: it toggles the setting the window follows.
+        Settings::setValue(S::FREEZE_BUTTON, true);
+        QVERIFY(Settings::ultrasoundFrozen());
+        QVERIFY(bar()->AlreadyThere<CineMenu>());
+        LoadFileDialog *dialog = openAt(path);
+        QVERIFY(dialog);
+        m_unit.controlManager().setShowFileStatus(5);
+        dialog->load();
+        drainDeletes();
+        drainEvents();
+        const bool frozen = Settings::ultrasoundFrozen();
+        const bool cineMenu = bar()->AlreadyThere<CineMenu>();
+        const bool keyPressed = Settings::value(S::FREEZE_BUTTON).toBool();
+        Settings::setValue(S::FREEZE_BUTTON, false);
+        bar()->DeleteHandlers<CineMenu>();
+        QVERIFY(!frozen);
+        QVERIFY(!cineMenu);
+        QVERIFY(!keyPressed);
     }
 
     void reopensAtTheLastFile()

@@ -257,6 +257,52 @@ private Q_SLOTS:
         QVERIFY(onTop<CineMenu>());
     }
 
+    // Scanning unfrozen by another key than the freeze key, with the cine
+    // menu under what that key worked on: the cine menu goes with the
+    // frozen image, the freeze key's setting says "live", and the next press
+    // freezes at once.
+    void unfreezingElsewhereLetsTheCineMenuGo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("caliper key, twice") << "caliper";
+        QTest::newRow("annotate key, caliper key twice") << "annotate";
+        QTest::newRow("review key, browser closed") << "review";
+    }
+    void unfreezingElsewhereLetsTheCineMenuGo()
+    {
+        QFETCH(QString, way);
+        pressKey(K::Key_Freeze);
+        QVERIFY(onTop<CineMenu>());
+        if (way == QLatin1String("review")) {
+            pressKey(K::Key_Review);
+            QVERIFY(onTop<LoadFileDialog>());
+        } else {
+            if (way == QLatin1String("annotate")) {
+                pressKey(K::Key_Annotate);
+                QVERIFY(onTop<AnnotateMenu>());
+            }
+            // Opens the caliper menu, or brings it back over the annotations.
+            pressKey(K::Key_Caliper);
+            QVERIFY(onTop<CaliperMenu>());
+            QVERIFY(Settings::ultrasoundFrozen());
+            pressKey(K::Key_Caliper);
+        }
+        drainDeletes();
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(!bar()->AlreadyThere<CineMenu>());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        bar()->DeleteHandlers<LoadFileDialog>(true);
+        drainDeletes();
+        QVERIFY(onTop<HomeMenu>());
+        // A closed browser may have taken the keyboard focus with it.
+        QVERIFY(showActive(m_window));
+
+        m_unit.clearReceived();
+        pressKey(K::Key_Freeze);
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
+        QVERIFY(onTop<CineMenu>());
+    }
+
     // Over a frozen image in full screen the stack refuses every screen that
     // would leave full screen; a key that opened one must not keep it (a
     // dialog with its window, for good, at every press).

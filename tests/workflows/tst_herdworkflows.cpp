@@ -26,6 +26,7 @@
 #include "SheepWorkflow.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
+#include "VideoPane.h"
 #include "WorkflowStatusLabel.h"
 #include "WorkflowWidget.h"
 #include "Workflows.h"
@@ -358,6 +359,34 @@ private Q_SLOTS:
         } else {
             QCOMPARE(messageTexts("ERROR!"), QStringList{"Failed to save video!"});
         }
+    }
+
+    // The save lets the frozen image go where no cine menu stood over it
+    // (the dual view): the freeze key's setting follows, so that its next
+    // press freezes again.
+    void aSavedFrozenImageLeavesTheFreezeKeyInStep()
+    {
+        switchRepro();
+        animal("Herd 1", "123");
+        push(S::VIEW_MODE, "1");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "0");
+        VideoPane::Instance()->setFocusLocation(QDM_SCREEN_LOCATION_LEFT);
+        // What the freeze key does: it toggles the setting the window follows.
+        Settings::setValue(S::FREEZE_BUTTON, true);
+        QVERIFY(Settings::ultrasoundFrozen());
+        press(Qt::Key_2, "2");
+        QCOMPARE(savedName(), QStringLiteral("123_Group 2_0.mp4"));
+        const bool frozen = Settings::ultrasoundFrozen();
+        const bool keyPressed = Settings::value(S::FREEZE_BUTTON).toBool();
+        Settings::setValue(S::FREEZE_BUTTON, !keyPressed);
+        const bool frozenAgain = Settings::ultrasoundFrozen();
+        Settings::setValue(S::FREEZE_BUTTON, false);
+        push(S::VIEW_MODE, "0");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "2");
+        VideoPane::Instance()->setFocusLocation(QDM_SCREEN_LOCATION_WHOLE);
+        QVERIFY(!frozen);
+        QVERIFY(!keyPressed);
+        QVERIFY(frozenAgain);
     }
 
     void withoutASessionAClassKeyOnlyBeeps()

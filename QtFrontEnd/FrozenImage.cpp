@@ -1,0 +1,36 @@
+#include "FrozenImage.h"
+
+#include "ButtonBar.h"
+#include "MenuButtonHandler.h"
+#include "Settings.h"
+#include "VideoPane.h"
+
+namespace {
+using S = Cfg_Settings;
+} // namespace
+
+bool FrozenImage::scanningInFocus()
+{
+    const int location = Settings::value(S::ULTRASOUND_SCREEN_LOCATION).toInt();
+    switch (Settings::viewMode()) {
+    case QDM_VIEW_MODE_SINGLE: return location == QDM_SCREEN_LOCATION_WHOLE;
+    case QDM_VIEW_MODE_DUAL: return location == VideoPane::Instance()->focusLocation();
+    default: return false;
+    }
+}
+
+void FrozenImage::released()
+{
+    // A clip in focus keeps the freeze key; an unfreeze that was not taken
+    // leaves the image frozen, and its controls with it.
+    if (Settings::ultrasoundFrozen() || !scanningInFocus())
+        return;
+    const bool measurementsStay =
+        Settings::value(S::CALIPER_AFTER_FREEZE_ENABLED).toString().toLower() != QLatin1String("off");
+    ButtonBar::Instance()->DeleteHandlersWhere(
+        [measurementsStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(measurementsStay); });
+    // The key toggles this setting: left at "frozen" over live scanning, its
+    // next press would only clear it and the image would stay live.
+    if (Settings::value(S::FREEZE_BUTTON).toBool())
+        Settings::setValue(S::FREEZE_BUTTON, false);
+}

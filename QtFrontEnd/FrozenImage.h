@@ -1,0 +1,20 @@
+#pragma once
+
+// The live image the freeze key froze, and what the shell shows over it. The
+// key toggles FREEZE_BUTTON and the main window follows that setting: it
+// freezes and opens the cine controls, or unfreezes and closes them. Whatever
+// else unfreezes live scanning (the caliper key, the review key, a menu's own
+// key, a workflow's save) hands the image back through released(), so that
+// the menus shown match the live image and the key's next press freezes.
+class FrozenImage
+{
+public:
+    // Whether live scanning shows, and in the dual view has the focus: the
+    // image the freeze key acts on (else a recalled clip, or nothing).
+    static bool scanningInFocus();
+    // Call after unfreezing, once the caller is off the handler stack. When
+    // live scanning is in focus and no longer frozen: closes what closes with
+    // the frozen image (the cine controls; the measurements too unless they
+    // stay after freeze), then sets the freeze key's setting to "live".
+    static void released();
+};
