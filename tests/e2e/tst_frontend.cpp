@@ -115,14 +115,23 @@ private Q_SLOTS:
         QCOMPARE(exchange(run.manager, CPF_IPC_MSG_PAYLOAD, 1, 300), QList<int>());
 
         QCOMPARE(exchange(run.manager, CPF_IPC_MSG_SHUTDOWN, 1), QList<int>{CPF_IPC_MSG_SHUTDOWN_COMP});
-        QElapsedTimer sinceAnswer;
-        sinceAnswer.start();
         QCOMPARE(run.frontEnd.waitForExit(), 0);
-        // The power-off notice stays 500 ms before the end.
-        QVERIFY2(sinceAnswer.elapsed() >= 450, QByteArray::number(sinceAnswer.elapsed()));
         const QByteArray output = run.frontEnd.output();
         QVERIFY2(output.contains("TRACE: QtFrontEnd: shutting down as directed by sys"), output);
         QVERIFY(output.contains("QT SHUTDOWN SIGNAL: 15"));
+        // The power-off notice stays 500 ms before the end, by the front
+        // end's own clock (its log's time stamps): when the test reads the
+        // answer says nothing of when it was sent.
+        const auto stampOf = [&output](const QByteArray &text) {
+            for (const QByteArray &line : output.split('\n')) {
+                if (line.contains(text))
+                    return line.left(line.indexOf(' ')).toDouble();
+            }
+            return 0.0;
+        };
+        const double answered = stampOf("shutting down as directed by sys");
+        const double ended = stampOf("QT SHUTDOWN SIGNAL: 15");
+        QVERIFY2(answered > 0 && ended - answered >= 0.5, qPrintable(QStringLiteral("%1 s").arg(ended - answered)));
     }
 
     void keysAndRecordsFromTheHardwareMonitor()
