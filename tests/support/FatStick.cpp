@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <QHash>
+#include <QPair>
 
 #include <cerrno>
 #include <csignal>
@@ -377,24 +378,45 @@ qint64 fileSystemArea(const QByteArray &boot)
     return (reserved + fats * fatSectors + rootSectors) * sector + cluster;
 }
 
-bool writeAt(const QString &device, const QByteArray &bytes)
+bool writeAt(const QString &device, const QByteArray &bytes, qint64 offset = 0)
 {
     const int fd = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_CLOEXEC);
     bool written =
-        fd >= 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fsync(fd) == 0;
+        fd >= 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset) == bytes.size() && ::fsync(fd) == 0;
     if (fd >= 0)
         written = ::close(fd) == 0 && written;
     return written;
 }
 
-QByteArray readHead(const QString &device, qint64 size)
+QByteArray readAt(const QString &device, qint64 size, qint64 offset = 0)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_CLOEXEC);
-    const bool read = fd >= 0 && ::pread(fd, bytes.data(), size_t(size), 0) == size;
+    const bool read = fd >= 0 && ::pread(fd, bytes.data(), size_t(size), offset) == size;
     if (fd >= 0)
         ::close(fd);
     return read ? bytes : QByteArray();
+}
+
+QByteArray readHead(const QString &device, qint64 size)
+{
+    return readAt(device, size);
+}
+
+// Where FAT12 and FAT16 keep the top folder: a fixed area after the
+// allocation tables, as {offset, length} in bytes; {0, 0} on FAT32, which
+// keeps it in clusters.
+QPair<qint64, qint64> topFolderArea(const QByteArray &boot)
+{
+    if (boot.size() < 512)
+        return {0, 0};
+    const auto u16 = [&boot](int at) { return qint64(quint8(boot[at])) | (qint64(quint8(boot[at + 1])) << 8); };
+    const qint64 sector = u16(11);
+    const qint64 rootEntries = u16(17);
+    if (sector == 0 || rootEntries == 0 || u16(22) == 0)
+        return {0, 0};
+    const qint64 start = (u16(14) + qint64(quint8(boot[16])) * u16(22)) * sector;
+    return {start, (rootEntries * 32 + sector - 1) / sector * sector};
 }
 
 bool mountVfat(const QString &device, const QString &folder, unsigned long flags, const QString &options)
@@ -485,6 +507,34 @@ bool Stick::cut()
     DeviceMapper mapper;
     return mapper.suspend(m_device, m_error) && mapper.load(m_device, m_sectors, QStringLiteral("error"), m_error)
         && mapper.resume(m_device, true, m_error);
+}
+
+bool Stick::cutWithAllButTheTopFolderWritten()
+{
+    // A device of its own over the same blocks: its reads come from the
+    // medium, not from what the mounted file system holds in memory.
+    const QString side = m_device + QStringLiteral("-top");
+    DeviceMapper mapper;
+    const QString node = mapper.create(side, m_sectors, QStringLiteral("linear %1 0").arg(kBlockDevice), m_error);
+    if (node.isEmpty())
+        return false;
+    const QPair<qint64, qint64> area = topFolderArea(readHead(node, 512));
+    const QByteArray top = area.second > 0 ? readAt(node, area.second, area.first) : QByteArray();
+    const int mounted = ::open(QFile::encodeName(m_mountFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool done = false;
+    if (top.isEmpty())
+        m_error = QStringLiteral("no top folder of FAT12 or FAT16 on %1").arg(node);
+    else if (mounted < 0 || ::syncfs(mounted) != 0)
+        m_error = QStringLiteral("syncfs %1: %2").arg(m_mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
+    else if (!writeAt(node, top, area.first))
+        m_error = QStringLiteral("cannot write the top folder back onto %1").arg(node);
+    else
+        done = true;
+    if (mounted >= 0)
+        ::close(mounted);
+    QString ignored;
+    mapper.remove(side, ignored);
+    return done && cut();
 }
 
 void Stick::remove()

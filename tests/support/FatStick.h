@@ -86,6 +86,11 @@ public:
     // The stick pulled, or the power cut: nothing more reaches the medium.
     // The mount stays, dead (every access fails), until remove().
     bool cut();
+    // The stick cut after the kernel wrote out everything the mounted file
+    // system held but the stick's top folder, which the medium keeps as it
+    // was (FAT12 and FAT16 only, where that folder has an area of its own):
+    // the write-back in the worst order for a name in that folder.
+    bool cutWithAllButTheTopFolderWritten();
     // Unmounts the stick (lazily when it was cut and files are still open).
     void remove();
 
