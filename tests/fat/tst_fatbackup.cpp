@@ -26,6 +26,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +110,10 @@ struct Sweep {
     FileFaults::Step cutAt = FileFaults::Step::Create;
     int occurrence = -1; // -1: no cut, only counting
     bool flushFirst = false;
+    // With allButTheTopFolder everything the run did so far is on the medium
+    // but the stick's top folder, which the medium keeps as it was: the
+    // kernel writing out what it had in the worst order for those names.
+    bool allButTheTopFolder = false;
     int seen = 0;
     bool cut = false;
     QString cutError;
@@ -132,7 +137,8 @@ int sweepHook(FileFaults::Step step, int fd, const char *name)
     // and the stick cut after.
     if (s_sweep.flushFirst)
         ::syncfs(s_sweep.medium);
-    s_sweep.cut = s_sweep.stick->cut();
+    s_sweep.cut =
+        s_sweep.allButTheTopFolder ? s_sweep.stick->cutWithAllButTheTopFolderWritten() : s_sweep.stick->cut();
     if (!s_sweep.cut)
         s_sweep.cutError = s_sweep.stick->error();
     return 0;
@@ -432,7 +438,91 @@ private Q_SLOTS:
         QVERIFY(sweptRun(Room(room), &message, &succeeded));
         QVERIFY2(s_sweep.cut, qPrintable(s_sweep.cutError));
         QVERIFY(pullAndLook(true));
+        checkAWholeBackup(Room(room), message, succeeded);
+    }
 
+    // The stick cut while the previous backup is being removed to make room
+    // (before each of its removals), with every removal so far written onto
+    // the medium by the kernel but not the stick's top folder, where the
+    // backup's names are. The previous backup is set aside under the
+    // staging name, and that name flushed, before a file of it goes, so the
+    // medium never shows part of it as "quendal.backup".
+    void aCutDuringTheRemovalLeavesNoPartOfTheBackup_data()
+    {
+        QTest::addColumn<int>("occurrence");
+        QString message;
+        bool succeeded = false;
+        s_sweep.occurrence = -1;
+        QVERIFY(sweptRun(OnlyOneFits, &message, &succeeded));
+        cleanup();
+        QVERIFY2(succeeded, qPrintable(message));
+        // The removals of the previous backup: those before the staging
+        // folder is made.
+        const qsizetype made = s_sweep.steps.indexOf(FileFaults::Step::Create);
+        const int removals = int(s_sweep.steps.mid(0, made).count(FileFaults::Step::Remove));
+        QVERIFY(removals > 2);
+        for (int i = 0; i < removals; ++i)
+            QTest::addRow("removal %d of %d", i + 1, removals) << i;
+    }
+    void aCutDuringTheRemovalLeavesNoPartOfTheBackup()
+    {
+        QFETCH(int, occurrence);
+        s_sweep.cutAt = FileFaults::Step::Remove;
+        s_sweep.occurrence = occurrence;
+        s_sweep.flushFirst = false;
+        s_sweep.allButTheTopFolder = true;
+        QString message;
+        bool succeeded = false;
+        const bool ran = sweptRun(OnlyOneFits, &message, &succeeded);
+        s_sweep.allButTheTopFolder = false;
+        QVERIFY(ran);
+        QVERIFY2(s_sweep.cut, qPrintable(s_sweep.cutError));
+        QVERIFY(pullAndLook(true));
+        checkAWholeBackup(OnlyOneFits, message, succeeded);
+    }
+
+    // A new backup that would fit raw where the previous one is, but not in
+    // the clusters the stick allocates (32 KiB each: 520 files of 1,000
+    // bytes take 16 MiB), on a stick the previous one (200 such files) and a
+    // file of the vet's own all but fill: refused as too large before
+    // anything changes. Counted raw, the previous backup would go first and
+    // the copy then run out of space, leaving no backup at all.
+    void aBackupThatFitsOnlyRawTouchesNothing()
+    {
+        FatStick::Format format;
+        format.sizeMiB = 8;
+        format.sectorsPerCluster = 64; // 32 KiB
+        Files previous;
+        for (int i = 0; i < 200; ++i)
+            previous.insert(QStringLiteral("mmc/Patients/Rex/scan_%1.jpg").arg(i), noise(1000, quint32(i)));
+        Files unit;
+        for (int i = 0; i < 520; ++i)
+            unit.insert(QStringLiteral("mmc/Patients/Bella/scan_%1.jpg").arg(i), noise(1000, quint32(1000 + i)));
+        QVERIFY(prepare(format, previous, unit));
+        // The vet's own file takes all but four clusters.
+        struct statvfs space {
+        };
+        QCOMPARE(::statvfs(QFile::encodeName(stick()).constData(), &space), 0);
+        QCOMPARE(quint64(space.f_frsize), quint64(32768));
+        QVERIFY(space.f_bavail > 4);
+        QVERIFY(writeFiles(stick(), {{QStringLiteral("own.bin"), noise(int(space.f_bavail - 4) * 32768, 9)}}));
+        ::sync();
+        const QStringList before = folderSnapshot(stick());
+
+        QString message;
+        QVERIFY(!backupRun(&message));
+        QCOMPARE(message, kFull);
+        QVERIFY(pullAndLook());
+        QCOMPARE(folderSnapshot(view()), before);
+    }
+
+private:
+    // What a cut run left on the medium (seen at view()): "quendal.backup"
+    // is the whole previous backup or the whole new one, or, only where the
+    // stick could not hold both and the run said so, absent; a run that told
+    // success left the whole new one.
+    void checkAWholeBackup(Room room, const QString &message, bool succeeded)
+    {
         const QString backup = view() + QLatin1Char('/') + kBackup;
         const Files onTheMedium = filesBelow(backup);
         const QString what = QStringLiteral("the run said %1 \"%2\"; on the medium: %3")
@@ -444,10 +534,9 @@ private Q_SLOTS:
             return;
         }
         if (succeeded)
-            QVERIFY2(onTheMedium == backupSet(Room(room), 2), qPrintable(what));
+            QVERIFY2(onTheMedium == backupSet(room, 2), qPrintable(what));
         else
-            QVERIFY2(onTheMedium == backupSet(Room(room), 1) || onTheMedium == backupSet(Room(room), 2),
-                qPrintable(what));
+            QVERIFY2(onTheMedium == backupSet(room, 1) || onTheMedium == backupSet(room, 2), qPrintable(what));
     }
 };
 

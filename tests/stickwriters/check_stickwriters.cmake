@@ -44,22 +44,47 @@ set(stick_apis
   "a /media/ path|\"/media/"
 )
 
-# How a file writes, as "name|regex".
+# A unit that reaches a stick path hands it on, or has it taken, only
+# through the units whose headers it includes or that include its header (a
+# call needs a declaration). A writer among them (outside the road) is named
+# with it, unless listed here as one to which that unit hands no stick path
+# to write, each with its reason ("*": whichever unit reaches one; no ";" in
+# a reason, which would split the entry). An entry
+# that no longer pairs a reaching unit with a writer fails the check.
+set(shared_with
+  "*|common/src/Cpf/CpfLog|the log's line is a text stream over a string, written only to the log"
+  "*|Ctl/Cfg_Settings|the settings store writes its own files under the unit's configuration folder"
+  "*|QtFrontEnd/PatientDatabase|opens the patient database at its fixed place on the unit"
+  "*|QtFrontEnd/Dialogs/InfoDialog|keeps the power-log tool's output in the unit's system folder, and takes no path"
+  "QtFrontEnd/Dialogs/LoadFileDialog|Ctl/MetadataExtract|a stick file's path goes to the control manager to read, and it removes only the fixed extract file"
+  "QtFrontEnd/Dialogs/LoadFileDialog|Ctl/Ilc_MetaData|the record is read from the fixed extract file, and the dialog never saves one"
+  "QtFrontEnd/Dialogs/LoadFileDialog|QtFrontEnd/Dialogs/SaveFileDialog|the stick's reading path goes to saveDir(root, false), which names the last save folder below it and makes none"
+  "QtFrontEnd/Menus/SystemMenu|QtFrontEnd/StoredFiles|only the unit's storage root is asked for, and the logs go onto the stick through UsbStick::copyTree"
+  "QtFrontEnd/UsbStatus|QtFrontEnd/StoredFiles|only the unit's storage root is asked for"
+  "QtFrontEnd/UsbStatus|QtFrontEnd/Dialogs/UsbDialog|opens the dialog, which clears only the unit's storage"
+)
+
+# How a file writes, as "name|regex". "rename" and "remove" count only
+# qualified (::rename, std::remove): unqualified, they are as often a
+# member's name; "save" only with an argument (QPainter::save() has none).
 set(write_primitives
-  "opens a file for writing|(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|Append|ReadWrite|Truncate|NewOnly)"
+  "opens a file for writing|(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile|QTemporaryFile)(::OpenModeFlag)?::(WriteOnly|Append|ReadWrite|Truncate|NewOnly)"
   "QFile::remove/rename/copy/link|QFile::(remove|rename|copy|link|moveToTrash|resize)[ \t]*\\("
   "QDir::mkpath/mkdir/rmdir/removeRecursively|\\.(mkpath|mkdir|rmdir|rmpath|removeRecursively)[ \t]*\\("
   "QDir::remove/rename|QDir[ \t]*(\\([^\n]*\\))?[ \t]*\\.(remove|rename)[ \t]*\\("
   "QSaveFile|QSaveFile"
+  "saves an image or a document|(QImageWriter|QPdfWriter|QTextDocumentWriter|(\\.|->)save[ \t]*\\([ \t]*[^) \t])"
+  "a temporary file, a temporary folder or a lock file|(QTemporaryFile|QTemporaryDir|QLockFile)"
+  "a settings or database file, a program's output file, permissions or times|(QSettings|setDatabaseName|setStandardOutputFile|setStandardErrorFile|setPermissions|setFileTime)"
   "writeWholeFile|writeWholeFile"
   "MakeDir|MakeDir[ \t]*\\("
   "StagedFiles|StagedFiles"
   "FileReplace|FileReplace"
   "FileCopy|FileCopy::"
   "O_WRONLY/O_RDWR/O_CREAT|O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)"
-  "a POSIX call that writes|(^|[^A-Za-z0-9_:])::(unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|rmdir|symlink|symlinkat|link|linkat|truncate|ftruncate|creat|remove|mknod|mknodat)[ \t]*\\("
-  "the C++ library's writers|(std::(remove|rename)[ \t]*\\(|std::filesystem::|std::o?fstream|fopen[ \t]*\\()"
-  "an outside program that writes|\"(/usr)?(/s?bin/)?(cp|mv|rm|dd|tar|rsync|ln|mkdir|rmdir|touch|tee|unzip|shred)\""
+  "a POSIX call that writes|((^|[^A-Za-z0-9_:])::(unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|rmdir|symlink|symlinkat|link|linkat|truncate|ftruncate|creat|remove|mknod|mknodat|chmod|fchmod|fchmodat|chown|fchown|fchownat|lchown|utime|utimes|utimensat|futimens)[ \t]*\\(|(^|[^A-Za-z0-9_.>:])(unlink|unlinkat|renameat|renameat2|mkdir|mkdirat|rmdir|symlink|symlinkat|linkat|truncate|ftruncate|creat|mknod|mknodat|chmod|fchmod|fchmodat|chown|fchown|fchownat|lchown|utime|utimes|utimensat|futimens)[ \t]*\\()"
+  "the C++ library's writers|(std::(remove|rename)[ \t]*\\(|std::filesystem::|std::(basic_)?o?fstream|(^|[^A-Za-z0-9_])f(re)?open[ \t]*\\()"
+  "an outside program that writes|\"(/usr)?(/s?bin/)?(cp|mv|rm|dd|tar|rsync|ln|mkdir|rmdir|touch|tee|unzip|shred|install|truncate|chmod|chown|sh|bash|busybox|gzip|gunzip|zip|cpio|sed|split|mkfs|mkfs\\.vfat|mkfs\\.fat|mkdosfs|fatlabel|dosfslabel|fsck|fsck\\.vfat|fsck\\.fat|xml2dcm|ffmpeg|sqlite3)\""
 )
 
 # The text of a file without its comments ("http://" in a string cuts the
@@ -131,22 +156,49 @@ if(NOT sources)
   message(FATAL_ERROR "stickwriters: no product source below ${ROOT}")
 endif()
 
-# One unit per name: a source and its header.
+# One unit per name: a source and its header. Which unit a header names is
+# found by the header's file name (an include gives no folder here).
 set(units)
 foreach(source IN LISTS sources)
   string(REGEX REPLACE "\\.(cpp|h)$" "" unit "${source}")
   list(APPEND units "${unit}")
+  if(source MATCHES "\\.h$")
+    get_filename_component(header "${source}" NAME)
+    string(MAKE_C_IDENTIFIER "${header}" key)
+    list(APPEND "header_${key}" "${unit}")
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES units)
 
+# Whether text begins with one of the list named prefixes.
+function(starts_with_any text prefixes out)
+  set(result FALSE)
+  foreach(prefix IN LISTS ${prefixes})
+    string(FIND "${text}" "${prefix}" at)
+    if(at EQUAL 0)
+      set(result TRUE)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# What each unit reaches, how it writes, what it includes.
 set(violations)
-set(reaching 0)
+set(reaching_units)
 set(road_count 0)
 set(exempt_used)
+set(exempt_units)
+foreach(entry IN LISTS exempt)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} name)
+  list(APPEND exempt_units "${name}")
+endforeach()
 foreach(unit IN LISTS units)
+  string(MAKE_C_IDENTIFIER "${unit}" id)
   set(apis)
   set(primitives)
   set(shown)
+  set(included)
   foreach(extension cpp h)
     set(file "${ROOT}/${unit}.${extension}")
     if(NOT EXISTS "${file}")
@@ -158,22 +210,45 @@ foreach(unit IN LISTS units)
     code_of("${file}" code)
     matching(stick_apis "${code}" found)
     list(APPEND apis ${found})
-    matching(write_primitives "${code}" found)
+    # A file opened only to read ("r", "rb") is no writer.
+    string(REGEX REPLACE "fopen[ \t]*\\([^;]*,[ \t]*\"[rbe]+\"[ \t]*\\)" "" written "${code}")
+    matching(write_primitives "${written}" found)
     list(APPEND primitives ${found})
     object_writes("${code}" found)
     list(APPEND primitives ${found})
+    string(REGEX MATCHALL "#[ \t]*include[ \t]*\"[^\"]+\"" includes "${code}")
+    foreach(include IN LISTS includes)
+      string(REGEX REPLACE "^.*\"([^\"]+)\"$" "\\1" header "${include}")
+      get_filename_component(header "${header}" NAME)
+      string(MAKE_C_IDENTIFIER "${header}" key)
+      foreach(other IN LISTS "header_${key}")
+        if(NOT other STREQUAL unit)
+          list(APPEND included "${other}")
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
-  if(NOT apis)
+  list(REMOVE_DUPLICATES apis)
+  list(REMOVE_DUPLICATES primitives)
+  list(REMOVE_DUPLICATES included)
+  set("shown_${id}" "${shown}")
+  set("apis_${id}" "${apis}")
+  set("primitives_${id}" "${primitives}")
+  set("includes_${id}" "${included}")
+  foreach(other IN LISTS included)
+    string(MAKE_C_IDENTIFIER "${other}" other_id)
+    list(APPEND "includers_${other_id}" "${unit}")
+  endforeach()
+endforeach()
+
+# A unit that reaches a stick path and writes.
+foreach(unit IN LISTS units)
+  string(MAKE_C_IDENTIFIER "${unit}" id)
+  if(NOT apis_${id})
     continue()
   endif()
-  math(EXPR reaching "${reaching} + 1")
-  set(on_road FALSE)
-  foreach(prefix IN LISTS road)
-    string(FIND "${unit}" "${prefix}" at)
-    if(at EQUAL 0)
-      set(on_road TRUE)
-    endif()
-  endforeach()
+  list(APPEND reaching_units "${unit}")
+  starts_with_any("${unit}." road on_road)
   if(on_road)
     math(EXPR road_count "${road_count} + 1")
     continue()
@@ -189,23 +264,78 @@ foreach(unit IN LISTS units)
     endif()
   endforeach()
   if(reason)
-    message("stickwriters: ${shown} exempt: ${reason}")
+    message("stickwriters: ${shown_${id}} exempt: ${reason}")
     continue()
   endif()
-  if(primitives)
-    list(REMOVE_DUPLICATES apis)
-    list(REMOVE_DUPLICATES primitives)
-    string(REPLACE ";" ", " apis "${apis}")
-    string(REPLACE ";" ", " primitives "${primitives}")
-    list(APPEND violations "${shown}: reaches a stick path (${apis}) and writes (${primitives})")
+  if(primitives_${id})
+    string(REPLACE ";" ", " apis "${apis_${id}}")
+    string(REPLACE ";" ", " primitives "${primitives_${id}}")
+    list(APPEND violations "${shown_${id}}: reaches a stick path (${apis}) and writes (${primitives})")
   endif()
 endforeach()
+
+# A writer in another file that a unit reaching a stick path includes, or
+# that includes it: the path may be handed to it, or taken by it.
+set(shared_used)
+foreach(unit IN LISTS reaching_units)
+  starts_with_any("${unit}." road on_road)
+  if(on_road)
+    continue()
+  endif()
+  string(MAKE_C_IDENTIFIER "${unit}" id)
+  string(REPLACE ";" ", " apis "${apis_${id}}")
+  foreach(direction includes includers)
+    foreach(other IN LISTS "${direction}_${id}")
+      string(MAKE_C_IDENTIFIER "${other}" other_id)
+      starts_with_any("${other}." road other_on_road)
+      # The road writes on purpose; an exempt unit writes only its own
+      # files (its entry says which); a writer that reaches a stick path
+      # itself is named on its own.
+      if(other_on_road OR other IN_LIST exempt_units OR NOT primitives_${other_id} OR apis_${other_id})
+        continue()
+      endif()
+      set(listed FALSE)
+      foreach(entry IN LISTS shared_with)
+        string(REPLACE "|" ";" fields "${entry}")
+        list(GET fields 0 who)
+        list(GET fields 1 writer)
+        if(writer STREQUAL other AND (who STREQUAL "*" OR who STREQUAL unit))
+          set(listed TRUE)
+          list(APPEND shared_used "${who}|${writer}")
+        endif()
+      endforeach()
+      if(listed)
+        continue()
+      endif()
+      string(REPLACE ";" ", " primitives "${primitives_${other_id}}")
+      if(direction STREQUAL "includes")
+        set(how "includes it")
+      else()
+        set(how "is included by it")
+      endif()
+      list(APPEND violations
+        "${shown_${other_id}}: writes (${primitives}) beside ${shown_${id}}, which reaches a stick path (${apis}) and ${how}")
+    endforeach()
+  endforeach()
+endforeach()
+list(LENGTH reaching_units reaching)
 
 foreach(entry IN LISTS exempt)
   string(FIND "${entry}" "|" bar)
   string(SUBSTRING "${entry}" 0 ${bar} name)
   if((EXISTS "${ROOT}/${name}.cpp" OR EXISTS "${ROOT}/${name}.h") AND NOT name IN_LIST exempt_used)
     list(APPEND violations "${name}: exempt, but reaches no stick path any more: drop its entry")
+  endif()
+endforeach()
+foreach(entry IN LISTS shared_with)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 who)
+  list(GET fields 1 writer)
+  if(NOT EXISTS "${ROOT}/${writer}.cpp" AND NOT EXISTS "${ROOT}/${writer}.h")
+    continue()
+  endif()
+  if(NOT "${who}|${writer}" IN_LIST shared_used)
+    list(APPEND violations "${writer}: listed as sharing a file with ${who}, but no such pair writes beside a stick path any more: drop its entry")
   endif()
 endforeach()
 

@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include <QHash>
+#include <QPair>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +29,6 @@ extern char **environ;
 namespace FatStick {
 namespace {
 const char *const kGuestVariable = "VELTRIN_UML_GUEST";
-const QString kKernel = QStringLiteral("/usr/bin/linux.uml");
-const QString kModules = QStringLiteral("/usr/lib/uml/modules");
 // The guest's block device that holds every stick of the run.
 const QString kBlockDevice = QStringLiteral("/dev/ubda");
 constexpr int kImageMiB = 160;
@@ -96,18 +96,26 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int skip(const QString &reason)
+// The host's verdicts, each on a line of its own as QTest writes them.
+int skipped(const QString &reason)
 {
     std::printf("SKIP   : real FAT cannot be run on this machine: %s\n", qPrintable(reason));
     std::fflush(stdout);
     return kSkipped;
 }
 
-QString kernelModules()
+int failed(const QString &reason)
 {
-    const QStringList versions = QDir(kModules).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::printf("FAIL!  : %s\n", qPrintable(reason));
+    std::fflush(stdout);
+    return 1;
+}
+
+QString kernelModules(const QString &modules)
+{
+    const QStringList versions = QDir(modules).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &version : versions) {
-        if (QFileInfo::exists(kModules + QLatin1Char('/') + version + QStringLiteral("/kernel/fs/fat/vfat.ko")))
+        if (QFileInfo::exists(modules + QLatin1Char('/') + version + QStringLiteral("/kernel/fs/fat/vfat.ko")))
             return version;
     }
     return QString();
@@ -144,19 +152,39 @@ bool isGuest()
     return qEnvironmentVariableIsSet(kGuestVariable);
 }
 
-int runInsideUserModeLinux(int &argc, char **&argv)
+QString whyNoGuest(const Host &host)
+{
+    if (!QFileInfo(host.kernel).isExecutable())
+        return QStringLiteral("%1 is missing (Debian's user-mode-linux)").arg(host.kernel);
+    if (kernelModules(host.modules).isEmpty())
+        return QStringLiteral("no vfat module below %1 (Debian's user-mode-linux)").arg(host.modules);
+    return QString();
+}
+
+bool mustRun()
+{
+    const QByteArray ci = qgetenv("CI").trimmed().toLower();
+    return !ci.isEmpty() && ci != "0" && ci != "false";
+}
+
+int runInsideUserModeLinux(int &argc, char **&argv, const Host &host)
 {
     if (isGuest())
         return becomeTheHostsTest(argc, argv);
-    if (!QFileInfo(kKernel).isExecutable())
-        return skip(QStringLiteral("%1 is missing (Debian's user-mode-linux)").arg(kKernel));
-    if (kernelModules().isEmpty())
-        return skip(QStringLiteral("no vfat module below %1").arg(kModules));
+    // The one skip, decided before anything is made: nothing of a guest is
+    // left behind, and a CI machine cannot pass quietly.
+    if (const QString why = whyNoGuest(host); !why.isEmpty()) {
+        if (mustRun())
+            return failed(QStringLiteral("real FAT must run on a CI machine (CI=%1), but cannot: %2")
+                              .arg(QString::fromLocal8Bit(qgetenv("CI")), why));
+        return skipped(why);
+    }
     // In the test's build folder, on the host's disk, which the guest sees
-    // (the host's root is its root).
+    // (the host's root is its root); removed whatever the outcome, the
+    // stick's image with it.
     QTemporaryDir work(QDir::currentPath() + QStringLiteral("/fat-stick-XXXXXX"));
     if (!work.isValid())
-        return skip(QStringLiteral("no work folder in %1").arg(QDir::currentPath()));
+        return failed(QStringLiteral("no work folder for the user-mode kernel in %1").arg(QDir::currentPath()));
     const QString dir = work.path();
     QList<QByteArray> arguments;
     QList<QByteArray> variables;
@@ -177,40 +205,60 @@ int runInsideUserModeLinux(int &argc, char **&argv)
         && image.open(QIODevice::WriteOnly) && image.resize(qint64(kImageMiB) << 20);
     image.close();
     if (!laidOut)
-        return skip(QStringLiteral("the work folder %1 could not be laid out").arg(dir));
+        return failed(QStringLiteral("the work folder %1 of the user-mode kernel could not be laid out").arg(dir));
 
     QProcess kernel;
     kernel.setProcessChannelMode(QProcess::MergedChannels);
     kernel.setStandardInputFile(QProcess::nullDevice());
+    // A group of its own: the kernel's helper processes are stopped with it.
+    kernel.setChildProcessModifier([] { ::setpgid(0, 0); });
     // UML's memory file; the guest's own environment is the init's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), dir);
     kernel.setProcessEnvironment(environment);
-    kernel.start(kKernel,
+    kernel.start(host.kernel,
         {QStringLiteral("mem=640M"), QStringLiteral("rootfstype=hostfs"), QStringLiteral("rootflags=/"),
             QStringLiteral("rw"), QStringLiteral("ubd0=") + image.fileName(),
             QStringLiteral("init=") + dir + QStringLiteral("/init"), QStringLiteral("con=null"),
             QStringLiteral("con0=null,fd:1"), QStringLiteral("quiet"), QStringLiteral("VELTRIN_UML_GUEST=") + dir});
     if (!kernel.waitForStarted(-1))
-        return skip(QStringLiteral("%1 did not start: %2").arg(kKernel, kernel.errorString()));
-    kernel.waitForFinished(-1);
-    const QByteArray console = kernel.readAll();
-    if (!QFileInfo::exists(dir + QStringLiteral("/started"))) {
-        work.setAutoRemove(false);
-        return skip(
-            QStringLiteral("the user-mode kernel did not boot (its console, and the work folder %1, follow)\n%2")
-                .arg(dir, QString::fromLocal8Bit(console.right(3000))));
+        return failed(QStringLiteral("%1 did not start: %2").arg(host.kernel, kernel.errorString()));
+    const qint64 group = kernel.processId();
+    // The hang guard: a guest that has not ended by then never will in the
+    // entry's time; it is stopped, its helpers with it, and that is a failure.
+    const bool ended = kernel.waitForFinished(host.limitSeconds * 1000);
+    if (!ended) {
+        ::kill(-pid_t(group), SIGKILL);
+        kernel.waitForFinished(-1);
     }
-    std::fwrite(readBytes(dir + QStringLiteral("/output")).constData(), 1,
-        size_t(readBytes(dir + QStringLiteral("/output")).size()), stdout);
+    const QByteArray console = kernel.readAll().right(3000);
+    const QByteArray output = readBytes(dir + QStringLiteral("/output"));
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     bool statusRead = false;
     const int status = readBytes(dir + QStringLiteral("/status")).trimmed().toInt(&statusRead);
-    if (!statusRead) {
-        std::printf("FAIL!  : the test did not end inside the user-mode kernel; its console:\n%s\n",
-            console.right(3000).constData());
-        return 1;
+    const bool started = QFileInfo::exists(dir + QStringLiteral("/started"));
+    if (!ended) {
+        return failed(QStringLiteral("the user-mode kernel did not end within %1 s and was stopped with its process "
+                                     "group %2 (%3); its console:\n%4")
+                          .arg(host.limitSeconds)
+                          .arg(group)
+                          .arg(!started        ? QStringLiteral("the test had not started")
+                                  : statusRead ? QStringLiteral("the test had ended with status %1").arg(status)
+                                               : QStringLiteral("the test had not ended"))
+                          .arg(QString::fromLocal8Bit(console)));
     }
-    return status;
+    if (!started) {
+        return failed(QStringLiteral("the user-mode kernel did not boot (it ended with status %1); its console:\n%2")
+                          .arg(kernel.exitCode())
+                          .arg(QString::fromLocal8Bit(console)));
+    }
+    if (!statusRead) {
+        return failed(QStringLiteral("the test did not end inside the user-mode kernel; its console:\n%1")
+                          .arg(QString::fromLocal8Bit(console)));
+    }
+    if (status != 0)
+        return failed(QStringLiteral("the test ended with status %1 inside the user-mode kernel").arg(status));
+    return 0;
 }
 
 namespace {
@@ -330,24 +378,45 @@ qint64 fileSystemArea(const QByteArray &boot)
     return (reserved + fats * fatSectors + rootSectors) * sector + cluster;
 }
 
-bool writeAt(const QString &device, const QByteArray &bytes)
+bool writeAt(const QString &device, const QByteArray &bytes, qint64 offset = 0)
 {
     const int fd = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_CLOEXEC);
-    bool written = fd >= 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size()
-        && ::fsync(fd) == 0;
+    bool written =
+        fd >= 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset) == bytes.size() && ::fsync(fd) == 0;
     if (fd >= 0)
         written = ::close(fd) == 0 && written;
     return written;
 }
 
-QByteArray readHead(const QString &device, qint64 size)
+QByteArray readAt(const QString &device, qint64 size, qint64 offset = 0)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_CLOEXEC);
-    const bool read = fd >= 0 && ::pread(fd, bytes.data(), size_t(size), 0) == size;
+    const bool read = fd >= 0 && ::pread(fd, bytes.data(), size_t(size), offset) == size;
     if (fd >= 0)
         ::close(fd);
     return read ? bytes : QByteArray();
+}
+
+QByteArray readHead(const QString &device, qint64 size)
+{
+    return readAt(device, size);
+}
+
+// Where FAT12 and FAT16 keep the top folder: a fixed area after the
+// allocation tables, as {offset, length} in bytes; {0, 0} on FAT32, which
+// keeps it in clusters.
+QPair<qint64, qint64> topFolderArea(const QByteArray &boot)
+{
+    if (boot.size() < 512)
+        return {0, 0};
+    const auto u16 = [&boot](int at) { return qint64(quint8(boot[at])) | (qint64(quint8(boot[at + 1])) << 8); };
+    const qint64 sector = u16(11);
+    const qint64 rootEntries = u16(17);
+    if (sector == 0 || rootEntries == 0 || u16(22) == 0)
+        return {0, 0};
+    const qint64 start = (u16(14) + qint64(quint8(boot[16])) * u16(22)) * sector;
+    return {start, (rootEntries * 32 + sector - 1) / sector * sector};
 }
 
 bool mountVfat(const QString &device, const QString &folder, unsigned long flags, const QString &options)
@@ -383,8 +452,8 @@ bool Stick::run(const QString &program, const QStringList &arguments, QByteArray
 bool Stick::createDevice(const QString &name, bool error)
 {
     DeviceMapper mapper;
-    const QString node = mapper.create(name, m_sectors,
-        error ? QStringLiteral("error") : QStringLiteral("linear %1 0").arg(kBlockDevice), m_error);
+    const QString node = mapper.create(
+        name, m_sectors, error ? QStringLiteral("error") : QStringLiteral("linear %1 0").arg(kBlockDevice), m_error);
     if (name == m_device)
         m_node = node;
     else
@@ -426,7 +495,8 @@ bool Stick::insert(const QString &mountFolder, const Format &format)
             s_formatted.insert(key, area);
     }
     if (!mountVfat(m_node, mountFolder, 0, format.options)) {
-        m_error = QStringLiteral("mount %1 at %2: %3").arg(m_node, mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        m_error =
+            QStringLiteral("mount %1 at %2: %3").arg(m_node, mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;
@@ -437,6 +507,34 @@ bool Stick::cut()
     DeviceMapper mapper;
     return mapper.suspend(m_device, m_error) && mapper.load(m_device, m_sectors, QStringLiteral("error"), m_error)
         && mapper.resume(m_device, true, m_error);
+}
+
+bool Stick::cutWithAllButTheTopFolderWritten()
+{
+    // A device of its own over the same blocks: its reads come from the
+    // medium, not from what the mounted file system holds in memory.
+    const QString side = m_device + QStringLiteral("-top");
+    DeviceMapper mapper;
+    const QString node = mapper.create(side, m_sectors, QStringLiteral("linear %1 0").arg(kBlockDevice), m_error);
+    if (node.isEmpty())
+        return false;
+    const QPair<qint64, qint64> area = topFolderArea(readHead(node, 512));
+    const QByteArray top = area.second > 0 ? readAt(node, area.second, area.first) : QByteArray();
+    const int mounted = ::open(QFile::encodeName(m_mountFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool done = false;
+    if (top.isEmpty())
+        m_error = QStringLiteral("no top folder of FAT12 or FAT16 on %1").arg(node);
+    else if (mounted < 0 || ::syncfs(mounted) != 0)
+        m_error = QStringLiteral("syncfs %1: %2").arg(m_mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
+    else if (!writeAt(node, top, area.first))
+        m_error = QStringLiteral("cannot write the top folder back onto %1").arg(node);
+    else
+        done = true;
+    if (mounted >= 0)
+        ::close(mounted);
+    QString ignored;
+    mapper.remove(side, ignored);
+    return done && cut();
 }
 
 void Stick::remove()
@@ -463,7 +561,8 @@ bool Stick::view(const QString &folder)
         return false;
     if (mountVfat(m_viewNode, folder, MS_RDONLY, QString()))
         return true;
-    m_error = QStringLiteral("mount %1 at %2: %3").arg(m_viewNode, folder, QString::fromLocal8Bit(std::strerror(errno)));
+    m_error =
+        QStringLiteral("mount %1 at %2: %3").arg(m_viewNode, folder, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 

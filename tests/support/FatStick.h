@@ -19,16 +19,43 @@
 
 namespace FatStick {
 
-// The exit status of a test that cannot run here (CTest's SKIP_RETURN_CODE).
+// The exit status of a test that cannot run here (CTest's SKIP_RETURN_CODE):
+// given only on the host, before any guest starts, and only where the kernel
+// or its modules are missing and no CI machine asks for the tests. Whatever
+// the guest ends with, the host never passes it on as this status (QTest's
+// count of 77 failures would read as a skip).
 constexpr int kSkipped = 77;
+
+// How long the host lets a guest run before it stops it as hung: the entries
+// of tests/fat have CTest's 600 s, and the guest is stopped a minute before
+// them, so that the failure names the hang and no guest outlives its test.
+constexpr int kGuestLimitSeconds = 540;
+
+// Where the host finds the user-mode kernel, and how long it lets it run;
+// the defaults are Debian's user-mode-linux (tests of this file change them).
+struct Host {
+    QString kernel = QStringLiteral("/usr/bin/linux.uml");
+    QString modules = QStringLiteral("/usr/lib/uml/modules");
+    int limitSeconds = kGuestLimitSeconds;
+};
+
+// Why this machine cannot run a guest at all (the kernel or its vfat module
+// missing), empty when it can.
+QString whyNoGuest(const Host &host = Host());
+
+// Whether the real-FAT tests must run here: on a CI machine (CI set to
+// anything but empty, "0" or "false", as CI services set it and .ci/run
+// does), where a machine that cannot run them fails instead of skipping.
+bool mustRun();
 
 // Call first in main(), before the QCoreApplication. On the host: runs this
 // same program with the same arguments and environment inside the
-// user-mode kernel and returns its exit status (kSkipped, with the reason
-// printed, when the kernel cannot run here). Inside the kernel: sets argc
-// and argv to the host's and returns -1; the caller goes on to run its
-// tests as root on a machine with vfat.
-int runInsideUserModeLinux(int &argc, char **&argv);
+// user-mode kernel and returns 0 when it passed there and 1 when it failed,
+// did not boot or did not end in time (the reason printed); kSkipped, with
+// the reason printed, only when whyNoGuest() says why and mustRun() does not
+// hold. Inside the kernel: sets argc and argv to the host's and returns -1;
+// the caller goes on to run its tests as root on a machine with vfat.
+int runInsideUserModeLinux(int &argc, char **&argv, const Host &host = Host());
 
 // Whether this process runs inside the user-mode kernel.
 bool isGuest();
@@ -59,6 +86,11 @@ public:
     // The stick pulled, or the power cut: nothing more reaches the medium.
     // The mount stays, dead (every access fails), until remove().
     bool cut();
+    // The stick cut after the kernel wrote out everything the mounted file
+    // system held but the stick's top folder, which the medium keeps as it
+    // was (FAT12 and FAT16 only, where that folder has an area of its own):
+    // the write-back in the worst order for a name in that folder.
+    bool cutWithAllButTheTopFolderWritten();
     // Unmounts the stick (lazily when it was cut and files are still open).
     void remove();
 
