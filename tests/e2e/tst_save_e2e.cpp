@@ -111,18 +111,26 @@ class TestSaveEndToEnd : public EndToEndTest
     QString recordClip(const QString &suffix)
     {
         const QStringList before = filesUnder(data(), suffix);
+        const qsizetype requests = cm().savePaths().size();
         // The record start is answered within the key's handling.
         if (!press(kRecord) || !cm().recording())
             return QString();
         if (!press(kRecord) || !press(kSave))
             return QString();
+        // The clip is encoded by the stand-in once the front end asks for
+        // it, which takes as long as the machine makes it: waited for as
+        // the stand-in reports it, not for a fixed time. (The time below
+        // only bounds a front end that never asks.)
+        if (!QTest::qWaitFor([&] { return cm().savePaths().size() > requests; }, 120000))
+            return QString();
+        cm().waitForSave();
         QStringList after;
         (void)QTest::qWaitFor(
             [&] {
                 after = filesUnder(data(), suffix);
                 return after.size() > before.size();
             },
-            30000);
+            10000);
         for (const QString &file : after)
             if (!before.contains(file))
                 return file;
