@@ -35,17 +35,38 @@ void PollMountsThread::stop()
     wait();
 }
 
+bool PollMountsThread::wokenWithin(int ms) const
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(m_wake[0], &readable);
+    timeval wait{ms / 1000, (ms % 1000) * 1000};
+    return ::select(m_wake[0] + 1, &readable, nullptr, nullptr, &wait) > 0;
+}
+
 void PollMountsThread::run()
 {
     const std::string table = DeviceRoot::path("/proc/self/mounts");
-    const int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || m_wake[0] < 0) {
-        // Without the table there is nothing to wait on; drives are then
-        // found only by scans that others start.
-        CPF_LOG(ERROR, "PollMountsThread") << "cannot watch " << table.c_str() << ": " << std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
+    if (m_wake[0] < 0) {
+        CPF_LOG(ERROR, "PollMountsThread") << "cannot watch " << table.c_str() << ": no way to stop the watch";
         return;
+    }
+    int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // The kernel's table is always there on the unit; under a device
+        // root it may be written after the front end started. Look again
+        // until it is there, and take its coming as a change: drives listed
+        // meanwhile are found by scans that others start.
+        CPF_LOG(ERROR, "PollMountsThread")
+            << "cannot watch " << table.c_str() << ": " << std::strerror(errno) << "; looking again every second";
+        constexpr int kLookAgainMs = 1000;
+        while (fd < 0) {
+            if (wokenWithin(kLookAgainMs))
+                return;
+            fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        CPF_LOG(WARN, "PollMountsThread") << "watching " << table.c_str() << " now";
+        Q_EMIT mountChanged();
     }
     for (;;) {
         fd_set exceptional;

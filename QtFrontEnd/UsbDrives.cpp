@@ -28,16 +28,11 @@ UsbDrives::UsbDrives(QObject *parent) : QObject(parent), m_watcher(new PollMount
     m_watcher->start(QThread::InheritPriority);
 
     // A stand-in mount table under a device root is a plain file, which the
-    // kernel never flags: watch it as a file as well.
+    // kernel never flags: watch it as a file as well (from every change on,
+    // see watchStandInTable).
     if (DeviceRoot::isSet()) {
-        const QString table = DeviceRoot::path(QLatin1String(kMountTable));
         m_standInWatcher = new QFileSystemWatcher(this);
-        m_standInWatcher->addPath(table);
-        connect(m_standInWatcher, &QFileSystemWatcher::fileChanged, this, [this, table] {
-            if (!m_standInWatcher->files().contains(table) && QFileInfo::exists(table))
-                m_standInWatcher->addPath(table);
-            mountChanged();
-        });
+        connect(m_standInWatcher, &QFileSystemWatcher::fileChanged, this, &UsbDrives::mountChanged);
     }
 
     mountChanged();
@@ -97,8 +92,18 @@ bool UsbDrives::anyMounted() const
     return false;
 }
 
+void UsbDrives::watchStandInTable()
+{
+    // A file replaced drops out of the watch, and a table that was not there
+    // yet could not be watched: the thread's watch says when it came.
+    const QString table = DeviceRoot::path(QLatin1String(kMountTable));
+    if (m_standInWatcher && !m_standInWatcher->files().contains(table) && QFileInfo::exists(table))
+        m_standInWatcher->addPath(table);
+}
+
 void UsbDrives::mountChanged()
 {
+    watchStandInTable();
     if (isScanning())
         m_rescan = true;
     else

@@ -64,6 +64,7 @@ public Q_SLOTS:
     void mountChanged();
 
 private:
+    void watchStandInTable();
     void startScan();
     void finishScan(const QByteArray &output);
 

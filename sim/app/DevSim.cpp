@@ -2,6 +2,7 @@
 
 #include "BootEnvironment.h"
 #include "CpfLog.h"
+#include "DeskKeypad.h"
 #include "DeviceRoot.h"
 #include "ExportTools.h"
 #include "HelpPages.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -319,7 +322,8 @@ DevSim::DevSim(DevSimOptions options)
       m_screen(Veltrin::getScreenWidth(), Veltrin::getScreenHeight()),
       m_fpga(DeviceRoot::root()),
       m_videoPipeline(m_screen.width(), m_screen.height()),
-      m_powerButtonDriver(DeviceRoot::root())
+      m_powerButtonDriver(DeviceRoot::root()),
+      m_sticks(DeviceRoot::root())
 {
 }
 
@@ -391,6 +395,10 @@ int DevSim::start()
     // polls its alarm lines, which a person can change in a file.
     m_driverRuns = DeviceRoot::isSet() && m_powerButtonDriver.start();
 
+    // The mount tables as the unit's system has them from the start: its
+    // own mounts and no stick. Only under a device root.
+    m_sticksRun = DeviceRoot::isSet() && m_sticks.install() && startStickControl();
+
     if (m_options.frontEndPort)
         m_systemManager = std::make_unique<SystemManagerRun>(*m_options.frontEndPort);
 
@@ -399,7 +407,8 @@ int DevSim::start()
             std::fprintf(stderr, "veltrin-devsim: no screen under %s\n", qPrintable(DeviceRoot::root()));
             return 1;
         }
-        m_viewer = std::make_unique<ScreenViewer>(m_videoPipeline, m_bluetoothDaemon, m_screen);
+        m_viewer =
+            std::make_unique<ScreenViewer>(m_videoPipeline, m_bluetoothDaemon, m_screen, [this] { toggleDeskStick(); });
         m_viewer->show();
         if (m_options.vncPort) {
             // The VNC server tries to listen once the event loop runs.
@@ -435,6 +444,104 @@ void DevSim::onSignalRequest()
     std::fflush(stdout);
 }
 
+QString DevSim::controlSocket()
+{
+    return DeviceRoot::path(QStringLiteral("/run/veltrin-devsim.socket"));
+}
+
+int DevSim::sendControl(const QByteArray &request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(controlSocket());
+    if (!socket.waitForConnected(10000)) {
+        std::fprintf(stderr, "veltrin-devsim: no simulator answers on %s: %s\n", qPrintable(controlSocket()),
+            qPrintable(socket.errorString()));
+        return 1;
+    }
+    socket.write(request + '\n');
+    // Only a guard against a simulator that stopped answering.
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState)
+        if (!socket.waitForReadyRead(60000))
+            break;
+    const QByteArray answer = socket.readLine().trimmed();
+    if (answer.isEmpty()) {
+        std::fprintf(stderr, "veltrin-devsim: the simulator gave no answer\n");
+        return 1;
+    }
+    std::printf("veltrin-devsim: %s\n", answer.constData());
+    return answer.startsWith("OK: ") ? 0 : 1;
+}
+
+bool DevSim::startStickControl()
+{
+    m_stickControl = std::make_unique<QLocalServer>();
+    m_stickControl->setSocketOptions(QLocalServer::UserAccessOption);
+    QDir().mkpath(QFileInfo(controlSocket()).absolutePath());
+    // A socket file a simulator killed on this root left behind; one that
+    // still runs would hold the control manager's port, which start()
+    // took before.
+    QLocalServer::removeServer(controlSocket());
+    if (!m_stickControl->listen(controlSocket())) {
+        std::printf("veltrin-devsim: no stick control on %s: %s\n", qPrintable(controlSocket()),
+            qPrintable(m_stickControl->errorString()));
+        m_stickControl.reset();
+        return true; // the window's key still plugs the desk's stick
+    }
+    QObject::connect(m_stickControl.get(), &QLocalServer::newConnection, m_stickControl.get(), [this] {
+        while (QLocalSocket *client = m_stickControl->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
+                constexpr qint64 kLongestRequest = 64;
+                if (!client->canReadLine()) {
+                    if (client->bytesAvailable() > kLongestRequest)
+                        client->abort();
+                    return;
+                }
+                const QByteArray answer = stickRequest(client->readLine(kLongestRequest + 1).trimmed());
+                std::printf("veltrin-devsim: %s\n", answer.constData());
+                std::fflush(stdout);
+                client->write(answer + '\n');
+                client->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}
+
+QByteArray DevSim::stickRequest(const QByteArray &request)
+{
+    const qsizetype blank = request.indexOf(' ');
+    const QByteArray verb = blank < 0 ? request : request.left(blank);
+    const QString label = blank < 0 ? QString() : QString::fromUtf8(request.mid(blank + 1));
+    QString why;
+    if (verb == "plug") {
+        const QString folder = m_sticks.plugLabelled(label, &why);
+        if (!folder.isEmpty())
+            return QStringLiteral("OK: stick %1 plugged: /dev/%2 mounted at %3, its files in %4")
+                .arg(label, QFileInfo(folder).fileName(), folder, DeviceRoot::path(folder))
+                .toUtf8();
+    } else if (verb == "pull") {
+        if (m_sticks.pullLabelled(label, &why))
+            return QStringLiteral("OK: stick %1 pulled, its files kept in %2")
+                .arg(label, DeviceRoot::path(sim::UsbStickSim::storedFolder(label)))
+                .toUtf8();
+    } else {
+        why = QStringLiteral("unknown request (plug LABEL or pull LABEL)");
+    }
+    return "ERROR: " + why.toUtf8();
+}
+
+void DevSim::toggleDeskStick()
+{
+    const QString label = QString::fromLatin1(sim::DeskKeypad::kDeskStick);
+    bool plugged = false;
+    for (const sim::UsbStickSim::Stick &stick : m_sticks.sticks())
+        plugged = plugged || stick.label == label;
+    const QByteArray answer = stickRequest((plugged ? "pull " : "plug ") + label.toUtf8());
+    std::printf("veltrin-devsim: %s\n", answer.constData());
+    std::fflush(stdout);
+}
+
 void DevSim::printSummary() const
 {
     std::printf("veltrin-devsim: device root %s\n",
@@ -458,6 +565,12 @@ void DevSim::printSummary() const
             qPrintable(m_powerButtonDriver.alarmLinesFile()));
     else
         std::printf("veltrin-devsim: power-button driver not simulated (needs --root)\n");
+    if (m_sticksRun)
+        std::printf("veltrin-devsim: mount tables /proc/self/mounts and /etc/mtab with the unit's own mounts; "
+                    "stand-in sticks plugged and pulled with --plug / --pull LABEL on this root%s\n",
+            m_viewer ? " or the window's Shift+F5" : "");
+    else
+        std::printf("veltrin-devsim: USB sticks not simulated (needs --root)\n");
     if (m_systemManager)
         std::printf("veltrin-devsim: system manager for the front end's mailbox on port %u\n",
             unsigned(*m_options.frontEndPort));
@@ -474,6 +587,14 @@ void DevSim::stop()
     if (m_systemManager)
         m_systemManager->stop();
     m_viewer.reset();
+    // Every stand-in stick out, so that its files wait for it under the
+    // root rather than in a mount folder that nothing lists.
+    m_stickControl.reset();
+    for (const sim::UsbStickSim::Stick &stick : m_sticks.sticks()) {
+        QString why;
+        if (!m_sticks.pullLabelled(stick.label, &why))
+            std::printf("veltrin-devsim: %s\n", qPrintable(why));
+    }
     m_powerButtonDriver.stop();
     m_videoPipeline.removeBuffers();
     m_bluetoothDaemon.stop();

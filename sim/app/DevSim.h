@@ -4,6 +4,7 @@
 #include "ControlManagerSim.h"
 #include "FpgaSim.h"
 #include "PowerButtonDriverSim.h"
+#include "UsbStickSim.h"
 #include "VideoPipelineSim.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QLocalServer;
 class QSocketNotifier;
 class ScreenViewer;
 
@@ -38,11 +40,26 @@ struct DevSimOptions {
 // wired together: the control manager (its saves show the display the video
 // pipeline composes, its drawn circles show in the scan), the Bluetooth
 // daemon, the FPGA, the video pipeline, the power-button driver, the system
-// manager and the screen window. SIGINT and SIGTERM end the event loop,
-// SIGUSR2 writes the display.
+// manager, the USB sticks and the screen window. SIGINT and SIGTERM end the
+// event loop, SIGUSR2 writes the display.
+//
+// Under a device root the mount tables list the unit's own mounts from the
+// start, and stand-in sticks (sim::UsbStickSim::plugLabelled) are plugged
+// and pulled while the front end runs: from the window's stick key, or by a
+// second veltrin-devsim on the same root (--plug / --pull LABEL), which
+// hands the request over the local socket controlSocket().
 class DevSim
 {
 public:
+    // The socket under the device root where a running simulator takes
+    // "plug LABEL" and "pull LABEL", one line each, and answers one line
+    // starting "OK: " or "ERROR: ".
+    static QString controlSocket();
+    // Hands request to the simulator running on the device root (set
+    // already) and prints its answer; the exit status: 0 for "OK: ", 1
+    // otherwise.
+    static int sendControl(const QByteArray &request);
+
     // Before the application object exists: the unit's files under the
     // device root and, for a window on no display and no platform given,
     // Qt's VNC platform held to 127.0.0.1. Returns the VNC port (0: none).
@@ -65,6 +82,11 @@ private:
 
     void onSignalRequest();
     void printSummary() const;
+    bool startStickControl();
+    // The answer to one control request.
+    QByteArray stickRequest(const QByteArray &request);
+    // The window's stick key: the desk's stick in, or out when it is in.
+    void toggleDeskStick();
 
     DevSimOptions m_options;
     QSize m_screen;
@@ -75,10 +97,13 @@ private:
     // before the pipeline goes.
     sim::ControlManagerSim m_controlManager;
     sim::PowerButtonDriverSim m_powerButtonDriver;
+    sim::UsbStickSim m_sticks;
+    std::unique_ptr<QLocalServer> m_stickControl;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<SystemManagerRun> m_systemManager;
     std::unique_ptr<ScreenViewer> m_viewer;
     bool m_fpgaRuns = false;
     bool m_pipelineRuns = false;
     bool m_driverRuns = false;
+    bool m_sticksRun = false;
 };

@@ -11,8 +11,9 @@ namespace {
 constexpr int kRefreshMs = 40;
 } // namespace
 
-ScreenViewer::ScreenViewer(const sim::VideoPipelineSim &pipeline, sim::BluetoothDaemonSim &bluetooth, const QSize &size)
-    : m_pipeline(pipeline), m_bluetooth(bluetooth)
+ScreenViewer::ScreenViewer(const sim::VideoPipelineSim &pipeline, sim::BluetoothDaemonSim &bluetooth, const QSize &size,
+    std::function<void()> stickKey)
+    : m_pipeline(pipeline), m_bluetooth(bluetooth), m_stickKey(std::move(stickKey))
 {
     setTitle(QStringLiteral("Veltrin (veltrin-devsim)"));
     resize(size);
@@ -39,6 +40,11 @@ void ScreenViewer::keyPressEvent(QKeyEvent *event)
     case sim::DeskKeypad::KEY: m_monitor.sendKey(action.code); break;
     case sim::DeskKeypad::RECORD: m_monitor.sendRecord(action.code, action.value); break;
     case sim::DeskKeypad::RFID: m_bluetooth.pushRfid(QByteArray(sim::DeskKeypad::kSampleTag)); break;
+    case sim::DeskKeypad::STICK:
+        // A held key would plug and pull by turns.
+        if (m_stickKey && !event->isAutoRepeat())
+            m_stickKey();
+        break;
     case sim::DeskKeypad::NONE: break;
     }
 }

@@ -5,6 +5,8 @@
 #include <QRasterWindow>
 #include <QTimer>
 
+#include <functional>
+
 namespace sim {
 class BluetoothDaemonSim;
 class VideoPipelineSim;
@@ -15,11 +17,13 @@ class VideoPipelineSim;
 // buffers blended over it by its alpha, refreshed every 40 ms. Keys pressed
 // in the window go to the front end as the hardware monitor's key codes and
 // status records (DeskKeypad); the desk's RFID key hands a tag to the front
-// end through the Bluetooth daemon, as a paired reader does.
+// end through the Bluetooth daemon, as a paired reader does; its stick key
+// runs stickKey (the desk's stand-in stick in or out).
 class ScreenViewer : public QRasterWindow
 {
 public:
-    ScreenViewer(const sim::VideoPipelineSim &pipeline, sim::BluetoothDaemonSim &bluetooth, const QSize &size);
+    ScreenViewer(const sim::VideoPipelineSim &pipeline, sim::BluetoothDaemonSim &bluetooth, const QSize &size,
+        std::function<void()> stickKey);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,6 +32,7 @@ protected:
 private:
     const sim::VideoPipelineSim &m_pipeline;
     sim::BluetoothDaemonSim &m_bluetooth;
+    std::function<void()> m_stickKey;
     QTimer m_refresh;
     sim::HardwareMonitorSim m_monitor;
 };

@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaEnum>
@@ -25,6 +26,9 @@ struct EarlyOptions {
     QString root;
     bool show = false;
     bool platformGiven = false;
+    // A request to the simulator running on the root (--plug, --pull):
+    // this run lays out nothing and starts nothing.
+    bool control = false;
 };
 
 EarlyOptions earlyOptions(int argc, char **argv)
@@ -41,8 +45,39 @@ EarlyOptions earlyOptions(int argc, char **argv)
             options.root = QString::fromLocal8Bit(argv[i + 1]);
         else if (argument.startsWith("--root="))
             options.root = QString::fromLocal8Bit(argument.mid(7));
+        else if (argument == "--plug" || argument == "--pull" || argument.startsWith("--plug=")
+            || argument.startsWith("--pull="))
+            options.control = true;
     }
     return options;
+}
+
+// veltrin-devsim --root DIR --plug LABEL (or --pull LABEL): the request to
+// the simulator that runs on DIR.
+int sendControl(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltrin-devsim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plugs or pulls a stand-in stick of a running simulator."));
+    parser.addHelpOption();
+    QCommandLineOption rootOption(
+        QStringLiteral("root"), QStringLiteral("The running simulator's device root."), QStringLiteral("dir"));
+    QCommandLineOption plugOption(
+        QStringLiteral("plug"), QStringLiteral("Plug the stand-in stick labelled LABEL."), QStringLiteral("LABEL"));
+    QCommandLineOption pullOption(
+        QStringLiteral("pull"), QStringLiteral("Pull the stand-in stick labelled LABEL."), QStringLiteral("LABEL"));
+    parser.addOptions({rootOption, plugOption, pullOption});
+    parser.process(app);
+    if (!parser.isSet(rootOption) || parser.isSet(plugOption) == parser.isSet(pullOption)
+        || parser.values(plugOption).size() + parser.values(pullOption).size() != 1) {
+        std::fprintf(stderr, "veltrin-devsim: --root DIR and one --plug LABEL or --pull LABEL\n");
+        return 2;
+    }
+    qputenv("VELTRIN_ROOT", QFile::encodeName(QFileInfo(parser.value(rootOption)).absoluteFilePath()));
+    const bool plug = parser.isSet(plugOption);
+    const QString label = plug ? parser.value(plugOption) : parser.value(pullOption);
+    return DevSim::sendControl((plug ? "plug " : "pull ") + label.toUtf8());
 }
 
 } // namespace
@@ -50,6 +85,8 @@ EarlyOptions earlyOptions(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const EarlyOptions early = earlyOptions(argc, argv);
+    if (early.control)
+        return sendControl(argc, argv);
     if (early.show && early.root.isEmpty()) {
         std::fprintf(stderr, "veltrin-devsim: --show needs --root\n");
         return 2;
@@ -89,7 +126,18 @@ int main(int argc, char **argv)
         QStringLiteral("Seed a setting of the control manager by its name, e.g. "
                        "ACTIVE_WORKFLOW=Sheep (repeatable)."),
         QStringLiteral("NAME=VALUE"));
+    QCommandLineOption plugOption(QStringLiteral("plug"),
+        QStringLiteral("With --root of a running simulator: plug its stand-in stick labelled LABEL (1 to 11 "
+                       "of A-Z, a-z, 0-9, _ and -), mounted at the first free /media/sdX1 under the root; "
+                       "nothing else runs."),
+        QStringLiteral("LABEL"));
+    QCommandLineOption pullOption(QStringLiteral("pull"),
+        QStringLiteral("With --root of a running simulator: pull its stand-in stick labelled LABEL; its files "
+                       "wait under /var/lib/stick-standin/LABEL for the next plug."),
+        QStringLiteral("LABEL"));
     parser.addOption(pictureOption);
+    parser.addOption(plugOption);
+    parser.addOption(pullOption);
     parser.addOption(setOption);
     parser.process(*app);
     const QString pictureFile =

@@ -34,6 +34,7 @@ constexpr std::array kMappings = {
     Mapping{Qt::Key_F2, true, {DeskKeypad::RECORD, kRecordLid, 0}},
     Mapping{Qt::Key_F3, true, {DeskKeypad::RECORD, kRecordPowerButton, 1}},
     Mapping{Qt::Key_F4, true, {DeskKeypad::RFID, 0, 0}},
+    Mapping{Qt::Key_F5, true, {DeskKeypad::STICK, 0, 0}},
     // Modifiers alone are no device keys, except the two the keypad has.
     Mapping{Qt::Key_Shift, false, {}},
     Mapping{Qt::Key_Shift, true, {}},

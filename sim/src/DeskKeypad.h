@@ -24,11 +24,14 @@ namespace sim {
 //   Shift+F1 / F2      lid closed / open (record 0)
 //   Shift+F3           power button (record 5)
 //   Shift+F4           an RFID reader's tag (kSampleTag) through the Bluetooth daemon
+//   Shift+F5           the stand-in stick kDeskStick plugged, or pulled when it is in
 struct DeskKeypad {
-    enum Kind { NONE, KEY, RECORD, RFID };
+    enum Kind { NONE, KEY, RECORD, RFID, STICK };
     // The tag the desk's RFID key reads, as a reader sends an animal's
     // ear tag.
     static constexpr char kSampleTag[] = "9820001234";
+    // The volume label of the stick the desk's stick key plugs and pulls.
+    static constexpr char kDeskStick[] = "STICK";
     struct Action {
         Kind kind = NONE;
         int32_t code = 0; // key code, or record id

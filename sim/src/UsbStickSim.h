@@ -34,6 +34,20 @@ public:
     bool plug(const QString &device, const QString &label, const QString &uuid);
     bool unplug(const QString &device);
 
+    // A stick as a person at a desk plugs one, known by its volume label
+    // (1 to 11 of A-Z, a-z, 0-9, '_' and '-'): at the first device
+    // "/dev/sdX1" whose mount folder "/media/sdX1" is free (missing or
+    // empty), as the unit's automounter mounts it, with a volume serial
+    // number made from the label. Its files stay under
+    // storedFolder(label) while it is out and come back with it. Returns
+    // the mount folder; an empty text, with why, when it cannot be plugged.
+    QString plugLabelled(const QString &label, QString *why);
+    // Pulls the stick plugged as label: listed no more, its files moved to
+    // storedFolder(label). False, with why, when none is plugged so.
+    bool pullLabelled(const QString &label, QString *why);
+    // Where the files of the stick labelled label lie while it is out.
+    static QString storedFolder(const QString &label);
+
     QList<Stick> sticks() const { return m_sticks; }
     // Every run of the blkid stub, each as its argument list.
     QList<QStringList> blkidCalls() const;

@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPointer>
-#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -381,23 +380,10 @@ private Q_SLOTS:
         QVERIFY(choice);
         QCOMPARE(choice->options(), (QStringList{"Coarse", "Fine"}));
         QCOMPARE(choice->value(), QStringLiteral("Fine"));
-        // Opening writes nothing of the dialog's own, not even the B image's
-        // line density. Only its settings count: the main window's own
-        // timers (the keyboard backlight's idle timeout) write on their own
-        // time, which a loaded machine can put inside this window.
-        QSet<int> own{S::LINE_DENSITY};
-        for (int i = 0; i < dialog->fieldCount(); ++i)
-            own << dialog->field(i)->settingId();
-        for (int i = 0; i < dialog->count(); ++i)
-            if (auto *key = qobject_cast<CfgSettingsKey *>(dialog->getKey(i)))
-                own << key->getCfgSettingId();
-        QStringList ownWrites;
-        for (const QString &write : m_unit.settingWrites()) {
-            for (const int id : std::as_const(own))
-                if (write.startsWith(QLatin1String(S::settingName(id)) + QLatin1Char('=')))
-                    ownWrites << write;
-        }
-        QVERIFY2(ownWrites.isEmpty(), qPrintable(ownWrites.join(u' ')));
+        // Opening writes nothing, not even the B image's line density (the
+        // keypad light's idle timer, which writes on its own clock, is held
+        // off in these tests).
+        QCOMPARE(m_unit.settingWrites(), QStringList());
         choice->buttonGroup()->button(0)->setChecked(true);
         QCOMPARE(m_unit.writtenValues(S::CFM_LINE_DENSITY), QList<QByteArray>{"Coarse"});
         QCOMPARE(m_unit.writtenValues(S::LINE_DENSITY), QList<QByteArray>{});

@@ -137,6 +137,78 @@ inline QByteArray yuvOf(QRgb p0, QRgb p1)
     return QByteArray(bytes, 4);
 }
 
+// The share of kImageArea that an overlay's alpha plane (of a screen width
+// pixels wide) covers; -1 without a plane.
+inline double coveredShare(const QByteArray &alpha, int width)
+{
+    if (alpha.isEmpty())
+        return -1;
+    int covered = 0;
+    for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
+        for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
+            covered += alpha.at(qsizetype(y) * width + x) != 0;
+    return double(covered) / (kImageArea.width() * kImageArea.height());
+}
+
+// A key through the keypad's port 5678, as the hardware monitor sends it;
+// true once the front end has taken it off its socket. The front end takes
+// one datagram a pass of its event loop, so keys sent one after another this
+// way each meet the screen the one before made, and never pile up beyond
+// what the socket holds, however slow the machine.
+inline bool sendKey(int key)
+{
+    sim::HardwareMonitorSim monitor;
+    return monitor.sendKey(key)
+        && QTest::qWaitFor([] { return udpReceiveQueue(sim::HardwareMonitorSim::PORT) == 0; }, 60000);
+}
+
+// Waits until the front end's event loop has come round: its command server,
+// which that loop serves, answers a request. Whatever was queued there before
+// (a key's events, a dialog a key opened, a request still waiting for the
+// control manager's answer) has been handled by then.
+inline bool roundTrip(int timeoutMs = 60000)
+{
+    return QTest::qWaitFor(
+        [] {
+            IpcTestClient client;
+            return client.connectTo(kCommandServerPort)
+                && client.ask(QStringLiteral("tool;get;SCANNING_FROZEN"), 30000).startsWith(QLatin1String("OK"));
+        },
+        timeoutMs);
+}
+
+// Waits until the front end has handled every drive scan that the mount-table
+// changes made before the call set off, for changes after which some drive is
+// listed (each scan then logs a line per drive). Once a round trip is over,
+// the front end has taken in every change made before it. A scan runs blkid
+// as a child process of the front end, its child from the fork until the
+// front end takes its end; in that step the front end logs the scan's drive
+// lines and, when a change came in meanwhile, starts the one scan that
+// follows. So once the front end has no child process after two round trips
+// in a row, with no drive line between them, at most the step that took the
+// last end is still running, and it starts no further scan.
+inline bool waitForDriveScansOver(FrontEndProcess &frontEnd, int timeoutMs = 60000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
+    const auto childless = [&frontEnd] { return ProcessControl::children(frontEnd.pid()).isEmpty(); };
+    bool quietBefore = false;
+    qsizetype linesBefore = -1;
+    while (!deadline.hasExpired()) {
+        if (!roundTrip(remaining()))
+            return false;
+        const bool quiet = childless();
+        const qsizetype lines = frontEnd.output().count("mounted at [");
+        if (quiet && quietBefore && lines == linesBefore)
+            return true;
+        quietBefore = quiet;
+        linesBefore = lines;
+        if (!quiet && !QTest::qWaitFor(childless, remaining()))
+            return false;
+    }
+    return false;
+}
+
 // A unit's model: its id in the boot environment and its LCD's size.
 struct UnitModel {
     const char *id = "ZOL3";
@@ -244,17 +316,7 @@ public:
     // The share of the image area that the overlay covers: all of it under a
     // full-size dialog, next to nothing over a scan or a shown file; -1
     // without an overlay.
-    double overlayCoveredShare() const
-    {
-        const QByteArray alpha = overlayAlpha();
-        if (alpha.isEmpty())
-            return -1;
-        int covered = 0;
-        for (int y = kImageArea.top(); y <= kImageArea.bottom(); ++y)
-            for (int x = kImageArea.left(); x <= kImageArea.right(); ++x)
-                covered += alpha.at(qsizetype(y) * m_model.width + x) != 0;
-        return double(covered) / (kImageArea.width() * kImageArea.height());
-    }
+    double overlayCoveredShare() const { return coveredShare(overlayAlpha(), m_model.width); }
 
     // The overlay's alpha of a pixel in the video pipeline's buffer.
     int overlayAlpha(int x, int y) const
@@ -474,32 +536,9 @@ public:
             timeoutMs);
     }
 
-    // A key through the keypad's port 5678, as the hardware monitor sends
-    // it; true once the front end has taken it off its socket. The front end
-    // takes one datagram a pass of its event loop, so keys sent one after
-    // another this way each meet the screen the one before made, and never
-    // pile up beyond what the socket holds, however slow the machine.
-    bool sendKey(int key)
-    {
-        sim::HardwareMonitorSim monitor;
-        return monitor.sendKey(key)
-            && QTest::qWaitFor([] { return udpReceiveQueue(sim::HardwareMonitorSim::PORT) == 0; }, 60000);
-    }
-
-    // Waits until the front end's event loop has come round: its command
-    // server, which that loop serves, answers a request. Whatever was queued
-    // there before (a key's events, a dialog a key opened, a request still
-    // waiting for the control manager's answer) has been handled by then.
-    bool roundTrip(int timeoutMs = 60000)
-    {
-        return QTest::qWaitFor(
-            [] {
-                IpcTestClient client;
-                return client.connectTo(kCommandServerPort)
-                    && client.ask(QStringLiteral("tool;get;SCANNING_FROZEN"), 30000).startsWith(QLatin1String("OK"));
-            },
-            timeoutMs);
-    }
+    // e2e::sendKey and e2e::roundTrip, for the front end on this unit.
+    bool sendKey(int key) { return e2e::sendKey(key); }
+    bool roundTrip(int timeoutMs = 60000) { return e2e::roundTrip(timeoutMs); }
 
     // A key (sendKey), handled (roundTrip), and what it set off arrived at
     // the control manager (Unit::waitQuiet); times presses of the same key.
@@ -556,38 +595,8 @@ public:
         return frontEnd.waitForOutput("mounted at [" + mountPoint.toUtf8() + ']', 60000, mark);
     }
 
-    // Waits until the front end has handled every drive scan that the
-    // mount-table changes made before the call set off, for changes after
-    // which some drive is listed (each scan then logs a line per drive). Once
-    // a round trip is over, the front end has taken in every change made
-    // before it. A scan runs blkid as a child process of the front end, its
-    // child from the fork until the front end takes its end; in that step the
-    // front end logs the scan's drive lines and, when a change came in
-    // meanwhile, starts the one scan that follows. So once the front end has
-    // no child process after two round trips in a row, with no drive line
-    // between them, at most the step that took the last end is still
-    // running, and it starts no further scan.
-    bool waitForDriveScansOver(int timeoutMs = 60000)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
-        const auto childless = [this] { return ProcessControl::children(frontEnd.pid()).isEmpty(); };
-        bool quietBefore = false;
-        qsizetype linesBefore = -1;
-        while (!deadline.hasExpired()) {
-            if (!roundTrip(remaining()))
-                return false;
-            const bool quiet = childless();
-            const qsizetype lines = frontEnd.output().count("mounted at [");
-            if (quiet && quietBefore && lines == linesBefore)
-                return true;
-            quietBefore = quiet;
-            linesBefore = lines;
-            if (!quiet && !QTest::qWaitFor(childless, remaining()))
-                return false;
-        }
-        return false;
-    }
+    // e2e::waitForDriveScansOver for the front end on this unit.
+    bool waitForDriveScansOver(int timeoutMs = 60000) { return e2e::waitForDriveScansOver(frontEnd, timeoutMs); }
 
     // Waits until the front end's event loop has run the timers that fall
     // due ms from now or earlier, so that a check that something did not

@@ -12,15 +12,18 @@
 #include "FrontEndProcess.h"
 #include "HardwareMonitorSim.h"
 #include "PowerButtonDriverSim.h"
+#include "SavedMedia.h"
 #include "StubTool.h"
 #include "SystemManagerSim.h"
 #include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
 #include "VideoPipelineSim.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
@@ -496,6 +499,57 @@ private Q_SLOTS:
         QCOMPARE(saved.pixel(360, 300), pipeline.ultrasoundImage().pixel(360, 300));
         QCOMPARE(devsim.stop(), 0);
         QVERIFY2(devsim.output().contains("system manager: SHUTDOWN " + answered + "9"), devsim.output());
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
+    // Under veltrin-devsim, as scripts/run starts it, a stand-in stick
+    // plugged by a request to the simulator is found by the front end's
+    // drive service, and the browser's Export puts the highlighted stored
+    // image onto it: under the root's /media/sda1 while it is in, kept for
+    // it once it is pulled.
+    void theSimulatorsStickTakesAnExport()
+    {
+        TestDeviceRoot root;
+        const quint16 port = freeUdpPort();
+        const QString relative = QStringLiteral("/Patients/Bella/2024Mar05_10.00/scan_0001.jpg");
+        const QByteArray jpeg =
+            sim::SavedMedia::encodeJpeg(sim::SavedMedia::syntheticScan(QSize(800, 600)), QByteArray());
+        QVERIFY(root.writeFile(QStringLiteral("/home/root/veltrin_data") + relative, jpeg));
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path(),
+                     {QStringLiteral("--frontend-port"), QString::number(port), QStringLiteral("--set"),
+                         QStringLiteral("PATIENT_NAME=Bella"), QStringLiteral("--set"),
+                         QStringLiteral("PATIENT_DIRECTORY=Bella"), QStringLiteral("--set"),
+                         QStringLiteral("SYSTEM_START_TIME=2024Mar05_10.00"), QStringLiteral("--set"),
+                         QStringLiteral("PACS_UPLOAD=Off")}),
+            devsim.output());
+        FrontEndProcess frontEnd;
+        frontEnd.start({QString::number(port)});
+        const QByteArray answered = "to port " + QByteArray::number(port) + " answered with ";
+        QTRY_VERIFY_WITH_TIMEOUT(devsim.output().contains("system manager: START " + answered + "7 5"), 60000);
+
+        const qsizetype mark = frontEnd.outputMark();
+        QByteArray answer;
+        QCOMPARE(devsim.request({QStringLiteral("--plug"), QStringLiteral("STICK")}, &answer), 0);
+        QVERIFY2(frontEnd.waitForOutput("mounted at [/media/sda1], named [USBSTICK]", 60000, mark),
+            frontEnd.output().right(3000).constData());
+        // The browser opens after the plug's last scan, so that none comes
+        // while it is open.
+        QVERIFY2(waitForDriveScansOver(frontEnd), frontEnd.output().right(3000).constData());
+
+        sim::VideoPipelineSim pipeline(kWidth, kHeight);
+        QVERIFY(sendKey('+') && roundTrip()); // Review
+        QTRY_VERIFY_WITH_TIMEOUT(coveredShare(readShm(pipeline.alphaName(), kWidth * kHeight), kWidth) > 0.9, 60000);
+        QVERIFY(sendKey(Qt::Key_F4) && roundTrip()); // the browser's Export
+        const QString onStick = root.file(QStringLiteral("/media/sda1") + relative);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(onStick), frontEnd.output().right(3000).constData(), 60000);
+        // The copy takes its name once it is whole.
+        QCOMPARE(root.readFile(QStringLiteral("/media/sda1") + relative), jpeg);
+
+        QCOMPARE(devsim.request({QStringLiteral("--pull"), QStringLiteral("STICK")}, &answer), 0);
+        QCOMPARE(root.readFile(sim::UsbStickSim::storedFolder(QStringLiteral("STICK")) + relative), jpeg);
+        QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("/media/sda1"))));
+        QCOMPARE(devsim.stop(), 0);
         QCOMPARE(frontEnd.waitForExit(), 0);
     }
 };

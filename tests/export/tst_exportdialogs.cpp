@@ -81,13 +81,13 @@ class TestExportDialogs : public QObject
         if (!UsbStatus::usbDir(QString()).isEmpty())
             return true;
         m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"));
-        return QTest::qWaitFor([] { return !UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
+        return waitForDrives([] { return !UsbStatus::usbDir(QString()).isEmpty(); });
     }
 
     bool unplug()
     {
         m_sticks->unplug(QStringLiteral("/dev/sda1"));
-        return QTest::qWaitFor([] { return UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
+        return waitForDrives([] { return UsbStatus::usbDir(QString()).isEmpty(); });
     }
 
     // The start folder of the export dialog's browser.
@@ -448,8 +448,9 @@ private Q_SLOTS:
             QVERIFY(QDir(DeviceRoot::path(folder)).removeRecursively());
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("CLINIC"), QStringLiteral("1111-AAAA")));
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            UsbDrives::currentDriveNames(), (QStringList{QStringLiteral("USBCLINIC"), QStringLiteral("USBOWNER")}), 5000);
+        const QStringList both{QStringLiteral("USBCLINIC"), QStringLiteral("USBOWNER")};
+        QVERIFY2(waitForDrives([&] { return UsbDrives::currentDriveNames() == both; }),
+            qPrintable(UsbDrives::currentDriveNames().join(u' ')));
 
         const QByteArray bytes(5000, 'c');
         QVERIFY(writeFile(startFolder() + QStringLiteral("/scan_0001.jpg"), bytes));

@@ -134,7 +134,7 @@ class TestMaintenance : public QObject
     {
         if (!m_sticks->plug(QString::fromLatin1(kStick), QStringLiteral("SERVICE"), QStringLiteral("1234-ABCD")))
             return false;
-        return QTest::qWaitFor([] { return !UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
+        return waitForDrives([] { return !UsbStatus::usbDir(QString()).isEmpty(); });
     }
 
     void unplugStick()

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(sticks.install());
         QVERIFY(startMainWindow());
         QVERIFY(sticks.plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
-        QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 5000);
+        QVERIFY(waitForDrives([] { return !UsbStatus::usbDir(QString()).isEmpty(); }));
     }
 
     void init()

@@ -419,7 +419,7 @@ private Q_SLOTS:
         // The export dialog opens only with a stick in.
         if (UsbStatus::usbDir(QString()).isEmpty())
             m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"));
-        QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 5000);
+        QVERIFY(waitForDrives([] { return !UsbStatus::usbDir(QString()).isEmpty(); }));
         QPointer<ExportFilesDialog> opener;
         if (fromExport) {
             opener = new ExportFilesDialog;

@@ -110,6 +110,28 @@ private Q_SLOTS:
         QCOMPARE(drives->usbDir(QString()), QString());
     }
 
+    // The kernel's table is always there on the unit; a device root may get
+    // its table only after the service started (a simulator started later).
+    // The watch waits for it instead of giving up, and follows it from then
+    // on.
+    void aMountTableThatComesLaterIsWatched()
+    {
+        QVERIFY(QFile::remove(m_root->file(QStringLiteral("/proc/self/mounts"))));
+        const std::unique_ptr<UsbDrives> drives = scannedModel();
+        QVERIFY(drives);
+        QVERIFY(drives->drives().isEmpty());
+        QSignalSpy changed(drives.get(), &UsbDrives::drivesChanged);
+
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1234-ABCD")));
+        // Only a guard against a watch that never comes.
+        QTRY_COMPARE_WITH_TIMEOUT(devicesOf(*drives), QStringList{"/dev/sda1"}, 60000);
+        QCOMPARE(drives->usbDir(QString()), QStringLiteral("/media/sda1"));
+        QVERIFY(changed.size() >= 1);
+
+        QVERIFY(m_sticks->unplug(QStringLiteral("/dev/sda1")));
+        QTRY_VERIFY_WITH_TIMEOUT(drives->drives().isEmpty(), 60000);
+    }
+
     void drivesAreFoundByName_data()
     {
         QTest::addColumn<QList<Stick>>("sticks");

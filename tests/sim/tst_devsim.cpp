@@ -4,8 +4,11 @@
 #include "Ctl_MsgLayouts.h"
 #include "DevSimProcess.h"
 #include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 class TestDevSim : public QObject
@@ -83,6 +86,128 @@ private Q_SLOTS:
         QCOMPARE(answer.payload().status, 0);
 
         QCOMPARE(devsim.stop(), 0);
+    }
+
+    // The mount tables are the unit's from the start, whatever an earlier
+    // run left listed: its own mounts and no stick, and blkid lists no FAT
+    // volume. A front end started next has a table to watch.
+    void rootHasTheUnitsMountTablesFromTheStart()
+    {
+        TestDeviceRoot root;
+        for (const QString &table : {QStringLiteral("/proc/self/mounts"), QStringLiteral("/etc/mtab")})
+            QVERIFY(root.writeFile(table, "/dev/sda1 /media/sda1 vfat rw 0 0\n"));
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        for (const QString &table : {QStringLiteral("/proc/self/mounts"), QStringLiteral("/etc/mtab")}) {
+            const QByteArray text = root.readFile(table);
+            QVERIFY2(text.startsWith("/dev/mmcblk0p2 / ext4 rw,"), qPrintable(table));
+            QVERIFY2(!text.contains("/media/"), qPrintable(table));
+        }
+        QCOMPARE(blkid(root), QByteArray());
+        QCOMPARE(devsim.stop(), 0);
+    }
+
+    // A second run on the same root plugs and pulls a stand-in stick of the
+    // running simulator, as the unit's automounter lists a FAT stick; its
+    // answer and exit status tell how it went. The stick's files leave with
+    // it and come back with it, and it is pulled when the simulator ends.
+    void aStickIsPluggedAndPulledByRequest()
+    {
+        TestDeviceRoot root;
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        const QStringList plug{QStringLiteral("--plug"), QStringLiteral("STICK")};
+        const QStringList pull{QStringLiteral("--pull"), QStringLiteral("STICK")};
+        const QString file = QStringLiteral("/Patients/Bella/scan_0001.jpg");
+        const QString stored = sim::UsbStickSim::storedFolder(QStringLiteral("STICK"));
+        for (int round = 0; round < 2; ++round) {
+            QByteArray answer;
+            QCOMPARE(devsim.request(plug, &answer), 0);
+            QVERIFY2(answer.contains("OK: stick STICK plugged: /dev/sda1 mounted at /media/sda1"), answer.constData());
+            for (const QString &table : {QStringLiteral("/proc/self/mounts"), QStringLiteral("/etc/mtab")})
+                QVERIFY2(root.readFile(table).contains("\n/dev/sda1 /media/sda1 vfat rw,"), qPrintable(table));
+            const QByteArray listed = blkid(root);
+            QVERIFY2(listed.startsWith("/dev/sda1: LABEL=\"STICK\" UUID=\"") && listed.endsWith("\" TYPE=\"vfat\"\n"),
+                listed.constData());
+            if (round == 0)
+                QVERIFY(root.writeFile(QStringLiteral("/media/sda1") + file, "image"));
+            QCOMPARE(root.readFile(QStringLiteral("/media/sda1") + file), QByteArray("image"));
+            QCOMPARE(devsim.request(plug, &answer), 1);
+            QVERIFY2(answer.contains("ERROR: STICK is plugged already"), answer.constData());
+
+            QCOMPARE(devsim.request(pull, &answer), 0);
+            QVERIFY2(answer.contains("OK: stick STICK pulled"), answer.constData());
+            QVERIFY(!root.readFile(QStringLiteral("/proc/self/mounts")).contains("/media/"));
+            QCOMPARE(blkid(root), QByteArray());
+            QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("/media/sda1"))));
+            QCOMPARE(root.readFile(stored + file), QByteArray("image"));
+            QCOMPARE(devsim.request(pull, &answer), 1);
+            QVERIFY2(answer.contains("ERROR: no stick STICK is plugged"), answer.constData());
+        }
+        QCOMPARE(devsim.request(plug), 0);
+        QCOMPARE(devsim.stop(), 0);
+        QVERIFY(!root.readFile(QStringLiteral("/proc/self/mounts")).contains("/media/"));
+        QCOMPARE(root.readFile(stored + file), QByteArray("image"));
+    }
+
+    // A label is refused unless a FAT volume could carry it; it also names
+    // the folder that keeps the stick's files, so nothing in it leads out.
+    void requestsThatAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray label = "ERROR: a stick's label is 1 to 11";
+        QTest::newRow("empty label") << QStringList{"--plug", ""} << 1 << label;
+        QTest::newRow("twelve letters") << QStringList{"--plug", "ABCDEFGHIJKL"} << 1 << label;
+        QTest::newRow("out of its folder") << QStringList{"--plug", "../x"} << 1 << label;
+        QTest::newRow("a folder below") << QStringList{"--plug", "a/b"} << 1 << label;
+        QTest::newRow("a blank") << QStringList{"--plug", "MY STICK"} << 1 << label;
+        QTest::newRow("a pull of another")
+            << QStringList{"--pull", "OTHER"} << 1 << QByteArray("ERROR: no stick OTHER is plugged");
+        QTest::newRow("plug and pull at once")
+            << QStringList{"--plug", "A", "--pull", "A"} << 2 << QByteArray("one --plug LABEL or --pull LABEL");
+    }
+    void requestsThatAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        TestDeviceRoot root;
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        const QByteArray tables = root.readFile(QStringLiteral("/proc/self/mounts"));
+        QByteArray printed;
+        QCOMPARE(devsim.request(arguments, &printed), status);
+        QVERIFY2(printed.contains(answer), printed.constData());
+        QCOMPARE(root.readFile(QStringLiteral("/proc/self/mounts")), tables);
+        QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("/media"))));
+        QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("/var/lib/stick-standin"))));
+        QCOMPARE(devsim.stop(), 0);
+    }
+
+    // Without a simulator on the root a request says so and fails.
+    void aRequestWithoutASimulatorFails()
+    {
+        TestDeviceRoot root;
+        QProcess request;
+        request.setProcessChannelMode(QProcess::MergedChannels);
+        request.start(QStringLiteral(DEVSIM_PATH),
+            {QStringLiteral("--root"), root.path(), QStringLiteral("--plug"), QStringLiteral("STICK")});
+        QVERIFY(request.waitForFinished(60000));
+        QCOMPARE(request.exitCode(), 1);
+        QVERIFY2(request.readAll().contains("no simulator answers"), "");
+        // It lays out nothing under the root.
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+private:
+    // What the root's blkid stub lists, as the front end runs it.
+    static QByteArray blkid(const TestDeviceRoot &root)
+    {
+        QProcess process;
+        process.start(root.file(QLatin1String(sim::UsbStickSim::kBlkid)), {"-t", "TYPE=vfat"});
+        return process.waitForFinished(60000) ? process.readAllStandardOutput() : QByteArray("(no answer)");
     }
 };
 

@@ -4,9 +4,11 @@
 #include "PowerButtonDriverSim.h"
 #include "SystemManagerSim.h"
 #include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
 #include "VideoPipelineSim.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "devfile.h"
@@ -211,6 +213,43 @@ private Q_SLOTS:
         QCOMPARE(irq_device_open(), -1);
     }
 
+    // Sticks plugged by label take the first free device, as the unit's
+    // automounter numbers them, passing over a mount folder that holds files
+    // of no stick known; each keeps its own files while it is out and its
+    // serial number from plug to plug.
+    void labelledSticksTakeFreeDevicesAndKeepTheirFiles()
+    {
+        TestDeviceRoot root;
+        sim::UsbStickSim sticks(root.path());
+        QVERIFY(sticks.install());
+        QVERIFY(root.writeFile(QStringLiteral("/media/sda1/left.txt"), "left behind"));
+        const auto serialOf = [&sticks](const QString &label) {
+            for (const sim::UsbStickSim::Stick &stick : sticks.sticks())
+                if (stick.label == label)
+                    return stick.uuid;
+            return QString();
+        };
+        QString why;
+        QCOMPARE(sticks.plugLabelled(QStringLiteral("ONE"), &why), QStringLiteral("/media/sdb1"));
+        QCOMPARE(sticks.plugLabelled(QStringLiteral("TWO"), &why), QStringLiteral("/media/sdc1"));
+        const QString serial = serialOf(QStringLiteral("ONE"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{4}-[0-9A-F]{4}$")).match(serial).hasMatch());
+        QVERIFY(serial != serialOf(QStringLiteral("TWO")));
+        QVERIFY(root.writeFile(QStringLiteral("/media/sdb1/a.txt"), "one's"));
+        QVERIFY2(sticks.pullLabelled(QStringLiteral("ONE"), &why), qPrintable(why));
+        QCOMPARE(sticks.plugLabelled(QStringLiteral("THREE"), &why), QStringLiteral("/media/sdb1"));
+        QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("/media/sdb1/a.txt"))));
+        QVERIFY2(sticks.pullLabelled(QStringLiteral("TWO"), &why), qPrintable(why));
+        QCOMPARE(sticks.plugLabelled(QStringLiteral("ONE"), &why), QStringLiteral("/media/sdc1"));
+        QCOMPARE(root.readFile(QStringLiteral("/media/sdc1/a.txt")), QByteArray("one's"));
+        QCOMPARE(serialOf(QStringLiteral("ONE")), serial);
+        QCOMPARE(root.readFile(QStringLiteral("/media/sda1/left.txt")), QByteArray("left behind"));
+        const QByteArray table = root.readFile(QStringLiteral("/proc/self/mounts"));
+        QVERIFY2(!table.contains("/media/sda1") && table.contains("/dev/sdb1 /media/sdb1 vfat")
+                && table.contains("/dev/sdc1 /media/sdc1 vfat"),
+            table.constData());
+    }
+
     void deskKeysAreTheKeypadsCodes_data()
     {
         QTest::addColumn<int>("key");
@@ -236,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("lid open") << int(Qt::Key_F2) << true << QString() << int(D::RECORD) << 0 << 0;
         QTest::newRow("power button") << int(Qt::Key_F3) << true << QString() << int(D::RECORD) << 5 << 1;
         QTest::newRow("rfid tag") << int(Qt::Key_F4) << true << QString() << int(D::RFID) << 0 << 0;
+        QTest::newRow("desk stick") << int(Qt::Key_F5) << true << QString() << int(D::STICK) << 0 << 0;
+        QTest::newRow("soft key 5") << int(Qt::Key_F5) << false << QString() << int(D::KEY) << int(Qt::Key_F5) << 0;
     }
 
     void deskKeysAreTheKeypadsCodes()

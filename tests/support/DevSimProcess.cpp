@@ -12,6 +12,7 @@ DevSimProcess::~DevSimProcess()
 
 bool DevSimProcess::start(const QString &root, const QStringList &arguments)
 {
+    m_root = root;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(m_program, QStringList{QStringLiteral("--root"), root} + arguments);
     if (!m_process.waitForStarted())
@@ -52,4 +53,21 @@ void DevSimProcess::signal(int number)
 {
     if (m_process.state() != QProcess::NotRunning)
         ::kill(pid_t(m_process.processId()), number);
+}
+
+int DevSimProcess::request(const QStringList &arguments, QByteArray *output) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(m_program, QStringList{QStringLiteral("--root"), m_root} + arguments);
+    // Only a guard against a request that never ends.
+    const bool ended = process.waitForFinished(60000);
+    if (output)
+        *output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(1000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

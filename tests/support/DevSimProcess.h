@@ -19,9 +19,15 @@ public:
     int stop();
     QByteArray output();
     void signal(int number);
+    // Runs the program once more on the same root with arguments (a
+    // request to this simulator, such as --plug LABEL) and waits for its
+    // end; its exit code (-1 when it did not end normally), what it printed
+    // in output.
+    int request(const QStringList &arguments, QByteArray *output = nullptr) const;
 
 private:
     QString m_program;
+    QString m_root;
     QProcess m_process;
     QByteArray m_output;
 };

@@ -160,7 +160,14 @@ class TestSystemMenus : public QObject
     {
         if (!m_sticks->plug(QString::fromLatin1(kStick), QStringLiteral("KINGSTON"), QStringLiteral("1234-ABCD")))
             return false;
-        return QTest::qWaitFor([] { return !UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
+        return waitForDrives([] { return !UsbStatus::usbDir(QString()).isEmpty(); });
+    }
+
+    // Waits until the progress dialog has run its time (a timer of its own)
+    // and gone; the bound only stops a hang.
+    static bool waitForProgressGone()
+    {
+        return QTest::qWaitFor([] { return !bar()->AlreadyThere<ProcessingDialog>(); }, 120000);
     }
 
     QList<QStringList> copies() const { return sim::StubTool::calls(DeviceRoot::root(), sim::ShellTools::kCp); }
@@ -458,7 +465,7 @@ private Q_SLOTS:
         // The progress dialog runs its time and ends without a message.
         QVERIFY(onTop<ProcessingDialog>());
         picture(QStringLiteral("system-menu-export"));
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 5000);
+        QVERIFY(waitForProgressGone());
         QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
         QVERIFY(onTop<SystemMenu>());
     }
@@ -481,7 +488,7 @@ private Q_SLOTS:
 
         QVERIFY(open<SystemMenu>());
         QVERIFY(pressNamed(QStringLiteral("Export Logs")));
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 5000);
+        QVERIFY(waitForProgressGone());
         QCOMPARE(readFile(unitFile), unitBytes);
         QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
         QCOMPARE(readFile(target + "/crash/core.txt"), QByteArray("crash record"));
@@ -514,7 +521,7 @@ private Q_SLOTS:
         // close it: once that has run its time.
         QVERIFY(bar()->AlreadyThere<ProcessingDialog>());
         QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), 5000);
+        QVERIFY(waitForProgressGone());
         QTRY_COMPARE(messageTexts(QStringLiteral("ERROR!")),
             QStringList{QStringLiteral("Log export failed. Not all files were exported.")});
         QVERIFY(onTop<MessageDialog>());

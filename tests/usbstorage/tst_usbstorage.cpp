@@ -187,13 +187,13 @@ class TestUsbStorage : public QObject
     {
         m_stick = folder;
         m_sticks->plug({QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD"), folder});
-        return QTest::qWaitFor([&] { return UsbStatus::usbDir(QString()) == folder; }, 5000);
+        return waitForDrives([&] { return UsbStatus::usbDir(QString()) == folder; });
     }
 
     bool unplug()
     {
         m_sticks->unplug(QStringLiteral("/dev/sda1"));
-        return QTest::qWaitFor([] { return UsbStatus::usbDir(QString()).isEmpty(); }, 5000);
+        return waitForDrives([] { return UsbStatus::usbDir(QString()).isEmpty(); });
     }
 
     void setPatient(const QString &name, const QString &folder)
@@ -651,7 +651,8 @@ private Q_SLOTS:
         QVERIFY(m_sticks->plug(clinic, QStringLiteral("CLINIC"), QStringLiteral("1111-AAAA")));
         if (!drivesChange)
             QVERIFY(m_sticks->plug(owner, QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
-        QTRY_COMPARE_WITH_TIMEOUT(names().size(), drivesChange ? 1 : 2, 5000);
+        QVERIFY2(
+            waitForDrives([&] { return names().size() == (drivesChange ? 1 : 2); }), qPrintable(names().join(u' ')));
 
         auto *dialog = new BackupRestoreDialog(true);
         QSignalSpy finished(dialog, &BackupRestoreDialog::finished);
@@ -662,10 +663,11 @@ private Q_SLOTS:
             // The clinic's stick pulled, the owner's plugged, the clinic's
             // plugged again: now listed after the owner's.
             QVERIFY(m_sticks->unplug(clinic));
-            QTRY_VERIFY_WITH_TIMEOUT(names().isEmpty(), 5000);
+            QVERIFY(waitForDrives([&] { return names().isEmpty(); }));
             QVERIFY(m_sticks->plug(owner, QStringLiteral("OWNER"), QStringLiteral("2222-BBBB")));
             QVERIFY(m_sticks->plug(clinic, QStringLiteral("CLINIC"), QStringLiteral("1111-AAAA")));
-            QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{QStringLiteral("USBOWNER"), QStringLiteral("USBCLINIC")}), 5000);
+            const QStringList both{QStringLiteral("USBOWNER"), QStringLiteral("USBCLINIC")};
+            QVERIFY2(waitForDrives([&] { return names() == both; }), qPrintable(names().join(u' ')));
             drainEvents();
         } else {
             dialog->locationField()->setValue(chosen);

@@ -873,6 +873,15 @@ private Q_SLOTS:
         QVERIFY(dialog);
         auto *sessions = static_cast<ComboBoxField *>(dialog->field(QStringLiteral("Sessions")));
         LeftRightComboBox *combo = sessions->comboBox();
+        // The empty choice, then both sessions: the steps below see each.
+        QStringList listed;
+        for (int i = 0; i < combo->count(); ++i)
+            listed << combo->itemText(i);
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed.first(), QString());
+        listed.removeFirst();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"North/2019Mar05_14.30", "South/2019Mar06_09.00"}));
         QVERIFY(sessions->setFocus());
         QTRY_VERIFY(combo->hasFocus());
         for (int step = 1; step < combo->count(); ++step) {

@@ -13,6 +13,7 @@
 #include "Settings.h"
 #include "SharedPaletteStyle.h"
 #include "SmartDialog.h"
+#include "UsbDrives.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 #include "mainwindow.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
@@ -75,6 +77,20 @@ void FrontEndTest::sync()
 {
     int user = 0;
     Ctl_MgrIf::Instance()->getUser(user);
+}
+
+bool waitForDrives(const std::function<bool()> &listed)
+{
+    UsbDrives *drives = UsbDrives::instance();
+    if (!drives)
+        return false;
+    QSignalSpy scanned(drives, &UsbDrives::drivesChanged);
+    const QDeadlineTimer hang(120000);
+    while (!listed()) {
+        if (!scanned.wait(int(qMax<qint64>(hang.remainingTime(), 1))))
+            return listed();
+    }
+    return true;
 }
 
 QList<int> FrontEndTest::sounds()

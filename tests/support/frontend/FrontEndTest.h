@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QUdpSocket;
@@ -67,6 +68,13 @@ private:
     std::unique_ptr<sim::ControlManagerSim> m_cm;
     std::unique_ptr<QUdpSocket> m_noBluetoothDaemon;
 };
+
+// Waits until a scan of the process's drive service (UsbDrives::instance();
+// each scan ends with drivesChanged()) leaves listed() true: a stick plugged
+// or pulled reaches the service by a file watch and a blkid run, which a
+// loaded machine may take long over. The bound only stops a hang. Call it
+// right after the change, before events run; false without a service.
+bool waitForDrives(const std::function<bool()> &listed);
 
 // Presses and releases key as the keypad does: through the focus window, the
 // way the platform delivers it.
