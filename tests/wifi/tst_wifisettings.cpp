@@ -75,15 +75,6 @@ QStringList call(std::initializer_list<const char *> words)
 // WPA network and one with a 64-hex-digit key.
 const QByteArray kHexKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
-// A network in range named by its bytes, for names the simulator's text
-// form cannot spell.
-bool addScannedNetwork(const QByteArray &ssid, bool encrypted)
-{
-    QFile table(root() + QLatin1String(WirelessStandIn::kNetworks));
-    return table.open(QIODevice::Append)
-        && table.write(ssid + '\t' + (encrypted ? "1" : "0") + "\t70\tgood-pass\t0\n") > 0;
-}
-
 } // namespace
 
 class TestWifiSettings : public QObject
@@ -310,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
             "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n"
             "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n"));
-        QVERIFY(addScannedNetwork(ssid, true));
+        QVERIFY(m_radio->addNetwork(ssid, true, 70, QByteArray("good-pass")));
         WifiSettings manager;
         manager.initialize();
         QSignalSpy scans(&manager, &WifiSettings::scanFinished);
