@@ -419,11 +419,15 @@ bool WifiSettings::parseWPASupplicant(const QString &)
     QFile file(DeviceRoot::path(QLatin1String(kMainFile)));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    for (const SupplicantFile::Network &network : SupplicantFile::networks(file.readAll())) {
+    for (const SupplicantFile::Network &network : SupplicantFile::networks(file.readAll(), &layoutAsRead)) {
         passphrases[network.ssid] = network.passphrase;
         if (network.hidden)
             hiddenNetworks.insert(network.ssid);
+        // A name the file holds twice is written once; the comments above
+        // each block stay.
+        const QByteArrayList notes = asRead.value(network.ssid).notes + network.notes;
         asRead[network.ssid] = network;
+        asRead[network.ssid].notes = notes;
     }
     return true;
 }
@@ -507,17 +511,19 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
 {
     if (hidden && !ssid.isEmpty())
         hiddenNetworks.insert(ssid);
-    QByteArray main = SupplicantFile::header();
+    // The main file keeps the lines the unit does not write (comments, the
+    // supplicant's own settings) where they stood.
+    QList<SupplicantFile::Written> main;
     for (auto it = passphrases.cbegin(); it != passphrases.cend(); ++it) {
         const bool chosen = it.key() == ssid;
         if (writeAll)
-            main += networkBlock(it.key(), chosen);
+            main << SupplicantFile::Written{asRead.value(it.key()).notes, networkBlock(it.key(), chosen)};
         const QByteArray primary = chosen ? networkBlock(it.key(), false) : QByteArray();
         if (!primary.isEmpty() && writeConfig(QLatin1String(kPrimaryFile), SupplicantFile::header() + primary, true))
             primaryChanged = true;
     }
     if (writeAll)
-        writeConfig(QLatin1String(kMainFile), main, true);
+        writeConfig(QLatin1String(kMainFile), SupplicantFile::compose(layoutAsRead, main), true);
     return true;
 }
 

@@ -119,8 +119,10 @@ private:
     QList<WirelessScanRecord> scanResults;
     QMap<QString, QString> passphrases;
     QSet<QString> hiddenNetworks;
-    // The networks as "/etc/wpa_supplicant.conf" held them when it was read.
+    // The networks as "/etc/wpa_supplicant.conf" held them when it was read,
+    // and its other lines with the places of its blocks.
     QMap<QString, SupplicantFile::Network> asRead;
+    QList<SupplicantFile::Piece> layoutAsRead;
     bool primaryChanged = false;
     int reconnectStep = 0;
     qint64 reconnectDeadline = 0;

@@ -426,6 +426,69 @@ private Q_SLOTS:
         manager.enableWireless(WIFI_OFF);
     }
 
+    // Lines outside the network blocks (comments, settings of the
+    // supplicant's own) stay where they stood through every rewrite, also
+    // by a later process; a comment directly above a block stays with its
+    // network when a new network takes its place in name order.
+    void linesOutsideTheBlocksStay()
+    {
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Office"), true, 60, QStringLiteral("office-pass"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        const QByteArray barn =
+            "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass-1\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n";
+        const QByteArray yard = "network={\n\tssid=\"Yard\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n}\n";
+        const QByteArray head = "# The clinic's networks\n"
+                                "ctrl_interface=/var/run/wpa_supplicant\n"
+                                "update_config=1\n"
+                                "country=DE\n\n"
+                                "# the barn's access point\n";
+        const QByteArray tail = "# end of the networks\n";
+        QVERIFY(writeDeviceFile(
+            QStringLiteral("/etc/wpa_supplicant.conf"), head + barn + "\n# visitors\n" + yard + "\n" + tail));
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+
+        // Joining Yard changes its priority, nothing else.
+        manager.getPassphrase(QStringLiteral("Yard"), false);
+        manager.connectToNetwork(QStringLiteral("Yard"), false);
+        QByteArray yardJoined = yard;
+        yardJoined.replace("}\n", "\tpriority=1\n}\n");
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")),
+            head + barn + "\n# visitors\n" + yardJoined + "\n" + tail);
+
+        // Office's block goes between the two in name order.
+        manager.setPassphrase(QStringLiteral("Office"), false, QStringLiteral("office-pass"));
+        manager.connectToNetwork(QStringLiteral("Office"), false);
+        const QByteArray office =
+            "network={\n\tssid=\"Office\"\n\tpsk=\"office-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n";
+        const QByteArray joined = head + barn + "\n" + office + "\tpriority=1\n}\n\n# visitors\n" + yard + "\n" + tail;
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), joined);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n" + office + "}\n\n");
+        QCOMPARE(m_radio->link().value(0), QByteArray("Office"));
+        manager.enableWireless(WIFI_OFF);
+
+        // A later process reads the file and writes it again the same way.
+        WifiSettings later;
+        QVERIFY(later.parseWPASupplicant());
+        later.updateWPASupplicantFiles(QStringLiteral("Office"), true, false);
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), joined);
+
+        const SupplicantView all = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QVERIFY2(!all.refused, all.output.constData());
+        QCOMPARE(all.networks.size(), 3);
+        QCOMPARE(networkNamed(all, "Barn").psk.toHex(), pskOf("Barn", "barn-pass-1").toHex());
+        QCOMPARE(networkNamed(all, "Office").psk.toHex(), pskOf("Office", "office-pass").toHex());
+        QCOMPARE(networkNamed(all, "Yard").keyMgmt, QByteArray("0x4"));
+        const SupplicantView primary = supplicantReads(root() + QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY2(!primary.refused, primary.output.constData());
+        QCOMPARE(primary.networks.size(), 1);
+        QCOMPARE(primary.ssid, QByteArray("Office"));
+        QCOMPARE(primary.psk.toHex(), pskOf("Office", "office-pass").toHex());
+    }
+
     // A network whose key the supplicant cannot take (a hand-edited file, or
     // one written before such keys were refused) is left out of the store,
     // never kept as an open network to be written back with key_mgmt=NONE.
