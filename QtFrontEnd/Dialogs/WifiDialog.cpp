@@ -95,6 +95,7 @@ WifiDialog::WifiDialog()
         wifiSettings, &WifiSettings::newProcessingDialog, this, &WifiDialog::newProcessingDialog, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::progressComplete, this, &WifiDialog::progressComplete, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::warning, this, &WifiDialog::showWarning, Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::connectRefused, this, &WifiDialog::connectRefused, Qt::QueuedConnection);
     connect(this, &WifiDialog::startWifi, wifiSettings, &WifiSettings::initialize, Qt::QueuedConnection);
     emit startWifi();
     connect(this, &WifiDialog::RequestPassphrase, wifiSettings, &WifiSettings::getPassphrase, Qt::QueuedConnection);
@@ -556,4 +557,17 @@ void WifiDialog::progressComplete()
 void WifiDialog::showWarning(QString title, QString message)
 {
     MessageDialog::createWarn(message, title);
+}
+
+void WifiDialog::connectRefused(QString ssid)
+{
+    // The list shows the network asked for beside the status of the one
+    // joined: with the join refused, it shows the joined one again, as it
+    // does whenever the joined network changes. Not joined, the network asked
+    // for stays chosen, its passphrase to be entered.
+    const QString joined = text(S::WIFI_SSID);
+    if (ssid != comboText() || joined.isEmpty() || !text(S::WIFI_CONNECTED).toLower().contains(QLatin1String("on")))
+        return;
+    ssidChanged(joined);
+    switchedSSID(comboText());
 }

@@ -89,6 +89,7 @@ public Q_SLOTS:
     void ssidChanged(QString ssid);
     void processingDialogDeleted(QObject *dialog);
     void showWarning(QString title, QString text);
+    void connectRefused(QString ssid);
 
 private:
     void disableWifiForRestart();

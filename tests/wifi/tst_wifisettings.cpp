@@ -417,8 +417,13 @@ private Q_SLOTS:
             QCOMPARE(warnings.size(), 1);
         }
         manager.connectToNetwork(joined, false);
-        if (joined == QLatin1String("Barn"))
+        if (joined == QLatin1String("Barn")) {
+            // Refused: neither file is written. Joining Yard then writes the
+            // main file, without Barn.
             QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+            QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), QByteArray("<missing>"));
+            manager.connectToNetwork(QStringLiteral("Yard"), false);
+        }
         const SupplicantView view = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
         QVERIFY2(!view.refused, view.output.constData());
         QCOMPARE(networkNamed(view, "Barn").ssid, QByteArray());
@@ -687,6 +692,130 @@ private Q_SLOTS:
             QCOMPARE(Settings::value(S::WIFI_CONNECTED).toString(), QStringLiteral("OFF"));
             QVERIFY(!m_unit.writtenValues(S::WIFI_CONNECTED).contains("ON"));
             QCOMPARE(complete.size(), 0);
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // Connect on a secured network the store has no passphrase for, joined
+    // to the open Yard or to nothing: the vet is told that the network
+    // needs its passphrase, nothing is restarted, no progress is shown and
+    // both files stay as they were, Yard's "priority=1" included; the link
+    // stays what it was.
+    void connectWithoutAPassphraseTellsAndKeepsEverything_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("joined to Yard") << true;
+        QTest::newRow("not joined") << false;
+    }
+    void connectWithoutAPassphraseTellsAndKeepsEverything()
+    {
+        QFETCH(bool, connected);
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        manager.getPassphrase(QStringLiteral("Yard"), false);
+        manager.connectToNetwork(QStringLiteral("Yard"), false);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Yard"));
+        if (!connected)
+            QVERIFY(QFile::remove(root() + QLatin1String(WirelessStandIn::kLink))); // Yard went out of range
+        manager.monitorNetwork();
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), connected ? QStringLiteral("Yard") : QString());
+        const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY(main.contains("\tssid=\"Yard\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n\tpriority=1\n}\n"));
+        QVERIFY(primary.contains("\tssid=\"Yard\"\n"));
+
+        clearCalls();
+        m_unit.clearReceived();
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        manager.getPassphrase(QStringLiteral("Barn"), false); // as the dialog asks on selecting it
+        manager.connectToNetwork(QStringLiteral("Barn"), false);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("WARNING!"));
+        QCOMPARE(warnings.at(0).at(1).toString(),
+            QStringLiteral("The network Barn needs its passphrase (8 characters or more). Please enter it and try "
+                           "again."));
+        QCOMPARE(dialogs.size(), 0);
+        QCOMPARE(complete.size(), 0);
+        QCOMPARE(calls(), Calls());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
+        QCOMPARE(m_radio->link().value(0), connected ? QByteArray("Yard") : QByteArray());
+        m_unit.sync();
+        QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>());
+        manager.monitorNetwork();
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), connected ? QStringLiteral("Yard") : QString());
+
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(view.networks.size(), 1);
+            QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // A hidden network's name typed longer than an SSID can be is refused
+    // the same way, and the vet told why.
+    void connectToANameTooLongTellsWhy()
+    {
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        const QString name(33, QLatin1Char('n'));
+        manager.setPassphrase(name, true, QStringLiteral("good-pass-1"));
+        clearCalls();
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        manager.connectToNetwork(name, true);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(1).toString(),
+            QStringLiteral("The SSID %1 is longer than 32 bytes. Please check it and try again.").arg(name));
+        QCOMPARE(dialogs.size(), 0);
+        QCOMPARE(calls(), Calls());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), QByteArray("<missing>"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // Joined to Yard, Connect on Barn with its passphrase: the check before
+    // the restart reports nothing of Yard's link (no progress closed, no
+    // address); the first look after it finds Barn.
+    void aRestartReportsOnlyTheNewLink()
+    {
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        manager.getPassphrase(QStringLiteral("Yard"), false);
+        manager.connectToNetwork(QStringLiteral("Yard"), false);
+        manager.monitorNetwork();
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Yard"));
+
+        manager.setPassphrase(QStringLiteral("Barn"), false, QStringLiteral("barn-pass-1"));
+        m_unit.sync();
+        m_unit.clearReceived();
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        QSignalSpy addresses(&manager, &WifiSettings::ipAddress);
+        manager.connectToNetwork(QStringLiteral("Barn"), false);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Barn"));
+        m_unit.sync();
+        QCOMPARE(complete.size(), 0);
+        QCOMPARE(addresses.size(), 0);
+        QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>());
+        manager.monitorNetwork();
+        m_unit.sync();
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>{"Barn"});
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(networkNamed(view, "Barn").psk.toHex(), pskOf("Barn", "barn-pass-1").toHex());
         }
         manager.enableWireless(WIFI_OFF);
     }
