@@ -314,6 +314,8 @@ void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
 void WifiDialog::switchedSSID(QString ssid)
 {
     const bool hidden = entryZeroCurrent();
+    askedSsid = ssid;
+    askedHidden = hidden;
     passphraseField->setValue(QString());
     passphraseField->setEnabled(hidden && !ssid.isEmpty());
     emit RequestPassphrase(ssid, hidden);
@@ -323,7 +325,10 @@ void WifiDialog::updatePassphrase(QString ssid, bool encrypted, QString passphra
 {
     if (ssid == comboText()) {
         if (encrypted || (entryZeroCurrent() && !ssid.isEmpty())) {
-            passphraseField->setValue(passphrase);
+            // Letters typed since the question are the vet's answer: the
+            // stored passphrase does not replace them.
+            if (!passphraseField->lineEdit()->isModified())
+                passphraseField->setValue(passphrase);
             passphraseField->setEnabled(true);
         } else {
             passphraseField->setValue(QString());
@@ -337,9 +342,13 @@ void WifiDialog::updatePassphrase(QString ssid, bool encrypted, QString passphra
 
 void WifiDialog::ssidEditingFinished()
 {
+    // The list's editing ends whenever the focus leaves it, Down to the
+    // passphrase among others. A network already asked about is not asked
+    // again: that would empty and disable the passphrase field at the moment
+    // the focus moves to it.
     if (comboText().isEmpty())
         updatePassphrase(QString(), false, QString());
-    else
+    else if (comboText() != askedSsid || entryZeroCurrent() != askedHidden)
         switchedSSID(comboText());
 }
 

@@ -124,4 +124,7 @@ private:
     ButtonField *applyButton = nullptr;
     bool sharingPending = false;
     bool sharingRunning = false;
+    // The network whose passphrase was last asked for, and whether as hidden.
+    QString askedSsid;
+    bool askedHidden = false;
 };

@@ -31,10 +31,13 @@
 #include "wireless/WirelessInterface.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,6 +85,15 @@ bool select(WifiDialog *dialog, const QString &ssid)
     return true;
 }
 
+// Types text into the focused widget a key at a time, as the keypad does.
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toLower().unicode() - 'a');
+        pressKey(key, QString(c));
+    }
+}
+
 QList<int> modes(const QSignalSpy &spy)
 {
     QList<int> list;
@@ -110,6 +122,13 @@ class TestWifiDialog : public QObject
         if (!dialog->Install(-1, true) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
             return nullptr;
         return dialog;
+    }
+
+    // Makes the dialog's window the active one, as it is for the keypad.
+    bool activate(WifiDialog *dialog)
+    {
+        dialog->dialogWindow()->activateWindow();
+        return QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); });
     }
 
     // Waits for the mode run 1 s after opening, and for the manager.
@@ -344,6 +363,87 @@ private Q_SLOTS:
             QVERIFY2(!view.refused, view.output.constData());
             QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
             QCOMPARE(networkNamed(view, "Calving Pen").ssid, QByteArray());
+        }
+    }
+
+    // The keypad's road: Down from the mode to the network list, Right to a
+    // secured network (or the name of a hidden one typed into the empty
+    // entry), Down to the passphrase, which takes the letters typed next,
+    // also when the manager answers for the network only after them; Down,
+    // Down and Select on Connect join the network.
+    void downFromTheNetworksReachesThePassphrase_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("passphrase");
+        QTest::newRow("secured network") << QStringLiteral("Hay Loft") << false << QStringLiteral("loftpass12");
+        QTest::newRow("hidden network typed") << QStringLiteral("stall") << true << QStringLiteral("stallpass7");
+    }
+    void downFromTheNetworksReachesThePassphrase()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(bool, hidden);
+        QFETCH(QString, passphrase);
+        QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(dialog->field(QStringLiteral("WiFi Mode"))->contains(QApplication::focusWidget()));
+        pressKey(Qt::Key_Right); // Off to WiFi
+        QVERIFY(reaches(WIFI_STANDARD));
+        QComboBox *combo = dialog->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Yard")) > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        // The keypad's keys go to the dialog's window, also after the
+        // progress dialog over it has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        QVERIFY(activate(dialog));
+        pressKey(Qt::Key_Down);
+        QVERIFY(dialog->networks()->contains(QApplication::focusWidget()));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        if (hidden) {
+            QCOMPARE(combo->currentIndex(), 0);
+            type(ssid);
+            QCOMPARE(combo->currentText(), ssid);
+        } else {
+            for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
+                pressKey(Qt::Key_Right);
+            QCOMPARE(combo->currentText(), ssid);
+            QTRY_VERIFY(field->isEnabled()); // the manager's answer: a secured network
+        }
+
+        // The manager answers only once the letters are in.
+        auto hold = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(),
+            [hold, held] {
+                held->release();
+                hold->acquire();
+            },
+            Qt::QueuedConnection);
+        QVERIFY(held->tryAcquire(1, 30000));
+        auto release = qScopeGuard([hold] { hold->release(); });
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), field);
+        type(passphrase);
+        release.dismiss();
+        hold->release();
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), passphrase);
+
+        pressKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
+        QCOMPARE(combo->currentText(), ssid);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(networkNamed(view, ssid.toUtf8()).psk.toHex(), pskOf(ssid.toUtf8(), passphrase.toUtf8()).toHex());
         }
     }
 
