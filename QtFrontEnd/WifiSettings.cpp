@@ -419,11 +419,15 @@ bool WifiSettings::parseWPASupplicant(const QString &)
     QFile file(DeviceRoot::path(QLatin1String(kMainFile)));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    for (const SupplicantFile::Network &network : SupplicantFile::networks(file.readAll())) {
+    for (const SupplicantFile::Network &network : SupplicantFile::networks(file.readAll(), &layoutAsRead)) {
         passphrases[network.ssid] = network.passphrase;
         if (network.hidden)
             hiddenNetworks.insert(network.ssid);
+        // A name the file holds twice is written once; the comments above
+        // each block stay.
+        const QByteArrayList notes = asRead.value(network.ssid).notes + network.notes;
         asRead[network.ssid] = network;
+        asRead[network.ssid].notes = notes;
     }
     return true;
 }
@@ -491,6 +495,22 @@ QByteArray WifiSettings::networkBlock(const QString &ssid, bool priority) const
     return SupplicantFile::block(ssid, passphrase, hidden, priority);
 }
 
+QString WifiSettings::notJoinable(const QString &ssid, bool hidden) const
+{
+    const bool known = passphrases.contains(ssid);
+    if (known && !networkBlock(ssid, false).isEmpty())
+        return {};
+    if (SupplicantFile::bytes(ssid).size() > 32)
+        return QStringLiteral("The SSID %1 is longer than 32 bytes. Please check it and try again.").arg(ssid);
+    if (known || isEncryptedNetwork(ssid, hidden))
+        return QStringLiteral("The network %1 needs its passphrase (8 characters or more). Please enter it and try "
+                              "again.")
+            .arg(ssid);
+    // An open network not asked about yet: its join goes on as it always
+    // has, with the files as they are.
+    return {};
+}
+
 bool WifiSettings::writeConfig(const QString &devicePath, const QByteArray &bytes, bool ownerOnly)
 {
     QString reason;
@@ -507,17 +527,19 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
 {
     if (hidden && !ssid.isEmpty())
         hiddenNetworks.insert(ssid);
-    QByteArray main = SupplicantFile::header();
+    // The main file keeps the lines the unit does not write (comments, the
+    // supplicant's own settings) where they stood.
+    QList<SupplicantFile::Written> main;
     for (auto it = passphrases.cbegin(); it != passphrases.cend(); ++it) {
         const bool chosen = it.key() == ssid;
         if (writeAll)
-            main += networkBlock(it.key(), chosen);
+            main << SupplicantFile::Written{asRead.value(it.key()).notes, networkBlock(it.key(), chosen)};
         const QByteArray primary = chosen ? networkBlock(it.key(), false) : QByteArray();
         if (!primary.isEmpty() && writeConfig(QLatin1String(kPrimaryFile), SupplicantFile::header() + primary, true))
             primaryChanged = true;
     }
     if (writeAll)
-        writeConfig(QLatin1String(kMainFile), main, true);
+        writeConfig(QLatin1String(kMainFile), SupplicantFile::compose(layoutAsRead, main), true);
     return true;
 }
 
@@ -533,11 +555,21 @@ void WifiSettings::connectToNetwork(QString ssid, bool hidden)
     }
     if (mode.load() == WIFI_OFF)
         return;
+    // Without a block of its own in the files the supplicant would be
+    // restarted on them as they are, and join another network or none:
+    // nothing is written or restarted, and the vet is told what is missing.
+    if (const QString why = notJoinable(ssid, hidden); !why.isEmpty()) {
+        emit warning(QStringLiteral("WARNING!"), why);
+        emit connectRefused(ssid);
+        return;
+    }
     emit newProcessingDialog(QStringLiteral("Connecting to network ") + ssid, 45000,
         QStringLiteral(
             "Failed to connect within the allocated time.\nPlease double check the network SSID and passphrase"));
     updateWPASupplicantFiles(ssid, true, hidden);
-    if (isConnected(true) && !primaryChanged)
+    // With a restart ahead the link of now is not the one asked for: it is
+    // not reported, so that the progress stays until the new link is found.
+    if (!primaryChanged && isConnected(true))
         return;
     primaryChanged = false;
     runAndWait(QStringLiteral("ifconfig"), {QStringLiteral("wlan0"), QStringLiteral("down")}, 8000, __LINE__);

@@ -99,6 +99,9 @@ Q_SIGNALS:
     void wifiDown();
     // A message for the user, shown by the dialog on the GUI thread.
     void warning(QString title, QString text);
+    // A request to join ssid was refused (after a warning): nothing was
+    // written or restarted, the link is what it was.
+    void connectRefused(QString ssid);
 
 private:
     void armStartupReconnect();
@@ -113,14 +116,19 @@ private:
     void pause(int ms);
     QProcess *startCalibratorTest(const char *script, const QString &line);
     QByteArray networkBlock(const QString &ssid, bool priority) const;
+    // Why a network cannot be joined as the store has it (its block would be
+    // missing from the files); empty when it can.
+    QString notJoinable(const QString &ssid, bool hidden) const;
     bool writeConfig(const QString &devicePath, const QByteArray &bytes, bool ownerOnly);
     bool writeDirectFiles(const QString &ssid, const QString &passphrase, const QString &ip);
 
     QList<WirelessScanRecord> scanResults;
     QMap<QString, QString> passphrases;
     QSet<QString> hiddenNetworks;
-    // The networks as "/etc/wpa_supplicant.conf" held them when it was read.
+    // The networks as "/etc/wpa_supplicant.conf" held them when it was read,
+    // and its other lines with the places of its blocks.
     QMap<QString, SupplicantFile::Network> asRead;
+    QList<SupplicantFile::Piece> layoutAsRead;
     bool primaryChanged = false;
     int reconnectStep = 0;
     qint64 reconnectDeadline = 0;

@@ -95,6 +95,7 @@ WifiDialog::WifiDialog()
         wifiSettings, &WifiSettings::newProcessingDialog, this, &WifiDialog::newProcessingDialog, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::progressComplete, this, &WifiDialog::progressComplete, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::warning, this, &WifiDialog::showWarning, Qt::QueuedConnection);
+    connect(wifiSettings, &WifiSettings::connectRefused, this, &WifiDialog::connectRefused, Qt::QueuedConnection);
     connect(this, &WifiDialog::startWifi, wifiSettings, &WifiSettings::initialize, Qt::QueuedConnection);
     emit startWifi();
     connect(this, &WifiDialog::RequestPassphrase, wifiSettings, &WifiSettings::getPassphrase, Qt::QueuedConnection);
@@ -313,6 +314,8 @@ void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
 void WifiDialog::switchedSSID(QString ssid)
 {
     const bool hidden = entryZeroCurrent();
+    askedSsid = ssid;
+    askedHidden = hidden;
     passphraseField->setValue(QString());
     passphraseField->setEnabled(hidden && !ssid.isEmpty());
     emit RequestPassphrase(ssid, hidden);
@@ -322,7 +325,10 @@ void WifiDialog::updatePassphrase(QString ssid, bool encrypted, QString passphra
 {
     if (ssid == comboText()) {
         if (encrypted || (entryZeroCurrent() && !ssid.isEmpty())) {
-            passphraseField->setValue(passphrase);
+            // Letters typed since the question are the vet's answer: the
+            // stored passphrase does not replace them.
+            if (!passphraseField->lineEdit()->isModified())
+                passphraseField->setValue(passphrase);
             passphraseField->setEnabled(true);
         } else {
             passphraseField->setValue(QString());
@@ -336,9 +342,13 @@ void WifiDialog::updatePassphrase(QString ssid, bool encrypted, QString passphra
 
 void WifiDialog::ssidEditingFinished()
 {
+    // The list's editing ends whenever the focus leaves it, Down to the
+    // passphrase among others. A network already asked about is not asked
+    // again: that would empty and disable the passphrase field at the moment
+    // the focus moves to it.
     if (comboText().isEmpty())
         updatePassphrase(QString(), false, QString());
-    else
+    else if (comboText() != askedSsid || entryZeroCurrent() != askedHidden)
         switchedSSID(comboText());
 }
 
@@ -556,4 +566,17 @@ void WifiDialog::progressComplete()
 void WifiDialog::showWarning(QString title, QString message)
 {
     MessageDialog::createWarn(message, title);
+}
+
+void WifiDialog::connectRefused(QString ssid)
+{
+    // The list shows the network asked for beside the status of the one
+    // joined: with the join refused, it shows the joined one again, as it
+    // does whenever the joined network changes. Not joined, the network asked
+    // for stays chosen, its passphrase to be entered.
+    const QString joined = text(S::WIFI_SSID);
+    if (ssid != comboText() || joined.isEmpty() || !text(S::WIFI_CONNECTED).toLower().contains(QLatin1String("on")))
+        return;
+    ssidChanged(joined);
+    switchedSSID(comboText());
 }

@@ -89,6 +89,7 @@ public Q_SLOTS:
     void ssidChanged(QString ssid);
     void processingDialogDeleted(QObject *dialog);
     void showWarning(QString title, QString text);
+    void connectRefused(QString ssid);
 
 private:
     void disableWifiForRestart();
@@ -123,4 +124,7 @@ private:
     ButtonField *applyButton = nullptr;
     bool sharingPending = false;
     bool sharingRunning = false;
+    // The network whose passphrase was last asked for, and whether as hidden.
+    QString askedSsid;
+    bool askedHidden = false;
 };

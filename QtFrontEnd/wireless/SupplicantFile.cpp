@@ -163,9 +163,10 @@ bool isStorablePassphrase(const QByteArray &text)
     return isQuotablePassphrase(text, true) || isHexKey(text);
 }
 
-QList<Network> networks(const QByteArray &contents)
+QList<Network> networks(const QByteArray &contents, QList<Piece> *layout)
 {
     QList<Network> found;
+    QList<Piece> pieces;
     Network current;
     bool inside = false;
     bool ended = false;
@@ -177,9 +178,20 @@ QList<Network> networks(const QByteArray &contents)
     QByteArray ssidBytes;
     QByteArray keyManagement;
     bool wepKey = false;
+    // Where the current block stands among the pieces, and how many comment
+    // lines end the pieces (the notes of a block starting next).
+    qsizetype place = -1;
+    qsizetype comments = 0;
+    // Only empty lines since the end of the last block.
+    bool afterBlock = false;
     auto store = [&] {
-        if (!inside || ssidBytes.isEmpty() || ssidBytes.size() > kSsidMax || unusable)
+        if (!inside)
             return;
+        if (ssidBytes.isEmpty() || ssidBytes.size() > kSsidMax || unusable) {
+            for (qsizetype i = 0; i < current.notes.size(); ++i)
+                pieces.insert(place + i, Piece{false, current.notes.at(i)});
+            return;
+        }
         current.ssid = text(ssidBytes);
         current.open = keyManagement.simplified() == "NONE" && !wepKey;
         current.block = ended ? blockLines.join('\n') + '\n' : QByteArray();
@@ -187,13 +199,22 @@ QList<Network> networks(const QByteArray &contents)
     };
     // Whole lines, however long: a long line must not end the reading and
     // lose the networks after it at the next rewrite.
-    const QByteArrayList lines = contents.split('\n');
-    for (const QByteArray &raw : lines) {
+    QByteArrayList lines = contents.split('\n');
+    if (contents.endsWith('\n'))
+        lines.removeLast(); // after the last line feed
+    for (const QByteArray &raw : std::as_const(lines)) {
         const QByteArray line = raw.trimmed();
         const QByteArray key = keyOf(raw);
         if (key == "network") {
             store();
             current = Network();
+            for (qsizetype i = pieces.size() - comments; i < pieces.size(); ++i)
+                current.notes << pieces.at(i).line;
+            pieces.resize(pieces.size() - comments);
+            comments = 0;
+            afterBlock = false;
+            place = pieces.size();
+            pieces << Piece{true, {}};
             inside = true;
             ended = false;
             blockLines = {raw};
@@ -205,11 +226,18 @@ QList<Network> networks(const QByteArray &contents)
         }
         // Only the lines of a block describe its network; the supplicant
         // takes those outside for settings of its own.
-        if (!inside || ended)
+        if (!inside || ended) {
+            if (line.isEmpty() && afterBlock)
+                continue;
+            afterBlock = false;
+            comments = line.startsWith('#') ? comments + 1 : 0;
+            pieces << Piece{false, raw};
             continue;
+        }
         blockLines << raw;
         if (line.startsWith('}')) {
             ended = true;
+            afterBlock = true;
             continue;
         }
         const QByteArray value = line.mid(key.size() + 1);
@@ -239,6 +267,8 @@ QList<Network> networks(const QByteArray &contents)
         }
     }
     store();
+    if (layout)
+        *layout = pieces;
     return found;
 }
 
@@ -306,6 +336,69 @@ QByteArray kept(const QByteArray &asRead, bool probe, bool priority)
     if (priority)
         lines.insert(lines.size() - 1, "\tpriority=1");
     return lines.join('\n') + "\n\n";
+}
+
+QByteArray compose(const QList<Piece> &layout, const QList<Written> &networks)
+{
+    // The notes of a network not written go with the next one written.
+    QList<Written> blocks;
+    QByteArrayList carried;
+    for (const Written &network : networks) {
+        carried += network.notes;
+        if (network.block.isEmpty())
+            continue;
+        blocks << Written{carried, network.block};
+        carried.clear();
+    }
+    if (!carried.isEmpty())
+        blocks << Written{carried, {}};
+
+    bool hasControl = false;
+    bool hasUpdate = false;
+    qsizetype lastPlace = -1;
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const QByteArray key = layout.at(i).block ? QByteArray() : keyOf(layout.at(i).line);
+        hasControl = hasControl || key == "ctrl_interface";
+        hasUpdate = hasUpdate || key == "update_config";
+        if (layout.at(i).block)
+            lastPlace = i;
+    }
+    const QByteArray control = "ctrl_interface=/var/run/wpa_supplicant\n";
+    const QByteArray update = "update_config=1\n";
+    QByteArray text;
+    if (!hasControl && !hasUpdate) {
+        text = control + update;
+        if (layout.isEmpty() || layout.constFirst().block || !layout.constFirst().line.trimmed().isEmpty())
+            text += '\n';
+    } else if (!hasControl) {
+        text = control;
+    }
+    bool updateMissing = hasControl && !hasUpdate;
+    qsizetype next = 0;
+    auto put = [&] {
+        const Written &network = blocks.at(next++);
+        for (const QByteArray &note : network.notes)
+            text += note + '\n';
+        text += network.block;
+    };
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const Piece &piece = layout.at(i);
+        if (!piece.block) {
+            text += piece.line + '\n';
+            if (updateMissing && keyOf(piece.line) == "ctrl_interface") {
+                text += update;
+                updateMissing = false;
+            }
+            continue;
+        }
+        if (next < blocks.size())
+            put();
+        while (i == lastPlace && next < blocks.size())
+            put();
+    }
+    while (next < blocks.size())
+        put();
+    return text;
 }
 
 } // namespace SupplicantFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -36,6 +37,15 @@ struct Network {
     // The block as the file holds it, from its "network={" line to its "}"
     // line; empty when the block has no end.
     QByteArray block;
+    // The comment lines right above the block (no empty line between), which
+    // speak of this network and go where its block goes.
+    QByteArrayList notes;
+};
+
+// A line of a file outside its network blocks, or the place of a block.
+struct Piece {
+    bool block = false;
+    QByteArray line; // without its line feed
 };
 
 // The networks of contents that the supplicant can use, in file order. Quoted
@@ -44,7 +54,13 @@ struct Network {
 // without it, it would be written back as an open network) and one whose
 // name is longer than the 32 bytes of an SSID (the supplicant refuses a file
 // holding it whole).
-QList<Network> networks(const QByteArray &contents);
+//
+// With layout, also every line outside the blocks, in file order, with a
+// piece where each block stood: the lines of the supplicant's own settings,
+// comments and empty lines the unit keeps. The empty lines right after a
+// block are the block's, and so are its notes; a block left out leaves its
+// notes where they stood.
+QList<Network> networks(const QByteArray &contents, QList<Piece> *layout = nullptr);
 
 // Reads the networks of contents into passphrases and hidden (entries
 // already there stay unless the file names them again).
@@ -64,5 +80,21 @@ QByteArray block(const QString &ssid, const QString &passphrase, bool hidden, bo
 // A block as the file held it (Network::block), with only "scan_ssid=1" and
 // "priority=1" set as block() sets them: every other line stays as it was.
 QByteArray kept(const QByteArray &asRead, bool hidden, bool priority);
+
+// A network as a file written whole holds it: its notes and its block (a
+// block() or kept() text, which ends with its empty line). No block: the
+// network is not written, its notes are.
+struct Written {
+    QByteArrayList notes;
+    QByteArray block;
+};
+
+// A whole file from the layout of the file read (empty for none) and the
+// networks in the order to write them: the layout's lines as they were, the
+// blocks in the places of the blocks read, one after another; blocks beyond
+// those places after the last of them (or at the end), places beyond the
+// blocks left empty. The notes of a network not written go before the next
+// block. The header's two lines are added when the layout lacks them.
+QByteArray compose(const QList<Piece> &layout, const QList<Written> &networks);
 
 } // namespace SupplicantFile

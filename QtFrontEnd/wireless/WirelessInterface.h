@@ -46,7 +46,8 @@ public:
 // radio (device paths). The simulator writes them; the interface only reads.
 namespace WirelessStandIn {
 // One network in range per line: SSID, "1" when encrypted else "0", the
-// quality (0 to 100), the passphrase and "1" when hidden, separated by tabs.
+// quality (0 to 100), the passphrase, "1" when hidden, and the PSK in hex
+// digits (for the supplicant's stand-in), separated by tabs.
 inline constexpr const char *kNetworks = "/var/lib/wireless-standin/networks";
 // The link while the interface is joined or serves its own network: one line
 // of SSID, quality and IPv4 address, separated by tabs. Missing when down.

@@ -94,13 +94,15 @@ void prepareRoot(const QString &folder)
     // avprobe, avconv and xml2dcm for the DICOM export.
     if (!sim::ExportTools::install(root))
         qWarning("no DICOM export tools: ffprobe, ffmpeg or xml2dcm missing");
-    // The radio: two networks in range, the wireless tools' stubs and the
+    // The radio: three networks in range (one whose name is not ASCII, which
+    // the unit's files name in hex), the wireless tools' stubs and the
     // file-sharing tools.
     const sim::WirelessSim radio(root);
     radio.install();
     if (!QFileInfo::exists(root + QStringLiteral("/var/lib/wireless-standin/networks"))) {
         radio.addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1"));
         radio.addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        radio.addNetwork(QStringLiteral("Scheune Süd"), true, 60, QStringLiteral("scheune2024"));
     }
     // The radio test tools of the service dialogs.
     sim::RadioTestSim(root).install();

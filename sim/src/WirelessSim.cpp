@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QSaveFile>
+
+#include <cctype>
 
 namespace sim {
 
@@ -27,6 +30,53 @@ bool writeFile(const QString &path, const QByteArray &bytes)
         return false;
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool isHexKey(const QByteArray &text)
+{
+    if (text.size() != 64)
+        return false;
+    for (const char c : text)
+        if (!std::isxdigit(uchar(c)))
+            return false;
+    return true;
+}
+
+// PBKDF2 with HMAC-SHA1 (RFC 8018), by which 802.11 makes the PSK of a
+// passphrase.
+QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    QByteArray key;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, password);
+    for (quint32 block = 1; key.size() < length; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index, 4);
+        QByteArray u = mac.result();
+        QByteArray sum = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype k = 0; k < sum.size(); ++k)
+                sum[k] = char(sum.at(k) ^ u.at(k));
+        }
+        key += sum;
+    }
+    return key.left(length);
+}
+
+// The access point's PSK in lower-case hex digits: the key itself when its
+// passphrase is one of 64 hex digits, else derived from the passphrase and
+// the SSID as wpa_passphrase does; empty when the passphrase is neither.
+QByteArray pskHex(const QByteArray &ssid, const QByteArray &passphrase)
+{
+    if (isHexKey(passphrase))
+        return passphrase.toLower();
+    if (passphrase.size() < 8 || passphrase.size() > 63)
+        return {};
+    return pbkdf2Sha1(passphrase, ssid, 4096, 32).toHex();
 }
 } // namespace
 
@@ -55,21 +105,44 @@ bool WirelessSim::install() const
     const QByteArray root = quote(m_root);
     const QByteArray state = "state=" + root + "/var/lib/wireless-standin\nmkdir -p \"$state\"\n";
     const QByteArray rmmod = state + "rm -f \"$state/link\"\n";
+    // The first network of the primary file as wpa_supplicant reads it: the
+    // name between the first and the last double quote, or in hex digits;
+    // the key as a passphrase of 8 to 63 bytes between quotes, or as the
+    // PSK itself in 64 hex digits. Names are compared by their bytes, in
+    // hex; a key in hex against the table's PSK.
     const QByteArray supplicant = "root=" + root + "\n" + state
         + "rm -f \"$state/link\"\n"
           "[ \"$1\" = restart ] || [ \"$1\" = start ] || exit 0\n"
           "conf=\"$root/tmp/wpa_supplicant.primary.conf\"\n"
           "[ -f \"$conf\" ] && [ -f \"$state/networks\" ] || exit 0\n"
-          "ssid=$(sed -n 's/^[[:space:]]*ssid=\"\\(.*\\)\"$/\\1/p' \"$conf\" | head -n 1)\n"
-          "psk=$(sed -n 's/^[[:space:]]*psk=\"\\(.*\\)\"$/\\1/p' \"$conf\" | head -n 1)\n"
-          "[ -n \"$psk\" ] || psk=$(sed -n 's/^[[:space:]]*psk=\\([0-9A-Fa-f]\\{64\\}\\)$/\\1/p' \"$conf\" | head -n 1)\n"
-          "probe=$(grep -c '^[[:space:]]*scan_ssid=1$' \"$conf\")\n"
-          "tab=$(printf '\\t')\n"
-          "while IFS=\"$tab\" read -r name enc quality pass hidden; do\n"
-          "  [ \"$name\" = \"$ssid\" ] || continue\n"
-          "  [ \"$hidden\" = 1 ] && [ \"$probe\" = 0 ] && break\n"
-          "  if [ \"$enc\" = 0 ] || [ \"$pass\" = \"$psk\" ]; then\n"
-          "    printf '%s\\t%s\\t%s\\n' \"$name\" \"$quality\" " + quote(clientAddress()) + " > \"$state/link\"\n"
+          "hex() { od -An -v -tx1 | tr -d ' \\n'; }\n"
+          "value() { sed -n \"s/^[[:space:]]*$1=\\(.*[^[:space:]]\\)[[:space:]]*\\$/\\1/p\" \"$conf\" | head -n 1; }\n"
+          "unquote() { printf '%s' \"$1\" | sed 's/^\"//; s/\"$//'; }\n"
+          "ishex() { case \"$1\" in ''|*[!0-9A-Fa-f]*) return 1 ;; esac; }\n"
+          "ssid=$(value ssid)\n"
+          "case \"$ssid\" in\n"
+          "  \\\"*\\\") ssid=$(unquote \"$ssid\" | hex) ;;\n"
+          "  *) ishex \"$ssid\" && [ $((${#ssid} % 2)) = 0 ] || exit 0\n"
+          "     ssid=$(printf '%s' \"$ssid\" | tr A-F a-f) ;;\n"
+          "esac\n"
+          "psk=$(value psk)\n"
+          "pass=\n"
+          "key=\n"
+          "case \"$psk\" in\n"
+          "  \\\"*\\\") pass=$(unquote \"$psk\")\n"
+          "     [ ${#pass} -ge 8 ] && [ ${#pass} -le 63 ] || pass= ;;\n"
+          "  *) ishex \"$psk\" && [ ${#psk} = 64 ] && key=$(printf '%s' \"$psk\" | tr A-F a-f) ;;\n"
+          "esac\n"
+          "probe=$(grep -c '^[[:space:]]*scan_ssid=1[[:space:]]*$' \"$conf\")\n"
+          "field() { printf '%s\\n' \"$row\" | cut -f \"$1\"; }\n"
+          "while IFS= read -r row; do\n"
+          "  [ \"$(field 1 | tr -d '\\n' | hex)\" = \"$ssid\" ] || continue\n"
+          "  [ \"$(field 5)\" = 1 ] && [ \"$probe\" = 0 ] && break\n"
+          "  if [ \"$(field 2)\" = 0 ] || { [ -n \"$pass\" ] && [ \"$pass\" = \"$(field 4)\" ]; } \\\n"
+          "      || { [ -n \"$key\" ] && [ \"$key\" = \"$(field 6)\" ]; }; then\n"
+          "    printf '%s\\t%s\\t%s\\n' \"$(field 1)\" \"$(field 3)\" "
+        + quote(clientAddress())
+        + " > \"$state/link\"\n"
           "  fi\n"
           "  break\n"
           "done < \"$state/networks\"\n";
@@ -97,13 +170,19 @@ bool WirelessSim::install() const
 bool WirelessSim::addNetwork(
     const QString &ssid, bool encrypted, int quality, const QString &passphrase, bool hidden) const
 {
+    return addNetwork(ssid.toUtf8(), encrypted, quality, passphrase.toUtf8(), hidden);
+}
+
+bool WirelessSim::addNetwork(
+    const QByteArray &ssid, bool encrypted, int quality, const QByteArray &passphrase, bool hidden) const
+{
     const QString path = m_root + QLatin1String(kNetworks);
     QByteArray table;
     QFile old(path);
     if (old.open(QIODevice::ReadOnly))
         table = old.readAll();
-    table += ssid.toUtf8() + '\t' + (encrypted ? "1" : "0") + '\t' + QByteArray::number(quality) + '\t'
-        + passphrase.toUtf8() + '\t' + (hidden ? "1" : "0") + '\n';
+    table += ssid + '\t' + (encrypted ? "1" : "0") + '\t' + QByteArray::number(quality) + '\t' + passphrase + '\t'
+        + (hidden ? "1" : "0") + '\t' + (encrypted ? pskHex(ssid, passphrase) : QByteArray()) + '\n';
     return writeFile(path, table);
 }
 

@@ -6,8 +6,10 @@
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 #include "VideoPipelineSim.h"
+#include "WirelessSim.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -248,6 +250,72 @@ private Q_SLOTS:
         QVERIFY2(!table.contains("/media/sda1") && table.contains("/dev/sdb1 /media/sdb1 vfat")
                 && table.contains("/dev/sdc1 /media/sdc1 vfat"),
             table.constData());
+    }
+
+    // The supplicant script joins the network of the primary file as
+    // wpa_supplicant reads it: the name between quotes or in hex digits (of
+    // either case), the key as a passphrase between quotes or as the PSK of
+    // 64 hex digits. The PSKs below are wpa_passphrase's.
+    void supplicantStandInReadsTheFileAsTheSupplicantDoes_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QByteArray>("joined");
+        const QByteArray barnPsk = "4ad18bf2638f705a9b7de5927cc453e9e48714ef4ee7191727e74716eed50c30";
+        const QByteArray scheunePsk = "015687c4271e9275424064c3a7589ecc4a163efcc3cef48aaf53d94ae0ca149d";
+        const QByteArray scheune = "Scheune S\xc3\xbc"
+                                   "d";
+        QTest::newRow("quoted name, passphrase")
+            << QByteArray("ssid=\"Barn\"\n\tpsk=\"barn-pass-1\"") << QByteArray("Barn");
+        QTest::newRow("wrong passphrase") << QByteArray("ssid=\"Barn\"\n\tpsk=\"barn-pass-2\"") << QByteArray();
+        QTest::newRow("quoted name, PSK") << QByteArray("ssid=\"Barn\"\n\tpsk=" + barnPsk) << QByteArray("Barn");
+        QTest::newRow("PSK in capitals") << QByteArray("ssid=\"Barn\"\n\tpsk=" + barnPsk.toUpper())
+                                         << QByteArray("Barn");
+        QTest::newRow("another network's PSK") << QByteArray("ssid=\"Barn\"\n\tpsk=" + scheunePsk) << QByteArray();
+        QTest::newRow("63 digits of the PSK") << QByteArray("ssid=\"Barn\"\n\tpsk=" + barnPsk.left(63)) << QByteArray();
+        QTest::newRow("hex name, passphrase")
+            << QByteArray("ssid=" + scheune.toHex() + "\n\tpsk=\"good-pass-1\"") << scheune;
+        QTest::newRow("hex name in capitals")
+            << QByteArray("ssid=" + scheune.toHex().toUpper() + "\n\tpsk=\"good-pass-1\"") << scheune;
+        QTest::newRow("hex name, PSK") << QByteArray("ssid=" + scheune.toHex() + "\n\tpsk=" + scheunePsk) << scheune;
+        QTest::newRow("hex name, wrong passphrase")
+            << QByteArray("ssid=" + scheune.toHex() + "\n\tpsk=\"good-pass-2\"") << QByteArray();
+        QTest::newRow("odd number of hex digits")
+            << QByteArray("ssid=" + scheune.toHex().chopped(1) + "\n\tpsk=\"good-pass-1\"") << QByteArray();
+        QTest::newRow("name's bytes between quotes")
+            << QByteArray("ssid=\"" + scheune + "\"\n\tpsk=\"good-pass-1\"") << scheune;
+        QTest::newRow("backslashes between quotes are bytes")
+            << QByteArray("ssid=\"Hay \\\"Loft\\\"\"\n\tpsk=\"pa\"ss word\"") << QByteArray();
+        QTest::newRow("hex name with a quote")
+            << QByteArray("ssid=" + QByteArray("Hay \"Loft\"").toHex() + "\n\tpsk=\"pa\"ss word\"")
+            << QByteArray("Hay \"Loft\"");
+        QTest::newRow("open network") << QByteArray("ssid=\"Yard\"\n\tkey_mgmt=NONE") << QByteArray("Yard");
+        QTest::newRow("secured network without a key") << QByteArray("ssid=\"Barn\"\n\tkey_mgmt=NONE") << QByteArray();
+        QTest::newRow("hidden, not probed") << QByteArray("ssid=\"Stall\"\n\tpsk=\"stall-pass\"") << QByteArray();
+        QTest::newRow("hidden, probed") << QByteArray("scan_ssid=1\n\tssid=\"Stall\"\n\tpsk=\"stall-pass\"")
+                                        << QByteArray("Stall");
+    }
+    void supplicantStandInReadsTheFileAsTheSupplicantDoes()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QByteArray, joined);
+        TestDeviceRoot root;
+        const sim::WirelessSim radio(root.path());
+        QVERIFY(radio.install());
+        QVERIFY(radio.addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
+        QVERIFY(radio.addNetwork(QStringLiteral("Scheune Süd"), true, 60, QStringLiteral("good-pass-1")));
+        QVERIFY(radio.addNetwork(QStringLiteral("Hay \"Loft\""), true, 50, QStringLiteral("pa\"ss word")));
+        QVERIFY(radio.addNetwork(QStringLiteral("Yard"), false, 40, QString()));
+        QVERIFY(radio.addNetwork(QStringLiteral("Stall"), true, 30, QStringLiteral("stall-pass"), true));
+        QVERIFY(root.writeFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\nnetwork={\n\t" + lines
+                + "\n\tauth_alg=OPEN\n}\n\n"));
+        QProcess script;
+        script.start(root.file(QStringLiteral("/usr/local/etc/wpa_supplicant")), {QStringLiteral("restart")});
+        QVERIFY(script.waitForFinished(60000)); // a guard against a script that hangs
+        QCOMPARE(script.exitCode(), 0);
+        QCOMPARE(radio.link().value(0), joined);
+        if (!joined.isEmpty())
+            QCOMPARE(radio.link().value(2), sim::WirelessSim::clientAddress().toLatin1());
     }
 
     void deskKeysAreTheKeypadsCodes_data()

@@ -23,16 +23,21 @@
 #include "StackedDialogField.h"
 #include "StaticTextField.h"
 #include "StubTool.h"
+#include "SupplicantView.h"
 #include "WifiDialog.h"
 #include "WifiSettings.h"
 #include "WirelessSim.h"
 #include "mainwindow.h"
+#include "wireless/WirelessInterface.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,6 +66,34 @@ bool choose(DialogField *field, const QString &option)
     return false;
 }
 
+QByteArray readDeviceFile(const QString &devicePath)
+{
+    QFile file(root() + devicePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Chooses a network of the list as the vet does: its entry becomes
+// current and is activated.
+bool select(WifiDialog *dialog, const QString &ssid)
+{
+    QComboBox *combo = dialog->networks()->comboBox();
+    const int index = combo->findText(ssid, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index <= 0)
+        return false;
+    combo->setCurrentIndex(index);
+    emit combo->textActivated(ssid);
+    return true;
+}
+
+// Types text into the focused widget a key at a time, as the keypad does.
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toLower().unicode() - 'a');
+        pressKey(key, QString(c));
+    }
+}
+
 QList<int> modes(const QSignalSpy &spy)
 {
     QList<int> list;
@@ -76,6 +109,8 @@ class TestWifiDialog : public QObject
 
     FrontEndTest m_unit;
     std::unique_ptr<sim::WirelessSim> m_radio;
+    // The networks in range every test starts with.
+    QByteArray m_networks;
 
     WifiDialog *open() { return show(new WifiDialog); }
 
@@ -87,6 +122,13 @@ class TestWifiDialog : public QObject
         if (!dialog->Install(-1, true) || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
             return nullptr;
         return dialog;
+    }
+
+    // Makes the dialog's window the active one, as it is for the keypad.
+    bool activate(WifiDialog *dialog)
+    {
+        dialog->dialogWindow()->activateWindow();
+        return QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); });
     }
 
     // Waits for the mode run 1 s after opening, and for the manager.
@@ -115,6 +157,23 @@ class TestWifiDialog : public QObject
         drainDeletes();
     }
 
+    // Joins the open Yard through the dialog, and with connected false lets
+    // it go out of range again.
+    bool joinYard(WifiDialog *dialog, bool connected)
+    {
+        if (!select(dialog, QStringLiteral("Yard"))
+            || !QTest::qWaitFor([&] { return dialog->connectRow()->buttons().first()->isEnabled(); }))
+            return false;
+        dialog->connectRow()->buttons().first()->click();
+        if (!QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 20000)
+            || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 10000))
+            return false;
+        if (connected)
+            return true;
+        return QFile::remove(root() + QLatin1String(WirelessStandIn::kLink))
+            && QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Not Connected"); }, 20000);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -126,6 +185,7 @@ private Q_SLOTS:
         QVERIFY(m_radio->install());
         QVERIFY(m_radio->addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
         QVERIFY(m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString()));
+        m_networks = readDeviceFile(QLatin1String(WirelessStandIn::kNetworks));
         QVERIFY(startMainWindow());
     }
 
@@ -139,6 +199,7 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_SSID, "Scanner Net"));
         QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_PASSPHRASE, "scanner-pass"));
         QVERIFY(m_unit.pushChange(S::WIFI_DIRECT_IP, "192.168.4.1"));
+        QVERIFY(m_unit.pushChange(S::WIFI_SSID, ""));
         QVERIFY(reaches(WIFI_OFF));
     }
 
@@ -153,6 +214,10 @@ private Q_SLOTS:
         // arrived before the last close.
         QVERIFY(managerCaughtUp());
         closeAll();
+        // Networks a test brought into range go out of it again.
+        QFile networks(root() + QLatin1String(WirelessStandIn::kNetworks));
+        QVERIFY(networks.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(networks.write(m_networks), m_networks.size());
     }
 
     void twoChangesWithinASecondMakeOneRun()
@@ -222,6 +287,164 @@ private Q_SLOTS:
         dialog->ipAddress(QString());
         QCOMPARE(dialog->pcPath()->value(), QString());
         QCOMPARE(dialog->macPath()->value(), QString());
+    }
+
+    // Connect on a secured network without a passphrase tells the vet, and
+    // the dialog goes on showing what is joined: the open Yard with its
+    // address, or nothing, with the secured network still chosen. Nothing
+    // restarts; both files stay as they were.
+    void connectWithoutAPassphraseShowsWhatIsJoined_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("joined to Yard") << true;
+        QTest::newRow("not joined") << false;
+    }
+    void connectWithoutAPassphraseShowsWhatIsJoined()
+    {
+        QFETCH(bool, connected);
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Calving Pen"), true, 65, QStringLiteral("calving-pass-1")));
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
+        QVERIFY(reaches(WIFI_STANDARD));
+        QComboBox *combo = dialog->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
+        QVERIFY(joinYard(dialog, connected));
+        const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY(main.contains("\tssid=\"Yard\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n\tpriority=1\n}\n"));
+        const qsizetype restarts = sim::StubTool::calls(root(), QStringLiteral("/usr/local/etc/wpa_supplicant")).size();
+
+        QVERIFY(select(dialog, QStringLiteral("Calving Pen")));
+        QTRY_VERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
+        dialog->connectRow()->buttons().first()->click();
+        const QString told =
+            QStringLiteral("The network Calving Pen needs its passphrase (8 characters or more). Please enter it and "
+                           "try again.");
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")), QStringList{told}, 10000);
+        QVERIFY(managerCaughtUp());
+        QVERIFY(!bar()->Find<ProcessingDialog>());
+        QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/local/etc/wpa_supplicant")).size(), restarts);
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
+        if (connected)
+            QVERIFY(savePicture(
+                screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-needs-passphrase"));
+        QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+        drainDeletes();
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            connected ? "wifi-refused-joined" : "wifi-refused-not-joined"));
+
+        const QString address = dialog->rows().at(5)->pageField(0)->value();
+        if (connected) {
+            QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Yard"));
+            QCOMPARE(combo->currentText(), QStringLiteral("Yard"));
+            QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
+            QCOMPARE(address, sim::WirelessSim::clientAddress());
+            QVERIFY(!dialog->passphraseRow()->lineEdit()->isEnabled());
+        } else {
+            QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QString());
+            QCOMPARE(combo->currentText(), QStringLiteral("Calving Pen"));
+            QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
+            QCOMPARE(address.trimmed(), QString());
+            QVERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
+        }
+        // What the monitor finds next changes none of it.
+        int looks = 0;
+        QObject counter;
+        connect(
+            WifiSettings::Instance(), &WifiSettings::ipAddress, &counter, [&] { ++looks; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(looks > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentText(), connected ? QStringLiteral("Yard") : QStringLiteral("Calving Pen"));
+        QCOMPARE(dialog->status()->value(), connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
+            QCOMPARE(networkNamed(view, "Calving Pen").ssid, QByteArray());
+        }
+    }
+
+    // The keypad's road: Down from the mode to the network list, Right to a
+    // secured network (or the name of a hidden one typed into the empty
+    // entry), Down to the passphrase, which takes the letters typed next,
+    // also when the manager answers for the network only after them; Down,
+    // Down and Select on Connect join the network.
+    void downFromTheNetworksReachesThePassphrase_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("passphrase");
+        QTest::newRow("secured network") << QStringLiteral("Hay Loft") << false << QStringLiteral("loftpass12");
+        QTest::newRow("hidden network typed") << QStringLiteral("stall") << true << QStringLiteral("stallpass7");
+    }
+    void downFromTheNetworksReachesThePassphrase()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(bool, hidden);
+        QFETCH(QString, passphrase);
+        QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(dialog->field(QStringLiteral("WiFi Mode"))->contains(QApplication::focusWidget()));
+        pressKey(Qt::Key_Right); // Off to WiFi
+        QVERIFY(reaches(WIFI_STANDARD));
+        QComboBox *combo = dialog->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Yard")) > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        // The keypad's keys go to the dialog's window, also after the
+        // progress dialog over it has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        QVERIFY(activate(dialog));
+        pressKey(Qt::Key_Down);
+        QVERIFY(dialog->networks()->contains(QApplication::focusWidget()));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        if (hidden) {
+            QCOMPARE(combo->currentIndex(), 0);
+            type(ssid);
+            QCOMPARE(combo->currentText(), ssid);
+        } else {
+            for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
+                pressKey(Qt::Key_Right);
+            QCOMPARE(combo->currentText(), ssid);
+            QTRY_VERIFY(field->isEnabled()); // the manager's answer: a secured network
+        }
+
+        // The manager answers only once the letters are in.
+        auto hold = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(),
+            [hold, held] {
+                held->release();
+                hold->acquire();
+            },
+            Qt::QueuedConnection);
+        QVERIFY(held->tryAcquire(1, 30000));
+        auto release = qScopeGuard([hold] { hold->release(); });
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), field);
+        type(passphrase);
+        release.dismiss();
+        hold->release();
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), passphrase);
+
+        pressKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
+        QCOMPARE(combo->currentText(), ssid);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(networkNamed(view, ssid.toUtf8()).psk.toHex(), pskOf(ssid.toUtf8(), passphrase.toUtf8()).toHex());
+        }
     }
 
     void offEndsFileSharing()

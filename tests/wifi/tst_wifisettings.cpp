@@ -11,16 +11,14 @@
 #include "Settings.h"
 #include "StdoutCapture.h"
 #include "StubTool.h"
+#include "SupplicantView.h"
 #include "WifiSettings.h"
 #include "WirelessSim.h"
 #include "wireless/WirelessInterface.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPasswordDigestor>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -76,120 +74,6 @@ QStringList call(std::initializer_list<const char *> words)
 // The store a test starts from: an open network, a hidden WPA network, a
 // WPA network and one with a 64-hex-digit key.
 const QByteArray kHexKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-QString sbinProgram(const QString &name)
-{
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"}) : found;
-}
-
-QByteArray runProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    // A guard against a tool that hangs; both end on their own.
-    if (!process.waitForFinished(60000))
-        process.kill();
-    process.waitForFinished();
-    return process.readAll();
-}
-
-// What wpa_supplicant itself makes of a configuration file: per network the
-// SSID bytes, the key management and the PSK, from its debug output (-dd,
-// with keys shown: -K). Started on an interface that does not exist, it
-// reads the file, fails to start the driver and exits.
-struct SupplicantNetwork {
-    QByteArray ssid;
-    QByteArray psk;
-    QByteArray keyMgmt; // "0x2" WPA-PSK, "0x4" NONE
-};
-struct SupplicantView {
-    QList<SupplicantNetwork> networks;
-    QByteArray ssid; // of the first network
-    QByteArray psk;
-    bool refused = false; // the supplicant did not take the file
-    QByteArray output;
-};
-
-SupplicantView supplicantReads(const QString &hostFile)
-{
-    SupplicantView view;
-    const QString program = sbinProgram(QStringLiteral("wpa_supplicant"));
-    if (program.isEmpty()) {
-        view.output = "wpa_supplicant not found (scripts/install-deps installs it)";
-        view.refused = true;
-        return view;
-    }
-    view.output = runProgram(program,
-        {"-c", hostFile, "-D", "wired", "-i", "veltrin-none0", "-dd", "-K"});
-    view.refused = view.output.contains("Failed to read or parse configuration")
-        || view.output.contains("failed to parse network block");
-    const QList<QByteArray> lines = view.output.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        if (line.startsWith("Line: ") && line.endsWith(" - start of a new network block")) {
-            view.networks << SupplicantNetwork();
-        } else if (view.networks.isEmpty()) {
-            continue;
-        } else if (view.networks.last().ssid.isEmpty() && line.startsWith("ssid - hexdump_ascii(len=")) {
-            // Sixteen bytes a line below the title: five blanks, "%02x " each.
-            QByteArray &ssid = view.networks.last().ssid;
-            const int length = line.mid(25).split(')').constFirst().toInt();
-            for (qsizetype row = i + 1; row < lines.size() && ssid.size() < length; ++row)
-                ssid += QByteArray::fromHex(lines.at(row).mid(5, 48));
-        } else if (line.startsWith("key_mgmt: ")) {
-            view.networks.last().keyMgmt = line.mid(10).trimmed();
-        } else if (line.startsWith("PSK (from passphrase) - hexdump(len=32): ")
-            || line.startsWith("PSK - hexdump(len=32): ")) {
-            view.networks.last().psk = QByteArray::fromHex(line.mid(line.indexOf("): ") + 3));
-        }
-    }
-    if (!view.networks.isEmpty()) {
-        view.ssid = view.networks.constFirst().ssid;
-        view.psk = view.networks.constFirst().psk;
-    }
-    return view;
-}
-
-// The network of these SSID bytes as the supplicant read it, or one with an
-// empty SSID when it holds none.
-SupplicantNetwork networkNamed(const SupplicantView &view, const QByteArray &ssid)
-{
-    for (const SupplicantNetwork &network : view.networks)
-        if (network.ssid == ssid)
-            return network;
-    return {};
-}
-
-// The PSK of a passphrase for an SSID by the rule of 802.11i (what
-// wpa_passphrase computes), for names and passphrases given as bytes.
-QByteArray pskOf(const QByteArray &ssid, const QByteArray &passphrase)
-{
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, passphrase, ssid, 4096, 32);
-}
-
-// A network in range named by its bytes, for names the simulator's text
-// form cannot spell.
-bool addScannedNetwork(const QByteArray &ssid, bool encrypted)
-{
-    QFile table(root() + QLatin1String(WirelessStandIn::kNetworks));
-    return table.open(QIODevice::Append)
-        && table.write(ssid + '\t' + (encrypted ? "1" : "0") + "\t70\tgood-pass\t0\n") > 0;
-}
-
-// The PSK by wpa_supplicant's own rule for a typed passphrase
-// (wpa_passphrase), or the key itself when it is 64 hex digits.
-QByteArray typedPsk(const QString &ssid, const QString &passphrase)
-{
-    if (passphrase.size() == 64)
-        return QByteArray::fromHex(passphrase.toLatin1());
-    const QByteArray printed = runProgram(sbinProgram(QStringLiteral("wpa_passphrase")), {ssid, passphrase});
-    for (const QByteArray &line : printed.split('\n'))
-        if (line.startsWith("\tpsk="))
-            return QByteArray::fromHex(line.mid(5));
-    return "<none: " + printed + ">";
-}
 
 } // namespace
 
@@ -417,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
             "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n"
             "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n\n"));
-        QVERIFY(addScannedNetwork(ssid, true));
+        QVERIFY(m_radio->addNetwork(ssid, true, 70, QByteArray("good-pass")));
         WifiSettings manager;
         manager.initialize();
         QSignalSpy scans(&manager, &WifiSettings::scanFinished);
@@ -533,13 +417,81 @@ private Q_SLOTS:
             QCOMPARE(warnings.size(), 1);
         }
         manager.connectToNetwork(joined, false);
-        if (joined == QLatin1String("Barn"))
+        if (joined == QLatin1String("Barn")) {
+            // Refused: neither file is written. Joining Yard then writes the
+            // main file, without Barn.
             QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+            QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), QByteArray("<missing>"));
+            manager.connectToNetwork(QStringLiteral("Yard"), false);
+        }
         const SupplicantView view = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
         QVERIFY2(!view.refused, view.output.constData());
         QCOMPARE(networkNamed(view, "Barn").ssid, QByteArray());
         QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
         manager.enableWireless(WIFI_OFF);
+    }
+
+    // Lines outside the network blocks (comments, settings of the
+    // supplicant's own) stay where they stood through every rewrite, also
+    // by a later process; a comment directly above a block stays with its
+    // network when a new network takes its place in name order.
+    void linesOutsideTheBlocksStay()
+    {
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Office"), true, 60, QStringLiteral("office-pass"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        const QByteArray barn =
+            "network={\n\tssid=\"Barn\"\n\tpsk=\"barn-pass-1\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n}\n";
+        const QByteArray yard = "network={\n\tssid=\"Yard\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n}\n";
+        const QByteArray head = "# The clinic's networks\n"
+                                "ctrl_interface=/var/run/wpa_supplicant\n"
+                                "update_config=1\n"
+                                "country=DE\n\n"
+                                "# the barn's access point\n";
+        const QByteArray tail = "# end of the networks\n";
+        QVERIFY(writeDeviceFile(
+            QStringLiteral("/etc/wpa_supplicant.conf"), head + barn + "\n# visitors\n" + yard + "\n" + tail));
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+
+        // Joining Yard changes its priority, nothing else.
+        manager.getPassphrase(QStringLiteral("Yard"), false);
+        manager.connectToNetwork(QStringLiteral("Yard"), false);
+        QByteArray yardJoined = yard;
+        yardJoined.replace("}\n", "\tpriority=1\n}\n");
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")),
+            head + barn + "\n# visitors\n" + yardJoined + "\n" + tail);
+
+        // Office's block goes between the two in name order.
+        manager.setPassphrase(QStringLiteral("Office"), false, QStringLiteral("office-pass"));
+        manager.connectToNetwork(QStringLiteral("Office"), false);
+        const QByteArray office =
+            "network={\n\tssid=\"Office\"\n\tpsk=\"office-pass\"\n\tkey_mgmt=WPA-PSK\n\tauth_alg=OPEN\n";
+        const QByteArray joined = head + barn + "\n" + office + "\tpriority=1\n}\n\n# visitors\n" + yard + "\n" + tail;
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), joined);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")),
+            "ctrl_interface=/var/run/wpa_supplicant\nupdate_config=1\n\n" + office + "}\n\n");
+        QCOMPARE(m_radio->link().value(0), QByteArray("Office"));
+        manager.enableWireless(WIFI_OFF);
+
+        // A later process reads the file and writes it again the same way.
+        WifiSettings later;
+        QVERIFY(later.parseWPASupplicant());
+        later.updateWPASupplicantFiles(QStringLiteral("Office"), true, false);
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), joined);
+
+        const SupplicantView all = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QVERIFY2(!all.refused, all.output.constData());
+        QCOMPARE(all.networks.size(), 3);
+        QCOMPARE(networkNamed(all, "Barn").psk.toHex(), pskOf("Barn", "barn-pass-1").toHex());
+        QCOMPARE(networkNamed(all, "Office").psk.toHex(), pskOf("Office", "office-pass").toHex());
+        QCOMPARE(networkNamed(all, "Yard").keyMgmt, QByteArray("0x4"));
+        const SupplicantView primary = supplicantReads(root() + QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY2(!primary.refused, primary.output.constData());
+        QCOMPARE(primary.networks.size(), 1);
+        QCOMPARE(primary.ssid, QByteArray("Office"));
+        QCOMPARE(primary.psk.toHex(), pskOf("Office", "office-pass").toHex());
     }
 
     // A network whose key the supplicant cannot take (a hand-edited file, or
@@ -740,6 +692,130 @@ private Q_SLOTS:
             QCOMPARE(Settings::value(S::WIFI_CONNECTED).toString(), QStringLiteral("OFF"));
             QVERIFY(!m_unit.writtenValues(S::WIFI_CONNECTED).contains("ON"));
             QCOMPARE(complete.size(), 0);
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // Connect on a secured network the store has no passphrase for, joined
+    // to the open Yard or to nothing: the vet is told that the network
+    // needs its passphrase, nothing is restarted, no progress is shown and
+    // both files stay as they were, Yard's "priority=1" included; the link
+    // stays what it was.
+    void connectWithoutAPassphraseTellsAndKeepsEverything_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("joined to Yard") << true;
+        QTest::newRow("not joined") << false;
+    }
+    void connectWithoutAPassphraseTellsAndKeepsEverything()
+    {
+        QFETCH(bool, connected);
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        manager.getPassphrase(QStringLiteral("Yard"), false);
+        manager.connectToNetwork(QStringLiteral("Yard"), false);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Yard"));
+        if (!connected)
+            QVERIFY(QFile::remove(root() + QLatin1String(WirelessStandIn::kLink))); // Yard went out of range
+        manager.monitorNetwork();
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), connected ? QStringLiteral("Yard") : QString());
+        const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY(main.contains("\tssid=\"Yard\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n\tpriority=1\n}\n"));
+        QVERIFY(primary.contains("\tssid=\"Yard\"\n"));
+
+        clearCalls();
+        m_unit.clearReceived();
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        manager.getPassphrase(QStringLiteral("Barn"), false); // as the dialog asks on selecting it
+        manager.connectToNetwork(QStringLiteral("Barn"), false);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("WARNING!"));
+        QCOMPARE(warnings.at(0).at(1).toString(),
+            QStringLiteral("The network Barn needs its passphrase (8 characters or more). Please enter it and try "
+                           "again."));
+        QCOMPARE(dialogs.size(), 0);
+        QCOMPARE(complete.size(), 0);
+        QCOMPARE(calls(), Calls());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
+        QCOMPARE(m_radio->link().value(0), connected ? QByteArray("Yard") : QByteArray());
+        m_unit.sync();
+        QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>());
+        manager.monitorNetwork();
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), connected ? QStringLiteral("Yard") : QString());
+
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(view.networks.size(), 1);
+            QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // A hidden network's name typed longer than an SSID can be is refused
+    // the same way, and the vet told why.
+    void connectToANameTooLongTellsWhy()
+    {
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        const QString name(33, QLatin1Char('n'));
+        manager.setPassphrase(name, true, QStringLiteral("good-pass-1"));
+        clearCalls();
+        QSignalSpy warnings(&manager, &WifiSettings::warning);
+        QSignalSpy dialogs(&manager, &WifiSettings::newProcessingDialog);
+        manager.connectToNetwork(name, true);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(1).toString(),
+            QStringLiteral("The SSID %1 is longer than 32 bytes. Please check it and try again.").arg(name));
+        QCOMPARE(dialogs.size(), 0);
+        QCOMPARE(calls(), Calls());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), QByteArray("<missing>"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+        manager.enableWireless(WIFI_OFF);
+    }
+
+    // Joined to Yard, Connect on Barn with its passphrase: the check before
+    // the restart reports nothing of Yard's link (no progress closed, no
+    // address); the first look after it finds Barn.
+    void aRestartReportsOnlyTheNewLink()
+    {
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        manager.getPassphrase(QStringLiteral("Yard"), false);
+        manager.connectToNetwork(QStringLiteral("Yard"), false);
+        manager.monitorNetwork();
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Yard"));
+
+        manager.setPassphrase(QStringLiteral("Barn"), false, QStringLiteral("barn-pass-1"));
+        m_unit.sync();
+        m_unit.clearReceived();
+        QSignalSpy complete(&manager, &WifiSettings::progressComplete);
+        QSignalSpy addresses(&manager, &WifiSettings::ipAddress);
+        manager.connectToNetwork(QStringLiteral("Barn"), false);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Barn"));
+        m_unit.sync();
+        QCOMPARE(complete.size(), 0);
+        QCOMPARE(addresses.size(), 0);
+        QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>());
+        manager.monitorNetwork();
+        m_unit.sync();
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>{"Barn"});
+        for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QCOMPARE(networkNamed(view, "Barn").psk.toHex(), pskOf("Barn", "barn-pass-1").toHex());
         }
         manager.enableWireless(WIFI_OFF);
     }
