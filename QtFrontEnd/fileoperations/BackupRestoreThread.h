@@ -118,9 +118,10 @@ private:
     void settlePreviousRun(int stick, const QString &target, const QString &previous);
     // Makes room for the new backup of files and its names record: the
     // previous one (at target) goes first when the stick cannot hold both,
-    // renamed to staging, that rename flushed onto the stick, then removed. False, with m_errorCode
-    // set and nothing touched, when the new one cannot fit even without it;
-    // false with m_errorCode and m_kept set when the removal fails.
+    // renamed to staging, that rename flushed onto the stick, then removed.
+    // False, with m_errorCode set and nothing touched, when the new one
+    // cannot fit even without it; false with m_errorCode and m_kept set when
+    // the removal fails.
     bool makeRoom(
         int stick, const QString &target, const QString &staging, const QStringList &files, const QByteArray &record);
     // A failed run on a stick that now takes no writes at all (mounted
