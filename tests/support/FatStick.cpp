@@ -147,6 +147,11 @@ int becomeTheHostsTest(int &argc, char **&argv)
 }
 } // namespace
 
+QString builtRegisterKeeper()
+{
+    return QStringLiteral(VELTRIN_UML_XSTATE_KEEPER);
+}
+
 bool isGuest()
 {
     return qEnvironmentVariableIsSet(kGuestVariable);
@@ -179,6 +184,10 @@ int runInsideUserModeLinux(int &argc, char **&argv, const Host &host)
                               .arg(QString::fromLocal8Bit(qgetenv("CI")), why));
         return skipped(why);
     }
+    if (!QFileInfo(host.registerKeeper).isFile())
+        return failed(
+            QStringLiteral("the user-mode kernel's register keeper %1 is missing (it is built with the tests)")
+                .arg(host.registerKeeper));
     // In the test's build folder, on the host's disk, which the guest sees
     // (the host's root is its root); removed whatever the outcome, the
     // stick's image with it.
@@ -215,6 +224,11 @@ int runInsideUserModeLinux(int &argc, char **&argv, const Host &host)
     // UML's memory file; the guest's own environment is the init's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), dir);
+    // Into the kernel's own process: the guest's programs have the guest's
+    // environment, and never see it.
+    const QString preloaded = environment.value(QStringLiteral("LD_PRELOAD"));
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+        preloaded.isEmpty() ? host.registerKeeper : host.registerKeeper + QLatin1Char(' ') + preloaded);
     kernel.setProcessEnvironment(environment);
     kernel.start(host.kernel,
         {QStringLiteral("mem=640M"), QStringLiteral("rootfstype=hostfs"), QStringLiteral("rootflags=/"),

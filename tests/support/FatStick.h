@@ -31,12 +31,20 @@ constexpr int kSkipped = 77;
 // them, so that the failure names the hang and no guest outlives its test.
 constexpr int kGuestLimitSeconds = 540;
 
+// The register keeper built with the tests (Host::registerKeeper).
+QString builtRegisterKeeper();
+
 // Where the host finds the user-mode kernel, and how long it lets it run;
 // the defaults are Debian's user-mode-linux (tests of this file change them).
 struct Host {
     QString kernel = QStringLiteral("/usr/bin/linux.uml");
     QString modules = QStringLiteral("/usr/lib/uml/modules");
     int limitSeconds = kGuestLimitSeconds;
+    // Preloaded into the kernel: keeps each guest thread's vector registers
+    // whole where the processor's register area is larger than the kernel's
+    // copy of it (tests/support/uml/XstateKeeper.cpp). Built with the tests;
+    // a missing one is a failure, never a skip.
+    QString registerKeeper = builtRegisterKeeper();
 };
 
 // Why this machine cannot run a guest at all (the kernel or its vfat module
