@@ -11,8 +11,8 @@
 #include "Ctl_Msg.h"
 #include "DeviceRoot.h"
 #include "ExportFilesDialog.h"
-#include "FileFaults.h"
 #include "FileExportManager.h"
+#include "FileFaults.h"
 #include "FileSystemField.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
@@ -33,7 +33,6 @@
 #include <QTest>
 
 #include <atomic>
-
 
 using S = Cfg_Settings;
 
@@ -93,8 +92,8 @@ class TestExportDialogs : public QObject
     // The start folder of the export dialog's browser.
     QString startFolder() const { return QDir::cleanPath(SaveFileDialog::saveDir(kRoot, true)); }
 
-    FileExportManager *pacsManager(const QString &host, const QString &port, const QString &calling,
-        const QString &called)
+    FileExportManager *pacsManager(
+        const QString &host, const QString &port, const QString &calling, const QString &called)
     {
         auto *manager = new FileExportManager(FileExportManager::PacsUpload);
         manager->setUploadTargets({kRoot + QStringLiteral("/x.jpg")});
@@ -184,12 +183,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("calling");
         QTest::addColumn<QString>("called");
         QTest::addColumn<QString>("status");
-        QTest::newRow("port 0") << "pacs" << "0" << "A" << "B" << "Invalid Port";
-        QTest::newRow("port 65536") << "pacs" << "65536" << "A" << "B" << "Invalid Port";
-        QTest::newRow("port 1a") << "pacs" << "1a" << "A" << "B" << "Invalid Port";
-        QTest::newRow("blank host") << "   " << "104" << "A" << "B" << "Invalid Host";
-        QTest::newRow("no calling title") << "pacs" << "104" << "" << "B" << "Invalid SCU/SCP";
-        QTest::newRow("no called title") << "pacs" << "104" << "A" << " " << "Invalid SCU/SCP";
+        QTest::newRow("port 0") << "pacs"
+                                << "0"
+                                << "A"
+                                << "B"
+                                << "Invalid Port";
+        QTest::newRow("port 65536") << "pacs"
+                                    << "65536"
+                                    << "A"
+                                    << "B"
+                                    << "Invalid Port";
+        QTest::newRow("port 1a") << "pacs"
+                                 << "1a"
+                                 << "A"
+                                 << "B"
+                                 << "Invalid Port";
+        QTest::newRow("blank host") << "   "
+                                    << "104"
+                                    << "A"
+                                    << "B"
+                                    << "Invalid Host";
+        QTest::newRow("no calling title") << "pacs"
+                                          << "104"
+                                          << ""
+                                          << "B"
+                                          << "Invalid SCU/SCP";
+        QTest::newRow("no called title") << "pacs"
+                                         << "104"
+                                         << "A"
+                                         << " "
+                                         << "Invalid SCU/SCP";
     }
     void pacsChecks()
     {
@@ -267,7 +290,8 @@ private Q_SLOTS:
         manager->enableAutoRun();
         QVERIFY(manager->Install(-1, true));
         QTRY_VERIFY_WITH_TIMEOUT(!manager, 10000);
-        QCOMPARE(messageTexts(QStringLiteral("USB transfer")), QStringList{QStringLiteral("Transferred 1 file(s) to USB.")});
+        QCOMPARE(
+            messageTexts(QStringLiteral("USB transfer")), QStringList{QStringLiteral("Transferred 1 file(s) to USB.")});
         QCOMPARE(readFile(UsbStatus::usbDir(QString()) + QStringLiteral("/Patients/Bella_2/a.jpg")), bytes);
     }
 
@@ -277,7 +301,8 @@ private Q_SLOTS:
     {
         QVERIFY(plug());
         for (int i = 0; i < 6; ++i)
-            QVERIFY(writeFile(startFolder() + QStringLiteral("/clip_%1.mp4").arg(i), QByteArray(3000000, char('a' + i))));
+            QVERIFY(
+                writeFile(startFolder() + QStringLiteral("/clip_%1.mp4").arg(i), QByteArray(3000000, char('a' + i))));
         // The first copy holds at its first block until the test lets it go:
         // the run is still going when the test looks, however fast the
         // machine copies.
@@ -429,15 +454,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("other");
-        QTest::newRow("listed first") << "USBCLINIC" << "USBOWNER";
-        QTest::newRow("listed last") << "USBOWNER" << "USBCLINIC";
+        QTest::newRow("listed first") << "USBCLINIC"
+                                      << "USBOWNER";
+        QTest::newRow("listed last") << "USBOWNER"
+                                     << "USBCLINIC";
     }
     void theChosenStickReceivesTheExport()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, other);
-        const QMap<QString, QString> folders{
-            {QStringLiteral("USBCLINIC"), QStringLiteral("/media/sda1")},
+        const QMap<QString, QString> folders{{QStringLiteral("USBCLINIC"), QStringLiteral("/media/sda1")},
             {QStringLiteral("USBOWNER"), QStringLiteral("/media/sdb1")}};
         QVERIFY(unplug());
         const auto unplugBoth = qScopeGuard([this] {
@@ -463,7 +489,8 @@ private Q_SLOTS:
         dialog->fileField()->setSelectedFile(startFolder() + QStringLiteral("/scan_0001.jpg"));
         dialog->exportClicked();
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<FileExportManager>(), 20000);
-        QCOMPARE(messageTexts(QStringLiteral("USB transfer")), QStringList{QStringLiteral("Transferred 1 file(s) to USB.")});
+        QCOMPARE(
+            messageTexts(QStringLiteral("USB transfer")), QStringList{QStringLiteral("Transferred 1 file(s) to USB.")});
 
         QString relative = QDir::cleanPath(startFolder()).mid(kRoot.size()) + QStringLiteral("/scan_0001.jpg");
         relative.replace(QLatin1Char(' '), QLatin1Char('_'));

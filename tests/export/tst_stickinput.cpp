@@ -67,10 +67,12 @@ private:
             QStringList{m_source}, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
         worker->setUsbFolder(kStick);
         Outcome outcome;
-        QObject::connect(worker.get(), &TransferFiles::statusUpdate, worker.get(),
-            [&](int code) { outcome.statuses << code; }, Qt::DirectConnection);
-        QObject::connect(worker.get(), &TransferFiles::successDialog, worker.get(),
-            [&] { outcome.success = true; }, Qt::DirectConnection);
+        QObject::connect(
+            worker.get(), &TransferFiles::statusUpdate, worker.get(), [&](int code) { outcome.statuses << code; },
+            Qt::DirectConnection);
+        QObject::connect(
+            worker.get(), &TransferFiles::successDialog, worker.get(), [&] { outcome.success = true; },
+            Qt::DirectConnection);
         worker->startTransferring();
         return outcome;
     }
@@ -147,7 +149,8 @@ private Q_SLOTS:
         QTest::newRow("folder of the copy") << false << "Patients/Rex/S1" << folder << true << jpeg;
         QTest::newRow("patient folder") << false << "Patients/Rex" << folder << true << jpeg;
         QTest::newRow("patients' folder") << false << "Patients" << folder << true << jpeg;
-        QTest::newRow("temporary of the DICOM file") << true << "Patients/Rex/S1/.a.dcm.tmp" << database << false << dcm;
+        QTest::newRow("temporary of the DICOM file")
+            << true << "Patients/Rex/S1/.a.dcm.tmp" << database << false << dcm;
         QTest::newRow("final name of the DICOM file")
             << true << "Patients/Rex/S1/a.dcm" << database << false << QStringLiteral("Patients/Rex/S1/a~2.dcm");
         QTest::newRow("folder of the DICOM file") << true << "Patients/Rex" << folder << true << dcm;
@@ -210,7 +213,8 @@ private Q_SLOTS:
         QVERIFY2(backupRun(&message), qPrintable(message));
         QCOMPARE(unit(), before);
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup"))).isSymLink());
-        QCOMPARE(folderSnapshot(stickHost(QStringLiteral("quendal.backup"))), folderSnapshot(host(QStringLiteral("/tmp/backup"))));
+        QCOMPARE(folderSnapshot(stickHost(QStringLiteral("quendal.backup"))),
+            folderSnapshot(host(QStringLiteral("/tmp/backup"))));
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup.incomplete"))).exists());
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup.previous"))).exists());
     }

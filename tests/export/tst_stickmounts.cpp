@@ -59,8 +59,7 @@ private:
 
     void unmountStick()
     {
-        while (::umount2(QFile::encodeName(stickHost()).constData(), MNT_DETACH) == 0) {
-        }
+        while (::umount2(QFile::encodeName(stickHost()).constData(), MNT_DETACH) == 0) { }
     }
 
 private Q_SLOTS:
@@ -103,9 +102,10 @@ private Q_SLOTS:
         bool success = false;
         int fileIndex = -1;
         bool reseated = false;
-        connect(&worker, &TransferFiles::statusUpdate, &worker, [&](int code) { statuses << code; },
-            Qt::DirectConnection);
-        connect(&worker, &TransferFiles::successDialog, &worker, [&] { success = true; }, Qt::DirectConnection);
+        connect(
+            &worker, &TransferFiles::statusUpdate, &worker, [&](int code) { statuses << code; }, Qt::DirectConnection);
+        connect(
+            &worker, &TransferFiles::successDialog, &worker, [&] { success = true; }, Qt::DirectConnection);
         connect(
             &worker, &TransferFiles::updateFileProgress, &worker,
             [&](int percent) {
@@ -168,8 +168,8 @@ private Q_SLOTS:
         const QByteArray previous = noise(600000, 30);
         QVERIFY(writeFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin"), previous));
         for (int i = 0; i < files; ++i)
-            QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mmc/d%1/f%2.bin").arg(i % 3).arg(i)),
-                noise(size, 31 + quint32(i))));
+            QVERIFY(writeFile(
+                host(QStringLiteral("/tmp/backup/mmc/d%1/f%2.bin").arg(i % 3).arg(i)), noise(size, 31 + quint32(i))));
         BackupRestoreThread thread;
         thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
         thread.start();
@@ -198,8 +198,7 @@ private Q_SLOTS:
         QVERIFY(::mount("tmpfs", QFile::encodeName(stickHost()).constData(), "tmpfs", 0, "size=1m") == 0);
         const QByteArray previous = noise(600000, 50);
         QVERIFY(writeFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin"), previous));
-        QVERIFY(::mount(nullptr, QFile::encodeName(stickHost()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                    "size=1m")
+        QVERIFY(::mount(nullptr, QFile::encodeName(stickHost()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m")
             == 0);
         QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mtd/a.bin")), noise(size, 51)));
         BackupRestoreThread thread;

@@ -51,8 +51,8 @@ int noteFlush(FileFaults::Step step, int fd, const char *)
         for (const QString &name : std::as_const(s_finalNames))
             existing += QFileInfo::exists(name) ? 1 : 0;
         s_flushes << QStringLiteral("file system, %1 final names").arg(existing);
-        const bool failing = s_failing == QLatin1String("file system")
-            || (s_failing == QLatin1String("names") && existing > 0);
+        const bool failing =
+            s_failing == QLatin1String("file system") || (s_failing == QLatin1String("names") && existing > 0);
         return failing ? EIO : 0;
     }
     if (step == FileFaults::Step::FlushFolder) {
@@ -69,19 +69,27 @@ struct Recorder {
     QList<int> filePercents;
     explicit Recorder(TransferFiles *worker)
     {
-        QObject::connect(worker, &TransferFiles::statusUpdate, worker,
+        QObject::connect(
+            worker, &TransferFiles::statusUpdate, worker,
             [this](int code) { events << QStringLiteral("status %1").arg(code); }, Qt::DirectConnection);
-        QObject::connect(worker, &TransferFiles::updateProgress, worker,
-            [this](int percent, const QString &text) { events << QStringLiteral("progress %1 %2").arg(percent).arg(text); },
+        QObject::connect(
+            worker, &TransferFiles::updateProgress, worker,
+            [this](int percent, const QString &text) {
+                events << QStringLiteral("progress %1 %2").arg(percent).arg(text);
+            },
             Qt::DirectConnection);
-        QObject::connect(worker, &TransferFiles::cancelDialog, worker, [this] { events << QStringLiteral("cancel"); },
+        QObject::connect(
+            worker, &TransferFiles::cancelDialog, worker, [this] { events << QStringLiteral("cancel"); },
             Qt::DirectConnection);
-        QObject::connect(worker, &TransferFiles::successDialog, worker,
+        QObject::connect(
+            worker, &TransferFiles::successDialog, worker,
             [this](const QString &text) { events << QStringLiteral("success ") + text; }, Qt::DirectConnection);
-        QObject::connect(worker, &TransferFiles::finished, worker, [this] { events << QStringLiteral("finished"); },
+        QObject::connect(
+            worker, &TransferFiles::finished, worker, [this] { events << QStringLiteral("finished"); },
             Qt::DirectConnection);
-        QObject::connect(worker, &TransferFiles::updateFileProgress, worker,
-            [this](int percent) { filePercents << percent; }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &TransferFiles::updateFileProgress, worker, [this](int percent) { filePercents << percent; },
+            Qt::DirectConnection);
     }
     QStringList tail(int n) const { return events.mid(events.size() - n); }
     bool hasSuccess() const
@@ -229,8 +237,9 @@ private Q_SLOTS:
         worker->startTransferring();
 
         QCOMPARE(stickFiles(),
-            (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"), QStringLiteral("Patients/Bella_2/empty.jpg"),
-                QStringLiteral("Unassigned/my_clip_1.mp4"), QStringLiteral("quendal-names.txt")}));
+            (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"),
+                QStringLiteral("Patients/Bella_2/empty.jpg"), QStringLiteral("Unassigned/my_clip_1.mp4"),
+                QStringLiteral("quendal-names.txt")}));
         // The names that are not the unit's own, each with the unit's.
         QCOMPARE(recordLines(),
             (QStringList{QStringLiteral("Patients/Bella_2\tPatients/Bella 2"),
@@ -238,12 +247,14 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"))), a);
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/empty.jpg"))), b);
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/my_clip_1.mp4"))), c);
-        QCOMPARE(recorder.events.first(),
-            QStringLiteral("progress 5 transferring image to USB scan_0001.jpg (1 of 3)..."));
-        QVERIFY(recorder.events.contains(QStringLiteral("progress 71 transferring video to USB my clip 1.mp4 (3 of 3)...")));
-        QCOMPARE(recorder.tail(5), (QStringList{QStringLiteral("progress 100 Complete."),
-                                       QStringLiteral("success Transferred 3 file(s) to USB."), QStringLiteral("status 0"),
-                                       QStringLiteral("cancel"), QStringLiteral("finished")}));
+        QCOMPARE(
+            recorder.events.first(), QStringLiteral("progress 5 transferring image to USB scan_0001.jpg (1 of 3)..."));
+        QVERIFY(recorder.events.contains(
+            QStringLiteral("progress 71 transferring video to USB my clip 1.mp4 (3 of 3)...")));
+        QCOMPARE(recorder.tail(5),
+            (QStringList{QStringLiteral("progress 100 Complete."),
+                QStringLiteral("success Transferred 3 file(s) to USB."), QStringLiteral("status 0"),
+                QStringLiteral("cancel"), QStringLiteral("finished")}));
         // Per file: 0 first, rising, 100 last.
         QCOMPARE(recorder.filePercents.count(0), 3);
         QCOMPARE(recorder.filePercents.last(), 100);
@@ -261,9 +272,10 @@ private Q_SLOTS:
         std::unique_ptr<TransferFiles> worker(usbWorker({}));
         Recorder recorder(worker.get());
         worker->startTransferring();
-        QCOMPARE(recorder.events, (QStringList{QStringLiteral("progress 100 Complete."),
-                                      QStringLiteral("success Transferred 0 file(s) to USB."), QStringLiteral("status 0"),
-                                      QStringLiteral("cancel"), QStringLiteral("finished")}));
+        QCOMPARE(recorder.events,
+            (QStringList{QStringLiteral("progress 100 Complete."),
+                QStringLiteral("success Transferred 0 file(s) to USB."), QStringLiteral("status 0"),
+                QStringLiteral("cancel"), QStringLiteral("finished")}));
     }
 
     // A stop during the second of three files lets it finish; the third is
@@ -274,12 +286,15 @@ private Q_SLOTS:
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
         int fileIndex = -1;
-        connect(worker.get(), &TransferFiles::updateFileProgress, worker.get(), [&](int percent) {
-            if (percent == 0)
-                ++fileIndex;
-            else if (fileIndex == 1)
-                worker->stopTransfer(); // as the GUI thread would, mid-copy
-        }, Qt::DirectConnection);
+        connect(
+            worker.get(), &TransferFiles::updateFileProgress, worker.get(),
+            [&](int percent) {
+                if (percent == 0)
+                    ++fileIndex;
+                else if (fileIndex == 1)
+                    worker->stopTransfer(); // as the GUI thread would, mid-copy
+            },
+            Qt::DirectConnection);
         worker->startTransferring();
         QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Unassigned/f0.jpg"), QStringLiteral("Unassigned/f1.jpg")}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/f1.jpg"))), readFile(m_env->hostPath(files.at(1))));
@@ -318,12 +333,15 @@ private Q_SLOTS:
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
         bool pulled = false;
-        connect(worker.get(), &TransferFiles::updateFileProgress, worker.get(), [&](int percent) {
-            if (percent > 0 && percent < 100 && !pulled) {
-                pulled = true;
-                m_stick->unplug(QStringLiteral("/dev/sda1"));
-            }
-        }, Qt::DirectConnection);
+        connect(
+            worker.get(), &TransferFiles::updateFileProgress, worker.get(),
+            [&](int percent) {
+                if (percent > 0 && percent < 100 && !pulled) {
+                    pulled = true;
+                    m_stick->unplug(QStringLiteral("/dev/sda1"));
+                }
+            },
+            Qt::DirectConnection);
         worker->startTransferring();
         QVERIFY(pulled);
         QVERIFY(!recorder.hasSuccess());
@@ -699,13 +717,14 @@ private Q_SLOTS:
         Recorder recorder(worker.get());
         worker->startTransferring();
         QCOMPARE(stickFiles(),
-            (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"), QStringLiteral("Patients/Bella_2/scan_0001.dcm"),
-                QStringLiteral("quendal-names.txt")}));
+            (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"),
+                QStringLiteral("Patients/Bella_2/scan_0001.dcm"), QStringLiteral("quendal-names.txt")}));
         QCOMPARE(recordLines(),
             (QStringList{QStringLiteral("Patients/Bella_2\tPatients/Bella 2"),
                 QStringLiteral("Patients/Bella_2/clip_0001.dcm\tPatients/Bella 2/clip_0001.mp4"),
                 QStringLiteral("Patients/Bella_2/scan_0001.dcm\tPatients/Bella 2/scan_0001.jpg")}));
-        QVERIFY(recorder.events.contains(QStringLiteral("progress 57 Converting video to DICOM clip_0001.mp4 (2 of 2)...")));
+        QVERIFY(recorder.events.contains(
+            QStringLiteral("progress 57 Converting video to DICOM clip_0001.mp4 (2 of 2)...")));
         QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 2 file(s) to USB."));
 
         const QString bare = m_env->dataPath(QStringLiteral("Unassigned/bare.jpg"));
@@ -751,10 +770,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("stickName"); // the first one's on the stick
-        QTest::newRow("Rex. then Rex_") << "Rex." << "Rex_" << "Rex_";
-        QTest::newRow("Rex_ then Rex.") << "Rex_" << "Rex." << "Rex_";
-        QTest::newRow("Rex? then Rex*") << "Rex?" << "Rex*" << "Rex_";
-        QTest::newRow("Rex Smith then Rex_Smith") << "Rex Smith" << "Rex_Smith" << "Rex_Smith";
+        QTest::newRow("Rex. then Rex_") << "Rex."
+                                        << "Rex_"
+                                        << "Rex_";
+        QTest::newRow("Rex_ then Rex.") << "Rex_"
+                                        << "Rex."
+                                        << "Rex_";
+        QTest::newRow("Rex? then Rex*") << "Rex?"
+                                        << "Rex*"
+                                        << "Rex_";
+        QTest::newRow("Rex Smith then Rex_Smith") << "Rex Smith"
+                                                  << "Rex_Smith"
+                                                  << "Rex_Smith";
     }
     void patientsOfOneStickNameStayApartAcrossRuns()
     {

@@ -63,8 +63,8 @@ class TestUsbStick : public QObject
     bool plant(const QString &relative, const QString &unitRelative = QString()) const
     {
         QDir().mkpath(QFileInfo(stick(relative)).absolutePath());
-        return QFile::link(host(kUnit) + (unitRelative.isEmpty() ? QString() : QLatin1Char('/') + unitRelative),
-            stick(relative));
+        return QFile::link(
+            host(kUnit) + (unitRelative.isEmpty() ? QString() : QLatin1Char('/') + unitRelative), stick(relative));
     }
     QStringList topOfStick() const
     {
@@ -112,11 +112,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("to"); // below the unit's folder
-        QTest::newRow("temporary") << ".logs.tmp" << "";
-        QTest::newRow("set aside") << ".logs.old" << "";
-        QTest::newRow("the folder's name") << "logs" << "";
-        QTest::newRow("a file of the previous copy") << "logs/power.log" << "settings.ini";
-        QTest::newRow("a folder of the previous copy") << "logs/crash" << "";
+        QTest::newRow("temporary") << ".logs.tmp"
+                                   << "";
+        QTest::newRow("set aside") << ".logs.old"
+                                   << "";
+        QTest::newRow("the folder's name") << "logs"
+                                           << "";
+        QTest::newRow("a file of the previous copy") << "logs/power.log"
+                                                     << "settings.ini";
+        QTest::newRow("a folder of the previous copy") << "logs/crash"
+                                                       << "";
     }
     void copyTreeReplacesTheFolderWholeAndNeverFollowsALink()
     {
@@ -143,7 +148,8 @@ private Q_SLOTS:
         QVERIFY(write(host(kSource + QStringLiteral("/Rex./x.txt")), "dot"));
         QVERIFY(write(host(kSource + QStringLiteral("/X.log")), "upper"));
         QVERIFY(write(host(kSource + QStringLiteral("/x.log")), "lower"));
-        QVERIFY(QFile::link(host(kUnit + QStringLiteral("/settings.ini")), host(kSource + QStringLiteral("/link.log"))));
+        QVERIFY(
+            QFile::link(host(kUnit + QStringLiteral("/settings.ini")), host(kSource + QStringLiteral("/link.log"))));
         QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), 0);
         QCOMPARE(folderSnapshot(stick(QStringLiteral("logs"))),
             (QStringList{"Rex_/", "Rex_/x.txt=dot", "X.log=upper", "a_b.log=colon", "x~2.log=lower"}));
@@ -155,7 +161,8 @@ private Q_SLOTS:
         FileFaults::setHook(&stickRunsFull);
         QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), ENOSPC);
         QCOMPARE(topOfStick(), QStringList{QStringLiteral("logs")});
-        QCOMPARE(folderSnapshot(stick(QStringLiteral("logs"))), QStringList{QStringLiteral("old.txt=an earlier export")});
+        QCOMPARE(
+            folderSnapshot(stick(QStringLiteral("logs"))), QStringList{QStringLiteral("old.txt=an earlier export")});
     }
 
     // The header only into a new file; never through a link, to a file of
@@ -200,8 +207,8 @@ private Q_SLOTS:
         const auto flushed = std::find_if(calls.cbegin(), calls.cend(),
             [&log](const FlushRecorder::Flush &flush) { return !flush.folder && !flush.medium && flush.path == log; });
         QVERIFY2(flushed != calls.cend(), qPrintable(log));
-        const bool mediumFlushed = std::any_of(calls.cbegin(), calls.cend(),
-            [](const FlushRecorder::Flush &flush) { return flush.medium; });
+        const bool mediumFlushed =
+            std::any_of(calls.cbegin(), calls.cend(), [](const FlushRecorder::Flush &flush) { return flush.medium; });
         QCOMPARE(mediumFlushed, before.isEmpty());
     }
 
@@ -218,23 +225,43 @@ private Q_SLOTS:
         QTest::addColumn<int>("error"); // -1: any failure
         QTest::addColumn<QStringList>("visit"); // the entries of "visit" afterwards
         const QStringList all{"Other.jpg=", "inner/", "inner/unit -> UNIT", "scan.jpg="};
-        QTest::newRow("remove through a link") << "remove" << "/media/sda1/linked/settings.ini" << "" << "" << -1 << all;
-        QTest::newRow("remove a link") << "remove" << "/media/sda1/visit/inner/unit" << "" << "" << 0
-                                       << QStringList{"Other.jpg=", "inner/", "scan.jpg="};
-        QTest::newRow("remove a folder holding a link") << "remove" << "/media/sda1/visit/inner" << "" << "" << 0
-                                                        << QStringList{"Other.jpg=", "scan.jpg="};
-        QTest::newRow("remove the stick itself") << "remove" << "/media/sda1" << "" << "" << EINVAL << all;
-        QTest::newRow("remove beside the stick") << "remove" << "/home/root/unit/settings.ini" << "" << "" << EINVAL
-                                                 << all;
-        QTest::newRow("rename through a link") << "rename" << "/media/sda1/linked" << "settings.ini" << "moved.ini" << -1
-                                               << all;
-        QTest::newRow("rename onto another entry, case aside")
-            << "rename" << "/media/sda1/visit" << "scan.jpg" << "other.jpg" << EEXIST << all;
+        QTest::newRow("remove through a link") << "remove"
+                                               << "/media/sda1/linked/settings.ini"
+                                               << ""
+                                               << "" << -1 << all;
+        QTest::newRow("remove a link") << "remove"
+                                       << "/media/sda1/visit/inner/unit"
+                                       << ""
+                                       << "" << 0 << QStringList{"Other.jpg=", "inner/", "scan.jpg="};
+        QTest::newRow("remove a folder holding a link") << "remove"
+                                                        << "/media/sda1/visit/inner"
+                                                        << ""
+                                                        << "" << 0 << QStringList{"Other.jpg=", "scan.jpg="};
+        QTest::newRow("remove the stick itself") << "remove"
+                                                 << "/media/sda1"
+                                                 << ""
+                                                 << "" << EINVAL << all;
+        QTest::newRow("remove beside the stick") << "remove"
+                                                 << "/home/root/unit/settings.ini"
+                                                 << ""
+                                                 << "" << EINVAL << all;
+        QTest::newRow("rename through a link") << "rename"
+                                               << "/media/sda1/linked"
+                                               << "settings.ini"
+                                               << "moved.ini" << -1 << all;
+        QTest::newRow("rename onto another entry, case aside") << "rename"
+                                                               << "/media/sda1/visit"
+                                                               << "scan.jpg"
+                                                               << "other.jpg" << EEXIST << all;
         QTest::newRow("rename to a name FAT refuses")
-            << "rename" << "/media/sda1/visit" << "scan.jpg" << "a:b." << 0
-            << QStringList{"Other.jpg=", "a_b_=", "inner/", "inner/unit -> UNIT"};
-        QTest::newRow("rename out of the folder")
-            << "rename" << "/media/sda1/visit" << "../scan.jpg" << "x.jpg" << EINVAL << all;
+            << "rename"
+            << "/media/sda1/visit"
+            << "scan.jpg"
+            << "a:b." << 0 << QStringList{"Other.jpg=", "a_b_=", "inner/", "inner/unit -> UNIT"};
+        QTest::newRow("rename out of the folder") << "rename"
+                                                  << "/media/sda1/visit"
+                                                  << "../scan.jpg"
+                                                  << "x.jpg" << EINVAL << all;
     }
     void removeAndRenameKeepToTheStick()
     {
@@ -250,14 +277,14 @@ private Q_SLOTS:
         QVERIFY(plant(QStringLiteral("linked")));
         const QStringList unit = folderSnapshot(host(kUnit));
         const UsbStick handle = UsbStick::named(QString());
-        const int got =
-            operation == QLatin1String("remove") ? handle.remove(path) : handle.rename(path, name, newName);
+        const int got = operation == QLatin1String("remove") ? handle.remove(path) : handle.rename(path, name, newName);
         if (error < 0)
             QVERIFY(got != 0);
         else
             QCOMPARE(got, error);
         QCOMPARE(folderSnapshot(host(kUnit)), unit);
-        QCOMPARE(folderSnapshot(stick(QStringLiteral("visit"))), visit.replaceInStrings(QStringLiteral("UNIT"), host(kUnit)));
+        QCOMPARE(folderSnapshot(stick(QStringLiteral("visit"))),
+            visit.replaceInStrings(QStringLiteral("UNIT"), host(kUnit)));
     }
 
     // The drive pulled and its mount folder left behind (a folder of the

@@ -33,8 +33,9 @@ namespace {
 constexpr int kRunGuardMs = 300000;
 const QString kBackup = QStringLiteral("quendal.backup");
 const QString kFull = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
-const QString kReadOnly = QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only "
-                                         "or damaged. Check it on a PC.");
+const QString kReadOnly =
+    QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only "
+                   "or damaged. Check it on a PC.");
 const QString kNoBackupLeft =
     QStringLiteral("The previous backup was removed to make room: the stick holds no backup now.");
 
@@ -137,8 +138,7 @@ int sweepHook(FileFaults::Step step, int fd, const char *name)
     // and the stick cut after.
     if (s_sweep.flushFirst)
         ::syncfs(s_sweep.medium);
-    s_sweep.cut =
-        s_sweep.allButTheTopFolder ? s_sweep.stick->cutWithAllButTheTopFolderWritten() : s_sweep.stick->cut();
+    s_sweep.cut = s_sweep.allButTheTopFolder ? s_sweep.stick->cutWithAllButTheTopFolderWritten() : s_sweep.stick->cut();
     if (!s_sweep.cut)
         s_sweep.cutError = s_sweep.stick->error();
     return 0;
@@ -231,7 +231,8 @@ private:
             && ::fsync(disk) == 0;
         ::close(disk);
         return written
-            && ::mount(QFile::encodeName(device).constData(), QFile::encodeName(stick()).constData(), "vfat", 0, nullptr)
+            && ::mount(
+                   QFile::encodeName(device).constData(), QFile::encodeName(stick()).constData(), "vfat", 0, nullptr)
             == 0;
     }
 
@@ -410,8 +411,8 @@ private Q_SLOTS:
                         continue;
                     // A cut during the copy finds nothing of the copy's on
                     // the medium unless it was flushed there first.
-                    const bool copying = kind.key() == int(FileFaults::Step::Create)
-                        || kind.key() == int(FileFaults::Step::Write);
+                    const bool copying =
+                        kind.key() == int(FileFaults::Step::Create) || kind.key() == int(FileFaults::Step::Write);
                     for (const bool flushFirst : {false, true}) {
                         if (copying && !flushFirst)
                             continue;

@@ -12,9 +12,9 @@
 
 #include "FatStick.h"
 #include "FileFaultSteps.h"
+#include "FolderListing.h"
 #include "StickNameRecord.h"
 #include "StickNames.h"
-#include "FolderListing.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 
@@ -47,7 +47,6 @@ int cutAtStep(FileFaults::Step step, int, const char *)
     s_steps << step;
     return 0;
 }
-
 
 struct Outcome {
     QList<int> statuses;
@@ -230,7 +229,8 @@ private Q_SLOTS:
             << QStringList{kRex, QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Tom.../S1/a.jpg"),
                    QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("Patients/Zoe: \"1?\"/S1/a.jpg")}
             << QStringList{kRex, QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("Patients/Tom___/S1/a.jpg"),
-                   QStringLiteral("Patients/Rex_~2/S1/a.jpg"), QStringLiteral("Patients/Zoe:_\"1?\"/S1/a.jpg")
+                   QStringLiteral("Patients/Rex_~2/S1/a.jpg"),
+                   QStringLiteral("Patients/Zoe:_\"1?\"/S1/a.jpg")
                        .replace(QLatin1Char(':'), QLatin1Char('_'))
                        .replace(QLatin1Char('"'), QLatin1Char('_'))
                        .replace(QLatin1Char('?'), QLatin1Char('_'))};
@@ -273,8 +273,8 @@ private Q_SLOTS:
         }
         const QStringList paths = store(files, 600);
         for (int i = 0; i < paths.size(); ++i) {
-            wanted.insert((backup ? QStringLiteral("quendal.backup/") : QString()) + expected.at(i),
-                readFile(host(paths.at(i))));
+            wanted.insert(
+                (backup ? QStringLiteral("quendal.backup/") : QString()) + expected.at(i), readFile(host(paths.at(i))));
             placed.insert(expected.at(i), files.at(i));
         }
         if (backup) {
@@ -287,9 +287,11 @@ private Q_SLOTS:
         QMap<QString, QByteArray> medium = onTheMedium();
         // The record of the names that are not the unit's own, beside the
         // files.
-        const QString recordPath = (backup ? QStringLiteral("quendal.backup/") : QString()) + StickNameRecord::fileName();
+        const QString recordPath =
+            (backup ? QStringLiteral("quendal.backup/") : QString()) + StickNameRecord::fileName();
         const StickNameRecord record = StickNameRecord::parse(medium.take(recordPath));
-        QVERIFY2(record == recordFor(placed), qPrintable(describe(record) + QStringLiteral(" / ") + describe(recordFor(placed))));
+        QVERIFY2(record == recordFor(placed),
+            qPrintable(describe(record) + QStringLiteral(" / ") + describe(recordFor(placed))));
         QCOMPARE(medium.keys(), wanted.keys());
         for (auto file = wanted.cbegin(); file != wanted.cend(); ++file)
             QVERIFY2(medium.value(file.key()) == file.value(), qPrintable(file.key()));
@@ -308,7 +310,8 @@ private Q_SLOTS:
         QTest::newRow("aliases of a PC's folders")
             << QStringList{"Patients/R ex/S1/x.jpg", "Patients/Re x/S1/A.jpg"}
             << QList<QStringList>{{"Patients/Rex/S1/a.jpg", "Patients/REX/S1/A.jpg"}}
-            << QStringList{"Patients/Rex/S1/a.jpg=Patients/Rex/S1/a.jpg", "Patients/REX~3/S1/A.jpg=Patients/REX/S1/A.jpg"};
+            << QStringList{
+                   "Patients/Rex/S1/a.jpg=Patients/Rex/S1/a.jpg", "Patients/REX~3/S1/A.jpg=Patients/REX/S1/A.jpg"};
         QTest::newRow("aliases of a PC's files")
             << QStringList{"Unassigned/s can.jpg", "Unassigned/sca n.jpg"}
             << QList<QStringList>{{"Unassigned/scan.jpg", "Unassigned/SCAN.jpg"}}
@@ -317,10 +320,12 @@ private Q_SLOTS:
             << QStringList()
             << QList<QStringList>{{"Patients/Rex./S1/a.jpg"}, {"Patients/Rex_/S1/a.jpg"},
                    {"Patients/Rex_/S1/a.jpg", "Patients/Rex./S1/a.jpg"}}
-            << QStringList{"Patients/Rex_/S1/a.jpg=Patients/Rex./S1/a.jpg", "Patients/Rex_~2/S1/a.jpg=Patients/Rex_/S1/a.jpg"};
-        QTest::newRow("Rex? then Rex*")
-            << QStringList() << QList<QStringList>{{"Patients/Rex?/S1/a.jpg"}, {"Patients/Rex*/S1/a.jpg"}}
-            << QStringList{"Patients/Rex_/S1/a.jpg=Patients/Rex?/S1/a.jpg", "Patients/Rex_~2/S1/a.jpg=Patients/Rex*/S1/a.jpg"};
+            << QStringList{
+                   "Patients/Rex_/S1/a.jpg=Patients/Rex./S1/a.jpg", "Patients/Rex_~2/S1/a.jpg=Patients/Rex_/S1/a.jpg"};
+        QTest::newRow("Rex? then Rex*") << QStringList()
+                                        << QList<QStringList>{{"Patients/Rex?/S1/a.jpg"}, {"Patients/Rex*/S1/a.jpg"}}
+                                        << QStringList{"Patients/Rex_/S1/a.jpg=Patients/Rex?/S1/a.jpg",
+                                               "Patients/Rex_~2/S1/a.jpg=Patients/Rex*/S1/a.jpg"};
         QTest::newRow("Rex Smith then Rex_Smith")
             << QStringList() << QList<QStringList>{{"Patients/Rex Smith/S1/a.jpg"}, {"Patients/Rex_Smith/S1/a.jpg"}}
             << QStringList{"Patients/Rex_Smith/S1/a.jpg=Patients/Rex Smith/S1/a.jpg",
@@ -356,7 +361,8 @@ private Q_SLOTS:
         pullAndLook();
         QMap<QString, QByteArray> medium = onTheMedium();
         const StickNameRecord record = StickNameRecord::parse(medium.take(StickNameRecord::fileName()));
-        QVERIFY2(record == recordFor(placed), qPrintable(describe(record) + QStringLiteral(" / ") + describe(recordFor(placed))));
+        QVERIFY2(record == recordFor(placed),
+            qPrintable(describe(record) + QStringLiteral(" / ") + describe(recordFor(placed))));
         QCOMPARE(medium.keys(), wanted.keys());
         for (auto file = wanted.cbegin(); file != wanted.cend(); ++file)
             QVERIFY2(medium.value(file.key()) == file.value(), qPrintable(file.key()));
@@ -371,7 +377,8 @@ private Q_SLOTS:
         const UsbStick stick = UsbStick::named(QString());
         QByteArray lines;
         for (int i = 0; i < 3; ++i) {
-            const QByteArray line = QByteArray("12:0") + QByteArray::number(i) + " battery 8" + QByteArray::number(i) + "%\n";
+            const QByteArray line =
+                QByteArray("12:0") + QByteArray::number(i) + " battery 8" + QByteArray::number(i) + "%\n";
             QCOMPARE(stick.append(QStringLiteral("power.log"), "time level\n", line), 0);
             lines += line;
         }
@@ -465,7 +472,10 @@ private Q_SLOTS:
         }
         std::sort(cuts.begin(), cuts.end());
         for (const int cut : std::as_const(cuts)) {
-            const QString at = QStringLiteral("cut before step %1 of %2 (%3)").arg(cut).arg(run.size()).arg(QLatin1String(stepName(run.at(cut))));
+            const QString at = QStringLiteral("cut before step %1 of %2 (%3)")
+                                   .arg(cut)
+                                   .arg(run.size())
+                                   .arg(QLatin1String(stepName(run.at(cut))));
             cleanup();
             init();
             const QMap<QString, QByteArray> earlier = store(10);
@@ -485,10 +495,11 @@ private Q_SLOTS:
             for (auto name = newer.cbegin(); name != newer.cend(); ++name) {
                 const QByteArray held = medium.value(name.key());
                 QVERIFY2(held == name.value() || (!success && held == earlier.value(name.key())),
-                    qPrintable(QStringLiteral("%1: %2 holds %3 bytes, %4")
-                                   .arg(at, name.key())
-                                   .arg(held.size())
-                                   .arg(success ? QStringLiteral("after a success") : QStringLiteral("after a failure"))));
+                    qPrintable(
+                        QStringLiteral("%1: %2 holds %3 bytes, %4")
+                            .arg(at, name.key())
+                            .arg(held.size())
+                            .arg(success ? QStringLiteral("after a success") : QStringLiteral("after a failure"))));
             }
         }
     }
