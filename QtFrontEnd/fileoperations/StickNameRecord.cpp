@@ -1,12 +1,35 @@
 #include "StickNameRecord.h"
 
+#include <QStringDecoder>
+
 namespace {
 const char kHeader[] = "# Names below this folder that differ from the names on the scanner.\n"
                        "# A USB stick cannot hold every name the scanner can (\"Rex.\" is written \"Rex_\"),\n"
                        "# and names that would meet on the stick get a number (\"REX~2\").\n"
                        "# Each line: the path here, a tab, the path on the scanner it stands for.\n"
                        "# The scanner reads this file to keep each patient's files apart: keep it.\n"
-                       "# In a path, \\\\ is a backslash, \\t a tab, \\n and \\r line breaks.\n";
+                       "# In a path, \\\\ is a backslash, \\t a tab, \\n and \\r line breaks.\n"
+                       "# The last line counts and sums the lines: the scanner trusts a list changed by hand\n"
+                       "# only for what it can check, and gives a name in doubt a new one.\n";
+
+// The record's last line: how many lines it has, and their sum (FNV-1a, 64
+// bits, over each line's bytes with its line break), which a line lost or
+// changed would not match.
+QByteArray lastLine(int lines, quint64 sum)
+{
+    return QByteArrayLiteral("# end: ") + QByteArray::number(lines) + QByteArrayLiteral(" lines, check ")
+        + QByteArray::number(sum, 16).rightJustified(16, '0') + '\n';
+}
+
+void addToSum(quint64 &sum, QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        sum ^= quint8(byte);
+        sum *= 0x100000001b3ULL;
+    }
+}
+
+constexpr quint64 kSumStart = 0xcbf29ce484222325ULL;
 
 QString escaped(const QString &path)
 {
@@ -52,29 +75,68 @@ QString StickNameRecord::fileName()
     return QStringLiteral("quendal-names.txt");
 }
 
-StickNameRecord StickNameRecord::parse(const QByteArray &text)
+StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
 {
     StickNameRecord record;
-    for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-        if (line.isEmpty() || line.startsWith('#'))
+    record.m_whole = false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Decoded only to learn whether it is UTF-8; the lines are read as bytes.
+    const QString decoded = utf8(text);
+    Q_UNUSED(decoded)
+    const bool isText = !utf8.hasError() && !text.contains('\0');
+    if (readable)
+        *readable = isText;
+    if (!isText)
+        return record;
+    // A byte-order mark a PC editor put before the first line.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    int lines = 0;
+    bool allRecordLines = true;
+    quint64 sum = kSumStart;
+    QByteArray last;
+    for (const QByteArray &raw : body.split('\n')) {
+        if (raw.isEmpty())
             continue;
+        if (!last.isEmpty()) {
+            // A line after the last one: it does not end the record.
+            last.clear();
+            allRecordLines = false;
+        }
+        if (raw.startsWith("# end: ")) {
+            last = raw + '\n';
+            continue;
+        }
+        if (raw.startsWith('#'))
+            continue;
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
         const QList<QByteArray> fields = line.split('\t');
         QString stickPath;
         QString unitPath;
         if (fields.size() == 2 && unescaped(QString::fromUtf8(fields.at(0)), &stickPath)
-            && unescaped(QString::fromUtf8(fields.at(1)), &unitPath))
+            && unescaped(QString::fromUtf8(fields.at(1)), &unitPath)) {
             record.set(stickPath, unitPath);
+            ++lines;
+            addToSum(sum, raw);
+            addToSum(sum, "\n");
+        } else {
+            allRecordLines = false;
+        }
     }
+    record.m_whole = allRecordLines && last == lastLine(lines, sum);
     return record;
 }
 
 QByteArray StickNameRecord::text() const
 {
     QByteArray text(kHeader);
-    for (auto line = m_unitPaths.cbegin(); line != m_unitPaths.cend(); ++line)
-        text += (escaped(line.key()) + QLatin1Char('\t') + escaped(line.value()) + QLatin1Char('\n')).toUtf8();
-    return text;
+    quint64 sum = kSumStart;
+    for (auto line = m_unitPaths.cbegin(); line != m_unitPaths.cend(); ++line) {
+        const QByteArray bytes =
+            (escaped(line.key()) + QLatin1Char('\t') + escaped(line.value()) + QLatin1Char('\n')).toUtf8();
+        addToSum(sum, bytes);
+        text += bytes;
+    }
+    return text + lastLine(int(m_unitPaths.size()), sum);
 }
 
 QString StickNameRecord::unitPathOf(const QString &stickPath) const

@@ -35,6 +35,8 @@ QString extensionOf(const QString &name)
 StickPlan::StickPlan(Listing listing, Lookup lookup, StickNameRecord record)
     : m_listing(std::move(listing)), m_lookup(std::move(lookup)), m_record(std::move(record))
 {
+    for (const QString &stickPath : m_record.stickPaths())
+        m_claims.insert(StickNames::key(stickPath), m_record.unitPathOf(stickPath));
 }
 
 QList<StickPlan::Level> StickPlan::foldersOf(const QString &relativePath)
@@ -82,7 +84,8 @@ StickPlan::Folder &StickPlan::folderAt(const QString &folderPath)
     return folder;
 }
 
-QString StickPlan::heldFor(const QString &folderPath, Folder &folder, const Level &level, const QString &plain) const
+QString StickPlan::heldFor(
+    const QString &folderPath, Folder &folder, const Level &level, const QString &plain, bool isFolder)
 {
     // An entry of the folder under exactly that spelling, not yet given to
     // another entry of this run.
@@ -93,14 +96,55 @@ QString StickPlan::heldFor(const QString &folderPath, Folder &folder, const Leve
     };
     for (const QString &stickPath : m_record.stickPathsOf(level.unitPath)) {
         const QString name = lastPart(stickPath);
-        if (parentOf(stickPath) == folderPath && extensionOf(name) == extensionOf(plain) && listed(name))
+        // Only a name the rule gives this entry: a line no run of ours
+        // could have written (crafted, or a PC's edit) points at another
+        // entry's name.
+        if (parentOf(stickPath) == folderPath && StickNames::isSpellingOf(name, plain, isFolder)
+            && extensionOf(name) == extensionOf(plain) && listed(name))
             return name;
     }
-    // A name the record does not list is the unit's own name for its entry.
+    // A name the record gives no other entry is the unit's own name for its
+    // entry, where the record is whole or no other entry of the unit could
+    // have that name.
     const QString own = lastPart(level.unitPath);
-    if (plain == own && m_record.unitPathOf(joined(folderPath, own)).isEmpty() && listed(own))
-        return own;
-    return QString();
+    if (plain != own || !listed(own))
+        return QString();
+    for (const QString &claim : m_claims.values(StickNames::key(joined(folderPath, own)))) {
+        if (claim != level.unitPath)
+            return QString();
+    }
+    if (!m_record.isWhole() && hasRival(level, own, isFolder))
+        return QString();
+    return own;
+}
+
+bool StickPlan::hasRival(const Level &level, const QString &name, bool isFolder)
+{
+    if (!m_unitListing)
+        return false;
+    const QString unitFolder = parentOf(level.unitPath);
+    auto folder = m_unitFolders.find(unitFolder);
+    if (folder == m_unitFolders.end()) {
+        UnitFolder listed;
+        listed.entries = m_unitListing(unitFolder);
+        for (const UnitEntry &entry : std::as_const(listed.entries))
+            listed.byKey.insert(StickNames::key(StickNames::stickName(entry.wanted)), entry.name);
+        folder = m_unitFolders.insert(unitFolder, listed);
+    }
+    const QString own = lastPart(level.unitPath);
+    for (const QString &other : folder->byKey.values(StickNames::key(name))) {
+        if (other != own)
+            return true;
+    }
+    // A numbered name ("Rex_~2") is another's where another entry's name
+    // numbered so would be it.
+    if (!name.contains(QLatin1Char('~')))
+        return false;
+    for (const UnitEntry &entry : std::as_const(folder->entries)) {
+        if (entry.name != own && StickNames::isSpellingOf(name, StickNames::stickName(entry.wanted), isFolder))
+            return true;
+    }
+    return false;
 }
 
 QString StickPlan::name(const QString &folderPath, const Level &level, bool isFolder)
@@ -111,6 +155,8 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
     if (const auto given = folder.given.constFind(identity); given != folder.given.cend())
         return given.value();
     const QString plain = StickNames::stickName(level.name);
+    if (!m_contended && hasRival(level, plain, isFolder))
+        m_contended = true;
     const auto take = [&](const QString &name, bool isNewName) {
         folder.takenBy.insert(StickNames::key(name), identity);
         folder.given.insert(identity, name);
@@ -120,7 +166,7 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
             m_new.insert(path);
         return name;
     };
-    if (const QString held = heldFor(folderPath, folder, level, plain); !held.isEmpty())
+    if (const QString held = heldFor(folderPath, folder, level, plain, isFolder); !held.isEmpty())
         return take(held, false);
     const bool folderIsNew = m_new.contains(folderPath);
     for (int n = 1; n <= kMostSpellings; ++n) {
@@ -135,7 +181,7 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
     return QString();
 }
 
-StickNameRecord StickPlan::record() const
+StickNameRecord StickPlan::record(const std::function<bool(const QString &stickPath)> &made) const
 {
     StickNameRecord record = m_record;
     // Lines of names the stick no longer holds go: such a name is free for
@@ -160,11 +206,19 @@ StickNameRecord StickPlan::record() const
     }
     for (auto placed = m_placed.cbegin(); placed != m_placed.cend(); ++placed) {
         // Only a name that is not the unit's own name for the entry needs a
-        // line: inside a renamed folder, a file's own name does not.
-        if (lastPart(placed.key()) == lastPart(placed.value()))
+        // line: inside a renamed folder, a file's own name does not. A new
+        // name the run did not make is no name of the stick.
+        if (lastPart(placed.key()) == lastPart(placed.value())
+            || (made && m_new.contains(placed.key()) && !made(placed.key())))
             record.remove(placed.key());
         else
             record.set(placed.key(), placed.value());
     }
     return record;
+}
+
+bool StickPlan::recordChanges(bool present) const
+{
+    const StickNameRecord after = record();
+    return (present ? !(after == m_record) : !after.isEmpty()) || (m_contended && !m_record.isWhole());
 }

@@ -15,11 +15,39 @@
 
 namespace {
 // A stick in memory: its entries by folder, the aliases its lookup answers
-// to, and its names record.
+// to, and its names record; and the unit whose files go onto it (every
+// file a run exports is on the unit from then on).
 struct MemoryStick {
     QMap<QString, QStringList> entries;
     QMap<QString, QStringList> aliases;
     StickNameRecord record;
+    QSet<QString> unit;
+    // Whether the stick holds a record file (record: what it read as).
+    bool hasRecord = false;
+
+    // The entries of a folder of the unit, each wanting its name with
+    // blanks "_", as an export writes it.
+    QList<StickPlan::UnitEntry> unitEntries(const QString &folder) const
+    {
+        QSet<QString> names;
+        for (const QString &path : unit) {
+            const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+            if (path.startsWith(prefix))
+                names.insert(path.mid(prefix.size()).section(QLatin1Char('/'), 0, 0));
+        }
+        QList<StickPlan::UnitEntry> listed;
+        for (const QString &name : std::as_const(names))
+            listed.append({name, QString(name).replace(QLatin1Char(' '), QLatin1Char('_'))});
+        return listed;
+    }
+    void remove(const QString &path)
+    {
+        entries[path.section(QLatin1Char('/'), 0, -2)].removeAll(path.section(QLatin1Char('/'), -1));
+        for (auto folder = entries.begin(); folder != entries.end();) {
+            const bool below = folder.key() == path || folder.key().startsWith(path + QLatin1Char('/'));
+            folder = below ? entries.erase(folder) : std::next(folder);
+        }
+    }
 
     void add(const QString &path)
     {
@@ -47,9 +75,12 @@ struct MemoryStick {
 // stick paths, in the order of the files.
 QStringList exportOnto(MemoryStick &stick, const QStringList &files)
 {
+    for (const QString &file : files)
+        stick.unit.insert(file.startsWith(QLatin1String("dicom:")) ? file.mid(6) : file);
     StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); },
         [&stick](const QString &folder, const QString &name) { return stick.finds(folder, name); }, stick.record);
     plan.reserve(QString(), StickNameRecord::fileName());
+    plan.setUnitListing([&stick](const QString &folder) { return stick.unitEntries(folder); });
     QStringList placed;
     for (QString unitPath : files) {
         const bool dicom = unitPath.startsWith(QLatin1String("dicom:"));
@@ -65,9 +96,29 @@ QStringList exportOnto(MemoryStick &stick, const QStringList &files)
     }
     for (const QString &path : std::as_const(placed))
         stick.add(path);
-    stick.record = plan.record();
+    // Written, as a run writes it, where the stick needs it.
+    if (plan.recordChanges(stick.hasRecord)) {
+        stick.record = StickNameRecord::parse(plan.record().text());
+        stick.hasRecord = true;
+    }
     return placed;
 }
+
+// Which unit entry each stick path stands for, over runs: no path ever
+// holds files of two entries of the unit. The stick paths of the last run.
+struct Ledger {
+    QHash<QString, QString> patientOf; // a stick folder's key, to the unit folder whose files it holds
+    QString failure;
+    void note(const QString &unitPath, const QString &stickPath)
+    {
+        const QString unitFolder = unitPath.section(QLatin1Char('/'), 0, -2);
+        const QString stickFolder = StickNames::key(stickPath.section(QLatin1Char('/'), 0, -2));
+        const QString earlier = patientOf.value(stickFolder, unitFolder);
+        if (earlier != unitFolder && failure.isEmpty())
+            failure = QStringLiteral("%1 holds files of %2 and %3").arg(stickPath, earlier, unitFolder);
+        patientOf.insert(stickFolder, unitFolder);
+    }
+};
 } // namespace
 
 class TestStickPlan : public QObject
@@ -147,6 +198,7 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, runs);
         QFETCH(QStringList, lastRun);
         MemoryStick stick;
+        stick.record = StickNameRecord::parse(QByteArray());
         QSet<QString> pcPaths;
         for (const QString &made : pcMade) {
             const QString path = made.section(QLatin1Char('|'), 0, 0);
@@ -211,6 +263,136 @@ private Q_SLOTS:
         QCOMPARE(StickNameRecord::parse("a\tb\nc\n\\q\td\ne\tf\tg\nh_\th?\n").stickPaths(), (QStringList{"a", "h_"}));
     }
 
+    // A record lost or damaged between two runs, on a unit that holds
+    // "Rex." and "Rex_": the stick's "Rex_" holds Rex.'s files, and nothing
+    // whole says so. Rex_ never takes that folder; Rex. takes it again only
+    // where a line for it can still be read as one the rule gives it.
+    void aNameInDoubtIsNeverTaken_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("rexAgain"); // where Rex.'s next file goes
+        QTest::newRow("deleted") << "deleted"
+                                 << "Patients/Rex_~3/S1/c.jpg";
+        QTest::newRow("cut short") << "cut short"
+                                   << "Patients/Rex_/S1/c.jpg";
+        QTest::newRow("a line removed by hand") << "line removed"
+                                                << "Patients/Rex_~3/S1/c.jpg";
+        QTest::newRow("a line in another case") << "other case"
+                                                << "Patients/Rex_~3/S1/c.jpg";
+        QTest::newRow("written before records were whole") << "old form"
+                                                           << "Patients/Rex_/S1/c.jpg";
+    }
+    void aNameInDoubtIsNeverTaken()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, rexAgain);
+        MemoryStick stick;
+        stick.record = StickNameRecord::parse(QByteArray());
+        stick.unit = {QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Rex_/S1/b.jpg")};
+        Ledger ledger;
+        const auto run = [&](const QString &unitPath) {
+            const QString placed = exportOnto(stick, {unitPath}).value(0);
+            ledger.note(unitPath, placed);
+            return placed;
+        };
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/a.jpg")), QStringLiteral("Patients/Rex_/S1/a.jpg"));
+        QByteArray text = stick.record.text();
+        QVERIFY(StickNameRecord::parse(text).isWhole());
+        const QByteArray line = "Patients/Rex_\tPatients/Rex.\n";
+        QVERIFY(text.contains(line));
+        if (damage == QLatin1String("deleted")) {
+            text.clear();
+            stick.hasRecord = false;
+        } else if (damage == QLatin1String("cut short")) {
+            text.truncate(text.lastIndexOf("# end"));
+        } else if (damage == QLatin1String("line removed")) {
+            text.replace(line, QByteArray());
+        } else if (damage == QLatin1String("other case")) {
+            text.replace(line, "Patients/REX_\tPatients/Rex.\n");
+        } else {
+            text.replace(text.mid(text.lastIndexOf("# end")), QByteArray());
+            text.replace("# The last line", "# An earlier line");
+        }
+        stick.record = StickNameRecord::parse(text);
+        QVERIFY(!stick.record.isWhole());
+        QCOMPARE(run(QStringLiteral("Patients/Rex_/S1/b.jpg")), QStringLiteral("Patients/Rex_~2/S1/b.jpg"));
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/c.jpg")), rexAgain);
+        // And once more each, the record whole again: each where it went.
+        QCOMPARE(run(QStringLiteral("Patients/Rex_/S1/b.jpg")), QStringLiteral("Patients/Rex_~2/S1/b.jpg"));
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/c.jpg")), rexAgain);
+        QVERIFY2(ledger.failure.isEmpty(), qPrintable(ledger.failure));
+    }
+
+    // A name taken while another entry of the unit could have it leaves a
+    // whole record, even without a line: the next run may then trust that
+    // the name is the unit's own. Without the record it is in doubt.
+    void aWholeRecordSaysWhoseAnUnlistedNameIs()
+    {
+        MemoryStick stick;
+        stick.record = StickNameRecord::parse(QByteArray());
+        stick.unit = {QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Rex_/S1/b.jpg")};
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}),
+            QStringList{QStringLiteral("Patients/Rex_/S1/b.jpg")});
+        QVERIFY(stick.hasRecord);
+        QVERIFY(stick.record.isEmpty());
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}),
+            QStringList{QStringLiteral("Patients/Rex_/S1/b.jpg")});
+        stick.record = StickNameRecord::parse(QByteArray());
+        stick.hasRecord = false;
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}),
+            QStringList{QStringLiteral("Patients/Rex_~2/S1/b.jpg")});
+        // Where no other entry could have a name, the record says nothing.
+        MemoryStick alone;
+        alone.record = StickNameRecord::parse(QByteArray());
+        QCOMPARE(exportOnto(alone, {QStringLiteral("Patients/Max/S1/a.jpg")}),
+            QStringList{QStringLiteral("Patients/Max/S1/a.jpg")});
+        QVERIFY(!alone.hasRecord);
+        QCOMPARE(exportOnto(alone, {QStringLiteral("Patients/Max/S1/a.jpg")}),
+            QStringList{QStringLiteral("Patients/Max/S1/a.jpg")});
+    }
+
+    // Lines no export could have written (crafted, or a PC's edit), in a
+    // record that is whole all the same: each names an entry the rule never
+    // gives the unit path it lists. None is taken; the PC's entries stay.
+    void aLineNoRunCouldHaveWrittenIsNone_data()
+    {
+        QTest::addColumn<QStringList>("onTheStick"); // entries a PC or an earlier run left
+        QTest::addColumn<QString>("line"); // stick path <TAB> unit path
+        QTest::addColumn<QString>("file"); // exported
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a PC's file for the unit's file")
+            << QStringList{"Patients/Max/S1/report.jpg"} << "Patients/Max/S1/report.jpg\tPatients/Max/S1/a.jpg"
+            << "Patients/Max/S1/a.jpg"
+            << "Patients/Max/S1/a.jpg";
+        QTest::newRow("a PC's folder for the unit's folder") << QStringList{"Photos/x.jpg"} << "Photos\tPatients"
+                                                             << "Patients/Rex/S1/a.jpg"
+                                                             << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("another patient's folder")
+            << QStringList{"Patients/Bella/S1/a.jpg"} << "Patients/Bella\tPatients/Rex"
+            << "Patients/Rex/S1/a.jpg"
+            << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("a numbered name the rule gives is one")
+            << QStringList{"Patients/Rex_~7/S1/a.jpg"} << "Patients/Rex_~7\tPatients/Rex."
+            << "Patients/Rex./S1/b.jpg"
+            << "Patients/Rex_~7/S1/b.jpg";
+    }
+    void aLineNoRunCouldHaveWrittenIsNone()
+    {
+        QFETCH(QStringList, onTheStick);
+        QFETCH(QString, line);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        MemoryStick stick;
+        for (const QString &path : onTheStick)
+            stick.add(path);
+        StickNameRecord crafted;
+        crafted.set(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+        stick.record = StickNameRecord::parse(crafted.text());
+        stick.hasRecord = true;
+        QVERIFY(stick.record.isWhole());
+        QCOMPARE(exportOnto(stick, {file}), QStringList{expected});
+    }
+
     // A name the stick no longer holds leaves the record: whoever comes
     // next may take it. A name this run placed that is the unit's own
     // leaves it too.
@@ -222,6 +404,24 @@ private Q_SLOTS:
         stick.entries[QStringLiteral("Patients")].clear(); // a PC removed the folder
         QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}), QStringList{"Patients/Rex_/S1/b.jpg"});
         QVERIFY(stick.record.isEmpty());
+    }
+
+    // The same when another patient's run comes between: Rex.'s line goes
+    // with the folder a PC removed, and a "Rex_" the PC makes afterwards is
+    // the PC's, not Rex.'s.
+    void aNameGoneIsNotTakenBackFromAPC()
+    {
+        MemoryStick stick;
+        stick.record = StickNameRecord::parse(QByteArray());
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")}),
+            QStringList{QStringLiteral("Patients/Rex_/S1/a.jpg")});
+        stick.remove(QStringLiteral("Patients/Rex_"));
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Max/S1/m.jpg")}),
+            QStringList{QStringLiteral("Patients/Max/S1/m.jpg")});
+        QVERIFY(stick.record.unitPathOf(QStringLiteral("Patients/Rex_")).isEmpty());
+        stick.add(QStringLiteral("Patients/Rex_/S1/x.jpg"));
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")}),
+            QStringList{QStringLiteral("Patients/Rex_~2/S1/a.jpg")});
     }
 };
 

@@ -1,5 +1,7 @@
 #include "StickNames.h"
 
+#include <QRegularExpression>
+
 namespace StickNames {
 namespace {
 const QChar kReplacement = QLatin1Char('_');
@@ -56,6 +58,20 @@ QString numbered(const QString &name, int n, bool isFolder)
     if (stem.size() > 1 && stem.back().isHighSurrogate())
         stem.chop(1);
     return stem + mark + extension;
+}
+
+bool isSpellingOf(const QString &name, const QString &plain, bool isFolder)
+{
+    if (name == plain)
+        return true;
+    // A numbered name holds its number after a "~"; try each such number.
+    static const QRegularExpression mark(QStringLiteral("~([0-9]{1,9})"));
+    for (auto match = mark.globalMatch(name); match.hasNext();) {
+        const int n = match.next().captured(1).toInt();
+        if (n >= 2 && numbered(plain, n, isFolder) == name)
+            return true;
+    }
+    return false;
 }
 
 } // namespace StickNames

@@ -32,4 +32,9 @@ QString key(const QString &name);
 // longer than FAT holds.
 QString numbered(const QString &name, int n, bool isFolder);
 
+// Whether name is one that the rule gives an entry whose name on the stick
+// would be plain (stickName's answer): plain itself, or one of its numbered
+// names, spelled exactly so.
+bool isSpellingOf(const QString &name, const QString &plain, bool isFolder);
+
 } // namespace StickNames
