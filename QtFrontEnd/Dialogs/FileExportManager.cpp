@@ -93,6 +93,9 @@ QString FileExportManager::statusMessage(Status status)
     case NoFilesSelected: return QStringLiteral("No Files Selected");
     case DicomConversionFailed: return QStringLiteral("Failed to convert media to DICOM");
     case UsbTransferFailed: return QStringLiteral("Failed to transfer files to USB device");
+    case UsbReadOnly:
+        return QStringLiteral("The USB stick cannot be written: it is read-only or damaged. Check it on a PC.");
+    case SameUsbStick: return QStringLiteral("The files are on this USB stick already: nothing was copied.");
     }
     return QStringLiteral("Unknown");
 }

@@ -58,7 +58,11 @@ public:
         return ExportTransfer::UsbTransferFailed;
     }
     void discard() override { m_usb.discard(); }
-    bool write(const QString &relative, const QByteArray &content) override { return m_usb.write(relative, content); }
+    int replaceNow(const QString &relative, const QByteArray &content) override
+    {
+        return m_usb.replaceNow(relative, content);
+    }
+    QStringList placed() const override { return m_usb.placed(); }
 
 protected:
     TransferFiles &m_worker;

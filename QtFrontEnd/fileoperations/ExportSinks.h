@@ -6,6 +6,9 @@
 #include "StagedFiles.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -38,14 +41,18 @@ public:
     virtual ExportTransfer::Status finish() { return ExportTransfer::Complete; }
     virtual void discard() { }
     // A small file of the run's own at relative below the stick (the names
-    // record), put in place with the run's files; false when it cannot be
-    // written, or the sink writes onto no stick.
-    virtual bool write(const QString &relative, const QByteArray &content)
+    // record), put in place now and on the medium when this returns (see
+    // ExportUSB::replaceNow). 0, or the errno of the failure (ENODEV for a
+    // sink that writes onto no stick).
+    virtual int replaceNow(const QString &relative, const QByteArray &content)
     {
         Q_UNUSED(relative)
         Q_UNUSED(content)
-        return false;
+        return ENODEV;
     }
+    // The paths below the stick of the files that took their final names
+    // there (once finish() has run).
+    virtual QStringList placed() const { return {}; }
 
     // The sink of a run: onto the stick at stick (a USB run), or to the PACS
     // of params; worker reports for it.

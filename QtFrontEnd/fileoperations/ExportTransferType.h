@@ -17,5 +17,10 @@ enum Status : int {
     NoFilesSelected = 7,
     DicomConversionFailed = 8,
     UsbTransferFailed = 9,
+    // The stick takes no writes: mounted read-only, or turned so by the
+    // kernel after it met damage.
+    UsbReadOnly = 10,
+    // A file of the run lies on the stick the run writes to.
+    SameUsbStick = 11,
 };
 } // namespace ExportTransfer

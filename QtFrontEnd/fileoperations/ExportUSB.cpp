@@ -45,8 +45,10 @@ ExportUSB::~ExportUSB()
 bool ExportUSB::copy(
     int input, qint64 size, int folder, const QString &name, QString const &source, StagedFiles::Existing existing)
 {
-    // The permissions a new file of the stick gets.
-    UniqueFd output(StagedFiles::createTemporary(folder, name, 0666));
+    // The permissions a new file of the stick gets; a name of its own,
+    // never one that stands on the stick (a PC's file may).
+    QString temporary;
+    UniqueFd output(StagedFiles::createFreshTemporary(folder, name, 0666, &temporary));
     if (!output.isValid()) {
         CPF_LOG(ERROR, LogName) << "Failed to open output file " << name
                                 << " during export operations: " << errorText(errno);
@@ -67,7 +69,8 @@ bool ExportUSB::copy(
     // whatever stood there before was never touched.
     const auto failed = [&] {
         output.reset();
-        StagedFiles::removeAt(folder, StagedFiles::temporaryName(name));
+        StagedFiles::removeAt(folder, temporary);
+        m_removalUnflushed = true;
         return false;
     };
     const FileCopy::Result copied = FileCopy::copy(input, 0, size, output.get(), options);
@@ -85,7 +88,7 @@ bool ExportUSB::copy(
         CPF_LOG(ERROR, LogName) << "Failed to close " << name << ": " << errorText(error);
         return failed();
     }
-    m_staged.add(folder, name, size, existing);
+    m_staged.addTemporary(folder, temporary, name, size, existing);
     return true;
 }
 
@@ -110,32 +113,40 @@ bool ExportUSB::Export(QString const &source, QString const &destination, Staged
         CPF_LOG(ERROR, LogName) << "Two files of the run would be " << destination;
     } else {
         ok = copy(input.get(), inputInfo.st_size, folder, target.fileName(), source, existing);
+        if (ok)
+            m_waiting << relative;
     }
     Q_EMIT updateFileProgress(100);
     return ok;
 }
 
-bool ExportUSB::write(const QString &relative, const QByteArray &content)
+int ExportUSB::replaceNow(const QString &relative, const QByteArray &content)
 {
+    if (!m_medium.isStillThere()) {
+        CPF_LOG(ERROR, LogName) << "The stick at " << m_medium.path() << " went away or was mounted anew";
+        return ENODEV;
+    }
     const QFileInfo target(relative);
     const int folder = openFolder(target.path());
-    UniqueFd output(folder < 0 ? -1 : StagedFiles::createTemporary(folder, target.fileName(), 0666));
+    QString temporary;
+    UniqueFd output(folder < 0 ? -1 : StagedFiles::createFreshTemporary(folder, target.fileName(), 0666, &temporary));
     if (!output.isValid()) {
-        CPF_LOG(ERROR, LogName) << "Failed to create " << relative << " on the stick: " << errorText(errno);
-        return false;
+        const int error = errno;
+        CPF_LOG(ERROR, LogName) << "Failed to create " << relative << " on the stick: " << errorText(error);
+        return error;
     }
     int error = StagedFiles::writeAll(output.get(), content.constData(), content.size());
     if (error == 0)
         error = output.close();
+    if (error == 0)
+        error = StagedFiles::replaceFile(folder, temporary, target.fileName(), [this] { return m_medium.flush(); });
+    else
+        StagedFiles::removeAt(folder, temporary); // its own temporary only
     if (error != 0) {
-        CPF_LOG(ERROR, LogName) << "Failed to write " << relative << " on the stick: " << errorText(error);
-        // Its own temporary only.
-        output.reset();
-        StagedFiles::removeAt(folder, StagedFiles::temporaryName(target.fileName()));
-        return false;
+        CPF_LOG(ERROR, LogName) << "Failed to put " << relative << " on the stick: " << errorText(error);
+        m_removalUnflushed = true;
     }
-    m_staged.add(folder, target.fileName(), content.size());
-    return true;
+    return error;
 }
 
 int ExportUSB::openFolder(const QString &relative)
@@ -159,6 +170,9 @@ int ExportUSB::finish()
         return ENODEV;
     }
     const StagedFiles::Outcome outcome = m_staged.commit();
+    // The entries take their names in the order they came.
+    m_placed << m_waiting.mid(0, outcome.renamed);
+    m_waiting.clear();
     if (outcome.ok())
         return 0;
     CPF_LOG(ERROR, LogName) << "Failed to put the copies in place on " << m_medium.path() << " (" << outcome.renamed
@@ -169,5 +183,12 @@ int ExportUSB::finish()
 
 void ExportUSB::discard()
 {
+    m_waiting.clear();
+    if (m_staged.isEmpty() && !m_removalUnflushed)
+        return;
     m_staged.discard();
+    m_removalUnflushed = false;
+    if (const int error = m_medium.flush())
+        CPF_LOG(WARN, LogName) << "Failed to flush the removal of the temporaries on " << m_medium.path() << ": "
+                               << errorText(error);
 }

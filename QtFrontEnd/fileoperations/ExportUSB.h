@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Copies the stored files of one export run onto the USB stick. Each file is
 // copied under a temporary name in its target folder; when the run ends, the
@@ -37,19 +38,27 @@ public:
     // commit replaces nothing that answers to it by then, and fails.
     bool Export(QString const &source, QString const &destination,
         StagedFiles::Existing existing = StagedFiles::Existing::Replaced);
-    // A small file of the run's own (the names record) written under a
-    // temporary name at relative below the stick, taking its name with the
-    // run's files and replacing what stood there. False, logged, when it
-    // cannot be written.
-    bool write(const QString &relative, const QByteArray &content);
+    // A small file of the run's own (the names record) put at relative below
+    // the stick now, before any copy of the run takes its name: written
+    // under a temporary name, flushed, put in place of the file that stood
+    // there without freeing that one's space before the new name is on the
+    // medium, flushed again (StagedFiles::replaceFile). 0, or the errno of
+    // the failure (ENODEV when the stick went away or was mounted anew),
+    // logged.
+    int replaceNow(const QString &relative, const QByteArray &content);
     // Ends the run: the data of every copy onto the stick, then the final
     // names, then the folders holding them. 0 once all of it is on the
     // stick, otherwise the errno of the first failure (ENODEV when the
     // stick went away or was mounted anew). A failure before the renames
     // leaves every final name as it was and removes the temporaries.
     int finish();
-    // Removes the temporaries of the run; the final names stay as they were.
+    // Removes the temporaries of the run, and flushes their removal onto the
+    // stick: a stick pulled right after keeps none of them (nor the space
+    // they took). The final names stay as they were.
     void discard();
+    // The paths below the stick of the copies that took their final names
+    // at finish().
+    QStringList placed() const { return m_placed; }
 
 Q_SIGNALS:
     void updateFileProgress(int percent);
@@ -63,6 +72,12 @@ private:
 
     MountedFolder m_medium;
     StagedFiles m_staged{StagedFiles::Flush::WholeMedium};
+    // The final names of the copies waiting, below the stick, in the order
+    // they take them; and those that took them.
+    QStringList m_waiting;
+    QStringList m_placed;
+    // A temporary was removed since the stick was last flushed.
+    bool m_removalUnflushed = false;
     QString m_folderPath;
     UniqueFd m_folder;
 };

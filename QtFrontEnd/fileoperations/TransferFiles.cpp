@@ -5,6 +5,8 @@
 #include "DicomWrapper.h"
 #include "DriveInfo.h"
 #include "ExportSinks.h"
+#include "StagedFiles.h"
+#include "StickNames.h"
 #include "StickPlan.h"
 #include "UsbDrives.h"
 #include "UsbStick.h"
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/statvfs.h>
 
 namespace {
 const char *const LogName = "TransferFiles";
@@ -30,17 +33,89 @@ QString below(const QString &folder, const QString &path)
     return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
 }
 
+// The mount folder ("/media/<name>") of a stored file browsed on a stick;
+// empty for any other path.
+QString mountFolderOf(const QString &path)
+{
+    if (!isUsb(path))
+        return QString();
+    const qsizetype mountFolderEnd = path.indexOf(QLatin1Char('/'), qsizetype(qstrlen("/media/")));
+    return mountFolderEnd < 0 ? QString() : path.left(mountFolderEnd);
+}
+
 // A stored file's path below the internal storage, or below the mount
-// folder ("/media/<name>") of the stick it was browsed on; empty for any
-// other path.
+// folder of the stick it was browsed on; empty for any other path.
 QString exportedPath(const QString &input)
 {
     const QString path = QDir::cleanPath(input);
     const QString relative = below(QDir::cleanPath(UsbDrives::internalDir()), path);
-    if (!relative.isEmpty() || !isUsb(path))
+    if (!relative.isEmpty())
         return relative;
-    const qsizetype mountFolderEnd = path.indexOf(QLatin1Char('/'), qsizetype(qstrlen("/media/")));
-    return mountFolderEnd < 0 ? QString() : path.mid(mountFolderEnd + 1);
+    const QString mountFolder = mountFolderOf(path);
+    return mountFolder.isEmpty() ? QString() : below(mountFolder, path);
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+QString lastPart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// A name of the unit as an export writes it before the naming rule.
+QString withoutBlanks(QString name)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s"));
+    return name.replace(whitespace, QStringLiteral("_"));
+}
+
+// The unit path that a file's path on a stick stands for, by that stick's
+// names record: each level through the record's line for it, where the
+// line's name is one the rule gives its unit path and that path goes on
+// from the levels above; otherwise the level's own name.
+QString unitPathFromStick(const QString &stickRelative, const StickNameRecord &record)
+{
+    const QStringList parts = stickRelative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString stickPath;
+    QString unitPath;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        stickPath = joined(stickPath, parts.at(i));
+        const QString recorded = record.unitPathOf(stickPath);
+        const bool isFolder = i + 1 < parts.size();
+        const bool honoured = !recorded.isEmpty() && parentOf(recorded) == unitPath
+            && StickNames::isSpellingOf(
+                parts.at(i), StickNames::stickName(withoutBlanks(lastPart(recorded))), isFolder);
+        unitPath = honoured ? recorded : joined(unitPath, parts.at(i));
+    }
+    return unitPath;
+}
+
+// The names record at name in a stick's folder: empty when it is not there
+// or cannot be read, which is logged (what shows is that a name only the
+// record could tell apart gets a new name).
+StickNameRecord readRecordOf(const MountedFolder &stick, const QString &where, bool *present)
+{
+    const QString name = StickNameRecord::fileName();
+    *present = stick.finds(QString(), name);
+    if (!*present)
+        return StickNameRecord::parse(QByteArray()); // nothing, and not whole
+    const QByteArray text = stick.readSmallFile(name, StickNameRecord::kLargest);
+    bool readable = false;
+    const StickNameRecord record = StickNameRecord::parse(text, &readable);
+    if (text.isEmpty() || !readable)
+        CPF_LOG(WARN, LogName) << "the names record " << name << " on " << where
+                               << " cannot be read (empty, no file, over 4 MiB or no UTF-8 text): a name only it "
+                                  "could tell apart is taken as another entry's";
+    return record;
 }
 } // namespace
 
@@ -105,13 +180,18 @@ QString TransferFiles::makeOutputPath(const QString &input, const QString &outpu
 
 StickNameRecord TransferFiles::readNameRecord(bool *present) const
 {
-    const QString name = StickNameRecord::fileName();
-    *present = m_stick.finds(QString(), name);
-    const QByteArray text = m_stick.readSmallFile(name, StickNameRecord::kLargest);
-    if (*present && text.isEmpty())
-        CPF_LOG(WARN, LogName) << "the names record " << name << " on the USB stick cannot be read: names it lists "
-                               << "are taken to be other entries'";
-    return StickNameRecord::parse(text);
+    return readRecordOf(m_stick, QStringLiteral("the USB stick"), present);
+}
+
+const StickNameRecord &TransferFiles::sourceRecord(const QString &mountFolder) const
+{
+    auto known = m_sourceRecords.find(mountFolder);
+    if (known == m_sourceRecords.end()) {
+        bool present = false;
+        known = m_sourceRecords.insert(
+            mountFolder, readRecordOf(MountedFolder(DeviceRoot::path(mountFolder)), mountFolder, &present));
+    }
+    return known.value();
 }
 
 bool TransferFiles::makeFolders(const StickPlan &plan, const QString &relative, QSet<QString> &made) const
@@ -133,23 +213,32 @@ bool TransferFiles::makeFolders(const StickPlan &plan, const QString &relative, 
     return true;
 }
 
-QStringList TransferFiles::planStickNames(StickPlan &plan, bool *placed) const
+ExportTransfer::Status TransferFiles::planStickNames(StickPlan &plan, QStringList *names) const
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    QStringList names;
-    *placed = true;
+    ExportTransfer::Status status = ExportTransfer::Complete;
     for (const QString &file : m_files) {
         const QString path = QDir::cleanPath(file);
-        const QString relative = exportedPath(path);
+        QString relative = exportedPath(path);
         if (relative.isEmpty()) {
             // Told when the run reaches it.
-            names << QString();
+            *names << QString();
             continue;
+        }
+        if (const QString mountFolder = mountFolderOf(path); !mountFolder.isEmpty()) {
+            // Nothing is copied onto itself, nor onto the stick it lies on
+            // (its mount folder, by whatever path).
+            const QString source = QFileInfo(DeviceRoot::path(mountFolder)).canonicalFilePath();
+            if (QDir::cleanPath(mountFolder) == QDir::cleanPath(m_usbFolder)
+                || (!source.isEmpty() && source == QFileInfo(m_stick.path()).canonicalFilePath())) {
+                CPF_LOG(ERROR, LogName) << path << " lies on the USB stick the run writes to";
+                return ExportTransfer::SameUsbStick;
+            }
+            relative = unitPathFromStick(relative, sourceRecord(mountFolder));
         }
         QList<StickPlan::Level> folders = StickPlan::foldersOf(relative);
         for (StickPlan::Level &folder : folders)
-            folder.name.replace(whitespace, QStringLiteral("_"));
-        QString name = QFileInfo(relative).fileName().replace(whitespace, QStringLiteral("_"));
+            folder.name = withoutBlanks(folder.name);
+        QString name = withoutBlanks(QFileInfo(relative).fileName());
         if (m_dicom) {
             // A file that cannot become DICOM fails its conversion first.
             const QString dicom = DicomWrapper::dicomName(name, path);
@@ -159,11 +248,35 @@ QStringList TransferFiles::planStickNames(StickPlan &plan, bool *placed) const
         const QString placedName = plan.place(folders, {path, name, relative});
         if (placedName.isEmpty()) {
             CPF_LOG(ERROR, LogName) << "No name on the USB stick is left for " << path;
-            *placed = false;
+            status = ExportTransfer::UsbTransferFailed;
         }
-        names << placedName;
+        *names << placedName;
     }
-    return names;
+    return status;
+}
+
+bool TransferFiles::putNameRecord(ExportSink &sink, const StickNameRecord &record) const
+{
+    if (const int error = sink.replaceNow(StickNameRecord::fileName(), record.text())) {
+        CPF_LOG(ERROR, LogName) << "the names record " << StickNameRecord::fileName()
+                                << " cannot be put on the USB stick: " << std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+ExportTransfer::Status TransferFiles::stickFailure() const
+{
+    // Whatever the step was told (the one that meets FAT damage hears "I/O
+    // error", the kernel then turns the stick read-only), a stick that
+    // takes no writes says so.
+    struct statvfs now {
+    };
+    if (m_stick.isValid() && ::fstatvfs(m_stick.fd(), &now) == 0 && (now.f_flag & ST_RDONLY) != 0) {
+        CPF_LOG(ERROR, LogName) << "the USB stick at " << m_usbFolder << " takes no writes";
+        return ExportTransfer::UsbReadOnly;
+    }
+    return ExportTransfer::UsbTransferFailed;
 }
 
 bool TransferFiles::mayGoOn() const
@@ -209,33 +322,87 @@ void TransferFiles::startTransferring()
     StickPlan plan([this](const QString &folder) { return m_stick.entries(folder); },
         [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, record);
     plan.reserve(QString(), StickNameRecord::fileName());
-    bool placed = true;
-    const QStringList stickNames = usb ? planStickNames(plan, &placed) : QStringList();
-    if (!placed) {
-        sendError(ExportTransfer::UsbTransferFailed);
-        return;
+    // What else the unit holds where a run's entries lie: a name of the
+    // stick that another entry could have is never taken on the say of a
+    // record that does not list it.
+    const bool dicom = m_dicom;
+    plan.setUnitListing([dicom](const QString &unitFolder) {
+        QList<StickPlan::UnitEntry> entries;
+        const QDir folder(DeviceRoot::path(joined(UsbDrives::internalDir(), unitFolder)));
+        for (const QFileInfo &entry :
+            folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            QString wanted = withoutBlanks(entry.fileName());
+            if (dicom && !entry.isDir()) {
+                const QString dicomName = DicomWrapper::dicomName(wanted, entry.fileName());
+                if (!dicomName.isEmpty())
+                    wanted = dicomName;
+            }
+            entries.append({entry.fileName(), wanted});
+        }
+        return entries;
+    });
+    QStringList stickNames;
+    if (usb) {
+        if (const ExportTransfer::Status refused = planStickNames(plan, &stickNames);
+            refused != ExportTransfer::Complete) {
+            sendError(refused);
+            return;
+        }
     }
     QSet<QString> madeFolders;
     const std::unique_ptr<ExportSink> sink = ExportSink::make(*this, m_type, m_dicom, m_stick, m_params);
+    // The record as it stands on the stick.
+    StickNameRecord onTheStick = record;
+    bool onTheStickPresent = recordPresent;
+    // A run that ended before it made every name it planned leaves the
+    // record of the names the stick holds for the unit: no line for a name
+    // it never made, which a PC could take meanwhile.
+    const auto settleRecord = [&] {
+        const QStringList placedFiles = sink->placed();
+        const QSet<QString> placed(placedFiles.cbegin(), placedFiles.cend());
+        const StickNameRecord held = plan.record(
+            [&](const QString &stickPath) { return madeFolders.contains(stickPath) || placed.contains(stickPath); });
+        if (!onTheStickPresent || !m_stick.isStillThere())
+            return;
+        if (!recordPresent && held.isEmpty()) {
+            // The stick had no record and needs none: it is left as it was.
+            if (StagedFiles::removeFile(m_stick.fd(), StickNameRecord::fileName(), [this] { return m_stick.flush(); })
+                == 0)
+                onTheStickPresent = false;
+            return;
+        }
+        if (!(held == onTheStick) && putNameRecord(*sink, held))
+            onTheStick = held;
+    };
     // A failed run undoes the sink's part (the copies waiting on the stick)
     // before it says so.
     const auto fail = [&](ExportTransfer::Status status) {
         sink->discard();
+        if (usb) {
+            settleRecord();
+            if (status == ExportTransfer::UsbTransferFailed)
+                status = stickFailure();
+        }
         sendError(status);
     };
 
-    // The names record takes its place with the files, before them: a
-    // stick cut off part-way through the names never holds a new name that
-    // the record does not explain. (A line for a name that a failed or
-    // stopped run never put in place does no harm: the record is only asked
-    // about names the stick holds, and the run that next places such a name
-    // writes its own line.)
+    // The names record in place, and on the medium, before the run makes
+    // any name it explains (a folder, a file's final name): whatever the
+    // order in which the kernel writes the stick's folders out, and
+    // wherever the stick is cut off, the stick never holds a name of the
+    // unit that its record does not explain.
+    // A whole record is also written where an entry took a name that
+    // another entry of the unit could have: a later run then knows that a
+    // name it does not list is the unit's own.
     if (usb && !m_files.isEmpty()) {
-        const StickNameRecord after = plan.record();
-        if ((recordPresent || !after.isEmpty()) && !(recordPresent && after == record)
-            && !sink->write(StickNameRecord::fileName(), after.text())) {
-            fail(ExportTransfer::UsbTransferFailed);
-            return;
+        if (plan.recordChanges(recordPresent)) {
+            const StickNameRecord after = plan.record();
+            if (!putNameRecord(*sink, after)) {
+                fail(ExportTransfer::UsbTransferFailed);
+                return;
+            }
+            onTheStick = after;
+            onTheStickPresent = true;
         }
     }
 
@@ -284,6 +451,8 @@ void TransferFiles::startTransferring()
         fail(status);
         return;
     }
+    if (usb && done < n)
+        settleRecord();
     if (done == n) {
         Q_EMIT updateProgress(100, QStringLiteral("Complete."));
         Q_EMIT successDialog(m_type == ExportTransfer::UsbTransfer

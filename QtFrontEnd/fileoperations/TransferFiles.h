@@ -6,10 +6,12 @@
 #include "StickNameRecord.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 
+class ExportSink;
 class StickPlan;
 class UsbStick;
 
@@ -72,18 +74,28 @@ private:
     void sendError(ExportTransfer::Status status);
     // The path relative to the stick that each file of a USB run takes: the
     // folders of the internal storage, or of the stick a file was browsed
-    // on, repeated with blanks made "_", every name one FAT holds as it is
-    // and no two entries of the unit on one name, in this run or across
-    // runs (plan, read from the stick and its names record); a DICOM run's
-    // names end in ".dcm". Empty for a file that is in neither place.
-    // placed is false when a file found no name.
-    QStringList planStickNames(StickPlan &plan, bool *placed) const;
+    // on (as that stick's names record says they stand for the unit's),
+    // repeated with blanks made "_", every name one FAT holds as it is and
+    // no two entries of the unit on one name, in this run or across runs
+    // (plan, read from the stick and its names record); a DICOM run's names
+    // end in ".dcm". Empty for a file that is in neither place. The status
+    // the run fails with before it writes anything (a file that found no
+    // name, a file on the very stick the run writes to), or Complete.
+    ExportTransfer::Status planStickNames(StickPlan &plan, QStringList *names) const;
+    // The names record put in place on the stick now, before the run makes
+    // any name it explains; false, logged, when it cannot be.
+    bool putNameRecord(ExportSink &sink, const StickNameRecord &record) const;
+    // The status of a failure of the stick: whether it can still be written.
+    ExportTransfer::Status stickFailure() const;
     // Makes the folders of relative (a file's path on the stick) that the
     // plan chose as new, one level at a time; false, logged, when one
     // cannot be made or something of the stick answers to its name by now.
     bool makeFolders(const StickPlan &plan, const QString &relative, QSet<QString> &made) const;
     // The stick's names record as the run found it.
     StickNameRecord readNameRecord(bool *present) const;
+    // The names record of the stick that holds the stored file path (a
+    // device path below "/media/"), read once per run.
+    const StickNameRecord &sourceRecord(const QString &mountFolder) const;
     void endRun();
     bool mayGoOn() const;
 
@@ -97,4 +109,5 @@ private:
     mutable QAtomicInt m_stopRequested{0};
     QString m_usbFolder;
     MountedFolder m_stick;
+    mutable QHash<QString, StickNameRecord> m_sourceRecords;
 };

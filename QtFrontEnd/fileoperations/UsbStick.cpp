@@ -224,15 +224,22 @@ int UsbStick::copyTree(const QString &source, const QString &name) const
         return error;
     }
     const QString target = StickNames::stickName(name);
-    const QString temporary = StagedFiles::temporaryName(target);
-    const QByteArray temporaryName = native(temporary);
-    // What a copy cut short left under the temporary name (a link there
-    // only removed).
-    if (const int error = StagedFiles::removeAt(stick.fd(), temporary))
-        return error;
-    if (FileFaults::injected(FileFaults::Step::Create, stick.fd(), temporaryName.constData())
-        || ::mkdirat(stick.fd(), temporaryName.constData(), 0777) != 0)
-        return errno;
+    // The copy's folder under a hidden name nothing on the stick holds:
+    // whatever stands at one (a copy a cut left, a PC's own) is never
+    // removed, nor written into.
+    QString temporary;
+    QByteArray temporaryName;
+    for (int n = 1;; ++n) {
+        temporary =
+            n == 1 ? StagedFiles::temporaryName(target) : QLatin1Char('.') + target + QStringLiteral("~%1.tmp").arg(n);
+        temporaryName = native(temporary);
+        if (FileFaults::injected(FileFaults::Step::Create, stick.fd(), temporaryName.constData()))
+            return errno;
+        if (::mkdirat(stick.fd(), temporaryName.constData(), 0777) == 0)
+            break;
+        if (errno != EEXIST || n == 1000)
+            return errno;
+    }
     const QString aside = QLatin1Char('.') + target + QLatin1String(".old");
     StagedFiles staged(StagedFiles::Flush::WholeMedium);
     staged.add(stick.fd(), temporary, stick.fd(), target, StagedFiles::Folder, aside);

@@ -16,6 +16,7 @@
 #include "FileSystemField.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "TransferFiles.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -173,6 +175,49 @@ private Q_SLOTS:
         QCOMPARE(dialog->field(0)->label(), QStringLiteral("Export Format"));
         QCOMPARE(dialog->field(1)->label(), QStringLiteral("Export Location"));
         QVERIFY(picture(QStringLiteral("export-files")));
+    }
+
+    // The stick's own refusals of a run, told in the status row, which keeps
+    // the dialog on the screen.
+    void theSticksRefusalsAreTold_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("read-only") << int(ExportTransfer::UsbReadOnly)
+                                   << "The USB stick cannot be written: it is read-only or damaged. Check it on a PC."
+                                   << "usb-transfer-read-only";
+        QTest::newRow("the stick the files are on")
+            << int(ExportTransfer::SameUsbStick) << "The files are on this USB stick already: nothing was copied."
+            << "usb-transfer-same-stick";
+    }
+    void theSticksRefusalsAreTold()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(QString, picture);
+        QVERIFY(plug());
+        auto *usb = new FileExportManager(FileExportManager::UsbTransfer);
+        QVERIFY(usb->Install(-1, true));
+        drainDeletes();
+        drainEvents();
+        usb->handleStatusUpdate(ExportTransfer::Status(status));
+        drainEvents();
+        QCOMPARE(usb->statusText(), text);
+        // The whole text in its row, and the dialog on the screen.
+        QLabel *label = nullptr;
+        for (QLabel *candidate : usb->dialogWindow()->findChildren<QLabel *>()) {
+            if (candidate->text() == text)
+                label = candidate;
+        }
+        QVERIFY(label);
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+            qPrintable(
+                QStringLiteral("%1 of %2 pixels").arg(label->heightForWidth(label->width())).arg(label->height())));
+        const QRect screen = MainWindow::Instance()->geometry();
+        QVERIFY2(screen.contains(usb->dialogWindow()->geometry()),
+            qPrintable(QStringLiteral("%1x%2").arg(usb->dialogWindow()->width()).arg(usb->dialogWindow()->height())));
+        QVERIFY(this->picture(picture));
     }
 
     // The pre-checks of a PACS upload: each refusal's text, the dialog kept.

@@ -127,7 +127,8 @@ private Q_SLOTS:
     // A link at a name an export run touches, to a file or folder of the
     // unit: the unit keeps every file; a link standing for a folder on the
     // way refuses the run, one at a temporary's or the final name is no
-    // obstacle; either way the run says only what the stick holds.
+    // obstacle (a temporary takes a name nothing holds, and leaves the link
+    // where it is); either way the run says only what the stick holds.
     void exportNeverFollowsALink_data()
     {
         QTest::addColumn<bool>("dicom");
@@ -178,20 +179,31 @@ private Q_SLOTS:
             if (!dicom)
                 QCOMPARE(readFile(written.filePath()), readFile(host(m_source)));
         }
-        // Never a file of the run left under a temporary name.
+        // Never a file of the run left under a temporary name; a link
+        // planted there is nothing of the run's, and stays.
         for (const QString &name : entriesBelow(stickHost(), QDir::Files | QDir::Hidden))
-            QVERIFY2(!name.endsWith(QLatin1String(".tmp")), qPrintable(name));
+            QVERIFY2(!name.endsWith(QLatin1String(".tmp")) || name == link, qPrintable(name));
+        if (link.endsWith(QLatin1String(".tmp")))
+            QCOMPARE(QFileInfo(stickHost(link)).symLinkTarget(), host(target));
     }
 
-    // A folder where a temporary of the run would go is nothing the run
-    // made: it stays with all it holds, and the run fails.
-    void aFolderAtATemporaryNameStays()
+    // Whatever stands where a temporary of the run would go is nothing the
+    // run made: it stays with all it holds, and the temporary takes another
+    // name. A PC's ".A.JPG.TMP" is the same name to FAT.
+    void whatStandsAtATemporaryNameStays_data()
     {
-        const QString kept = QStringLiteral("Patients/Rex/S1/.a.jpg.tmp/notes.txt");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("a folder") << "Patients/Rex/S1/.a.jpg.tmp/notes.txt";
+        QTest::newRow("a file") << "Patients/Rex/S1/.a.jpg.tmp";
+    }
+    void whatStandsAtATemporaryNameStays()
+    {
+        QFETCH(QString, kept);
         QVERIFY(writeFile(stickHost(kept), "somebody's notes"));
         const Outcome outcome = exportRun(false);
-        QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::UsbTransferFailed});
+        QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::Complete});
         QCOMPARE(readFile(stickHost(kept)), QByteArray("somebody's notes"));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex/S1/a.jpg"))), readFile(host(m_source)));
     }
 
     // A link at a name the backup touches on the stick: the link goes (never

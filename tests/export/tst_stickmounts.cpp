@@ -5,6 +5,8 @@
 
 #include "BackupRestoreThread.h"
 #include "ExportFixtures.h"
+#include "FileFaults.h"
+#include "FlushRecorder.h"
 #include "TransferFiles.h"
 
 #include "FolderListing.h"
@@ -19,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -211,6 +215,105 @@ private Q_SLOTS:
             QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only or damaged. "
                            "Check it on a PC."));
         QCOMPARE(readFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin")), previous);
+    }
+
+    // An export onto a stick that takes no writes: the run fails with the
+    // status that says so, and changes nothing.
+    void anExportOntoAReadOnlyStickSaysSo()
+    {
+        QVERIFY(::mount("tmpfs", QFile::encodeName(stickHost()).constData(), "tmpfs", 0, "size=1m") == 0);
+        const QByteArray older = noise(2000, 60);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/Patients/Rex/S1/a.jpg"), older));
+        QVERIFY(::mount(nullptr, QFile::encodeName(stickHost()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m")
+            == 0);
+        const QString file = m_env->dataPath(QStringLiteral("Patients/Rex/S1/a.jpg"));
+        QVERIFY(writeFile(host(file), noise(3000, 61)));
+        TransferFiles worker({file}, ExportTransfer::UsbTransfer, false, PacsServer::ConnectionParams());
+        worker.setUsbFolder(kStick);
+        QList<int> statuses;
+        connect(
+            &worker, &TransferFiles::statusUpdate, &worker, [&](int code) { statuses << code; }, Qt::DirectConnection);
+        worker.startTransferring();
+        QCOMPARE(statuses, QList<int>{ExportTransfer::UsbReadOnly});
+        QCOMPARE(readFile(stickHost() + QStringLiteral("/Patients/Rex/S1/a.jpg")), older);
+    }
+
+    // A stick the kernel turns read-only when it meets damage: the step
+    // that meets it hears "I/O error", and the stick takes no writes from
+    // then on. The run looks at the stick and says that it cannot be
+    // written, not that some write failed.
+    void aStepThatMeetsDamageOnAStickTurnedReadOnlySaysSo_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("export") << false;
+        QTest::newRow("backup") << true;
+    }
+    void aStepThatMeetsDamageOnAStickTurnedReadOnlySaysSo()
+    {
+        QFETCH(bool, backup);
+        static QByteArray s_stick;
+        s_stick = QFile::encodeName(stickHost());
+        QVERIFY(::mount("tmpfs", s_stick.constData(), "tmpfs", 0, "size=4m") == 0);
+        // At the flush before the names change, with every copy closed.
+        FileFaults::setHook([](FileFaults::Step step, int, const char *) {
+            if (step != FileFaults::Step::FlushMedium)
+                return 0;
+            ::mount(nullptr, s_stick.constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=4m");
+            return EIO;
+        });
+        if (backup) {
+            QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mtd/a.bin")), noise(100000, 62)));
+            BackupRestoreThread thread;
+            thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
+            thread.start();
+            const bool ended = thread.wait(kBackupGuardMs);
+            FileFaults::setHook(nullptr);
+            QVERIFY(ended);
+            QCOMPARE(thread.errorCode(), int(BackupRestoreThread::ReadOnly));
+        } else {
+            const QString file = m_env->dataPath(QStringLiteral("Patients/Rex/S1/a.jpg"));
+            QVERIFY(writeFile(host(file), noise(3000, 63)));
+            TransferFiles worker({file}, ExportTransfer::UsbTransfer, false, PacsServer::ConnectionParams());
+            worker.setUsbFolder(kStick);
+            QList<int> statuses;
+            connect(
+                &worker, &TransferFiles::statusUpdate, &worker, [&](int code) { statuses << code; },
+                Qt::DirectConnection);
+            worker.startTransferring();
+            FileFaults::setHook(nullptr);
+            QCOMPARE(statuses, QList<int>{ExportTransfer::UsbReadOnly});
+        }
+    }
+
+    // A stick that holds the new backup only once the previous one is gone:
+    // the previous one is set aside under the staging name, and that is on
+    // the medium before any file of it goes (a cut then never leaves part
+    // of it under the backup's name).
+    void thePreviousBackupSetAsideIsOnTheMediumBeforeItGoes()
+    {
+        static QString s_stickPath;
+        s_stickPath = stickHost();
+        QVERIFY(::mount("tmpfs", QFile::encodeName(stickHost()).constData(), "tmpfs", 0, "size=1m") == 0);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/quendal.backup/mtd/old.bin"), noise(600000, 64)));
+        QVERIFY(writeFile(host(QStringLiteral("/tmp/backup/mtd/a.bin")), noise(500000, 65)));
+        BackupRestoreThread thread;
+        thread.setData(host(QStringLiteral("/tmp/backup")), stickHost() + QStringLiteral("/quendal.backup/"), true);
+        std::optional<FlushRecorder> flushes(std::in_place);
+        flushes->setInspect([] {
+            const bool target = QFileInfo::exists(s_stickPath + QStringLiteral("/quendal.backup"));
+            const bool aside =
+                QFileInfo::exists(s_stickPath + QStringLiteral("/quendal.backup.incomplete/mtd/old.bin"));
+            return QByteArray(target ? "backup" : "no backup") + (aside ? ", previous aside" : "");
+        });
+        thread.start();
+        const bool ended = thread.wait(kBackupGuardMs);
+        const QList<FlushRecorder::Flush> calls = flushes->flushes();
+        flushes.reset();
+        QVERIFY(ended);
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+        QVERIFY(!calls.isEmpty());
+        QVERIFY(calls.first().medium);
+        QCOMPARE(calls.first().seen, QByteArray("no backup, previous aside"));
     }
 
     // A stick that holds the new backup only once the previous one is gone:

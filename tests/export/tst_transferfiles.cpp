@@ -7,6 +7,7 @@
 #include "ExportUSB.h"
 #include "FileFaults.h"
 #include "PacsPeer.h"
+#include "StickNameRecord.h"
 #include "TransferFiles.h"
 
 #include "FlushRecorder.h"
@@ -622,27 +623,36 @@ private Q_SLOTS:
 
     // Two files of a run that would land on one name (blanks made "_") are
     // told apart, and the run tells the truth about both. An older file
-    // under a name is the copy of the unit's file of exactly that name
-    // (unless the stick's names record says otherwise): that file replaces
-    // it, the other takes a numbered name, which the record then explains.
+    // under that name, on a stick without a whole names record, may be the
+    // copy of either (its record lost): neither takes it, each takes a
+    // numbered name, which the record then explains, and the older file
+    // keeps its bytes. With the record whole, the next run finds both again.
     // The copier itself still refuses a second file for a name the run
     // already fills, also one that differs only in case, which FAT holds as
     // one entry.
     void twoFilesOfARunOnOneName()
     {
-        QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/a_b.jpg")), noise(1000, 79)));
+        const QByteArray older = noise(1000, 79);
+        QVERIFY(writeFile(stickHost(QStringLiteral("Unassigned/a_b.jpg")), older));
         const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 80)),
             stored(QStringLiteral("Unassigned/a_b.jpg"), noise(9000, 81))};
-        std::unique_ptr<TransferFiles> worker(usbWorker(files));
-        Recorder recorder(worker.get());
-        worker->startTransferring();
-        QVERIFY(recorder.hasSuccess());
-        QCOMPARE(stickFiles(),
-            (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("Unassigned/a_b~2.jpg"),
-                QStringLiteral("quendal-names.txt")}));
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b~2.jpg"))), readFile(m_env->hostPath(files.at(0))));
-        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), readFile(m_env->hostPath(files.at(1))));
-        QCOMPARE(recordLines(), QStringList{QStringLiteral("Unassigned/a_b~2.jpg\tUnassigned/a b.jpg")});
+        for (int run = 0; run < 2; ++run) {
+            std::unique_ptr<TransferFiles> worker(usbWorker(files));
+            Recorder recorder(worker.get());
+            worker->startTransferring();
+            QVERIFY(recorder.hasSuccess());
+            QCOMPARE(stickFiles(),
+                (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("Unassigned/a_b~2.jpg"),
+                    QStringLiteral("Unassigned/a_b~3.jpg"), QStringLiteral("quendal-names.txt")}));
+            QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), older);
+            QCOMPARE(
+                readFile(stickHost(QStringLiteral("Unassigned/a_b~2.jpg"))), readFile(m_env->hostPath(files.at(0))));
+            QCOMPARE(
+                readFile(stickHost(QStringLiteral("Unassigned/a_b~3.jpg"))), readFile(m_env->hostPath(files.at(1))));
+            QCOMPARE(recordLines(),
+                (QStringList{QStringLiteral("Unassigned/a_b~2.jpg\tUnassigned/a b.jpg"),
+                    QStringLiteral("Unassigned/a_b~3.jpg\tUnassigned/a_b.jpg")}));
+        }
 
         ExportUSB usb{MountedFolder(stickHost())};
         QVERIFY(usb.Export(files.at(0), StickFolder + QStringLiteral("/Unassigned/x.jpg")));
@@ -655,27 +665,42 @@ private Q_SLOTS:
     // A name the run chose as new that something else takes before the run
     // puts its file there (on FAT also another entry's short alias): never
     // written over, and the run fails rather than claim the file is there.
+    // Taken before the copies' commit looks at it, at the very rename (the
+    // look before it then sees nothing), or as a folder the run was about to
+    // make, holding a PC's file of another name.
     void aNewNameTakenMeanwhileIsNeverWrittenOver_data()
     {
         QTest::addColumn<QString>("taken"); // on the stick, taken just before the run uses it
-        QTest::newRow("a file's name") << "Patients/Max/S1/a.jpg";
-        QTest::newRow("a folder's name") << "Patients/Max";
+        QTest::addColumn<QString>("when");
+        QTest::newRow("a file's name, before the commit") << "Patients/Max/S1/a.jpg"
+                                                          << "check";
+        QTest::newRow("a file's name, at its rename") << "Patients/Max/S1/a.jpg"
+                                                      << "rename";
+        QTest::newRow("a folder's name") << "Patients/Max"
+                                         << "create";
     }
     void aNewNameTakenMeanwhileIsNeverWrittenOver()
     {
         QFETCH(QString, taken);
+        QFETCH(QString, when);
         static QString s_taken;
         static QByteArray s_name;
+        static FileFaults::Step s_step;
         s_taken = stickHost(taken);
         s_name = QFile::encodeName(QFileInfo(taken).fileName());
-        // Just before the folder is made, or the copies take their names.
+        s_step = when == QLatin1String("check") ? FileFaults::Step::Check
+            : when == QLatin1String("rename")   ? FileFaults::Step::Rename
+                                                : FileFaults::Step::Create;
+        // Just before the folder is made, or the copy takes its name.
         FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
-            const bool folder = !s_taken.endsWith(QLatin1String(".jpg"));
-            if ((folder && step == FileFaults::Step::Create && name && s_name == name)
-                || (!folder && step == FileFaults::Step::Check && !QFileInfo::exists(s_taken))) {
-                if (folder)
-                    QDir().mkpath(s_taken + QStringLiteral("/S1"));
-                writeFile(s_taken + (folder ? QStringLiteral("/S1/a.jpg") : QString()), "a PC's");
+            if (step != s_step || QFileInfo::exists(s_taken))
+                return 0;
+            if (step == FileFaults::Step::Create && name && s_name == name) {
+                QDir().mkpath(s_taken + QStringLiteral("/S1"));
+                writeFile(s_taken + QStringLiteral("/S1/pc.jpg"), "a PC's");
+            } else if (step == FileFaults::Step::Check
+                || (step == FileFaults::Step::Rename && name && QByteArray(name) == "." + s_name + ".tmp")) {
+                writeFile(s_taken, "a PC's");
             }
             return 0;
         });
@@ -686,8 +711,246 @@ private Q_SLOTS:
         FileFaults::setHook(nullptr);
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
-        QCOMPARE(finalNames(), QStringList{QStringLiteral("Patients/Max/S1/a.jpg")});
-        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Max/S1/a.jpg"))), QByteArray("a PC's"));
+        const QString pcs = taken.endsWith(QLatin1String(".jpg")) ? taken : taken + QStringLiteral("/S1/pc.jpg");
+        QCOMPARE(finalNames(), QStringList{pcs});
+        QCOMPARE(readFile(stickHost(pcs)), QByteArray("a PC's"));
+    }
+
+    // The stick's names record lost or damaged as a PC or a pull leaves it,
+    // on a unit that holds the patients "Rex." and "Rex_": the stick's
+    // "Rex_" holds Rex.'s image, and nothing whole says so. Rex_'s image
+    // never goes into that folder, nor over Rex.'s image there (it takes a
+    // name of its own, or the run is refused where it cannot record one);
+    // Rex. exported again never goes into Rex_'s folder.
+    void aLostOrDamagedRecordNeverMixesTwoPatients_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("refused"); // the runs that need a new name cannot record it
+        QTest::newRow("deleted") << "deleted" << false;
+        QTest::newRow("emptied") << "emptied" << false;
+        QTest::newRow("a folder in its place") << "folder" << true;
+        QTest::newRow("over 4 MiB") << "large" << false;
+        QTest::newRow("saved again as UTF-16") << "utf-16" << false;
+        QTest::newRow("a line in another case") << "case" << false;
+    }
+    void aLostOrDamagedRecordNeverMixesTwoPatients()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, refused);
+        const QByteArray rexDot = noise(4000, 110);
+        const QByteArray rexUnder = noise(5000, 111);
+        const QString a = stored(QStringLiteral("Patients/Rex./S1/a.jpg"), rexDot);
+        const QString b = stored(QStringLiteral("Patients/Rex_/S1/a.jpg"), rexUnder);
+        const auto run = [&](const QString &file) {
+            std::unique_ptr<TransferFiles> worker(usbWorker({file}));
+            Recorder recorder(worker.get());
+            worker->startTransferring();
+            return recorder.hasSuccess();
+        };
+        QVERIFY(run(a));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexDot);
+        const QString record = stickHost(QStringLiteral("quendal-names.txt"));
+        const QByteArray text = readFile(record);
+        QVERIFY(text.contains("Patients/Rex_\tPatients/Rex.\n"));
+        QVERIFY(QFile::remove(record));
+        if (form == QLatin1String("emptied")) {
+            QVERIFY(writeFile(record, QByteArray()));
+        } else if (form == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(record));
+        } else if (form == QLatin1String("large")) {
+            QVERIFY(writeFile(record, text + "# " + QByteArray(4 << 20, 'x') + "\n"));
+        } else if (form == QLatin1String("utf-16")) {
+            const QString decoded = QString::fromUtf8(text);
+            QVERIFY(writeFile(record,
+                QByteArray("\xFF\xFE")
+                    + QByteArray(reinterpret_cast<const char *>(decoded.utf16()), decoded.size() * 2)));
+        } else if (form == QLatin1String("case")) {
+            QVERIFY(writeFile(record, QByteArray(text).replace("Patients/Rex_\t", "Patients/REX_\t")));
+        }
+        QCOMPARE(run(b), !refused);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexDot);
+        if (!refused)
+            QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
+        else
+            QCOMPARE(finalNames(), QStringList{QStringLiteral("Patients/Rex_/S1/a.jpg")});
+        // Rex. again, newer: wherever it goes, never into Rex_'s folder.
+        const QByteArray newer = noise(4100, 112);
+        QVERIFY(writeFile(m_env->hostPath(a), newer));
+        QCOMPARE(run(a), !refused);
+        if (!refused)
+            QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
+        for (const QString &name : finalNames()) {
+            const QByteArray held = readFile(stickHost(name));
+            QVERIFY2(name == QLatin1String("quendal-names.txt") || held == rexDot || held == newer
+                    || (held == rexUnder && name == QLatin1String("Patients/Rex_~2/S1/a.jpg")),
+                qPrintable(name));
+        }
+    }
+
+    // Lines of a names record no export could have written (a PC's own, or
+    // stale after a PC's changes): each gives the unit's entry a name the
+    // rule never gives it. None is taken: the PC's files keep their bytes
+    // and the unit's file goes where it would without the line.
+    void aLineNoRunCouldHaveWrittenNeverPutsAFileOverAnother_data()
+    {
+        QTest::addColumn<QString>("pcFile"); // on the stick
+        QTest::addColumn<QString>("line"); // of the record: stick path, tab, unit path
+        QTest::addColumn<QString>("exported"); // the unit's file
+        QTest::newRow("a PC's report for the unit's image") << "Patients/Max/S1/report.jpg"
+                                                            << "Patients/Max/S1/report.jpg\tPatients/Max/S1/a.jpg"
+                                                            << "Patients/Max/S1/a.jpg";
+        QTest::newRow("a PC's photos for the unit's patients") << "Photos/Rex/S1/a.jpg"
+                                                               << "Photos\tPatients"
+                                                               << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("Bella's folder for Rex") << "Patients/Bella/S1/a.jpg"
+                                                << "Patients/Bella\tPatients/Rex"
+                                                << "Patients/Rex/S1/a.jpg";
+    }
+    void aLineNoRunCouldHaveWrittenNeverPutsAFileOverAnother()
+    {
+        QFETCH(QString, pcFile);
+        QFETCH(QString, line);
+        QFETCH(QString, exported);
+        const QByteArray pcs = noise(3000, 120);
+        QVERIFY(writeFile(stickHost(pcFile), pcs));
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), "# edited on a PC\n" + line.toUtf8() + "\n"));
+        const QByteArray bytes = noise(6000, 121);
+        std::unique_ptr<TransferFiles> worker(usbWorker({stored(exported, bytes)}));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        QVERIFY(recorder.hasSuccess());
+        QCOMPARE(readFile(stickHost(pcFile)), pcs);
+        QCOMPARE(readFile(stickHost(exported)), bytes);
+    }
+
+    // A file browsed on another stick stands for the entry of the unit that
+    // that stick's names record gives it: Rex.'s image, under "Rex_" there,
+    // never lands in the "Rex_" of patient Rex_ on the stick the run writes
+    // to, nor over its image.
+    void aFileFromAStickStandsForWhatThatSticksRecordSays()
+    {
+        const QByteArray rexDot = noise(4000, 130);
+        const QByteArray rexUnder = noise(5000, 131);
+        const QString source = QStringLiteral("/media/sdb1/Patients/Rex_/S1/a.jpg");
+        QVERIFY(writeFile(m_env->hostPath(source), rexDot));
+        StickNameRecord other;
+        other.set(QStringLiteral("Patients/Rex_"), QStringLiteral("Patients/Rex."));
+        QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), other.text()));
+        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg")), rexUnder));
+        std::unique_ptr<TransferFiles> worker(usbWorker({source}));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QVERIFY(recorder.hasSuccess());
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexUnder);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexDot);
+        QCOMPARE(recordLines(), QStringList{QStringLiteral("Patients/Rex_~2\tPatients/Rex.")});
+    }
+
+    // Files browsed on the very stick the run writes to: nothing is copied
+    // onto itself, the run is refused with its own status, the stick stays
+    // as it was.
+    void nothingIsCopiedOntoTheStickItComesFrom()
+    {
+        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg")), noise(4000, 140)));
+        const QStringList before = folderSnapshot(stickHost());
+        std::unique_ptr<TransferFiles> worker(usbWorker({StickFolder + QStringLiteral("/Patients/Rex_/S1/a.jpg")}));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 11"), QStringLiteral("finished")}));
+        QCOMPARE(folderSnapshot(stickHost()), before);
+    }
+
+    // A run that fails between the renames of its copies (the second copy's
+    // rename refused), both names needing a line: the stick holds no name
+    // that its record does not explain, and the record lists no name the
+    // stick does not hold (one a PC could take meanwhile).
+    void aFailedRunsRecordExplainsEveryNameAndNoOther()
+    {
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            return step == FileFaults::Step::Rename && name && QByteArray(name) == ".c_d.jpg.tmp" ? EIO : 0;
+        });
+        const QStringList files{stored(QStringLiteral("Unassigned/a b.jpg"), noise(7000, 150)),
+            stored(QStringLiteral("Unassigned/c d.jpg"), noise(8000, 151))};
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        FileFaults::setHook(nullptr);
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(
+            finalNames(), (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("quendal-names.txt")}));
+        QCOMPARE(recordLines(), QStringList{QStringLiteral("Unassigned/a_b.jpg\tUnassigned/a b.jpg")});
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), readFile(m_env->hostPath(files.at(0))));
+    }
+
+    // The names record is in place on the stick, and the stick flushed,
+    // before the run makes any name the record explains (a folder, a copy's
+    // final name): however the kernel orders its writes, the medium never
+    // holds such a name without its line.
+    void theRecordIsOnTheStickBeforeAnyNameItExplains()
+    {
+        static QStringList s_steps;
+        s_steps.clear();
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            const QString what = QString::fromUtf8(name ? name : "");
+            if (step == FileFaults::Step::Rename)
+                s_steps << QStringLiteral("rename ") + what;
+            else if (step == FileFaults::Step::FlushMedium)
+                s_steps << QStringLiteral("flush");
+            else if (step == FileFaults::Step::Create && !what.startsWith(QLatin1Char('.')))
+                s_steps << QStringLiteral("make ") + what;
+            return 0;
+        });
+        const QStringList files{stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(7000, 160)),
+            stored(QStringLiteral("Unassigned/c d.jpg"), noise(8000, 161))};
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        FileFaults::setHook(nullptr);
+        QVERIFY(recorder.hasSuccess());
+        const qsizetype record = s_steps.indexOf(QStringLiteral("rename .quendal-names.txt.tmp"));
+        QVERIFY2(record >= 0, qPrintable(s_steps.join(QStringLiteral(", "))));
+        const qsizetype flushed = s_steps.indexOf(QStringLiteral("flush"), record);
+        const qsizetype folder = s_steps.indexOf(QStringLiteral("make Rex_"));
+        const qsizetype renamed = s_steps.indexOf(QStringLiteral("rename .c_d.jpg.tmp"));
+        QVERIFY2(
+            flushed > record && folder > flushed && renamed > flushed, qPrintable(s_steps.join(QStringLiteral(", "))));
+        QCOMPARE(recordLines(),
+            (QStringList{QStringLiteral("Patients/Rex_\tPatients/Rex."),
+                QStringLiteral("Unassigned/c_d.jpg\tUnassigned/c d.jpg")}));
+    }
+
+    // A run that fails once its copies are on the stick removes their
+    // temporaries, and that removal is on the medium before the run ends: a
+    // stick pulled right after keeps none of them.
+    void aFailedRunsTemporariesAreGoneFromTheMedium()
+    {
+        static QString s_stick;
+        s_stick = stickHost();
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_2.jpg.tmp" ? EIO : 0;
+        });
+        const QStringList files = storedSeries(QStringLiteral("Patients/Max/scan_%1.jpg"), 3, 50000, 170);
+        std::unique_ptr<TransferFiles> worker(usbWorker(files));
+        Recorder recorder(worker.get());
+        std::optional<FlushRecorder> calls(std::in_place);
+        calls->setInspect([] {
+            int temporaries = 0;
+            for (const QString &name : entriesBelow(s_stick, QDir::Files | QDir::Hidden))
+                temporaries += name.endsWith(QLatin1String(".tmp")) ? 1 : 0;
+            return QByteArray::number(temporaries) + " temporaries";
+        });
+        worker->startTransferring();
+        const QList<FlushRecorder::Flush> flushes = calls->flushes();
+        calls.reset();
+        FileFaults::setHook(nullptr);
+        QVERIFY(!recorder.hasSuccess());
+        QVERIFY(!flushes.isEmpty());
+        QVERIFY(flushes.last().medium);
+        QCOMPARE(flushes.last().seen, QByteArray("0 temporaries"));
+        QCOMPARE(finalNames(),
+            (QStringList{QStringLiteral("Patients/Max/scan_0.jpg"), QStringLiteral("Patients/Max/scan_1.jpg")}));
     }
 
     // A copy over an older file of the same name replaces it whole.

@@ -107,7 +107,9 @@ private Q_SLOTS:
     // A link at any name the tree copy touches (its temporary, the name the
     // previous copy is set aside under, the folder's own name, a file of the
     // previous copy): the unit keeps every file, and the stick holds the
-    // source's tree, whole, under the folder's name and nothing beside it.
+    // source's tree, whole, under the folder's name and nothing beside it
+    // but a link at the temporary's name, which is nothing of the copy's:
+    // the copy takes another name, and leaves it where it is.
     void copyTreeReplacesTheFolderWholeAndNeverFollowsALink_data()
     {
         QTest::addColumn<QString>("link");
@@ -133,7 +135,12 @@ private Q_SLOTS:
         const QStringList unit = folderSnapshot(host(kUnit));
         QCOMPARE(UsbStick::named(QString()).copyTree(kSource, QStringLiteral("logs")), 0);
         QCOMPARE(folderSnapshot(host(kUnit)), unit);
-        QCOMPARE(topOfStick(), QStringList{QStringLiteral("logs")});
+        const bool stays = link == QLatin1String(".logs.tmp");
+        const QStringList expected =
+            stays ? QStringList{link, QStringLiteral("logs")} : QStringList{QStringLiteral("logs")};
+        QCOMPARE(topOfStick(), expected);
+        if (stays)
+            QVERIFY(QFileInfo(stick(link)).isSymLink());
         QVERIFY(!QFileInfo(stick(QStringLiteral("logs"))).isSymLink());
         QCOMPARE(folderSnapshot(stick(QStringLiteral("logs"))), folderSnapshot(host(kSource)));
     }

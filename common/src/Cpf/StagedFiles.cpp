@@ -92,6 +92,126 @@ int StagedFiles::createTemporary(int folder, const QString &name, mode_t mode)
     return ::openat(folder, temporary.constData(), kFlags, mode);
 }
 
+int StagedFiles::createFreshTemporary(int folder, const QString &name, mode_t mode, QString *temporary)
+{
+    // Enough for every leftover a cut run could leave beside one name.
+    constexpr int kMostTries = 1000;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int n = 1; n <= kMostTries; ++n) {
+        const QString candidate =
+            n == 1 ? temporaryName(name) : QLatin1Char('.') + name + QStringLiteral("~%1.tmp").arg(n);
+        const QByteArray native = QFile::encodeName(candidate);
+        if (injected(Step::Create, folder, native.constData()))
+            return -1;
+        const int fd = ::openat(folder, native.constData(), kFlags, mode);
+        if (fd >= 0) {
+            *temporary = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+namespace {
+// Renames from to name in folder where nothing stands at name, never onto
+// what came since the look (where the file system can tell).
+int renameToFree(int folder, const QByteArray &from, const QByteArray &name)
+{
+    if (injected(Step::Rename, folder, from.constData()))
+        return errno;
+    if (::renameat2(folder, from.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!isFlagUnsupported(errno))
+        return errno;
+    struct stat standing {
+    };
+    if (::fstatat(folder, name.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(folder, from.constData(), folder, name.constData()) == 0 ? 0 : errno;
+}
+} // namespace
+
+int StagedFiles::replaceFile(
+    int folder, const QString &temporary, const QString &name, const std::function<int()> &flush)
+{
+    const QByteArray from = native(temporary);
+    const QByteArray to = native(name);
+    const auto failed = [&](int error) {
+        removeNative(folder, from);
+        return error;
+    };
+    // The new file's data on the medium before any name points at it.
+    if (const int error = flush())
+        return failed(error);
+    struct stat standing {
+    };
+    if (::fstatat(folder, to.constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return failed(errno);
+        if (const int error = renameToFree(folder, from, to))
+            return failed(error);
+        return flush();
+    }
+    if (S_ISDIR(standing.st_mode))
+        return failed(EISDIR);
+    if (!S_ISREG(standing.st_mode)) {
+        // A link or the like holds no data of its own: replaced in one step.
+        if (injected(Step::Rename, folder, from.constData())
+            || ::renameat(folder, from.constData(), folder, to.constData()) != 0)
+            return failed(errno);
+        return flush();
+    }
+    // The old file keeps its clusters, under the temporary's name, until
+    // the new one's name is on the medium: a rename over it would free them
+    // at once, and a stick cut before its folder is written would keep the
+    // old name on clusters the medium calls free.
+    QByteArray old = from;
+    if (injected(Step::Rename, folder, from.constData()))
+        return failed(errno);
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_EXCHANGE) != 0) {
+        if (!isFlagUnsupported(errno))
+            return failed(errno);
+        // Set aside first, under a hidden name nothing holds, and that on
+        // the medium before the new file takes the name: two entries of one
+        // name are never on the medium.
+        int error = EEXIST;
+        for (int n = 1; n <= 1000 && error == EEXIST; ++n) {
+            old =
+                native(QLatin1Char('.') + name + (n == 1 ? QStringLiteral(".old") : QStringLiteral("~%1.old").arg(n)));
+            error = renameToFree(folder, to, old);
+        }
+        if (error)
+            return failed(error);
+        error = flush();
+        if (error == 0)
+            error = renameToFree(folder, from, to);
+        if (error) {
+            // The old file back at its name, where it still can be.
+            renameToFree(folder, old, to);
+            return failed(error);
+        }
+    }
+    return removeFile(folder, QFile::decodeName(old), flush);
+}
+
+int StagedFiles::removeFile(int folder, const QString &name, const std::function<int()> &flush)
+{
+    const QByteArray native = QFile::encodeName(name);
+    // Held open across its removal: FAT frees a file's clusters only when
+    // its last descriptor goes, so they stay taken until the folder without
+    // its entry is on the medium. A stick cut in between keeps the entry on
+    // clusters still taken, or the clusters without the entry (space lost,
+    // which a check of the stick finds), never an entry on clusters the
+    // medium calls free, which the next file written there would share.
+    const UniqueFd held(::openat(folder, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (const int error = removeNative(folder, native))
+        return error;
+    return flush();
+}
+
 UniqueFd StagedFiles::openFolder(const QString &path)
 {
     return UniqueFd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -159,6 +279,13 @@ int StagedFiles::holdFolder(int fd)
 void StagedFiles::add(int folder, const QString &name, qint64 size, Existing existing)
 {
     add(folder, temporaryName(name), folder, name, size);
+    m_entries.last().existing = existing;
+}
+
+void StagedFiles::addTemporary(
+    int folder, const QString &temporary, const QString &name, qint64 size, Existing existing)
+{
+    add(folder, temporary, folder, name, size);
     m_entries.last().existing = existing;
 }
 

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <vector>
 
 // Files and folders written under temporary names beside the names they are
@@ -84,8 +85,31 @@ public:
     // exclusively, with the permissions mode: a file or a link under the
     // temporary's name (a leftover of a cut run, a link put there) is
     // removed first, never followed; a folder there refuses it (EEXIST).
-    // The descriptor, or -1 with errno.
+    // For the unit's own storage, where nobody else puts files. The
+    // descriptor, or -1 with errno.
     static int createTemporary(int folder, const QString &name, mode_t mode);
+    // The same for a folder anybody may fill (a stick): the temporary is
+    // made exclusively under a name nothing in the folder answers to
+    // (".name.tmp", else ".name~2.tmp", and so on), and nothing that stands
+    // there is ever removed or written through: it may be a PC's own file.
+    // The descriptor, with the name taken in *temporary, or -1 with errno.
+    static int createFreshTemporary(int folder, const QString &name, mode_t mode, QString *temporary);
+
+    // Puts the file temporary of folder at name at once, durably, replacing
+    // the file that stands there without ever freeing its space before the
+    // new name is on the medium: the two trade names in one step where the
+    // file system can (FAT since Linux 6.0), else the old one is set aside
+    // under a fresh hidden name first. flush puts what the folder holds on
+    // the medium (0 or errno); it runs before each name changes and after
+    // the last, and the old file is removed after that. A folder at name is
+    // never replaced (EISDIR). 0, or the errno of the failure (the
+    // temporary is then removed, unless it holds the old file).
+    static int replaceFile(
+        int folder, const QString &temporary, const QString &name, const std::function<int()> &flush);
+    // Removes the file name of folder and flushes the folder onto the medium
+    // (flush) while the file is still open: its space is freed only once no
+    // entry on the medium can point at it. 0, or the errno of the failure.
+    static int removeFile(int folder, const QString &name, const std::function<int()> &flush);
 
     // The folder at path (a host path of the unit's own) opened for the
     // descriptors the calls here take; invalid, with errno, when it cannot.
@@ -118,6 +142,9 @@ public:
     // be a regular file of size bytes (AnySize: of any size) or, with
     // Folder, a folder.
     void add(int folder, const QString &name, qint64 size = AnySize, Existing existing = Existing::Replaced);
+    // The same for a temporary of another name (createFreshTemporary's).
+    void addTemporary(int folder, const QString &temporary, const QString &name, qint64 size = AnySize,
+        Existing existing = Existing::Replaced);
     // The temporary from in fromFolder takes name in folder. An entry that
     // stands at name is replaced: a file by the rename itself; a folder, with
     // an aside name, is renamed aside first, put back when the new one cannot
