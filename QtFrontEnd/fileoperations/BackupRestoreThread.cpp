@@ -339,11 +339,16 @@ void BackupRestoreThread::backup(const QStringList &files)
         noteReadOnly(medium);
         return;
     }
-    const UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     bool copied = root.isValid() && copyFiles(files, targets, root.get(), &medium)
         && (record.isEmpty() || writeRecord(root.get(), record));
     if (!root.isValid())
         m_errorCode = FileError;
+    // Closed before the folder is renamed or removed: on FAT an open folder
+    // keeps its cluster taken until its last descriptor goes, so a removal
+    // flushed while it is open leaves that cluster taken on the medium with
+    // no entry to free it.
+    root.reset();
     endCopy();
     if (copied && !medium.isStillThere()) {
         CPF_LOG(ERROR, LogName) << "the medium went away: " << medium.path() << " is no longer the stick";

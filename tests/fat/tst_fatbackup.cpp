@@ -350,6 +350,40 @@ private Q_SLOTS:
         QVERIFY2(onTheMedium == previous, qPrintable(describe(onTheMedium)));
     }
 
+    // A backup that runs out of space half-way (the vet's own file took the
+    // room the run had counted on once it had looked), the stick pulled
+    // right after the run said so: the partial copy is gone from the
+    // medium, and so is every cluster it took.
+    void aBackupThatRunsOutOfSpaceLeavesASoundStick()
+    {
+        QVERIFY(prepare(smallStick(), {}, backupSet(OnlyOneFits, 1)));
+        static QString s_filler;
+        s_filler = stick() + QStringLiteral("/own.bin");
+        // As the run makes its staging folder: all but 200 KB of the
+        // room goes to a file of the vet's.
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            if (step != FileFaults::Step::Create || !name || QByteArray(name) != "quendal.backup.incomplete"
+                || QFileInfo::exists(s_filler))
+                return 0;
+            struct statvfs space {
+            };
+            if (::statvfs(QFile::encodeName(QFileInfo(s_filler).path()).constData(), &space) == 0) {
+                const qint64 left = qint64(space.f_bavail) * qint64(space.f_frsize) - 200000;
+                writeFiles(QFileInfo(s_filler).path(),
+                    {{QStringLiteral("own.bin"), noise(int(std::max<qint64>(left, 1)), 9)}});
+            }
+            return 0;
+        });
+        QString message;
+        const bool ok = backupRun(&message);
+        FileFaults::setHook(nullptr);
+        QVERIFY(!ok);
+        QCOMPARE(message, kFull);
+        QVERIFY(pullAndLook());
+        QCOMPARE(QDir(view()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("own.bin")});
+    }
+
     // A stick whose previous backup lies on a damaged cluster chain (a PC
     // pulled it mid-write, say): the kernel turns the stick read-only the
     // moment the backup meets the damage, removing that backup to make room
