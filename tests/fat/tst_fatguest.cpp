@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 constexpr int kFixtureGuardMs = 300000;
 
@@ -46,21 +49,74 @@ QByteArray guestActedOut(const QString &kernel)
         + " > \"$work/status\"\nexit 0\n");
 }
 
+// The fields of /proc/<pid>/stat after the name: state, ppid, pgrp,
+// session, ...; empty for a process gone.
+QList<QByteArray> statFields(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    // pid (comm) state ppid pgrp session ...: the name may hold blanks.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// Ends every process of session: the fixture, the kernel it started in a
+// group of its own, and whatever that one started.
+void endSession(qint64 session)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        const QList<QByteArray> fields = statFields(entry);
+        if (fields.size() > 3 && fields.at(3).toLongLong() == session)
+            ::kill(pid_t(entry.toLongLong()), SIGKILL);
+    }
+}
+
 // Whether a process of group is still running (not a zombie).
 bool groupRuns(qint64 group)
 {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid pgrp ...: the name may hold blanks.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = statFields(entry);
         if (fields.size() > 2 && fields.at(2).toLongLong() == group && fields.at(0) != "Z")
             return true;
     }
     return false;
+}
+
+// The names of the processes of session still running.
+QStringList sessionRuns(qint64 session)
+{
+    QStringList names;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        const QList<QByteArray> fields = statFields(entry);
+        if (fields.size() > 3 && fields.at(3).toLongLong() == session && fields.at(0) != "Z") {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+            names << (comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : entry);
+        }
+    }
+    return names;
+}
+
+// The hang guard's end of a fixture: every process of its session, then
+// the fixture itself reaped.
+void endFixture(QProcess &fixture, qint64 session)
+{
+    endSession(session);
+    fixture.waitForFinished(-1);
+}
+
+// A fixture started in a session of its own, so that one that hangs is
+// ended with all it started (its kernel runs in a group of its own).
+void startFixture(QProcess &fixture, const QString &cwd, const QProcessEnvironment &environment)
+{
+    fixture.setProcessChannelMode(QProcess::MergedChannels);
+    fixture.setWorkingDirectory(cwd);
+    fixture.setProcessEnvironment(environment);
+    fixture.setChildProcessModifier([] { ::setsid(); });
+    fixture.start(QStringLiteral(FATGUEST_FIXTURE_PATH), {});
 }
 } // namespace
 
@@ -191,11 +247,13 @@ private Q_SLOTS:
         }
 
         QProcess fixture;
-        fixture.setProcessChannelMode(QProcess::MergedChannels);
-        fixture.setWorkingDirectory(cwd);
-        fixture.setProcessEnvironment(environment);
-        fixture.start(QStringLiteral(FATGUEST_FIXTURE_PATH), {});
-        QVERIFY2(fixture.waitForFinished(kFixtureGuardMs), "the fixture did not end");
+        startFixture(fixture, cwd, environment);
+        QVERIFY(fixture.waitForStarted(-1));
+        const qint64 session = fixture.processId();
+        if (!fixture.waitForFinished(kFixtureGuardMs)) {
+            endFixture(fixture, session);
+            QFAIL("the fixture did not end");
+        }
         const QString output = QString::fromLocal8Bit(fixture.readAll());
         QVERIFY2(fixture.exitStatus() == QProcess::NormalExit, qPrintable(output));
         QVERIFY2(fixture.exitCode() == status,
@@ -209,6 +267,39 @@ private Q_SLOTS:
         static const QRegularExpression stopped(QStringLiteral("was stopped with its process group ([0-9]+)"));
         if (const QRegularExpressionMatch group = stopped.match(output); group.hasMatch())
             QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group.captured(1).toLongLong()), 30000);
+    }
+
+    // The hang guard of the test above, fired on a fixture whose stand-in
+    // kernel never ends and has a helper running (as the real one does):
+    // nothing of the fixture's session is left, the helper least of all.
+    void aHungFixtureIsEndedWithAllItStarted()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString kernel = scratch.filePath(QStringLiteral("linux.uml"));
+        QFile script(kernel);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        QVERIFY(script.write(guestActedOut(QStringLiteral("never ends"))) > 0);
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString modules = scratch.filePath(QStringLiteral("modules"));
+        QVERIFY(QDir().mkpath(modules + QStringLiteral("/6.1.0/kernel/fs/fat")));
+        QFile module(modules + QStringLiteral("/6.1.0/kernel/fs/fat/vfat.ko"));
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        module.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FATGUEST_KERNEL"), kernel);
+        environment.insert(QStringLiteral("FATGUEST_MODULES"), modules);
+        environment.insert(QStringLiteral("FATGUEST_LIMIT_S"), QString::number(FatStick::kGuestLimitSeconds));
+
+        QProcess fixture;
+        startFixture(fixture, scratch.path(), environment);
+        QVERIFY(fixture.waitForStarted(-1));
+        const qint64 session = fixture.processId();
+        // Once the kernel's helper runs.
+        QTRY_VERIFY_WITH_TIMEOUT(sessionRuns(session).contains(QStringLiteral("sleep")), 60000);
+        endFixture(fixture, session);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionRuns(session), QStringList(), 30000);
     }
 };
 

@@ -40,12 +40,28 @@ QList<FileFaults::Step> s_steps;
 int s_cutAt = -1;
 FatStick::Stick *s_cutting = nullptr;
 bool s_cut = false;
+// Cut with everything but the stick's top folder written out first.
+bool s_worstOrder = false;
 int cutAtStep(FileFaults::Step step, int, const char *)
 {
     if (int(s_steps.size()) == s_cutAt && s_cutting)
-        s_cut = s_cutting->cut();
+        s_cut = s_worstOrder ? s_cutting->cutWithAllButTheTopFolderWritten() : s_cutting->cut();
     s_steps << step;
     return 0;
+}
+
+// The unit path a stick path stands for by the record on the medium: each
+// level through its line, or under its own name.
+QString unitPathBy(const StickNameRecord &record, const QString &stickPath)
+{
+    QString stick;
+    QString unit;
+    for (const QString &part : stickPath.split(QLatin1Char('/'))) {
+        stick = stick.isEmpty() ? part : stick + QLatin1Char('/') + part;
+        const QString line = record.unitPathOf(stick);
+        unit = !line.isEmpty() ? line : unit.isEmpty() ? part : unit + QLatin1Char('/') + part;
+    }
+    return unit;
 }
 
 struct Outcome {
@@ -502,6 +518,107 @@ private Q_SLOTS:
                             .arg(success ? QStringLiteral("after a success") : QStringLiteral("after a failure"))));
             }
         }
+    }
+
+    // An export whose names need the names record, over an earlier one that
+    // left a record, with the stick cut before each of its steps after the
+    // kernel wrote out everything but the stick's top folder (where the
+    // record lies; FAT16): the medium never holds a name of the unit that
+    // its record does not explain, every file there is one the unit
+    // exported, under the name the record gives it, and no entry stands on
+    // space the medium calls free. The run's own flush after the cut fails,
+    // as after a pull: it never says it is done.
+    void anExportCutInTheWorstWriteOrderLeavesEveryNameExplained()
+    {
+        FatStick::Format fat16;
+        fat16.fatBits = 16;
+        const QString earlier = QStringLiteral("Patients/Rex./S1/a.jpg");
+        const QStringList files{
+            QStringLiteral("Patients/Rex_/S1/b.jpg"), QStringLiteral("Unassigned/c d.jpg"), earlier};
+        QMap<QString, QList<QByteArray>> versions; // unit path, its bytes in each run
+        const auto store = [&](const QStringList &relative, quint32 seed) {
+            QStringList paths;
+            for (const QString &name : relative) {
+                paths << m_env->dataPath(name);
+                versions[name] << noise(30000 + int(seed % 7) * 1000, seed);
+                writeFile(host(paths.last()), versions[name].last());
+                ++seed;
+            }
+            return paths;
+        };
+        const auto prepare = [&]() {
+            cleanup();
+            QDir(host(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+            versions.clear();
+            if (!m_stick.insert(stickHost(), fat16))
+                return false;
+            // The unit holds both patients from the start.
+            store(files, 800);
+            return exportRun({m_env->dataPath(earlier)}).success;
+        };
+        // The steps of the run, counted once on a stick left alone.
+        QVERIFY2(prepare(), qPrintable(m_stick.error()));
+        s_steps.clear();
+        s_cutAt = -1;
+        FileFaults::setHook(&cutAtStep);
+        QVERIFY(exportRun(store(files, 900)).success);
+        FileFaults::setHook(nullptr);
+        const QList<FileFaults::Step> run = s_steps;
+        QList<int> cuts;
+        for (int i = 0; i < run.size(); ++i) {
+            const FileFaults::Step kind = run.at(i);
+            const bool block = kind == FileFaults::Step::Read || kind == FileFaults::Step::Write;
+            if (!block || i == run.indexOf(kind) || i == run.lastIndexOf(kind))
+                cuts << i;
+        }
+        for (const int cut : std::as_const(cuts)) {
+            const QString at = QStringLiteral("cut before step %1 of %2 (%3)")
+                                   .arg(cut)
+                                   .arg(run.size())
+                                   .arg(QLatin1String(stepName(run.at(cut))));
+            QVERIFY2(prepare(), qPrintable(at));
+            const QStringList paths = store(files, 1000 + quint32(cut) * 10);
+            s_steps.clear();
+            s_cutAt = cut;
+            s_cutting = &m_stick;
+            s_worstOrder = true;
+            s_cut = false;
+            FileFaults::setHook(&cutAtStep);
+            const bool success = exportRun(paths).success;
+            FileFaults::setHook(nullptr);
+            s_cutting = nullptr;
+            s_worstOrder = false;
+            QVERIFY2(s_cut, qPrintable(at + QStringLiteral(": ") + m_stick.error()));
+            QVERIFY2(!success, qPrintable(at));
+            QVERIFY2(m_stick.view(m_view), qPrintable(m_stick.error()));
+            const QStringList problems = m_stick.fsckProblems(FatStick::Stick::LostClustersAllowed);
+            QVERIFY2(problems.isEmpty(), qPrintable(at + QStringLiteral(": ") + problems.join(QLatin1Char('\n'))));
+            QMap<QString, QByteArray> medium = onTheMedium();
+            const StickNameRecord record = StickNameRecord::parse(medium.take(StickNameRecord::fileName()));
+            for (auto file = medium.cbegin(); file != medium.cend(); ++file) {
+                if (QFileInfo(file.key()).fileName().startsWith(QLatin1Char('.')))
+                    continue; // a temporary, hidden, of no entry
+                const QString unit = unitPathBy(record, file.key());
+                QVERIFY2(versions.value(unit).contains(file.value()),
+                    qPrintable(QStringLiteral("%1: %2 on the medium is no file of the unit's %3 (record: %4)")
+                                   .arg(at, file.key(), unit, describe(record))));
+            }
+        }
+    }
+
+    // A failed export (the rename of its second copy refused), the stick
+    // pulled at once: the medium keeps neither the copies that never took
+    // their names nor their space.
+    void aFailedExportLeavesNoTemporaryOnTheStick()
+    {
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_1.jpg.tmp" ? EIO : 0;
+        });
+        const Outcome outcome = exportRun(sixImages(30));
+        FileFaults::setHook(nullptr);
+        QVERIFY(!outcome.success);
+        pullAndLook();
+        QCOMPARE(onTheMedium().keys(), QStringList{QStringLiteral("Patients/Rex/S1/scan_0.jpg")});
     }
 
     // A backup that says it is done is the backup on the stick.

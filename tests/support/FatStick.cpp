@@ -304,17 +304,36 @@ public:
     }
     bool load(const QString &name, qint64 sectors, const QString &target, QString &error)
     {
-        const qsizetype space = target.indexOf(QLatin1Char(' '));
-        const QByteArray type = (space < 0 ? target : target.left(space)).toLatin1();
-        const QByteArray parameters = space < 0 ? QByteArray() : target.mid(space + 1).toLatin1();
-        Request request(name, sizeof(dm_target_spec) + size_t(parameters.size()) + 8);
-        request.header()->target_count = 1;
-        auto *spec = reinterpret_cast<dm_target_spec *>(request.data());
-        spec->sector_start = 0;
-        spec->length = quint64(sectors);
-        std::strncpy(spec->target_type, type.constData(), sizeof(spec->target_type) - 1);
-        std::memcpy(request.data() + sizeof(dm_target_spec), parameters.constData(), size_t(parameters.size()));
-        spec->next = 0;
+        return load(name, {{0, sectors, target}}, error);
+    }
+    // A table of several targets, each over its sectors ("linear
+    // /dev/ubda 0" over the same sectors of the block device, or "error").
+    struct Segment {
+        qint64 start = 0;
+        qint64 sectors = 0;
+        QString target;
+    };
+    bool load(const QString &name, const QList<Segment> &segments, QString &error)
+    {
+        constexpr size_t kAlign = 8;
+        std::vector<char> specs;
+        for (const Segment &segment : segments) {
+            const qsizetype space = segment.target.indexOf(QLatin1Char(' '));
+            const QByteArray type = (space < 0 ? segment.target : segment.target.left(space)).toLatin1();
+            const QByteArray parameters = space < 0 ? QByteArray() : segment.target.mid(space + 1).toLatin1();
+            const size_t size = (sizeof(dm_target_spec) + size_t(parameters.size()) + 1 + kAlign - 1) / kAlign * kAlign;
+            const size_t at = specs.size();
+            specs.resize(at + size, 0);
+            auto *spec = reinterpret_cast<dm_target_spec *>(specs.data() + at);
+            spec->sector_start = quint64(segment.start);
+            spec->length = quint64(segment.sectors);
+            std::strncpy(spec->target_type, type.constData(), sizeof(spec->target_type) - 1);
+            std::memcpy(specs.data() + at + sizeof(dm_target_spec), parameters.constData(), size_t(parameters.size()));
+            spec->next = quint32(size);
+        }
+        Request request(name, specs.size());
+        request.header()->target_count = quint32(segments.size());
+        std::memcpy(request.data(), specs.data(), specs.size());
         return call(DM_TABLE_LOAD, request, error);
     }
     // Suspended without flushing or freezing the file system above it: a
@@ -525,30 +544,43 @@ bool Stick::cut()
 
 bool Stick::cutWithAllButTheTopFolderWritten()
 {
-    // A device of its own over the same blocks: its reads come from the
-    // medium, not from what the mounted file system holds in memory.
+    // The boot sector through a device of its own over the same blocks: its
+    // reads come from the medium, not from what the mounted file system
+    // holds in memory.
     const QString side = m_device + QStringLiteral("-top");
     DeviceMapper mapper;
     const QString node = mapper.create(side, m_sectors, QStringLiteral("linear %1 0").arg(kBlockDevice), m_error);
     if (node.isEmpty())
         return false;
     const QPair<qint64, qint64> area = topFolderArea(readHead(node, 512));
-    const QByteArray top = area.second > 0 ? readAt(node, area.second, area.first) : QByteArray();
-    const int mounted = ::open(QFile::encodeName(m_mountFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool done = false;
-    if (top.isEmpty())
-        m_error = QStringLiteral("no top folder of FAT12 or FAT16 on %1").arg(node);
-    else if (mounted < 0 || ::syncfs(mounted) != 0)
-        m_error = QStringLiteral("syncfs %1: %2").arg(m_mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
-    else if (!writeAt(node, top, area.first))
-        m_error = QStringLiteral("cannot write the top folder back onto %1").arg(node);
-    else
-        done = true;
-    if (mounted >= 0)
-        ::close(mounted);
     QString ignored;
     mapper.remove(side, ignored);
-    return done && cut();
+    if (area.second <= 0) {
+        m_error = QStringLiteral("no top folder of FAT12 or FAT16 on %1").arg(node);
+        return false;
+    }
+    // The top folder's sectors fail every write from now on, the rest are
+    // written: the kernel writes out all it holds, and the medium keeps the
+    // top folder as it was. The failed writes are the file system's to
+    // report, as after a pull: the run's own flush that follows fails.
+    const qint64 first = area.first / 512;
+    const qint64 count = area.second / 512;
+    const QString linear = QStringLiteral("linear %1 ").arg(kBlockDevice);
+    const QList<DeviceMapper::Segment> table{{0, first, linear + QLatin1Char('0')},
+        {first, count, QStringLiteral("error")},
+        {first + count, m_sectors - first - count, linear + QString::number(first + count)}};
+    if (!mapper.suspend(m_device, m_error) || !mapper.load(m_device, table, m_error)
+        || !mapper.resume(m_device, true, m_error))
+        return false;
+    const int mounted = ::open(QFile::encodeName(m_mountFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mounted < 0) {
+        m_error = QStringLiteral("open %1: %2").arg(m_mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // Fails: the top folder could not be written.
+    ::syncfs(mounted);
+    ::close(mounted);
+    return cut();
 }
 
 void Stick::remove()
@@ -591,7 +623,7 @@ void Stick::closeView()
     m_viewNode.clear();
 }
 
-QStringList Stick::fsckProblems()
+QStringList Stick::fsckProblems(Strictness strictness)
 {
     const bool viewed = !m_viewDevice.isEmpty();
     const QString device = viewed ? m_viewDevice : m_device + QStringLiteral("-check");
@@ -610,10 +642,11 @@ QStringList Stick::fsckProblems()
         "Differences: |\\s+[0-9]+:[0-9a-f]+/[0-9a-f]+$|\\s*Not automatically fixing this|Dirty bit is set|"
         "\\s*Automatically removing dirty bit|Leaving filesystem unchanged|/dev/.*: [0-9]+ files|"
         "Free cluster summary wrong|\\s*Auto-correcting|$)"));
+    static const QRegularExpression lost(QStringLiteral("^Reclaimed [0-9]+ unused clusters? "));
     QStringList problems;
     for (const QByteArray &line : output.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
-        if (!harmless.match(text).hasMatch())
+        if (!harmless.match(text).hasMatch() && !(strictness == LostClustersAllowed && lost.match(text).hasMatch()))
             problems << text;
     }
     return problems;

@@ -97,7 +97,9 @@ public:
     // The stick cut after the kernel wrote out everything the mounted file
     // system held but the stick's top folder, which the medium keeps as it
     // was (FAT12 and FAT16 only, where that folder has an area of its own):
-    // the write-back in the worst order for a name in that folder.
+    // the write-back in the worst order for a name in that folder. The
+    // top folder's writes fail, as after a pull, so a flush the run makes
+    // afterwards fails too.
     bool cutWithAllButTheTopFolderWritten();
     // Unmounts the stick (lazily when it was cut and files are still open).
     void remove();
@@ -107,8 +109,13 @@ public:
     bool view(const QString &folder);
     void closeView();
     // fsck.vfat -n of the medium: the problems it reports, less the dirty
-    // flag a cut always leaves; empty for a sound file system.
-    QStringList fsckProblems();
+    // flag a cut always leaves; empty for a sound file system. With
+    // LostClustersAllowed, clusters taken that no entry reaches are no
+    // problem either: a cut after a file was made, before its folder was
+    // written, leaves them (space lost, no entry on it), whatever the
+    // writer does.
+    enum Strictness { Sound, LostClustersAllowed };
+    QStringList fsckProblems(Strictness strictness = Sound);
 
     QString error() const { return m_error; }
     QString mountFolder() const { return m_mountFolder; }
