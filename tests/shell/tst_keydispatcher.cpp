@@ -47,6 +47,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -1009,6 +1010,33 @@ private Q_SLOTS:
         // it last; closing, the browser undoes its own freeze (the key's
         // second unfreeze is then no change).
         QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0", "0"}));
+    }
+
+    // The review browser freezes live scanning as it opens, holding the frame
+    // rates the unit reports, and the review key unfreezes it last: over the
+    // open browser, and again once it is closed, the side bar shows the live
+    // rate it showed before.
+    void reviewBrowserGivesTheFrameRateBack()
+    {
+        auto *rate = SideBar::Instance(nullptr)->findChild<QLabel *>(QStringLiteral("frameRate"));
+        QVERIFY(rate);
+        // Two changes: the facade drops a value it holds already.
+        QVERIFY(m_unit.pushChange(S::FRAME_RATE, "23"));
+        QVERIFY(m_unit.pushChange(S::FRAME_RATE, "24"));
+        QTRY_COMPARE(rate->text(), QStringLiteral("24Hz"));
+        pressKey(K::Key_Review, QStringLiteral("+"));
+        QVERIFY(onTop<LoadFileDialog>());
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0"}));
+        QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::LIVE);
+        QCOMPARE(rate->text(), QStringLiteral("24Hz"));
+        pressKey(K::Key_Review, QStringLiteral("+"));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<LoadFileDialog>());
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::LIVE);
+        QVERIFY(!rate->isHidden());
+        QCOMPARE(rate->text(), QStringLiteral("24Hz"));
     }
 
     void recordKeyStartsAndStops()
