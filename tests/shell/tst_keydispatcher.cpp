@@ -304,6 +304,91 @@ private Q_SLOTS:
         QVERIFY(onTop<CineMenu>());
     }
 
+    // The zoom box has the image while it is shown: a Freeze meanwhile is
+    // turned down with the error beep and changes nothing, not even the
+    // freeze key's setting, so that once the box is gone (closed by the key
+    // again, or zoomed into with Select twice) the first Freeze freezes.
+    void freezeRefusedOverTheZoomBoxChangesNothing_data()
+    {
+        QTest::addColumn<bool>("zoomInto");
+        QTest::newRow("box closed") << false;
+        QTest::newRow("box zoomed into") << true;
+    }
+    void freezeRefusedOverTheZoomBoxChangesNothing()
+    {
+        QFETCH(bool, zoomInto);
+        ZoomDrawing *zoom = VideoPane::Instance()->drawing.findDrawing<ZoomDrawing>();
+        QVERIFY(zoom);
+        pressKey(K::Key_Zoom, QStringLiteral("'"));
+        QVERIFY(zoom->visible());
+
+        pressKey(K::Key_Freeze);
+        const userAudioSounds sound = VeltrinApplication::audio();
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(zoom->visible());
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(sound, AUDIO_ERROR);
+
+        if (zoomInto) {
+            pressKey(K::Key_Select);
+            pressKey(K::Key_Select);
+            QVERIFY(zoom->currentlyZoomed());
+        } else {
+            pressKey(K::Key_Zoom, QStringLiteral("'"));
+        }
+        QVERIFY(!zoom->visible());
+        pressKey(K::Key_Freeze);
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
+        QVERIFY(onTop<CineMenu>());
+
+        pressKey(K::Key_Freeze);
+        QVERIFY(!Settings::ultrasoundFrozen());
+        zoom->disable(false);
+    }
+
+    // The cine menu's save runs from the frozen loop to the save dialog of
+    // its clip. A Freeze meanwhile is turned down and changes nothing:
+    // scanning stays frozen under the dialog, with the cine menu and the
+    // freeze key's setting, so no second cine menu comes over the dialog
+    // later. Once the dialog is left, Freeze unfreezes as ever.
+    void freezeRefusedWhileTheCineLoopIsSaved()
+    {
+        pressKey(K::Key_Freeze);
+        auto *cine = dynamic_cast<CineMenu *>(bar()->ActiveHandler());
+        QVERIFY(cine);
+        pressKey(Qt::Key_F1 + slotOf(cine, QStringLiteral("Save Cine")));
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<SaveFileDialog>(), 30000);
+        auto *dialog = dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler());
+        QCOMPARE(dialog->type(), SaveFileDialog::SAVE_VIDEO);
+        // Its window has the keys, as on the unit.
+        QVERIFY(showActive(dialog->dialogWindow()));
+
+        m_unit.clearReceived();
+        pressKey(K::Key_Freeze);
+        const userAudioSounds sound = VeltrinApplication::audio();
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(m_unit.writesOf(S::SCANNING_FROZEN), 0);
+        QVERIFY(Settings::ultrasoundFrozen());
+        QVERIFY(onTop<SaveFileDialog>());
+        QCOMPARE(bar()->FindAll<CineMenu>().size(), 1);
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+        QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
+        QCOMPARE(sound, AUDIO_ERROR);
+
+        // Back leaves the dialog unsaved; the cine menu is on top again.
+        pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1);
+        drainDeletes();
+        QVERIFY(onTop<CineMenu>());
+        QVERIFY(showActive(m_window));
+        pressKey(K::Key_Freeze);
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"0"});
+        QVERIFY(!bar()->AlreadyThere<CineMenu>());
+        QVERIFY(onTop<HomeMenu>());
+    }
+
     // Over a frozen image in full screen the stack refuses every screen that
     // would leave full screen; a key that opened one must not keep it (a
     // dialog with its window, for good, at every press).
