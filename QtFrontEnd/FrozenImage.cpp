@@ -21,9 +21,17 @@ bool FrozenImage::scanningInFocus()
 
 void FrozenImage::released()
 {
-    // A clip in focus keeps the freeze key; an unfreeze that was not taken
-    // leaves the image frozen, and its controls with it.
-    if (Settings::ultrasoundFrozen() || !scanningInFocus())
+    // A clip in focus keeps the freeze key.
+    if (!scanningInFocus())
+        return;
+    releasedToLive();
+}
+
+void FrozenImage::releasedToLive()
+{
+    // An unfreeze that was not taken leaves the image frozen, and its
+    // controls with it.
+    if (Settings::ultrasoundFrozen())
         return;
     const bool measurementsStay =
         Settings::value(S::CALIPER_AFTER_FREEZE_ENABLED).toString().toLower() != QLatin1String("off");

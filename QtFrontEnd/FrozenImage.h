@@ -17,4 +17,10 @@ public:
     // the frozen image (the cine controls; the measurements too unless they
     // stay after freeze), then sets the freeze key's setting to "live".
     static void released();
+    // The same for a caller that has itself just asked the control manager
+    // for live scanning where the focus is (a half of the dual view, or the
+    // whole area): the unit reports where live scanning shows only after
+    // such a request, so the place last reported may still be the old one,
+    // and scanningInFocus() would wrongly leave the key at "frozen".
+    static void releasedToLive();
 };

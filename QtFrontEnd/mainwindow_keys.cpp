@@ -686,6 +686,9 @@ bool MainWindow::dopplerKey(const KeyPress &)
         if (!opened->Install(-1, true))
             opened->deleteLater();
     }
+    // Frozen in the dual view, the image had no cine menu to take the freeze
+    // key's setting with it.
+    FrozenImage::releasedToLive();
     return true;
 }
 
