@@ -389,6 +389,32 @@ private Q_SLOTS:
         QVERIFY(onTop<HomeMenu>());
     }
 
+    // A recalled clip frozen by the key, and let play on by the stepping
+    // menu's Back: the freeze key's setting follows the clip, so the next
+    // press freezes it at once.
+    void clipPlayingOnKeepsTheFreezeKeyInStep()
+    {
+        push(S::VIDEO_SCREEN_LOCATION, "2");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "3");
+        pressKey(K::Key_Freeze);
+        auto *stepping = dynamic_cast<AviFreezeMenu *>(bar()->ActiveHandler());
+        QVERIFY(stepping);
+        QVERIFY(Settings::videoFrozen());
+        pressKey(Qt::Key_F1 + slotOf(stepping, QStringLiteral("Back")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<AviFreezeMenu>());
+        QVERIFY(!Settings::videoFrozen());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+
+        pressKey(K::Key_Freeze);
+        QVERIFY(Settings::videoFrozen());
+        QVERIFY(onTop<AviFreezeMenu>());
+        pressKey(K::Key_Freeze);
+        drainDeletes();
+        QVERIFY(!Settings::videoFrozen());
+        QVERIFY(onTop<HomeMenu>());
+    }
+
     // Over a frozen image in full screen the stack refuses every screen that
     // would leave full screen; a key that opened one must not keep it (a
     // dialog with its window, for good, at every press).
