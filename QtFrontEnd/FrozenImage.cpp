@@ -42,3 +42,12 @@ void FrozenImage::releasedToLive()
     if (Settings::value(S::FREEZE_BUTTON).toBool())
         Settings::setValue(S::FREEZE_BUTTON, false);
 }
+
+void FrozenImage::keyFollowsScanning()
+{
+    if (!scanningInFocus())
+        return;
+    const bool frozen = Settings::ultrasoundFrozen();
+    if (Settings::value(S::FREEZE_BUTTON).toBool() != frozen)
+        Settings::setValue(S::FREEZE_BUTTON, frozen);
+}

@@ -23,4 +23,9 @@ public:
     // such a request, so the place last reported may still be the old one,
     // and scanningInFocus() would wrongly leave the key at "frozen".
     static void releasedToLive();
+    // For a caller that has frozen or unfrozen live scanning without the
+    // freeze key (the probe's button): with live scanning in focus, the
+    // key's setting is made to say whether it is frozen, so that the key's
+    // next press does the other.
+    static void keyFollowsScanning();
 };
