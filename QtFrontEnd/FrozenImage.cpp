@@ -21,9 +21,17 @@ bool FrozenImage::scanningInFocus()
 
 void FrozenImage::released()
 {
-    // A clip in focus keeps the freeze key; an unfreeze that was not taken
-    // leaves the image frozen, and its controls with it.
-    if (Settings::ultrasoundFrozen() || !scanningInFocus())
+    // A clip in focus keeps the freeze key.
+    if (!scanningInFocus())
+        return;
+    releasedToLive();
+}
+
+void FrozenImage::releasedToLive()
+{
+    // An unfreeze that was not taken leaves the image frozen, and its
+    // controls with it.
+    if (Settings::ultrasoundFrozen())
         return;
     const bool measurementsStay =
         Settings::value(S::CALIPER_AFTER_FREEZE_ENABLED).toString().toLower() != QLatin1String("off");
@@ -33,4 +41,13 @@ void FrozenImage::released()
     // next press would only clear it and the image would stay live.
     if (Settings::value(S::FREEZE_BUTTON).toBool())
         Settings::setValue(S::FREEZE_BUTTON, false);
+}
+
+void FrozenImage::keyFollowsScanning()
+{
+    if (!scanningInFocus())
+        return;
+    const bool frozen = Settings::ultrasoundFrozen();
+    if (Settings::value(S::FREEZE_BUTTON).toBool() != frozen)
+        Settings::setValue(S::FREEZE_BUTTON, frozen);
 }

@@ -17,4 +17,15 @@ public:
     // the frozen image (the cine controls; the measurements too unless they
     // stay after freeze), then sets the freeze key's setting to "live".
     static void released();
+    // The same for a caller that has itself just asked the control manager
+    // for live scanning where the focus is (a half of the dual view, or the
+    // whole area): the unit reports where live scanning shows only after
+    // such a request, so the place last reported may still be the old one,
+    // and scanningInFocus() would wrongly leave the key at "frozen".
+    static void releasedToLive();
+    // For a caller that has frozen or unfrozen live scanning without the
+    // freeze key (the probe's button): with live scanning in focus, the
+    // key's setting is made to say whether it is frozen, so that the key's
+    // next press does the other.
+    static void keyFollowsScanning();
 };

@@ -6,6 +6,7 @@
 #include "CpfLog.h"
 #include "Ctl_MgrIf.h"
 #include "ExportFilesDialog.h"
+#include "FrozenImage.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
@@ -92,6 +93,15 @@ void MainWindowWithKeypad::resetView()
 bool MainWindowWithKeypad::handleFreezeButtonPress(int)
 {
     return false;
+}
+
+bool MainWindowWithKeypad::probeButtonFreeze()
+{
+    const bool froze = handleFreezeButtonPress(Settings::ultrasoundFrozen() ? 0 : 1);
+    // The button does not toggle the key's setting as the key does: left as
+    // it was, the key's next press would only set it to what the image is.
+    FrozenImage::keyFollowsScanning();
+    return froze;
 }
 
 bool MainWindowWithKeypad::eventFilter(QObject *watched, QEvent *event)
@@ -274,7 +284,7 @@ void MainWindowWithKeypad::probeInterruptRecord()
         if (m_probeButtonLatched)
             return;
         m_probeButtonLatched = true;
-        if (handleFreezeButtonPress(Settings::ultrasoundFrozen() ? 0 : 1))
+        if (probeButtonFreeze())
             m_saveTimer.start(kProbeSaveHoldMs);
     } else if (interrupt & 8) {
         m_probeButtonLatched = false;

@@ -45,6 +45,9 @@ public:
     // Freezes (1) or unfreezes (0) the image like the freeze key; true when
     // it froze the live image.
     virtual bool handleFreezeButtonPress(int freeze);
+    // The probe's button: unfreezes a frozen image, else freezes it, as the
+    // freeze key does; true when it froze the live image.
+    bool probeButtonFreeze();
 
 public Q_SLOTS:
     // Handles the next datagram waiting on the hardware monitor's port.

@@ -109,6 +109,11 @@ bool MenuButtonHandler::blocksRecording(bool) const
     return false;
 }
 
+bool MenuButtonHandler::holdsFrozenImage() const
+{
+    return false;
+}
+
 bool MenuButtonHandler::helpPage(QString &, QString &) const
 {
     return false;

@@ -79,6 +79,10 @@ public:
     // The record key does nothing while this handler is on the stack;
     // recalledVideo: the clip's pane shows a recalled source.
     virtual bool blocksRecording(bool recalledVideo) const;
+    // The freeze key is turned down while this handler is on the stack: it
+    // is making something of the frozen image (a clip of the cine loop),
+    // which must stay frozen under it.
+    virtual bool holdsFrozenImage() const;
     // The page the help key opens over this handler (topic, and the anchor
     // within it); false, the default, arms help mode instead.
     virtual bool helpPage(QString &topic, QString &anchor) const;

@@ -552,16 +552,15 @@ void SideBar::setFrameRate(int rate)
 
 void SideBar::setSBFreezeFromSlot(int frozen)
 {
+    // The hold ends before the new mode is shown: live again, the bar shows
+    // the rate it last showed, which a hold still set would drop and blank.
+    m_freezeHold = frozen == 1;
     switch (frozen) {
-    case 1:
-        m_freezeHold = true;
-        setPlayMode(FROZEN_HELD);
-        return;
+    case 1: setPlayMode(FROZEN_HELD); break;
     case 2: setPlayMode(FROZEN); break;
     case 3: setPlayMode(REVIEW); break;
     default: setPlayMode(LIVE); break;
     }
-    m_freezeHold = false;
 }
 
 void SideBar::setPlayMode(SideBar::PlayMode mode)

@@ -458,7 +458,7 @@ void MainWindow::handleFpgaInterrupt()
     }
     if ((pending & kProbeButtonPressed)
         && Settings::value(S::PROBE_FREEZE_DISABLE).toString().toLower().contains(QLatin1String("off"))) {
-        handleFreezeButtonPress(Settings::ultrasoundFrozen() ? 0 : 1);
+        probeButtonFreeze();
         if (!m_probeSaveTimer.isActive())
             m_probeSaveTimer.start(kProbeSaveHoldMs);
     }

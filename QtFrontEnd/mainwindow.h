@@ -199,6 +199,9 @@ private:
     bool freezeKey(const KeyPress &press);
     bool bluetoothRemoteKey(const KeyPress &press);
     bool adjustDepth(bool deeper);
+    // Whether the freeze key would be turned down now: the zoom box has the
+    // image, or a handler holds the frozen image.
+    static bool freezeDeclined();
     static MenuButtonHandler *activeHandler();
 
     bool m_hardwareFailure;

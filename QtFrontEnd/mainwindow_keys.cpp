@@ -686,13 +686,33 @@ bool MainWindow::dopplerKey(const KeyPress &)
         if (!opened->Install(-1, true))
             opened->deleteLater();
     }
+    // Frozen in the dual view, the image had no cine menu to take the freeze
+    // key's setting with it.
+    FrozenImage::releasedToLive();
     return true;
+}
+
+bool MainWindow::freezeDeclined()
+{
+    ZoomDrawing *zoom = VideoPane::Instance()->drawing.findDrawing<ZoomDrawing>();
+    if (zoom && zoom->visible())
+        return true;
+    const QList<MenuButtonHandler *> handlers = ButtonBar::Instance()->FindAll<MenuButtonHandler>();
+    return std::any_of(
+        handlers.cbegin(), handlers.cend(), [](const MenuButtonHandler *h) { return h->holdsFrozenImage(); });
 }
 
 bool MainWindow::freezeKey(const KeyPress &)
 {
     if (m_sideBar->playMode() == SideBar::RECORDING) {
         errorMessage(QStringLiteral("Cannot freeze video while recording!"));
+        return true;
+    }
+    // A press the window would turn down changes nothing: toggled all the
+    // same, the setting would no longer match the image, and the first press
+    // once the refusal is over would only set it back.
+    if (freezeDeclined()) {
+        errorBeep();
         return true;
     }
     // The window follows the setting with handleFreezeButtonPress.
@@ -763,10 +783,10 @@ void MainWindow::toggleCaliperMenu()
 
 bool MainWindow::handleFreezeButtonPress(int freeze)
 {
+    // The zoom box has the image, or a clip is being made of the frozen one.
+    if (freezeDeclined())
+        return false;
     VideoPane *pane = VideoPane::Instance();
-    ZoomDrawing *zoom = pane->drawing.findDrawing<ZoomDrawing>();
-    if (zoom && zoom->visible())
-        return false; // the zoom box has the image
     pane->HideCursor();
 
     ButtonBar *bar = ButtonBar::Instance();

@@ -1,5 +1,6 @@
 #include "AviFreezeMenu.h"
 
+#include "ButtonBar.h"
 #include "Ctl_MgrIf.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
@@ -29,7 +30,13 @@ AviFreezeMenu::AviFreezeMenu() : SoftKeyBar(true)
 
 AviFreezeMenu::~AviFreezeMenu()
 {
+    // Off the stack before the freeze key's setting is written: whoever
+    // follows that setting may close handlers, and must not meet this one.
+    ButtonBar::Instance()->ReleaseButtons(this);
     Settings::setVideoFreeze(false);
+    // The key toggles its setting. Left at "frozen" over the clip playing
+    // on, its next press would only clear it and the clip would play on.
+    Settings::setValue(Cfg_Settings::FREEZE_BUTTON, false);
 }
 
 void AviFreezeMenu::back()

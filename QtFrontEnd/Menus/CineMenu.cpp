@@ -55,6 +55,7 @@ void CineMenu::saveCine()
         progress->deleteLater();
         return;
     }
+    m_saving = progress;
     connect(progress, &QObject::destroyed, this, &CineMenu::processingDialogClosed);
     // A cine menu closed while the loop is flushed takes the progress with
     // it; no save dialog follows then.
@@ -67,8 +68,11 @@ void CineMenu::processingDialogClosed()
     if (!SaveCompletion::completed())
         return;
     auto *dialog = new SaveFileDialog(SaveFileDialog::SAVE_VIDEO);
-    if (!dialog->Install(-1, true))
+    if (!dialog->Install(-1, true)) {
         dialog->deleteLater();
+        return;
+    }
+    m_saving = dialog;
 }
 
 CKey_PlayPause::CKey_PlayPause(CineMenu &menu) : SoftKey(QStringLiteral("Play/Pause"), SoftKey::PLAIN_KEY), m_menu(menu)

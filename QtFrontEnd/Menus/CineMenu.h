@@ -3,6 +3,8 @@
 #include "SoftKey.h"
 #include "SoftKeyBar.h"
 
+#include <QPointer>
+
 // The menu over frozen live scanning with the lid open: plays, pauses and
 // saves the cine loop. Closing it, by any road, unfreezes scanning.
 class CineMenu : public SoftKeyBar
@@ -18,6 +20,9 @@ public:
     bool showsCineLoop(bool lidClosed) const override { return !lidClosed; }
     // Goes with the frozen image; what was opened over it stays.
     Closing closesWithFrozenImage(bool) const override { return Closing::Closes; }
+    // From the flush of a save to the end of its save dialog the clip is
+    // being made of the frozen loop.
+    bool holdsFrozenImage() const override { return !m_saving.isNull(); }
 
     bool playing() const { return m_playing; }
 
@@ -31,6 +36,8 @@ public Q_SLOTS:
 
 private:
     bool m_playing = false;
+    // The save under way: its progress, then its save dialog.
+    QPointer<QObject> m_saving;
 };
 
 // Plays or pauses the cine loop; its label follows the menu's state.

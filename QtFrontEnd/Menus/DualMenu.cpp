@@ -55,7 +55,7 @@ DualMenu::~DualMenu()
     Ctl_MgrIf::Instance()->setSource(QDM_SCREEN_LOCATION_WHOLE, QDM_SOURCE_LIVE, nullptr, true, false, true);
     if (Settings::ultrasoundFrozen()) {
         Settings::setScanningFreeze(0);
-        FrozenImage::released();
+        FrozenImage::releasedToLive();
     }
     if (m_pane)
         m_pane->update();
@@ -75,7 +75,9 @@ void DualMenu::startLive()
     Ctl_MgrIf::Instance()->setSource(m_pane->focusLocation(), QDM_SOURCE_LIVE, nullptr, true, true, true);
     if (Settings::ultrasoundFrozen()) {
         Settings::setScanningFreeze(0);
-        FrozenImage::released();
+        // The unit reports where live scanning shows only after the request:
+        // after Side, still on the half the focus left.
+        FrozenImage::releasedToLive();
     }
 }
 

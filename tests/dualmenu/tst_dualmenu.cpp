@@ -16,6 +16,7 @@
 #include "GuideMenu.h"
 #include "HelpDialog.h"
 #include "HelpPages.h"
+#include "KeyContainer.h"
 #include "LoadFileDialog.h"
 #include "OemConfig.h"
 #include "Settings.h"
@@ -226,6 +227,48 @@ private Q_SLOTS:
 
         Settings::setValue(S::FREEZE_BUTTON, !Settings::value(S::FREEZE_BUTTON).toBool());
         QVERIFY(Settings::ultrasoundFrozen());
+    }
+
+    // The freeze key froze the live half; Side takes the focus and live
+    // scanning to the other half, or the Doppler key leaves the dual view for
+    // live colour Doppler. The unit reports where live scanning shows only
+    // after each request, yet the freeze key's setting follows the live
+    // image at once: the next Freeze freezes.
+    void liveElsewhereKeepsTheFreezeKeyInStep_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("view");
+        QTest::newRow("Side") << int(Qt::Key_F1) << int(QDM_VIEW_MODE_DUAL);
+        QTest::newRow("Doppler key") << int(KeyContainer::Key_Doppler) << int(QDM_VIEW_MODE_SINGLE);
+    }
+    void liveElsewhereKeepsTheFreezeKeyInStep()
+    {
+        QFETCH(int, key);
+        QFETCH(int, view);
+        QVERIFY(m_unit.pushLimits(S::CFM, 0, 1, 1));
+        QVERIFY(openDual());
+        pressKey(KeyContainer::Key_Freeze);
+        QVERIFY(awaitPushes(m_unit));
+        QVERIFY(Settings::ultrasoundFrozen());
+        QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
+
+        pressKey(key);
+        drainDeletes();
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(Settings::viewMode(), view);
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+
+        m_unit.clearReceived();
+        pressKey(KeyContainer::Key_Freeze);
+        QCOMPARE(requests(), QStringList{"frozen 2"});
+        QVERIFY(Settings::ultrasoundFrozen());
+        pressKey(KeyContainer::Key_Freeze);
+        QVERIFY(!Settings::ultrasoundFrozen());
+        // Back to live B mode with the home menu.
+        pressKey(KeyContainer::Key_Super);
+        drainDeletes();
+        QVERIFY(awaitPushes(m_unit));
     }
 
     // Each press moves the focus and live scanning to the other half.

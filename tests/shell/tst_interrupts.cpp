@@ -10,6 +10,7 @@
 #include "DeviceRoot.h"
 #include "Fpga.h"
 #include "FpgaSim.h"
+#include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "PowerButtonDriverSim.h"
 #include "SaveFileDialog.h"
@@ -17,11 +18,13 @@
 #include "SideBar.h"
 #include "StdoutCapture.h"
 #include "VeltrinApplication.h"
+#include "VideoPane.h"
 #include "irq_device.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -258,6 +261,57 @@ private Q_SLOTS:
         pressButton(0x8);
         bar->DeleteHandlers<SaveFileDialog>();
         QTRY_VERIFY(!bar->AlreadyThere<SaveFileDialog>());
+    }
+
+    // The probe's button freezes and unfreezes without the freeze key; the
+    // key's setting follows the image all the same, so that the keypad's
+    // next Freeze does the other at once, in either view.
+    void probeButtonKeepsTheFreezeKeyInStep_data()
+    {
+        QTest::addColumn<bool>("dual");
+        QTest::newRow("single view") << false;
+        QTest::newRow("dual view") << true;
+    }
+    void probeButtonKeepsTheFreezeKeyInStep()
+    {
+        QFETCH(bool, dual);
+        const auto probeButton = [this] {
+            for (int bits : {0x4, 0x8}) {
+                m_fpga->setRegister(Fpga::REG_INTERRUPT_STATUS, quint16(bits));
+                raiseHandled(IRQ_WORD_FPGA);
+            }
+        };
+        const auto freezeKey = [this] {
+            QKeyEvent event(QEvent::KeyPress, KeyContainer::Key_Freeze, Qt::NoModifier);
+            QVERIFY(m_window->HandleKeyPresses(nullptr, &event, 1));
+        };
+        // No probe: see probeButtonHeldSaves.
+        push(S::PROBE_TYPE, "No Probe");
+        push(S::PROBE_FREEZE_DISABLE, "Off");
+        push(S::SCANNING_FROZEN, "0");
+        push(S::FREEZE_BUTTON, "false");
+        if (dual) {
+            push(S::VIEW_MODE, "1");
+            push(S::ULTRASOUND_SCREEN_LOCATION, "0");
+            VideoPane::Instance()->setFocusLocation(QDM_SCREEN_LOCATION_LEFT);
+        }
+
+        probeButton();
+        QVERIFY(Settings::ultrasoundFrozen());
+        freezeKey();
+        QVERIFY(!Settings::ultrasoundFrozen());
+
+        freezeKey();
+        QVERIFY(Settings::ultrasoundFrozen());
+        probeButton();
+        QVERIFY(!Settings::ultrasoundFrozen());
+        freezeKey();
+        QVERIFY(Settings::ultrasoundFrozen());
+        freezeKey();
+        QVERIFY(!Settings::ultrasoundFrozen());
+
+        push(S::VIEW_MODE, "0");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "2");
     }
 
     // Fan failure and battery low are reported once a run; the fan shows its

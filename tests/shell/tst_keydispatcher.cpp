@@ -47,6 +47,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -301,6 +302,117 @@ private Q_SLOTS:
         pressKey(K::Key_Freeze);
         QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
         QVERIFY(onTop<CineMenu>());
+    }
+
+    // The zoom box has the image while it is shown: a Freeze meanwhile is
+    // turned down with the error beep and changes nothing, not even the
+    // freeze key's setting, so that once the box is gone (closed by the key
+    // again, or zoomed into with Select twice) the first Freeze freezes.
+    void freezeRefusedOverTheZoomBoxChangesNothing_data()
+    {
+        QTest::addColumn<bool>("zoomInto");
+        QTest::newRow("box closed") << false;
+        QTest::newRow("box zoomed into") << true;
+    }
+    void freezeRefusedOverTheZoomBoxChangesNothing()
+    {
+        QFETCH(bool, zoomInto);
+        ZoomDrawing *zoom = VideoPane::Instance()->drawing.findDrawing<ZoomDrawing>();
+        QVERIFY(zoom);
+        pressKey(K::Key_Zoom, QStringLiteral("'"));
+        QVERIFY(zoom->visible());
+
+        pressKey(K::Key_Freeze);
+        const userAudioSounds sound = VeltrinApplication::audio();
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(zoom->visible());
+        QVERIFY(onTop<HomeMenu>());
+        QCOMPARE(sound, AUDIO_ERROR);
+
+        if (zoomInto) {
+            pressKey(K::Key_Select);
+            pressKey(K::Key_Select);
+            QVERIFY(zoom->currentlyZoomed());
+        } else {
+            pressKey(K::Key_Zoom, QStringLiteral("'"));
+        }
+        QVERIFY(!zoom->visible());
+        pressKey(K::Key_Freeze);
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"2"});
+        QVERIFY(onTop<CineMenu>());
+
+        pressKey(K::Key_Freeze);
+        QVERIFY(!Settings::ultrasoundFrozen());
+        zoom->disable(false);
+    }
+
+    // The cine menu's save runs from the frozen loop to the save dialog of
+    // its clip. A Freeze meanwhile is turned down and changes nothing:
+    // scanning stays frozen under the dialog, with the cine menu and the
+    // freeze key's setting, so no second cine menu comes over the dialog
+    // later. Once the dialog is left, Freeze unfreezes as ever.
+    void freezeRefusedWhileTheCineLoopIsSaved()
+    {
+        pressKey(K::Key_Freeze);
+        auto *cine = dynamic_cast<CineMenu *>(bar()->ActiveHandler());
+        QVERIFY(cine);
+        pressKey(Qt::Key_F1 + slotOf(cine, QStringLiteral("Save Cine")));
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<SaveFileDialog>(), 30000);
+        auto *dialog = dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler());
+        QCOMPARE(dialog->type(), SaveFileDialog::SAVE_VIDEO);
+        // Its window has the keys, as on the unit.
+        QVERIFY(showActive(dialog->dialogWindow()));
+
+        m_unit.clearReceived();
+        pressKey(K::Key_Freeze);
+        const userAudioSounds sound = VeltrinApplication::audio();
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(m_unit.writesOf(S::SCANNING_FROZEN), 0);
+        QVERIFY(Settings::ultrasoundFrozen());
+        QVERIFY(onTop<SaveFileDialog>());
+        QCOMPARE(bar()->FindAll<CineMenu>().size(), 1);
+        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+        QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
+        QCOMPARE(sound, AUDIO_ERROR);
+
+        // Back leaves the dialog unsaved; the cine menu is on top again.
+        pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1);
+        drainDeletes();
+        QVERIFY(onTop<CineMenu>());
+        QVERIFY(showActive(m_window));
+        pressKey(K::Key_Freeze);
+        QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"0"});
+        QVERIFY(!bar()->AlreadyThere<CineMenu>());
+        QVERIFY(onTop<HomeMenu>());
+    }
+
+    // A recalled clip frozen by the key, and let play on by the stepping
+    // menu's Back: the freeze key's setting follows the clip, so the next
+    // press freezes it at once.
+    void clipPlayingOnKeepsTheFreezeKeyInStep()
+    {
+        push(S::VIDEO_SCREEN_LOCATION, "2");
+        push(S::ULTRASOUND_SCREEN_LOCATION, "3");
+        pressKey(K::Key_Freeze);
+        auto *stepping = dynamic_cast<AviFreezeMenu *>(bar()->ActiveHandler());
+        QVERIFY(stepping);
+        QVERIFY(Settings::videoFrozen());
+        pressKey(Qt::Key_F1 + slotOf(stepping, QStringLiteral("Back")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<AviFreezeMenu>());
+        QVERIFY(!Settings::videoFrozen());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+
+        pressKey(K::Key_Freeze);
+        QVERIFY(Settings::videoFrozen());
+        QVERIFY(onTop<AviFreezeMenu>());
+        pressKey(K::Key_Freeze);
+        drainDeletes();
+        QVERIFY(!Settings::videoFrozen());
+        QVERIFY(onTop<HomeMenu>());
     }
 
     // Over a frozen image in full screen the stack refuses every screen that
@@ -1009,6 +1121,33 @@ private Q_SLOTS:
         // it last; closing, the browser undoes its own freeze (the key's
         // second unfreeze is then no change).
         QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0", "0"}));
+    }
+
+    // The review browser freezes live scanning as it opens, holding the frame
+    // rates the unit reports, and the review key unfreezes it last: over the
+    // open browser, and again once it is closed, the side bar shows the live
+    // rate it showed before.
+    void reviewBrowserGivesTheFrameRateBack()
+    {
+        auto *rate = SideBar::Instance(nullptr)->findChild<QLabel *>(QStringLiteral("frameRate"));
+        QVERIFY(rate);
+        // Two changes: the facade drops a value it holds already.
+        QVERIFY(m_unit.pushChange(S::FRAME_RATE, "23"));
+        QVERIFY(m_unit.pushChange(S::FRAME_RATE, "24"));
+        QTRY_COMPARE(rate->text(), QStringLiteral("24Hz"));
+        pressKey(K::Key_Review, QStringLiteral("+"));
+        QVERIFY(onTop<LoadFileDialog>());
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(written(S::SCANNING_FROZEN), (QList<QByteArray>{"1", "0"}));
+        QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::LIVE);
+        QCOMPARE(rate->text(), QStringLiteral("24Hz"));
+        pressKey(K::Key_Review, QStringLiteral("+"));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<LoadFileDialog>());
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(SideBar::Instance(nullptr)->playMode(), SideBar::LIVE);
+        QVERIFY(!rate->isHidden());
+        QCOMPARE(rate->text(), QStringLiteral("24Hz"));
     }
 
     void recordKeyStartsAndStops()
