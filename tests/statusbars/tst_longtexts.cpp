@@ -10,9 +10,13 @@
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 
+#include "BaseWorkflow.h"
 #include "ButtonBar.h"
 #include "Cfg_Settings.h"
+#include "ReproWorkflow.h"
 #include "Settings.h"
+#include "SheepSessionFile.h"
+#include "SheepWorkflow.h"
 #include "SideBar.h"
 #include "TopBar.h"
 #include "Veltrin.h"
@@ -27,11 +31,16 @@
 #include <QTextDocument>
 #include <QtMath>
 
+#include <functional>
 #include <utility>
 
 namespace {
 using S = Cfg_Settings;
 using Pushes = QList<std::pair<int, QByteArray>>;
+// Gives each counter of a workflow the count, by its settings or as the
+// workflow itself tells its panel; the workflow, or null when the counts
+// could not be given.
+using Counting = std::function<BaseWorkflow *(Workflows *, FrontEndTest &, int count)>;
 
 // The longest text the patient forms take (64 characters), of the widest
 // letter.
@@ -239,26 +248,48 @@ private Q_SLOTS:
     }
 
     // A workflow's panel counts in the side bar: big counts stay within it.
+    // Each row counts for its workflow and names it.
+    void workflowCountersStayInTheSideBar_data()
+    {
+        QTest::addColumn<Counting>("count");
+        QTest::addColumn<int>("big");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("reproduction, five digits") << Counting(
+            [](Workflows *workflows, FrontEndTest &unit, int count) -> BaseWorkflow * {
+                for (const S::SettingId id : {S::REPRO_WORKFLOW_G1_NUMBER, S::REPRO_WORKFLOW_G2_NUMBER,
+                         S::REPRO_WORKFLOW_G3_NUMBER, S::REPRO_WORKFLOW_G4_NUMBER, S::REPRO_WORKFLOW_B_NUMBER,
+                         S::REPRO_WORKFLOW_O_NUMBER, S::CARCASS_MERIT_ANIMAL_COUNT}) {
+                    if (!unit.pushValue(id, QByteArray::number(count)))
+                        return nullptr;
+                }
+                return workflows->findChild<ReproWorkflow *>();
+            }) << 99999 << "sidebar-counters-repro";
+        QTest::newRow("sheep session, four digits") << Counting(
+            [](Workflows *workflows, FrontEndTest &, int count) -> BaseWorkflow * {
+                auto *sheep = workflows->findChild<SheepWorkflow *>();
+                for (int counter = 0; sheep && counter < SheepSessionFile::kCounterCount; ++counter)
+                    Q_EMIT sheep->updateCounter(counter, count);
+                if (sheep) {
+                    Q_EMIT sheep->updateLambs(count);
+                    Q_EMIT sheep->updateTotal(count);
+                }
+                return sheep;
+            }) << 9999 << "sidebar-counters-sheep";
+    }
     void workflowCountersStayInTheSideBar()
     {
+        QFETCH(Counting, count);
+        QFETCH(int, big);
+        QFETCH(QString, picture);
         auto *workflows = MainWindow::Instance()->findChild<Workflows *>();
         QVERIFY(workflows);
-        int repro = -1;
-        for (int id = 0; id < workflows->count() && repro < 0; ++id) {
-            QWidget *panel = workflows->getSideBarWidget(id);
-            for (const QLabel *label : panel ? panel->findChildren<QLabel *>() : QList<QLabel *>()) {
-                if (label->text() == u"G1")
-                    repro = id;
-            }
-        }
-        QVERIFY(repro >= 0);
-        Q_EMIT workflows->workflowActivated(repro);
-        for (const S::SettingId id : {S::REPRO_WORKFLOW_G1_NUMBER, S::REPRO_WORKFLOW_G2_NUMBER,
-                 S::REPRO_WORKFLOW_G3_NUMBER, S::REPRO_WORKFLOW_G4_NUMBER, S::REPRO_WORKFLOW_B_NUMBER,
-                 S::REPRO_WORKFLOW_O_NUMBER, S::CARCASS_MERIT_ANIMAL_COUNT})
-            QVERIFY(m_unit.pushValue(id, "99999"));
+        BaseWorkflow *workflow = count(workflows, m_unit, 1);
+        QVERIFY(workflow);
+        Q_EMIT workflows->workflowActivated(workflow->getId());
+        // The big counts come while the panel shows.
+        QVERIFY(count(workflows, m_unit, big));
         const QStringList found = misfits();
-        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "sidebar-counters"));
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), picture));
         Q_EMIT workflows->workflowActivated(-1);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
