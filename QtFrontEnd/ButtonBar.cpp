@@ -4,10 +4,12 @@
 #include "Cpf_Trace.h"
 #include "DialogField.h"
 #include "HeldKey.h"
+#include "KeyContainer.h"
 #include "KeyModes.h"
 #include "LumoMenuBar.h"
 #include "MessageDialog.h"
 #include "NavTabBar.h"
+#include "OnscreenKeyboard.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
 #include "Veltrin.h"
@@ -48,6 +50,13 @@ bool functionKeyExists(int key)
     CPF_LOG(ERROR, "ButtonBar") << QString::asprintf(
         "Function key Qt::Key_F%d received on a single row softkey bar", key - Qt::Key_F1 + 1);
     return false;
+}
+
+// Whether widget is a key of the on-screen keyboard while it shows.
+bool onKeyboard(QWidget *widget)
+{
+    OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+    return keyboard && keyboard->isVisible() && (widget == keyboard || keyboard->isAncestorOf(widget));
 }
 
 // Holds a handler busy for the length of a call into its key handling.
@@ -511,6 +520,11 @@ bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (m_handlers.isEmpty())
+        return false;
+    // Select on a key of the on-screen keyboard presses that key: it is how
+    // the characters the keypad lacks are typed, so no dialog beneath may
+    // take it for a Select of its own (picking a patient, starting an exam).
+    if (key == KeyContainer::Key_Select && onKeyboard(static_cast<QWidget *>(watched)))
         return false;
 
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {

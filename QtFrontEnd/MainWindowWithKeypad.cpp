@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -47,6 +48,12 @@ MainWindowWithKeypad::MainWindowWithKeypad() : QMainWindow(nullptr, Qt::Frameles
     setWindowState(windowState() | Qt::WindowFullScreen);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(Veltrin::getScreenWidth(), Veltrin::getScreenHeight());
+    // The window is the screen: nothing it shows may resize it. A part that
+    // asks for more room than the screen has for a moment (a workflow's side
+    // panel before the scales make way for it) is laid out within the screen,
+    // where it gets its room a moment later; a window grown past the screen
+    // would keep the side bar's foot and the soft keys off it for good.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
     qApp->installEventFilter(this);
 

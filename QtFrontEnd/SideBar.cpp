@@ -9,6 +9,7 @@
 #include "ColorScaleWidget.h"
 #include "CpfLog.h"
 #include "Ctl_MgrIf.h"
+#include "ElidedLabel.h"
 #include "GrayScaleWidget.h"
 #include "MessageDialog.h"
 #include "SaveFileDialog.h"
@@ -73,7 +74,10 @@ SideBar *SideBar::Instance(QWidget *parent)
 
 QLabel *SideBar::label(const QString &text, const char *name)
 {
-    auto *l = new QLabel(text);
+    // The bar is 80 pixels wide, and several texts come from elsewhere (the
+    // probe's and the options' names, the user's name): one that is longer
+    // shows what fits of it rather than its middle.
+    auto *l = new ElidedLabel(text);
     l->setObjectName(QLatin1String(name));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     l->setStyleSheet(QStringLiteral("QLabel { color : white; }"));

@@ -1,6 +1,7 @@
 #include "TopBar.h"
 
 #include "ClockDialog.h"
+#include "ElidedLabel.h"
 #include "OemConfig.h"
 #include "Settings.h"
 #include "SystemClock.h"
@@ -15,6 +16,8 @@
 
 namespace {
 const QString kWhite = QStringLiteral("white");
+// After the owner, before the patient.
+const QString kOwnerTail = QStringLiteral(" / ");
 } // namespace
 
 TopBar::TopBar() : m_row(new QHBoxLayout(this))
@@ -28,8 +31,14 @@ TopBar::TopBar() : m_row(new QHBoxLayout(this))
     m_row->addWidget(title);
 
     m_caption = label(QStringLiteral("OWNER/PATIENT: "), kWhite, "caption");
-    m_owner = label(QString(), kWhite, "owner");
-    m_patient = label(QString(), kWhite, "patient");
+    // The owner, the patient and the ID are typed (up to 64 characters each)
+    // and share what the title, the captions and the clock leave of the
+    // screen's width: each shows what fits of it, so that no text widens the
+    // window and pushes the clock, the side bar and the soft keys off the
+    // screen.
+    m_owner = elidedLabel("owner");
+    m_owner->setKeptTail(kOwnerTail);
+    m_patient = elidedLabel("patient");
     m_row->addWidget(m_caption);
     m_row->addWidget(m_owner);
     m_row->addWidget(m_patient);
@@ -38,7 +47,7 @@ TopBar::TopBar() : m_row(new QHBoxLayout(this))
     m_row->addStretch();
 
     m_row->addWidget(label(QStringLiteral("ID: "), kWhite, "idCaption"));
-    m_patientId = label(QString(), kWhite, "patientId");
+    m_patientId = elidedLabel("patientId");
     m_row->addWidget(m_patientId);
     Settings::monitor(Cfg_Settings::PATIENT_ID, this, SLOT(setPatientID(QString)), true);
     m_row->addStretch();
@@ -67,6 +76,14 @@ QLabel *TopBar::label(const QString &text, const QString &colour, const char *na
     auto *l = new QLabel(text);
     l->setObjectName(QLatin1String(name));
     l->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(colour));
+    return l;
+}
+
+ElidedLabel *TopBar::elidedLabel(const char *name)
+{
+    auto *l = new ElidedLabel;
+    l->setObjectName(QLatin1String(name));
+    l->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(kWhite));
     return l;
 }
 
@@ -118,7 +135,7 @@ void TopBar::setPatientName(QString name)
 
 void TopBar::setPatientOwner(QString owner)
 {
-    m_owner->setText(owner + QStringLiteral(" / "));
+    m_owner->setText(owner + kOwnerTail);
     m_owner->repaint();
 }
 

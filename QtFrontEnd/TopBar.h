@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ElidedLabel;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -39,13 +40,14 @@ protected:
 
 private:
     QLabel *label(const QString &text, const QString &colour, const char *name);
+    ElidedLabel *elidedLabel(const char *name);
     QPushButton *button(const char *name);
 
     QHBoxLayout *m_row;
     QLabel *m_caption = nullptr;
-    QLabel *m_owner = nullptr;
-    QLabel *m_patient = nullptr;
-    QLabel *m_patientId = nullptr;
+    ElidedLabel *m_owner = nullptr;
+    ElidedLabel *m_patient = nullptr;
+    ElidedLabel *m_patientId = nullptr;
     QPushButton *m_date = nullptr;
     QPushButton *m_time = nullptr;
     QTimer *m_minuteTimer = nullptr;

@@ -137,6 +137,7 @@ bool multiValued(const char *tag)
 // What one value of a VR may hold.
 enum class VrKind {
     Text, // a "\" would end the value; no control characters
+    PersonName, // as Text, of components ("^") and component groups ("=")
     FreeText, // a "\" is a character like any other
     Code, // upper-case letters, digits, space and "_"
     Integer,
@@ -152,9 +153,9 @@ struct VrRule {
 
 const VrRule kVrRules[] = {{"AE", 16, VrKind::Text}, {"AS", 4, VrKind::Formatted}, {"CS", 16, VrKind::Code},
     {"DA", 8, VrKind::Formatted}, {"DS", 16, VrKind::Decimal}, {"DT", 26, VrKind::Formatted},
-    {"IS", 12, VrKind::Integer}, {"LO", 64, VrKind::Text}, {"LT", 10240, VrKind::FreeText}, {"PN", 64, VrKind::Text},
-    {"SH", 16, VrKind::Text}, {"ST", 1024, VrKind::FreeText}, {"TM", 16, VrKind::Formatted}, {"UC", 0, VrKind::Text},
-    {"UI", 64, VrKind::Formatted}, {"UT", 0, VrKind::FreeText}};
+    {"IS", 12, VrKind::Integer}, {"LO", 64, VrKind::Text}, {"LT", 10240, VrKind::FreeText},
+    {"PN", 64, VrKind::PersonName}, {"SH", 16, VrKind::Text}, {"ST", 1024, VrKind::FreeText},
+    {"TM", 16, VrKind::Formatted}, {"UC", 0, VrKind::Text}, {"UI", 64, VrKind::Formatted}, {"UT", 0, VrKind::FreeText}};
 
 const VrRule *vrRule(const char *vr)
 {
@@ -388,12 +389,21 @@ QString DicomWrapper::singleValue(const QString &value, const char *vr)
     if (!rule)
         return value;
     switch (rule->kind) {
-    case VrKind::Text: {
+    case VrKind::Text:
+    case VrKind::PersonName: {
         // A typed "\" stays visible as the nearest character that ends no
         // value; a tab, which these VRs do not carry, is a blank.
         QString text = value;
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        // Empty components and groups at the end of a name say nothing: a
+        // value too long for the element drops them all before it is cut, so
+        // that it ends with the name rather than with what fitted of them,
+        // and only a name longer than the element loses characters.
+        if (rule->kind == VrKind::PersonName && text.size() > rule->max) {
+            while (text.endsWith(QLatin1Char('^')) || text.endsWith(QLatin1Char('=')))
+                text.chop(1);
+        }
         return cut(text, rule->max);
     }
     case VrKind::FreeText: return cut(value, rule->max);

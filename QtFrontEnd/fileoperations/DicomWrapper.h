@@ -73,7 +73,8 @@ public:
     // blank; a code string (CS) is upper case, any other character "_"; an
     // integer or decimal string that is no such number, or a date, time or
     // UID holding a "\", is empty; the texts that may hold a "\" (LT, ST,
-    // UT) keep it. Then cut to the VR's maximum length.
+    // UT) keep it. Then cut to the VR's maximum length; a person name (PN)
+    // too long for it first drops its empty trailing components.
     static QString singleValue(const QString &value, const char *vr);
     // A recorded birth date ("MM/dd/yyyy", "MM/dd/yy") as "yyyyMMdd"; one
     // already in that form passes unchanged; empty when it is no date.

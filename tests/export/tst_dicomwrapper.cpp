@@ -515,6 +515,43 @@ private Q_SLOTS:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
+    // The longest names the patient form takes (64 characters). The element
+    // holds 64 characters of which the name, as the given name after an empty
+    // family name, takes all but the caret before it: the empty components
+    // after it are dropped before anything is cut, so every name that fits
+    // keeps every character, and a longer one keeps what fits. dciodvfy finds
+    // nothing.
+    void longNameKeepsWhatTheElementHolds_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("61 characters") << 61 << 61;
+        QTest::newRow("62 characters") << 62 << 62;
+        QTest::newRow("63 characters, the longest that fits") << 63 << 63;
+        QTest::newRow("64 characters, one past the element") << 64 << 63;
+    }
+    void longNameKeepsWhatTheElementHolds()
+    {
+        QFETCH(int, length);
+        QFETCH(int, kept);
+        const QByteArray longest("Kuh Nummer 4711 Berta vom Hof der Agrargenossenschaft Oberes-Tal");
+        QCOMPARE(longest.size(), 64);
+        const QByteArray typed = longest.left(length);
+        const QString path = m_env->dataPath(QStringLiteral("longname/scan.jpg"));
+        QVERIFY(ExportFixtures::makeJpeg(
+            host(path), "PATIENT_NAME=" + typed + "`PATIENT_ID=B-17`CURRENT_TIME=3/7/2024-9:05:30`"));
+        FileMetadataExtractor extractor;
+        QVERIFY(extractor.extract(path));
+        QString output = kData + QStringLiteral("/longname/scan.jpg");
+        DicomWrapper wrapper;
+        QVERIFY(wrapper.convertToDicom(path, output, extractor));
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+        const std::pair<QString, int> read = dumpedValues(dump, QStringLiteral("0010,0010"));
+        QCOMPARE(read, std::pair(QLatin1Char('^') + QString::fromLatin1(typed.left(kept)), 1));
+        const QStringList errors = validatorErrors(host(output));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
     // Every text typed or stored for the object (the animal's ID, the
     // clinic, the unit's model and serial number, the name) is one value of
     // its element whatever it holds: a "\\" shows as "/" where it would

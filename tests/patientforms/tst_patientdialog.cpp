@@ -25,15 +25,19 @@
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "NavigableTreeView.h"
+#include "OnscreenKeyboard.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientListField.h"
 #include "PatientToPatientDialog.h"
+#include "PatientTree.h"
 #include "Qdm_Types.h"
+#include "ReviewDialog.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SoftKey.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -45,6 +49,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 using S = Cfg_Settings;
@@ -106,6 +113,40 @@ QStringList errors()
 bool isEnabled(ButtonField *button)
 {
     return button->buttons().first()->isEnabled();
+}
+
+// The dialogs a patient's data is typed into.
+enum class Form { Search, SearchWithoutRow, ReviewSearch, ExportSearch, Create, Edit };
+
+// Moves the on-screen keyboard's focus to the key of c with the arrow keys,
+// then presses Select, as the vet does; false when the keyboard has no such
+// key or its focus is on none of its keys.
+bool pressKeyboardKey(OnscreenKeyboard *keyboard, QChar c)
+{
+    constexpr int kRows = 6;
+    const auto keyAt = [keyboard](QWidget *widget, const std::function<bool(QPushButton *)> &match) {
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < OnscreenKeyboard::Columns; ++column) {
+                QPushButton *key = keyboard->key(row, column);
+                if (key && (key == widget || (match && match(key))))
+                    return QPoint(column, row);
+            }
+        }
+        return QPoint(-1, -1);
+    };
+    const QPoint target =
+        keyAt(nullptr, [c](QPushButton *key) { return key->property("buttonValue").value<QChar>() == c; });
+    const QPoint from = keyAt(QApplication::focusWidget(), {});
+    if (target.x() < 0 || from.x() < 0)
+        return false;
+    for (int step = 0; step < (target.y() - from.y() + kRows) % kRows; ++step)
+        pressKey(Qt::Key_Down);
+    for (int step = 0; step < (target.x() - from.x() + OnscreenKeyboard::Columns) % OnscreenKeyboard::Columns; ++step)
+        pressKey(Qt::Key_Right);
+    if (QApplication::focusWidget() != keyboard->key(target.y(), target.x()))
+        return false;
+    pressKey(KeyContainer::Key_Select);
+    return true;
 }
 } // namespace
 
@@ -418,6 +459,86 @@ private Q_SLOTS:
         QVERIFY(!dialog->SelectPatient());
         QCOMPARE(dialog->SelectedPatientIdKey(), -1);
         QVERIFY(!isEnabled(dialog->addFilesButton()));
+    }
+
+    // With the on-screen keyboard shown (Annotate on a text field), Select
+    // types the keyboard's highlighted key into the field in every patient
+    // dialog, so that the characters the keypad lacks reach a patient's
+    // data; it neither picks a patient nor asks for one.
+    void selectTypesTheKeyboardsKey_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::newRow("patient search, a row highlighted") << Form::Search;
+        QTest::newRow("patient search, no row") << Form::SearchWithoutRow;
+        QTest::newRow("review's patient search") << Form::ReviewSearch;
+        QTest::newRow("export's patient search") << Form::ExportSearch;
+        QTest::newRow("create form") << Form::Create;
+        QTest::newRow("edit form") << Form::Edit;
+    }
+    void selectTypesTheKeyboardsKey()
+    {
+        QFETCH(Form, form);
+        insertSix();
+        SmartDialog *dialog = nullptr;
+        switch (form) {
+        case Form::Search:
+        case Form::SearchWithoutRow: {
+            PatientDialog *search = open();
+            QVERIFY(search);
+            if (form == Form::Search)
+                highlight(search, rowOf(search, QStringLiteral("Ruby")));
+            QCOMPARE(search->patientList()->view()->currentIndex().isValid(), form == Form::Search);
+            dialog = search;
+            break;
+        }
+        case Form::ReviewSearch:
+        case Form::ExportSearch: {
+            auto *search = new ReviewDialog(form == Form::ReviewSearch ? ReviewDialog::REVIEW : ReviewDialog::EXPORT);
+            QVERIFY(search->Install(-1, true));
+            QTreeWidget *tree = search->patientTree()->tree();
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                if (tree->topLevelItem(row)->text(1) == u"Ruby")
+                    tree->setCurrentItem(tree->topLevelItem(row));
+            }
+            QVERIFY(tree->currentItem());
+            dialog = search;
+            break;
+        }
+        case Form::Create:
+            dialog = new CreatePatientDialog(QStringLiteral("Molly"), QStringLiteral("Ann"), QStringLiteral("M-1"),
+                QStringLiteral("Canine"), QStringLiteral("F"), QStringLiteral("N"), QString());
+            QVERIFY(dialog->Install(-1, true));
+            break;
+        case Form::Edit:
+            dialog = new EditPatientDialog(m_keys.value(QStringLiteral("Ruby")));
+            QVERIFY(dialog->Install(-1, true));
+            break;
+        }
+        drainDeletes();
+        QPointer<SmartDialog> alive(dialog);
+        auto *owner = qobject_cast<LineEditField *>(dialog->field(QStringLiteral("Owner")));
+        QVERIFY(owner);
+        QVERIFY(owner->setFocus());
+        QTRY_COMPARE(QApplication::focusWidget(), owner->lineEdit());
+        OnscreenKeyboard *keyboard = MainWindow::Instance()->onscreenKeyboard();
+        pressKey(KeyContainer::Key_Annotate);
+        QVERIFY(keyboard->isVisible());
+        QCOMPARE(keyboard->editor(), owner->lineEdit());
+
+        QString typed = owner->value();
+        for (const QChar c : QStringLiteral("\\^=-&")) {
+            QVERIFY(pressKeyboardKey(keyboard, c));
+            drainDeletes();
+            typed += c;
+            QVERIFY2(alive, "the dialog closed");
+            QCOMPARE(owner->value(), typed);
+            QVERIFY(keyboard->isVisible());
+        }
+        QCOMPARE(bar()->ActiveHandler(), dialog);
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
+        QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
+        keyboard->updatePosition(nullptr);
     }
 
     // End Exam asks first; Yes clears the current patient and closes.
@@ -830,5 +951,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPatientDialog)
+// The device's application object: keys are delivered as on the unit, and
+// the on-screen keyboard's keys type through it.
+int main(int argc, char **argv)
+{
+    VeltrinApplication app(argc, argv);
+    TestPatientDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_patientdialog.moc"

@@ -7,6 +7,7 @@
 
 #include "ButtonBar.h"
 #include "DialogField.h"
+#include "KeyContainer.h"
 #include "LineEditField.h"
 #include "MyDialog.h"
 #include "OemConfig.h"
@@ -63,6 +64,23 @@ const QStringList kLabels = {
     "bs",
     "clr",
     "ok",
+};
+
+// A dialog whose Select has a job of its own (picking a row, starting an
+// exam), as several dialogs have: counts the Selects it gets.
+class SelectingDialog : public SmartDialog
+{
+public:
+    SelectingDialog() : SmartDialog(QStringLiteral("Search")) { }
+    int selects = 0;
+    bool keyPress(int key, int step) override
+    {
+        if (key == KeyContainer::Key_Select) {
+            ++selects;
+            return true;
+        }
+        return SmartDialog::keyPress(key, step);
+    }
 };
 } // namespace
 
@@ -189,6 +207,35 @@ private Q_SLOTS:
         m_keyboard->setFocus();
         QTRY_VERIFY(m_keyboard->isActiveWindow());
         QVERIFY(savePicture(screenShot(m_screen), QStringLiteral("onscreen-keyboard")));
+    }
+
+    // While the keyboard shows, Select presses its highlighted key whatever
+    // the dialog under it does with Select; once it is closed, Select is the
+    // dialog's again.
+    void selectTypesEvenWhereTheDialogTakesSelect()
+    {
+        auto *dialog = new SelectingDialog;
+        auto *field = dialog->AddField(new LineEditField(QStringLiteral("Owner:"), QStringLiteral("Hart")));
+        QVERIFY(dialog->Install(-1, true));
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        pressKey(KeyContainer::Key_Annotate);
+        QVERIFY(m_keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+        // "^", the last key of the first row.
+        pressKey(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), keyLabelled(QStringLiteral("^")));
+        pressKey(KeyContainer::Key_Select);
+        pressKey(KeyContainer::Key_Select);
+        QCOMPARE(field->value(), QStringLiteral("Hart^^"));
+        QCOMPARE(dialog->selects, 0);
+        QVERIFY(m_keyboard->isVisible());
+
+        pressKey(KeyContainer::Key_Annotate);
+        QVERIFY(!m_keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        pressKey(KeyContainer::Key_Select);
+        QCOMPARE(dialog->selects, 1);
+        QCOMPARE(field->value(), QStringLiteral("Hart^^"));
     }
 
     void commandKeys()

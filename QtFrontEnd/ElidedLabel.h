@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// A one-line label of the screen's frame whose text may be longer than its
+// place: it never asks its layout for more width than an ellipsis, and where
+// the text is wider than the label it shows the text's beginning followed by
+// "…" (a kept tail, such as the " / " after the owner, stays whole behind
+// it). text() stays the whole text; shownText() is what is drawn. Rich text
+// is drawn as any label draws it.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString shownText READ shownText)
+
+public:
+    explicit ElidedLabel(const QString &text = QString(), QWidget *parent = nullptr);
+
+    // A tail of the text that stays whole when the rest is cut.
+    void setKeptTail(const QString &tail);
+    QString shownText() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool isRichText() const;
+    // The width the text may take.
+    int room() const;
+
+    QString m_tail;
+};
