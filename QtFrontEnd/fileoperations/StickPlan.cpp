@@ -7,22 +7,6 @@ namespace {
 // refused rather than searched for without end.
 constexpr int kMostSpellings = 1000;
 
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-}
-
-QString lastPart(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
-
 // A file's extension, which a number never changes: a DICOM file on the
 // stick is not the copy of its image, nor the other way round.
 QString extensionOf(const QString &name)
@@ -31,6 +15,22 @@ QString extensionOf(const QString &name)
     return dot > 0 ? StickNames::key(name.mid(dot)) : QString();
 }
 } // namespace
+
+QString StickPlan::joined(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+QString StickPlan::lastPart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString StickPlan::parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
 
 StickPlan::StickPlan(Listing listing, Lookup lookup, StickNameRecord record)
     : m_listing(std::move(listing)), m_lookup(std::move(lookup)), m_record(std::move(record))

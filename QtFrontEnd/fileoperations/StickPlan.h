@@ -116,6 +116,10 @@ public:
     // A path relative to the unit's folder as levels: each folder by its
     // name and its path.
     static QList<Level> foldersOf(const QString &relativePath);
+    // The relative paths the plan speaks in ("" for the top folder).
+    static QString joined(const QString &folder, const QString &name);
+    static QString lastPart(const QString &path);
+    static QString parentOf(const QString &path);
 
 private:
     struct Folder {

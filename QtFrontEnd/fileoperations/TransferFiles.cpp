@@ -55,22 +55,6 @@ QString exportedPath(const QString &input)
     return mountFolder.isEmpty() ? QString() : below(mountFolder, path);
 }
 
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-}
-
-QString lastPart(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
-
 // A name of the unit as an export writes it before the naming rule.
 QString withoutBlanks(QString name)
 {
@@ -88,13 +72,13 @@ QString unitPathFromStick(const QString &stickRelative, const StickNameRecord &r
     QString stickPath;
     QString unitPath;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        stickPath = joined(stickPath, parts.at(i));
+        stickPath = StickPlan::joined(stickPath, parts.at(i));
         const QString recorded = record.unitPathOf(stickPath);
         const bool isFolder = i + 1 < parts.size();
-        const bool honoured = !recorded.isEmpty() && parentOf(recorded) == unitPath
+        const bool honoured = !recorded.isEmpty() && StickPlan::parentOf(recorded) == unitPath
             && StickNames::isSpellingOf(
-                parts.at(i), StickNames::stickName(withoutBlanks(lastPart(recorded))), isFolder);
-        unitPath = honoured ? recorded : joined(unitPath, parts.at(i));
+                parts.at(i), StickNames::stickName(withoutBlanks(StickPlan::lastPart(recorded))), isFolder);
+        unitPath = honoured ? recorded : StickPlan::joined(unitPath, parts.at(i));
     }
     return unitPath;
 }
@@ -328,7 +312,7 @@ void TransferFiles::startTransferring()
     const bool dicom = m_dicom;
     plan.setUnitListing([dicom](const QString &unitFolder) {
         QList<StickPlan::UnitEntry> entries;
-        const QDir folder(DeviceRoot::path(joined(UsbDrives::internalDir(), unitFolder)));
+        const QDir folder(DeviceRoot::path(StickPlan::joined(UsbDrives::internalDir(), unitFolder)));
         for (const QFileInfo &entry :
             folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             QString wanted = withoutBlanks(entry.fileName());

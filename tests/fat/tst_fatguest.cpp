@@ -204,11 +204,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, says);
         if (kernel == QLatin1String("real")) {
-            const QString why = FatStick::whyNoGuest();
-            if (!why.isEmpty() && FatStick::mustRun())
-                QFAIL(qPrintable(QStringLiteral("the user-mode kernel must run on a CI machine: ") + why));
-            if (!why.isEmpty())
-                QSKIP(qPrintable(why));
+            FATSTICK_NEEDS_GUEST();
         }
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());

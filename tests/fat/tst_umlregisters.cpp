@@ -174,11 +174,7 @@ private Q_SLOTS:
     void guestThreadsKeepTheirRegisters()
     {
         QFETCH(int, copy);
-        const QString why = FatStick::whyNoGuest();
-        if (!why.isEmpty() && FatStick::mustRun())
-            QFAIL(qPrintable(QStringLiteral("the user-mode kernel must run on a CI machine: ") + why));
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        FATSTICK_NEEDS_GUEST();
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -56,6 +56,17 @@ QString whyNoGuest(const Host &host = Host());
 // does), where a machine that cannot run them fails instead of skipping.
 bool mustRun();
 
+// In a QTest function that runs the real kernel itself: skips it where
+// whyNoGuest() says why, and fails it instead where mustRun().
+#define FATSTICK_NEEDS_GUEST()                                                                                       \
+    do {                                                                                                             \
+        const QString fatStickWhy = FatStick::whyNoGuest();                                                          \
+        if (!fatStickWhy.isEmpty() && FatStick::mustRun())                                                           \
+            QFAIL(qPrintable(QStringLiteral("the user-mode kernel must run on a CI machine: ") + fatStickWhy));      \
+        if (!fatStickWhy.isEmpty())                                                                                  \
+            QSKIP(qPrintable(fatStickWhy));                                                                          \
+    } while (false)
+
 // Call first in main(), before the QCoreApplication. On the host: runs this
 // same program with the same arguments and environment inside the
 // user-mode kernel and returns 0 when it passed there and 1 when it failed,

@@ -27,104 +27,127 @@ static_assert(offsetof(Hold, number) == 0 && offsetof(Hold, first) == 8 && offse
         && offsetof(Hold, repeat) == 24 && offsetof(Hold, spin) == 32,
     "the assembly below reads Hold by these offsets");
 
+// Every register of the kind loaded from the image at %[in].
+#define LOAD_512                                                                                                       \
+    "vmovdqu64 0(%[in]), %%zmm0\n"                                                                                     \
+    "vmovdqu64 64(%[in]), %%zmm1\n"                                                                                    \
+    "vmovdqu64 128(%[in]), %%zmm2\n"                                                                                   \
+    "vmovdqu64 192(%[in]), %%zmm3\n"                                                                                   \
+    "vmovdqu64 256(%[in]), %%zmm4\n"                                                                                   \
+    "vmovdqu64 320(%[in]), %%zmm5\n"                                                                                   \
+    "vmovdqu64 384(%[in]), %%zmm6\n"                                                                                   \
+    "vmovdqu64 448(%[in]), %%zmm7\n"                                                                                   \
+    "vmovdqu64 512(%[in]), %%zmm8\n"                                                                                   \
+    "vmovdqu64 576(%[in]), %%zmm9\n"                                                                                   \
+    "vmovdqu64 640(%[in]), %%zmm10\n"                                                                                  \
+    "vmovdqu64 704(%[in]), %%zmm11\n"                                                                                  \
+    "vmovdqu64 768(%[in]), %%zmm12\n"                                                                                  \
+    "vmovdqu64 832(%[in]), %%zmm13\n"                                                                                  \
+    "vmovdqu64 896(%[in]), %%zmm14\n"                                                                                  \
+    "vmovdqu64 960(%[in]), %%zmm15\n"                                                                                  \
+    "vmovdqu64 1024(%[in]), %%zmm16\n"                                                                                 \
+    "vmovdqu64 1088(%[in]), %%zmm17\n"                                                                                 \
+    "vmovdqu64 1152(%[in]), %%zmm18\n"                                                                                 \
+    "vmovdqu64 1216(%[in]), %%zmm19\n"                                                                                 \
+    "vmovdqu64 1280(%[in]), %%zmm20\n"                                                                                 \
+    "vmovdqu64 1344(%[in]), %%zmm21\n"                                                                                 \
+    "vmovdqu64 1408(%[in]), %%zmm22\n"                                                                                 \
+    "vmovdqu64 1472(%[in]), %%zmm23\n"                                                                                 \
+    "vmovdqu64 1536(%[in]), %%zmm24\n"                                                                                 \
+    "vmovdqu64 1600(%[in]), %%zmm25\n"                                                                                 \
+    "vmovdqu64 1664(%[in]), %%zmm26\n"                                                                                 \
+    "vmovdqu64 1728(%[in]), %%zmm27\n"                                                                                 \
+    "vmovdqu64 1792(%[in]), %%zmm28\n"                                                                                 \
+    "vmovdqu64 1856(%[in]), %%zmm29\n"                                                                                 \
+    "vmovdqu64 1920(%[in]), %%zmm30\n"                                                                                 \
+    "vmovdqu64 1984(%[in]), %%zmm31\n"                                                                                 \
+    "kmovq 2048(%[in]), %%k0\n"                                                                                        \
+    "kmovq 2056(%[in]), %%k1\n"                                                                                        \
+    "kmovq 2064(%[in]), %%k2\n"                                                                                        \
+    "kmovq 2072(%[in]), %%k3\n"                                                                                        \
+    "kmovq 2080(%[in]), %%k4\n"                                                                                        \
+    "kmovq 2088(%[in]), %%k5\n"                                                                                        \
+    "kmovq 2096(%[in]), %%k6\n"                                                                                        \
+    "kmovq 2104(%[in]), %%k7\n"
+#define LOAD_256                                                                                                       \
+    "vmovdqu 0(%[in]), %%ymm0\n"                                                                                       \
+    "vmovdqu 32(%[in]), %%ymm1\n"                                                                                      \
+    "vmovdqu 64(%[in]), %%ymm2\n"                                                                                      \
+    "vmovdqu 96(%[in]), %%ymm3\n"                                                                                      \
+    "vmovdqu 128(%[in]), %%ymm4\n"                                                                                     \
+    "vmovdqu 160(%[in]), %%ymm5\n"                                                                                     \
+    "vmovdqu 192(%[in]), %%ymm6\n"                                                                                     \
+    "vmovdqu 224(%[in]), %%ymm7\n"                                                                                     \
+    "vmovdqu 256(%[in]), %%ymm8\n"                                                                                     \
+    "vmovdqu 288(%[in]), %%ymm9\n"                                                                                     \
+    "vmovdqu 320(%[in]), %%ymm10\n"                                                                                    \
+    "vmovdqu 352(%[in]), %%ymm11\n"                                                                                    \
+    "vmovdqu 384(%[in]), %%ymm12\n"                                                                                    \
+    "vmovdqu 416(%[in]), %%ymm13\n"                                                                                    \
+    "vmovdqu 448(%[in]), %%ymm14\n"                                                                                    \
+    "vmovdqu 480(%[in]), %%ymm15\n"
+
+// The calls of the Hold at %[hold], each followed by its busy loop.
+#define HOLD                                                                                                           \
+    "mov 24(%[hold]), %%r8\n"                                                                                          \
+    "1:\n"                                                                                                             \
+    "mov 0(%[hold]), %%rax\n"                                                                                          \
+    "mov 8(%[hold]), %%rdi\n"                                                                                          \
+    "mov 16(%[hold]), %%rsi\n"                                                                                         \
+    "syscall\n"                                                                                                        \
+    "mov 32(%[hold]), %%r9\n"                                                                                          \
+    "test %%r9, %%r9\n"                                                                                                \
+    "jz 3f\n"                                                                                                          \
+    "2:\n"                                                                                                             \
+    "dec %%r9\n"                                                                                                       \
+    "jnz 2b\n"                                                                                                         \
+    "3:\n"                                                                                                             \
+    "dec %%r8\n"                                                                                                       \
+    "jnz 1b\n"
+
 __attribute__((target("avx512f,avx512bw"))) void loadHoldStore512(
     const unsigned char *in, unsigned char *out, const Hold *hold)
 {
-    __asm__ volatile("vmovdqu64 0(%[in]), %%zmm0\n"
-                     "vmovdqu64 64(%[in]), %%zmm1\n"
-                     "vmovdqu64 128(%[in]), %%zmm2\n"
-                     "vmovdqu64 192(%[in]), %%zmm3\n"
-                     "vmovdqu64 256(%[in]), %%zmm4\n"
-                     "vmovdqu64 320(%[in]), %%zmm5\n"
-                     "vmovdqu64 384(%[in]), %%zmm6\n"
-                     "vmovdqu64 448(%[in]), %%zmm7\n"
-                     "vmovdqu64 512(%[in]), %%zmm8\n"
-                     "vmovdqu64 576(%[in]), %%zmm9\n"
-                     "vmovdqu64 640(%[in]), %%zmm10\n"
-                     "vmovdqu64 704(%[in]), %%zmm11\n"
-                     "vmovdqu64 768(%[in]), %%zmm12\n"
-                     "vmovdqu64 832(%[in]), %%zmm13\n"
-                     "vmovdqu64 896(%[in]), %%zmm14\n"
-                     "vmovdqu64 960(%[in]), %%zmm15\n"
-                     "vmovdqu64 1024(%[in]), %%zmm16\n"
-                     "vmovdqu64 1088(%[in]), %%zmm17\n"
-                     "vmovdqu64 1152(%[in]), %%zmm18\n"
-                     "vmovdqu64 1216(%[in]), %%zmm19\n"
-                     "vmovdqu64 1280(%[in]), %%zmm20\n"
-                     "vmovdqu64 1344(%[in]), %%zmm21\n"
-                     "vmovdqu64 1408(%[in]), %%zmm22\n"
-                     "vmovdqu64 1472(%[in]), %%zmm23\n"
-                     "vmovdqu64 1536(%[in]), %%zmm24\n"
-                     "vmovdqu64 1600(%[in]), %%zmm25\n"
-                     "vmovdqu64 1664(%[in]), %%zmm26\n"
-                     "vmovdqu64 1728(%[in]), %%zmm27\n"
-                     "vmovdqu64 1792(%[in]), %%zmm28\n"
-                     "vmovdqu64 1856(%[in]), %%zmm29\n"
-                     "vmovdqu64 1920(%[in]), %%zmm30\n"
-                     "vmovdqu64 1984(%[in]), %%zmm31\n"
-                     "kmovq 2048(%[in]), %%k0\n"
-                     "kmovq 2056(%[in]), %%k1\n"
-                     "kmovq 2064(%[in]), %%k2\n"
-                     "kmovq 2072(%[in]), %%k3\n"
-                     "kmovq 2080(%[in]), %%k4\n"
-                     "kmovq 2088(%[in]), %%k5\n"
-                     "kmovq 2096(%[in]), %%k6\n"
-                     "kmovq 2104(%[in]), %%k7\n"
-                     "mov 24(%[hold]), %%r8\n"
-                     "1:\n"
-                     "mov 0(%[hold]), %%rax\n"
-                     "mov 8(%[hold]), %%rdi\n"
-                     "mov 16(%[hold]), %%rsi\n"
-                     "syscall\n"
-                     "mov 32(%[hold]), %%r9\n"
-                     "test %%r9, %%r9\n"
-                     "jz 3f\n"
-                     "2:\n"
-                     "dec %%r9\n"
-                     "jnz 2b\n"
-                     "3:\n"
-                     "dec %%r8\n"
-                     "jnz 1b\n"
-                     "vmovdqu64 %%zmm0, 0(%[out])\n"
-                     "vmovdqu64 %%zmm1, 64(%[out])\n"
-                     "vmovdqu64 %%zmm2, 128(%[out])\n"
-                     "vmovdqu64 %%zmm3, 192(%[out])\n"
-                     "vmovdqu64 %%zmm4, 256(%[out])\n"
-                     "vmovdqu64 %%zmm5, 320(%[out])\n"
-                     "vmovdqu64 %%zmm6, 384(%[out])\n"
-                     "vmovdqu64 %%zmm7, 448(%[out])\n"
-                     "vmovdqu64 %%zmm8, 512(%[out])\n"
-                     "vmovdqu64 %%zmm9, 576(%[out])\n"
-                     "vmovdqu64 %%zmm10, 640(%[out])\n"
-                     "vmovdqu64 %%zmm11, 704(%[out])\n"
-                     "vmovdqu64 %%zmm12, 768(%[out])\n"
-                     "vmovdqu64 %%zmm13, 832(%[out])\n"
-                     "vmovdqu64 %%zmm14, 896(%[out])\n"
-                     "vmovdqu64 %%zmm15, 960(%[out])\n"
-                     "vmovdqu64 %%zmm16, 1024(%[out])\n"
-                     "vmovdqu64 %%zmm17, 1088(%[out])\n"
-                     "vmovdqu64 %%zmm18, 1152(%[out])\n"
-                     "vmovdqu64 %%zmm19, 1216(%[out])\n"
-                     "vmovdqu64 %%zmm20, 1280(%[out])\n"
-                     "vmovdqu64 %%zmm21, 1344(%[out])\n"
-                     "vmovdqu64 %%zmm22, 1408(%[out])\n"
-                     "vmovdqu64 %%zmm23, 1472(%[out])\n"
-                     "vmovdqu64 %%zmm24, 1536(%[out])\n"
-                     "vmovdqu64 %%zmm25, 1600(%[out])\n"
-                     "vmovdqu64 %%zmm26, 1664(%[out])\n"
-                     "vmovdqu64 %%zmm27, 1728(%[out])\n"
-                     "vmovdqu64 %%zmm28, 1792(%[out])\n"
-                     "vmovdqu64 %%zmm29, 1856(%[out])\n"
-                     "vmovdqu64 %%zmm30, 1920(%[out])\n"
-                     "vmovdqu64 %%zmm31, 1984(%[out])\n"
-                     "kmovq %%k0, 2048(%[out])\n"
-                     "kmovq %%k1, 2056(%[out])\n"
-                     "kmovq %%k2, 2064(%[out])\n"
-                     "kmovq %%k3, 2072(%[out])\n"
-                     "kmovq %%k4, 2080(%[out])\n"
-                     "kmovq %%k5, 2088(%[out])\n"
-                     "kmovq %%k6, 2096(%[out])\n"
-                     "kmovq %%k7, 2104(%[out])\n"
+    __asm__ volatile(LOAD_512 HOLD "vmovdqu64 %%zmm0, 0(%[out])\n"
+                                   "vmovdqu64 %%zmm1, 64(%[out])\n"
+                                   "vmovdqu64 %%zmm2, 128(%[out])\n"
+                                   "vmovdqu64 %%zmm3, 192(%[out])\n"
+                                   "vmovdqu64 %%zmm4, 256(%[out])\n"
+                                   "vmovdqu64 %%zmm5, 320(%[out])\n"
+                                   "vmovdqu64 %%zmm6, 384(%[out])\n"
+                                   "vmovdqu64 %%zmm7, 448(%[out])\n"
+                                   "vmovdqu64 %%zmm8, 512(%[out])\n"
+                                   "vmovdqu64 %%zmm9, 576(%[out])\n"
+                                   "vmovdqu64 %%zmm10, 640(%[out])\n"
+                                   "vmovdqu64 %%zmm11, 704(%[out])\n"
+                                   "vmovdqu64 %%zmm12, 768(%[out])\n"
+                                   "vmovdqu64 %%zmm13, 832(%[out])\n"
+                                   "vmovdqu64 %%zmm14, 896(%[out])\n"
+                                   "vmovdqu64 %%zmm15, 960(%[out])\n"
+                                   "vmovdqu64 %%zmm16, 1024(%[out])\n"
+                                   "vmovdqu64 %%zmm17, 1088(%[out])\n"
+                                   "vmovdqu64 %%zmm18, 1152(%[out])\n"
+                                   "vmovdqu64 %%zmm19, 1216(%[out])\n"
+                                   "vmovdqu64 %%zmm20, 1280(%[out])\n"
+                                   "vmovdqu64 %%zmm21, 1344(%[out])\n"
+                                   "vmovdqu64 %%zmm22, 1408(%[out])\n"
+                                   "vmovdqu64 %%zmm23, 1472(%[out])\n"
+                                   "vmovdqu64 %%zmm24, 1536(%[out])\n"
+                                   "vmovdqu64 %%zmm25, 1600(%[out])\n"
+                                   "vmovdqu64 %%zmm26, 1664(%[out])\n"
+                                   "vmovdqu64 %%zmm27, 1728(%[out])\n"
+                                   "vmovdqu64 %%zmm28, 1792(%[out])\n"
+                                   "vmovdqu64 %%zmm29, 1856(%[out])\n"
+                                   "vmovdqu64 %%zmm30, 1920(%[out])\n"
+                                   "vmovdqu64 %%zmm31, 1984(%[out])\n"
+                                   "kmovq %%k0, 2048(%[out])\n"
+                                   "kmovq %%k1, 2056(%[out])\n"
+                                   "kmovq %%k2, 2064(%[out])\n"
+                                   "kmovq %%k3, 2072(%[out])\n"
+                                   "kmovq %%k4, 2080(%[out])\n"
+                                   "kmovq %%k5, 2088(%[out])\n"
+                                   "kmovq %%k6, 2096(%[out])\n"
+                                   "kmovq %%k7, 2104(%[out])\n"
                      :
                      : [in] "r"(in), [out] "r"(out), [hold] "r"(hold)
                      : "rax", "rcx", "rdi", "rsi", "r8", "r9", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3",
@@ -136,54 +159,23 @@ __attribute__((target("avx512f,avx512bw"))) void loadHoldStore512(
 
 __attribute__((target("avx"))) void loadHoldStore256(const unsigned char *in, unsigned char *out, const Hold *hold)
 {
-    __asm__ volatile("vmovdqu 0(%[in]), %%ymm0\n"
-                     "vmovdqu 32(%[in]), %%ymm1\n"
-                     "vmovdqu 64(%[in]), %%ymm2\n"
-                     "vmovdqu 96(%[in]), %%ymm3\n"
-                     "vmovdqu 128(%[in]), %%ymm4\n"
-                     "vmovdqu 160(%[in]), %%ymm5\n"
-                     "vmovdqu 192(%[in]), %%ymm6\n"
-                     "vmovdqu 224(%[in]), %%ymm7\n"
-                     "vmovdqu 256(%[in]), %%ymm8\n"
-                     "vmovdqu 288(%[in]), %%ymm9\n"
-                     "vmovdqu 320(%[in]), %%ymm10\n"
-                     "vmovdqu 352(%[in]), %%ymm11\n"
-                     "vmovdqu 384(%[in]), %%ymm12\n"
-                     "vmovdqu 416(%[in]), %%ymm13\n"
-                     "vmovdqu 448(%[in]), %%ymm14\n"
-                     "vmovdqu 480(%[in]), %%ymm15\n"
-                     "mov 24(%[hold]), %%r8\n"
-                     "1:\n"
-                     "mov 0(%[hold]), %%rax\n"
-                     "mov 8(%[hold]), %%rdi\n"
-                     "mov 16(%[hold]), %%rsi\n"
-                     "syscall\n"
-                     "mov 32(%[hold]), %%r9\n"
-                     "test %%r9, %%r9\n"
-                     "jz 3f\n"
-                     "2:\n"
-                     "dec %%r9\n"
-                     "jnz 2b\n"
-                     "3:\n"
-                     "dec %%r8\n"
-                     "jnz 1b\n"
-                     "vmovdqu %%ymm0, 0(%[out])\n"
-                     "vmovdqu %%ymm1, 32(%[out])\n"
-                     "vmovdqu %%ymm2, 64(%[out])\n"
-                     "vmovdqu %%ymm3, 96(%[out])\n"
-                     "vmovdqu %%ymm4, 128(%[out])\n"
-                     "vmovdqu %%ymm5, 160(%[out])\n"
-                     "vmovdqu %%ymm6, 192(%[out])\n"
-                     "vmovdqu %%ymm7, 224(%[out])\n"
-                     "vmovdqu %%ymm8, 256(%[out])\n"
-                     "vmovdqu %%ymm9, 288(%[out])\n"
-                     "vmovdqu %%ymm10, 320(%[out])\n"
-                     "vmovdqu %%ymm11, 352(%[out])\n"
-                     "vmovdqu %%ymm12, 384(%[out])\n"
-                     "vmovdqu %%ymm13, 416(%[out])\n"
-                     "vmovdqu %%ymm14, 448(%[out])\n"
-                     "vmovdqu %%ymm15, 480(%[out])\n"
-                     "vzeroupper\n"
+    __asm__ volatile(LOAD_256 HOLD "vmovdqu %%ymm0, 0(%[out])\n"
+                                   "vmovdqu %%ymm1, 32(%[out])\n"
+                                   "vmovdqu %%ymm2, 64(%[out])\n"
+                                   "vmovdqu %%ymm3, 96(%[out])\n"
+                                   "vmovdqu %%ymm4, 128(%[out])\n"
+                                   "vmovdqu %%ymm5, 160(%[out])\n"
+                                   "vmovdqu %%ymm6, 192(%[out])\n"
+                                   "vmovdqu %%ymm7, 224(%[out])\n"
+                                   "vmovdqu %%ymm8, 256(%[out])\n"
+                                   "vmovdqu %%ymm9, 288(%[out])\n"
+                                   "vmovdqu %%ymm10, 320(%[out])\n"
+                                   "vmovdqu %%ymm11, 352(%[out])\n"
+                                   "vmovdqu %%ymm12, 384(%[out])\n"
+                                   "vmovdqu %%ymm13, 416(%[out])\n"
+                                   "vmovdqu %%ymm14, 448(%[out])\n"
+                                   "vmovdqu %%ymm15, 480(%[out])\n"
+                                   "vzeroupper\n"
                      :
                      : [in] "r"(in), [out] "r"(out), [hold] "r"(hold)
                      : "rax", "rcx", "rdi", "rsi", "r8", "r9", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3",
@@ -197,46 +189,7 @@ alignas(64) unsigned char s_clobber256[kYmmBytes];
 __attribute__((target("avx512f,avx512bw"))) void clobber512()
 {
     const unsigned char *in = s_clobber512;
-    __asm__ volatile("vmovdqu64 0(%[in]), %%zmm0\n"
-                     "vmovdqu64 64(%[in]), %%zmm1\n"
-                     "vmovdqu64 128(%[in]), %%zmm2\n"
-                     "vmovdqu64 192(%[in]), %%zmm3\n"
-                     "vmovdqu64 256(%[in]), %%zmm4\n"
-                     "vmovdqu64 320(%[in]), %%zmm5\n"
-                     "vmovdqu64 384(%[in]), %%zmm6\n"
-                     "vmovdqu64 448(%[in]), %%zmm7\n"
-                     "vmovdqu64 512(%[in]), %%zmm8\n"
-                     "vmovdqu64 576(%[in]), %%zmm9\n"
-                     "vmovdqu64 640(%[in]), %%zmm10\n"
-                     "vmovdqu64 704(%[in]), %%zmm11\n"
-                     "vmovdqu64 768(%[in]), %%zmm12\n"
-                     "vmovdqu64 832(%[in]), %%zmm13\n"
-                     "vmovdqu64 896(%[in]), %%zmm14\n"
-                     "vmovdqu64 960(%[in]), %%zmm15\n"
-                     "vmovdqu64 1024(%[in]), %%zmm16\n"
-                     "vmovdqu64 1088(%[in]), %%zmm17\n"
-                     "vmovdqu64 1152(%[in]), %%zmm18\n"
-                     "vmovdqu64 1216(%[in]), %%zmm19\n"
-                     "vmovdqu64 1280(%[in]), %%zmm20\n"
-                     "vmovdqu64 1344(%[in]), %%zmm21\n"
-                     "vmovdqu64 1408(%[in]), %%zmm22\n"
-                     "vmovdqu64 1472(%[in]), %%zmm23\n"
-                     "vmovdqu64 1536(%[in]), %%zmm24\n"
-                     "vmovdqu64 1600(%[in]), %%zmm25\n"
-                     "vmovdqu64 1664(%[in]), %%zmm26\n"
-                     "vmovdqu64 1728(%[in]), %%zmm27\n"
-                     "vmovdqu64 1792(%[in]), %%zmm28\n"
-                     "vmovdqu64 1856(%[in]), %%zmm29\n"
-                     "vmovdqu64 1920(%[in]), %%zmm30\n"
-                     "vmovdqu64 1984(%[in]), %%zmm31\n"
-                     "kmovq 2048(%[in]), %%k0\n"
-                     "kmovq 2056(%[in]), %%k1\n"
-                     "kmovq 2064(%[in]), %%k2\n"
-                     "kmovq 2072(%[in]), %%k3\n"
-                     "kmovq 2080(%[in]), %%k4\n"
-                     "kmovq 2088(%[in]), %%k5\n"
-                     "kmovq 2096(%[in]), %%k6\n"
-                     "kmovq 2104(%[in]), %%k7\n"
+    __asm__ volatile(LOAD_512
                      :
                      : [in] "r"(in)
                      : "memory", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
@@ -248,23 +201,7 @@ __attribute__((target("avx512f,avx512bw"))) void clobber512()
 __attribute__((target("avx"))) void clobber256()
 {
     const unsigned char *in = s_clobber256;
-    __asm__ volatile("vmovdqu 0(%[in]), %%ymm0\n"
-                     "vmovdqu 32(%[in]), %%ymm1\n"
-                     "vmovdqu 64(%[in]), %%ymm2\n"
-                     "vmovdqu 96(%[in]), %%ymm3\n"
-                     "vmovdqu 128(%[in]), %%ymm4\n"
-                     "vmovdqu 160(%[in]), %%ymm5\n"
-                     "vmovdqu 192(%[in]), %%ymm6\n"
-                     "vmovdqu 224(%[in]), %%ymm7\n"
-                     "vmovdqu 256(%[in]), %%ymm8\n"
-                     "vmovdqu 288(%[in]), %%ymm9\n"
-                     "vmovdqu 320(%[in]), %%ymm10\n"
-                     "vmovdqu 352(%[in]), %%ymm11\n"
-                     "vmovdqu 384(%[in]), %%ymm12\n"
-                     "vmovdqu 416(%[in]), %%ymm13\n"
-                     "vmovdqu 448(%[in]), %%ymm14\n"
-                     "vmovdqu 480(%[in]), %%ymm15\n"
-                     "vzeroupper\n"
+    __asm__ volatile(LOAD_256 "vzeroupper\n"
                      :
                      : [in] "r"(in)
                      : "memory", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
