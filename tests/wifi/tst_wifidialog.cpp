@@ -137,6 +137,18 @@ class TestWifiDialog : public QObject
         return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
     }
 
+    // The radio in client mode before the dialog opens, as after the
+    // start-up reconnect: the dialog opens in WiFi mode and rescans, without
+    // the radio's start-up progress (which runs its 8 s when no network is
+    // joined).
+    bool radioOn()
+    {
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "initialize", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD));
+        return reaches(WIFI_STANDARD) && managerCaughtUp();
+    }
+
     // Everything the WiFi manager was asked before this has run, and what it
     // sent back on the way has been handled: a call queued to its thread
     // runs after them, and what they sent arrives before its mark.
@@ -165,13 +177,44 @@ class TestWifiDialog : public QObject
             || !QTest::qWaitFor([&] { return dialog->connectRow()->buttons().first()->isEnabled(); }))
             return false;
         dialog->connectRow()->buttons().first()->click();
-        if (!QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 20000)
-            || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 10000))
+        // The progress closes when the monitor reports the link.
+        if (!QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 30000)
+            || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 30000))
             return false;
         if (connected)
             return true;
         return QFile::remove(root() + QLatin1String(WirelessStandIn::kLink))
             && QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Not Connected"); }, 20000);
+    }
+
+    // Opens the dialog, switches it to WiFi with the keypad as the vet does
+    // (unless the radio is on already) and moves Down to the network list,
+    // once listed is on it and no progress is over the dialog (the keys go
+    // to the dialog's window). The radio's start-up progress ends after its
+    // 8 s.
+    WifiDialog *openOnTheNetworks(const QString &listed)
+    {
+        WifiDialog *dialog = open();
+        if (!dialog || !dialog->field(QStringLiteral("WiFi Mode"))->contains(QApplication::focusWidget()))
+            return nullptr;
+        if (WifiSettings::Instance()->wifiMode() == WIFI_OFF)
+            pressKey(Qt::Key_Right); // Off to WiFi
+        QComboBox *combo = dialog->networks()->comboBox();
+        if (!reaches(WIFI_STANDARD) || !QTest::qWaitFor([&] { return combo->findText(listed) > 0; }, 10000)
+            || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000)
+            || !activate(dialog))
+            return nullptr;
+        pressKey(Qt::Key_Down);
+        return dialog->networks()->contains(QApplication::focusWidget()) ? dialog : nullptr;
+    }
+
+    // On the network list, Right until name is the one chosen.
+    static bool stepTo(WifiDialog *dialog, const QString &name)
+    {
+        QComboBox *combo = dialog->networks()->comboBox();
+        for (int i = 0; i < combo->count() && combo->currentText() != name; ++i)
+            pressKey(Qt::Key_Right);
+        return combo->currentText() == name;
     }
 
 private Q_SLOTS:
@@ -303,12 +346,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, connected);
         QVERIFY(m_radio->addNetwork(QStringLiteral("Calving Pen"), true, 65, QStringLiteral("calving-pass-1")));
+        QVERIFY(radioOn());
         WifiDialog *dialog = open();
         QVERIFY(dialog);
-        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
-        QVERIFY(reaches(WIFI_STANDARD));
         QComboBox *combo = dialog->networks()->comboBox();
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
+        QVERIFY(!bar()->Find<ProcessingDialog>());
         QVERIFY(joinYard(dialog, connected));
         const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
         const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
@@ -349,13 +392,15 @@ private Q_SLOTS:
             QCOMPARE(address.trimmed(), QString());
             QVERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
         }
-        // What the monitor finds next changes none of it.
+        // What the monitor finds next changes none of it: a look of the
+        // monitor on the manager's thread, and what it reported handled.
         int looks = 0;
         QObject counter;
         connect(
             WifiSettings::Instance(), &WifiSettings::ipAddress, &counter, [&] { ++looks; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(looks > 0, 10000);
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
         QVERIFY(managerCaughtUp());
+        QVERIFY(looks > 0);
         QCOMPARE(combo->currentText(), connected ? QStringLiteral("Yard") : QStringLiteral("Calving Pen"));
         QCOMPARE(dialog->status()->value(), connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
         for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
@@ -385,29 +430,16 @@ private Q_SLOTS:
         QFETCH(bool, hidden);
         QFETCH(QString, passphrase);
         QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
-        WifiDialog *dialog = open();
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Yard"));
         QVERIFY(dialog);
-        QVERIFY(dialog->field(QStringLiteral("WiFi Mode"))->contains(QApplication::focusWidget()));
-        pressKey(Qt::Key_Right); // Off to WiFi
-        QVERIFY(reaches(WIFI_STANDARD));
         QComboBox *combo = dialog->networks()->comboBox();
-        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Yard")) > 0, 10000);
-        QVERIFY(managerCaughtUp());
-        // The keypad's keys go to the dialog's window, also after the
-        // progress dialog over it has gone.
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
-        QVERIFY(activate(dialog));
-        pressKey(Qt::Key_Down);
-        QVERIFY(dialog->networks()->contains(QApplication::focusWidget()));
         QLineEdit *field = dialog->passphraseRow()->lineEdit();
         if (hidden) {
             QCOMPARE(combo->currentIndex(), 0);
             type(ssid);
             QCOMPARE(combo->currentText(), ssid);
         } else {
-            for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
-                pressKey(Qt::Key_Right);
-            QCOMPARE(combo->currentText(), ssid);
+            QVERIFY(stepTo(dialog, ssid));
             QTRY_VERIFY(field->isEnabled()); // the manager's answer: a secured network
         }
 
