@@ -527,10 +527,18 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
 {
     if (hidden && !ssid.isEmpty())
         hiddenNetworks.insert(ssid);
+    // Writing them all is a connection to ssid. The store also knows every
+    // open network the vet passed on the list and every passphrase typed:
+    // only the networks connected to and those the file held go into the
+    // files, where the supplicant would join any of them in range.
+    if (writeAll && !ssid.isEmpty())
+        connectedNetworks.insert(ssid);
     // The main file keeps the lines the unit does not write (comments, the
     // supplicant's own settings) where they stood.
     QList<SupplicantFile::Written> main;
     for (auto it = passphrases.cbegin(); it != passphrases.cend(); ++it) {
+        if (!connectedNetworks.contains(it.key()) && !asRead.contains(it.key()))
+            continue;
         const bool chosen = it.key() == ssid;
         if (writeAll)
             main << SupplicantFile::Written{asRead.value(it.key()).notes, networkBlock(it.key(), chosen)};

@@ -129,6 +129,9 @@ private:
     // and its other lines with the places of its blocks.
     QMap<QString, SupplicantFile::Network> asRead;
     QList<SupplicantFile::Piece> layoutAsRead;
+    // The networks asked to be joined since the process started; with those
+    // the file held, the only ones written.
+    QSet<QString> connectedNetworks;
     bool primaryChanged = false;
     int reconnectStep = 0;
     qint64 reconnectDeadline = 0;

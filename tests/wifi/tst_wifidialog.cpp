@@ -415,7 +415,8 @@ private Q_SLOTS:
     // secured network (or the name of a hidden one typed into the empty
     // entry), Down to the passphrase, which takes the letters typed next,
     // also when the manager answers for the network only after them; Down,
-    // Down and Select on Connect join the network.
+    // Down and Select on Connect join the network, which the files then
+    // hold, and no open network passed on the way.
     void downFromTheNetworksReachesThePassphrase_data()
     {
         QTest::addColumn<QString>("ssid");
@@ -429,8 +430,10 @@ private Q_SLOTS:
         QFETCH(QString, ssid);
         QFETCH(bool, hidden);
         QFETCH(QString, passphrase);
+        // The open Paddock stands between the empty entry and the network.
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Paddock"), false, 45, QString()));
         QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
-        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Yard"));
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Paddock"));
         QVERIFY(dialog);
         QComboBox *combo = dialog->networks()->comboBox();
         QLineEdit *field = dialog->passphraseRow()->lineEdit();
@@ -472,10 +475,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
         QCOMPARE(combo->currentText(), ssid);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        // Not the open Paddock passed on the way, never joined: the
+        // supplicant would join any Paddock in range.
         for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
             const SupplicantView view = supplicantReads(root() + QLatin1String(file));
             QVERIFY2(!view.refused, view.output.constData());
             QCOMPARE(networkNamed(view, ssid.toUtf8()).psk.toHex(), pskOf(ssid.toUtf8(), passphrase.toUtf8()).toHex());
+            QCOMPARE(networkNamed(view, "Paddock").ssid, QByteArray());
         }
     }
 

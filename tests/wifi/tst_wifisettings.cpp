@@ -431,6 +431,41 @@ private Q_SLOTS:
         manager.enableWireless(WIFI_OFF);
     }
 
+    // The files hold the networks connected to and those they held before,
+    // no other: not an open network looked up on the list, nor one whose
+    // passphrase was typed before the vet went on to another (the
+    // supplicant would join either wherever it is in range).
+    void onlyNetworksConnectedToAreWritten()
+    {
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        m_radio->addNetwork(QStringLiteral("Office"), true, 60, QStringLiteral("office-pass"));
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "network={\n\tssid=\"Dairy\"\n\tpsk=\"dairy-pass\"\n\tkey_mgmt=WPA-PSK\n}\n"));
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        for (const char *name : {"Yard", "Barn"})
+            manager.getPassphrase(QLatin1String(name), false);
+        manager.setPassphrase(QStringLiteral("Barn"), false, QStringLiteral("barn-pass-1"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+        manager.getPassphrase(QStringLiteral("Office"), false);
+        manager.setPassphrase(QStringLiteral("Office"), false, QStringLiteral("office-pass"));
+        manager.connectToNetwork(QStringLiteral("Office"), false);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Office"));
+        const QList<QPair<const char *, QList<QByteArray>>> files{
+            {"/etc/wpa_supplicant.conf", {"Dairy", "Office"}}, {"/tmp/wpa_supplicant.primary.conf", {"Office"}}};
+        for (const auto &[file, names] : files) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QList<QByteArray> written;
+            for (const SupplicantNetwork &network : view.networks)
+                written << network.ssid;
+            QCOMPARE(written, names);
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
     // Lines outside the network blocks (comments, settings of the
     // supplicant's own) stay where they stood through every rewrite, also
     // by a later process; a comment directly above a block stays with its
