@@ -128,6 +128,20 @@ bool WifiSettings::isConfigSafe(const QString &value)
     return true;
 }
 
+QString WifiSettings::ssidSettingText(const QString &ssid)
+{
+    const QByteArray bytes = SupplicantFile::bytes(ssid);
+    if (bytes.isValidUtf8() && !SupplicantFile::fromEscaped(ssid, nullptr))
+        return ssid;
+    return SupplicantFile::escaped(bytes);
+}
+
+QString WifiSettings::ssidFromSettingText(const QString &text)
+{
+    QByteArray bytes;
+    return SupplicantFile::fromEscaped(text, &bytes) ? SupplicantFile::text(bytes) : text;
+}
+
 // ---------------------------------------------------------------------------
 // Outside programs and pauses
 
@@ -358,7 +372,7 @@ bool WifiSettings::getSSIDs(WifiNetworkList &list)
         if (!list.contains(entry))
             list << entry;
     }
-    const QString joined = text(S::WIFI_SSID);
+    const QString joined = ssidFromSettingText(text(S::WIFI_SSID));
     if (!joined.isEmpty()) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list.at(i).first == joined) {
@@ -600,7 +614,7 @@ bool WifiSettings::isConnected(bool report)
         WirelessInterface::instance().accessPointAndEssid(essid) && !essid.isEmpty() && getIPAddress(address);
     if (report) {
         if (connected) {
-            set(S::WIFI_SSID, SupplicantFile::text(essid));
+            set(S::WIFI_SSID, ssidSettingText(SupplicantFile::text(essid)));
             set(S::WIFI_CONNECTED, QStringLiteral("ON"));
             emit progressComplete();
             emit ipAddress(QString::fromLatin1(address));
@@ -727,7 +741,7 @@ void WifiSettings::monitorNetwork()
                 if (direct) {
                     connectToDirectNetwork();
                 } else {
-                    const QString ssid = text(S::WIFI_STARTUPRECONNECT_SSID);
+                    const QString ssid = ssidFromSettingText(text(S::WIFI_STARTUPRECONNECT_SSID));
                     connectToNetwork(ssid, hiddenNetworks.contains(ssid));
                 }
                 reconnectStep = 3;

@@ -303,7 +303,7 @@ void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
     }
     networksField->setEnabled(true);
     if (found || typed) {
-        ssidChanged(current);
+        ssidChanged(WifiSettings::ssidSettingText(current));
         switchedSSID(current);
     } else {
         cpf_trace(0, "%s, line %d: Couldn't find SSID [%s] in list of networks\n", "WifiDialog.cpp", __LINE__,
@@ -352,10 +352,12 @@ void WifiDialog::ssidEditingFinished()
         switchedSSID(comboText());
 }
 
-void WifiDialog::ssidChanged(QString ssid)
+void WifiDialog::ssidChanged(QString value)
 {
-    if (!ssid.isEmpty())
-        set(S::WIFI_STARTUPRECONNECT_SSID, ssid);
+    // The setting's text, which keeps the bytes of a name that is not UTF-8.
+    if (!value.isEmpty())
+        set(S::WIFI_STARTUPRECONNECT_SSID, value);
+    const QString ssid = WifiSettings::ssidFromSettingText(value);
     if (ssid.isEmpty() || ssid == comboText())
         return;
     QComboBox *combo = networksField->comboBox();

@@ -217,6 +217,25 @@ class TestWifiDialog : public QObject
         return combo->currentText() == name;
     }
 
+    // On the network list, chooses ssid with Right, or types it into the
+    // empty entry for a hidden network, then Down to the passphrase once the
+    // manager has answered for the network.
+    bool downToThePassphrase(WifiDialog *dialog, const QString &ssid, bool hidden)
+    {
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        if (hidden) {
+            if (dialog->networks()->comboBox()->currentIndex() != 0)
+                return false;
+            type(ssid);
+        } else if (!stepTo(dialog, ssid) || !QTest::qWaitFor([&] { return field->isEnabled(); })) {
+            return false;
+        }
+        if (!managerCaughtUp())
+            return false;
+        pressKey(Qt::Key_Down);
+        return QApplication::focusWidget() == field;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -483,6 +502,40 @@ private Q_SLOTS:
             QCOMPARE(networkNamed(view, ssid.toUtf8()).psk.toHex(), pskOf(ssid.toUtf8(), passphrase.toUtf8()).toHex());
             QCOMPARE(networkNamed(view, "Paddock").ssid, QByteArray());
         }
+    }
+
+    // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
+    // dialog opened again with the settings as the control manager holds
+    // them shows it chosen on the list, not typed as a hidden name.
+    void aNameThatIsNotUtf8IsShownJoinedWhenOpenedAgain()
+    {
+        const QByteArray bytes("St\xe4ll");
+        QVERIFY(m_radio->addNetwork(bytes, true, 70, QByteArray("stallpass12")));
+        const QString name = SupplicantFile::text(bytes);
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(name);
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, name, false));
+        type(QStringLiteral("stallpass12"));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 30000);
+        QCOMPARE(m_radio->link().value(0), bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+        closeAll();
+
+        // The control manager's copy of the settings, as the front end reads
+        // them at its start.
+        for (const S::SettingId id : {S::WIFI_SSID, S::WIFI_STARTUPRECONNECT_SSID})
+            QVERIFY(m_unit.pushValue(id, m_unit.controlManager().value(id)));
+        WifiDialog *again = open();
+        QVERIFY(again);
+        QComboBox *combo = again->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(name) > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentIndex(), combo->findText(name));
+        QCOMPARE(again->status()->value(), QStringLiteral("Connected"));
     }
 
     void offEndsFileSharing()

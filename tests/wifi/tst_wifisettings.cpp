@@ -1006,6 +1006,56 @@ private Q_SLOTS:
         manager.enableWireless(WIFI_OFF);
     }
 
+    // The name of the network joined goes into WIFI_SSID as text the
+    // control manager keeps: a UTF-8 name as it is, a name that is not UTF-8
+    // in wpa_supplicant's escaped form P"..." (so is a UTF-8 name that reads
+    // as that form). What the dialog keeps of it for the start-up reconnect
+    // takes a later process back to the same network.
+    void theJoinedNameTakesTheReconnectBackToIt_data()
+    {
+        QTest::addColumn<QByteArray>("ssid");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("UTF-8") << QByteArray("Scheune S\xc3\xbc" "d") << QByteArray("Scheune S\xc3\xbc" "d");
+        QTest::newRow("hex digits") << QByteArray("DEADBEEF") << QByteArray("DEADBEEF");
+        QTest::newRow("Latin-1") << QByteArray("St\xe4ll") << QByteArray("P\"St\\xe4ll\"");
+        QTest::newRow("UTF-8 that reads as the escaped form")
+            << QByteArray("P\"St\\xe4ll\"") << QByteArray("P\"P\\\"St\\\\xe4ll\\\"\"");
+    }
+    void theJoinedNameTakesTheReconnectBackToIt()
+    {
+        QFETCH(QByteArray, ssid);
+        QFETCH(QByteArray, stored);
+        m_radio->addNetwork(ssid, true, 70, QByteArray("stall-pass-1"));
+        QVERIFY(m_unit.pushChange(S::WIFI_SSID, ""));
+        {
+            WifiSettings manager;
+            manager.initialize();
+            QSignalSpy scans(&manager, &WifiSettings::scanFinished);
+            manager.enableWireless(WIFI_STANDARD);
+            QCOMPARE(scans.size(), 1);
+            const QString name = scans.at(0).at(0).value<WifiNetworkList>().value(0).first;
+            manager.setPassphrase(name, false, QStringLiteral("stall-pass-1"));
+            manager.connectToNetwork(name, false);
+            QCOMPARE(m_radio->link().value(0), ssid);
+            m_unit.sync();
+            m_unit.clearReceived();
+            manager.monitorNetwork();
+            m_unit.sync();
+            QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>{stored});
+            manager.enableWireless(WIFI_OFF);
+        }
+        QVERIFY(m_radio->link().isEmpty());
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT, "wifi"));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT_SSID, stored));
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "OFF"));
+        WifiSettings later;
+        later.startupReconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(Settings::value(S::WIFI_CONNECTED).toString() == QLatin1String("ON"), 10000);
+        QCOMPARE(m_radio->link().value(0), ssid);
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QString::fromUtf8(stored));
+        later.enableWireless(WIFI_OFF);
+    }
+
     // --- file sharing ------------------------------------------------------
 
     void sambaNetbiosNameAndPassword()
