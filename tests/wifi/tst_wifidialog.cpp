@@ -504,6 +504,55 @@ private Q_SLOTS:
         }
     }
 
+    // A rescan that finds another list while the vet types a passphrase:
+    // the network chosen (from the list, or typed for a hidden one) and the
+    // letters typed stay, the focus stays in the passphrase, and nothing is
+    // said of a passphrase half typed. The rest typed after, it joins.
+    void aRescanKeepsTheNetworkAndTheLettersTyped_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("passphrase");
+        QTest::newRow("scanned network") << QStringLiteral("Hayloft") << false << QStringLiteral("loftpass12");
+        QTest::newRow("hidden network typed") << QStringLiteral("tackroom") << true << QStringLiteral("tackpass12");
+    }
+    void aRescanKeepsTheNetworkAndTheLettersTyped()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(bool, hidden);
+        QFETCH(QString, passphrase);
+        QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, ssid, hidden));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        const QString half = passphrase.left(6);
+        type(half);
+
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Calving Pen"), true, 65, QStringLiteral("calving-pass-1")));
+        QComboBox *combo = dialog->networks()->comboBox();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentText(), ssid);
+        QCOMPARE(combo->currentIndex() == 0, hidden);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), half);
+        QVERIFY(field->isEnabled());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+
+        type(passphrase.mid(half.size()));
+        pressKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+    }
+
     // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
     // dialog opened again with the settings as the control manager holds
     // them shows it chosen on the list, not typed as a hidden name.
