@@ -481,7 +481,7 @@ void WifiSettings::setPassphrase(QString ssid, bool hidden, QString value)
                                          "without a # after an odd number of quotes, or 64 hex digits";
         emit warning(QStringLiteral("WARNING!"),
             QStringLiteral("The passphrase was not stored.\nA passphrase is 8 to 63 characters (English letters, "
-                           "digits, blanks and punctuation, and no # after an odd number of \" characters) or 64 hex "
+                           "digits,\nblanks and punctuation, and no # after an odd number of \" characters)\nor 64 hex "
                            "digits."));
         return;
     }

@@ -19,6 +19,7 @@
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "ProcessingDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "StackedDialogField.h"
 #include "StaticTextField.h"
@@ -551,6 +552,78 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+    }
+
+    // Every warning of the dialog lies whole on the screen with all of its
+    // text, also with the longest names in it: a passphrase refused when the
+    // vet leaves the field, Connect on a network of a 32-byte name without
+    // its passphrase, Connect on a typed name longer than an SSID can be.
+    void everyWarningFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<QString>("warning");
+        const QString longest = QStringLiteral("MilkingParlourNorthGateStall1234");
+        const QString tooLong = QStringLiteral("calvingshedwestwingsecondfloorofficenumber7northsidestallnumber12");
+        QTest::newRow("passphrase not stored")
+            << QStringLiteral("Barn") << false << QStringLiteral("short") << false
+            << QStringLiteral("The passphrase was not stored.");
+        QTest::newRow("needs its passphrase") << longest << false << QString() << true
+                                              << QStringLiteral("The network %1 needs").arg(longest);
+        QTest::newRow("name too long") << tooLong << true << QStringLiteral("stallpass7") << true
+                                       << QStringLiteral("The SSID %1 is longer").arg(tooLong);
+    }
+    void everyWarningFitsTheScreen()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(bool, hidden);
+        QFETCH(QString, passphrase);
+        QFETCH(bool, connect);
+        QFETCH(QString, warning);
+        if (!hidden && ssid != QLatin1String("Barn"))
+            QVERIFY(m_radio->addNetwork(ssid, true, 50, QStringLiteral("parlour-pass-1")));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, ssid, hidden));
+        type(passphrase);
+        pressKey(Qt::Key_Down); // Auto Reconnect
+        if (connect) {
+            QVERIFY(managerCaughtUp());
+            QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+            pressKey(Qt::Key_Down);
+            pressKey(Qt::Key_Return);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
+        QVERIFY2(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(warning),
+            qPrintable(messageTexts(QStringLiteral("WARNING!")).constFirst()));
+        drainEvents();
+        MessageDialog *message = bar()->Find<MessageDialog>();
+        QVERIFY(message);
+        QWidget *window = message->dialogWindow();
+        const QRect screen(ScreenFrame::mapToGlobal(QPoint(0, 0)), ScreenFrame::size());
+        QVERIFY2(screen.contains(window->frameGeometry()),
+            qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
+                    .arg(window->x())
+                    .arg(window->y())
+                    .arg(window->width())
+                    .arg(window->height())
+                    .arg(screen.width())
+                    .arg(screen.height())));
+        // No line of a text is wider than its label.
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            for (const QString &line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
+                    qPrintable(line));
+        }
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("wifi-warning-")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
     }
 
     // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
