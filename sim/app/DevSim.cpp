@@ -8,6 +8,7 @@
 #include "HelpPages.h"
 #include "InternalStoreSim.h"
 #include "PartitionSim.h"
+#include "PowerSupplySim.h"
 #include "RadioTestSim.h"
 #include "ScreenViewer.h"
 #include "ShellTools.h"
@@ -80,8 +81,13 @@ void prepareRoot(const QString &folder)
     boot.install();
     if (!boot.value(QStringLiteral("modelId")))
         boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"));
-    // The charger's controller answers on the I2C bus.
+    // The charger's controller answers on the I2C bus, and the charger and
+    // the battery's gas gauge in sysfs as the unit's drivers do: a battery at
+    // 80 % on battery power. Written at every start, as the kernel makes them
+    // at every boot.
     sim::StubTool::install(root, QStringLiteral("/usr/sbin/i2cget"), QByteArrayLiteral("0x0000\n"));
+    if (!sim::PowerSupplySim(root).install())
+        qWarning("no charger or battery under %s/sys", qPrintable(root));
     // The power-log dump finds nothing to keep; the uptime is this machine's.
     sim::StubTool::install(root, QStringLiteral("/usr/local/bin/ltcLogDump"));
     QDir().mkpath(root + QStringLiteral("/proc"));
