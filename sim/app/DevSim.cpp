@@ -567,7 +567,8 @@ void DevSim::printSummary() const
     else
         std::printf("veltrin-devsim: video pipeline not simulated (needs --root)\n");
     if (!m_options.pictureFile.isEmpty())
-        std::printf("veltrin-devsim: SIGUSR2 writes the display to %s\n", qPrintable(m_options.pictureFile));
+        std::printf("veltrin-devsim: kill -USR2 %lld writes the display to %s\n",
+            static_cast<long long>(QCoreApplication::applicationPid()), qPrintable(m_options.pictureFile));
     if (m_driverRuns)
         std::printf("veltrin-devsim: power-button driver on /dev/veltrin_irq_device; alarm lines (active low) in %s\n",
             qPrintable(m_powerButtonDriver.alarmLinesFile()));
