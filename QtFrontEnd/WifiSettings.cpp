@@ -128,6 +128,20 @@ bool WifiSettings::isConfigSafe(const QString &value)
     return true;
 }
 
+QString WifiSettings::ssidSettingText(const QString &ssid)
+{
+    const QByteArray bytes = SupplicantFile::bytes(ssid);
+    if (bytes.isValidUtf8() && !SupplicantFile::fromEscaped(ssid, nullptr))
+        return ssid;
+    return SupplicantFile::escaped(bytes);
+}
+
+QString WifiSettings::ssidFromSettingText(const QString &text)
+{
+    QByteArray bytes;
+    return SupplicantFile::fromEscaped(text, &bytes) ? SupplicantFile::text(bytes) : text;
+}
+
 // ---------------------------------------------------------------------------
 // Outside programs and pauses
 
@@ -358,7 +372,7 @@ bool WifiSettings::getSSIDs(WifiNetworkList &list)
         if (!list.contains(entry))
             list << entry;
     }
-    const QString joined = text(S::WIFI_SSID);
+    const QString joined = ssidFromSettingText(text(S::WIFI_SSID));
     if (!joined.isEmpty()) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list.at(i).first == joined) {
@@ -467,7 +481,7 @@ void WifiSettings::setPassphrase(QString ssid, bool hidden, QString value)
                                          "without a # after an odd number of quotes, or 64 hex digits";
         emit warning(QStringLiteral("WARNING!"),
             QStringLiteral("The passphrase was not stored.\nA passphrase is 8 to 63 characters (English letters, "
-                           "digits, blanks and punctuation, and no # after an odd number of \" characters) or 64 hex "
+                           "digits,\nblanks and punctuation, and no # after an odd number of \" characters)\nor 64 hex "
                            "digits."));
         return;
     }
@@ -527,10 +541,18 @@ bool WifiSettings::updateWPASupplicantFiles(QString ssid, bool writeAll, bool hi
 {
     if (hidden && !ssid.isEmpty())
         hiddenNetworks.insert(ssid);
+    // Writing them all is a connection to ssid. The store also knows every
+    // open network the vet passed on the list and every passphrase typed:
+    // only the networks connected to and those the file held go into the
+    // files, where the supplicant would join any of them in range.
+    if (writeAll && !ssid.isEmpty())
+        connectedNetworks.insert(ssid);
     // The main file keeps the lines the unit does not write (comments, the
     // supplicant's own settings) where they stood.
     QList<SupplicantFile::Written> main;
     for (auto it = passphrases.cbegin(); it != passphrases.cend(); ++it) {
+        if (!connectedNetworks.contains(it.key()) && !asRead.contains(it.key()))
+            continue;
         const bool chosen = it.key() == ssid;
         if (writeAll)
             main << SupplicantFile::Written{asRead.value(it.key()).notes, networkBlock(it.key(), chosen)};
@@ -592,7 +614,7 @@ bool WifiSettings::isConnected(bool report)
         WirelessInterface::instance().accessPointAndEssid(essid) && !essid.isEmpty() && getIPAddress(address);
     if (report) {
         if (connected) {
-            set(S::WIFI_SSID, SupplicantFile::text(essid));
+            set(S::WIFI_SSID, ssidSettingText(SupplicantFile::text(essid)));
             set(S::WIFI_CONNECTED, QStringLiteral("ON"));
             emit progressComplete();
             emit ipAddress(QString::fromLatin1(address));
@@ -719,7 +741,7 @@ void WifiSettings::monitorNetwork()
                 if (direct) {
                     connectToDirectNetwork();
                 } else {
-                    const QString ssid = text(S::WIFI_STARTUPRECONNECT_SSID);
+                    const QString ssid = ssidFromSettingText(text(S::WIFI_STARTUPRECONNECT_SSID));
                     connectToNetwork(ssid, hiddenNetworks.contains(ssid));
                 }
                 reconnectStep = 3;

@@ -56,6 +56,13 @@ public:
     // break or other control character.
     static bool isConfigSafe(const QString &text);
 
+    // An SSID as the text of WIFI_SSID and WIFI_STARTUPRECONNECT_SSID, and
+    // back. The settings hold text: a name that is UTF-8 is stored as it
+    // stands, one that is not (or that reads as the escaped form) in
+    // wpa_supplicant's escaped form P"...", which keeps its bytes.
+    static QString ssidSettingText(const QString &ssid);
+    static QString ssidFromSettingText(const QString &text);
+
     bool parseWPASupplicant(const QString &unused = QString());
     bool updateWPASupplicantFiles(QString ssid, bool writeAll, bool hidden);
     bool isEncryptedNetwork(const QString &ssid, bool hidden) const;
@@ -129,6 +136,9 @@ private:
     // and its other lines with the places of its blocks.
     QMap<QString, SupplicantFile::Network> asRead;
     QList<SupplicantFile::Piece> layoutAsRead;
+    // The networks asked to be joined since the process started; with those
+    // the file held, the only ones written.
+    QSet<QString> connectedNetworks;
     bool primaryChanged = false;
     int reconnectStep = 0;
     qint64 reconnectDeadline = 0;

@@ -2,12 +2,15 @@
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
+#include "MyDialog.h"
 #include "ScreenFrame.h"
 #include "SignalSoftKey.h"
 #include "StaticTextField.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -25,6 +28,45 @@ QStringList yesNoCancel()
 {
     return {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
 }
+
+// The longest start of text (at least one character, a surrogate pair kept
+// whole) no wider than width.
+qsizetype fittingStart(const QString &text, const QFontMetrics &metrics, int width)
+{
+    qsizetype length = text.size();
+    while (length > 1 && metrics.horizontalAdvance(text.left(length)) > width)
+        --length;
+    if (length > 1 && length < text.size() && text.at(length).isLowSurrogate())
+        --length;
+    return length;
+}
+
+// text in lines no wider than width: each of its lines broken at blanks,
+// and a word wider than a whole line inside the word.
+QString fitLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) <= width) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            while (metrics.horizontalAdvance(word) > width) {
+                const qsizetype cut = fittingStart(word, metrics, width);
+                lines << word.left(cut);
+                word.remove(0, cut);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 } // namespace
 
 QString MessageBoxStylesheet()
@@ -41,8 +83,9 @@ MessageDialog::MessageDialog(
     MessageDialog::MessageType type, const QString &title, const QString &text, const QStringList &answers)
     : SmartDialog(title, DialogField::OPAQUE, false, false), m_type(type), m_answers(answers)
 {
-    AddField(new StaticTextField(text, QString()), false, Qt::AlignLeft);
+    StaticTextField *message = AddField(new StaticTextField(text, QString()), false, Qt::AlignLeft);
     m_buttons = AddField(new ButtonField(answers, false), false, Qt::AlignLeft);
+    fitScreen(message, text);
     if (m_buttons) {
         for (QPushButton *button : m_buttons->buttons())
             connect(button, &QPushButton::pressed, this, &MessageDialog::buttonClicked);
@@ -57,6 +100,28 @@ MessageDialog::MessageDialog(
 }
 
 MessageDialog::~MessageDialog() = default;
+
+void MessageDialog::fitScreen(StaticTextField *message, const QString &text)
+{
+    // The text is the field's caption; its lines break where the window
+    // would grow past the screen's width.
+    MyDialog *window = dialogWindow();
+    QLabel *caption = nullptr;
+    for (QLabel *label : message ? message->labels() : QList<QLabel *>())
+        if (label->text() == text)
+            caption = label;
+    if (!window || !caption)
+        return;
+    window->ensurePolished();
+    const QFontMetrics metrics = caption->fontMetrics();
+    int textWidth = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        textWidth = qMax(textWidth, metrics.horizontalAdvance(line));
+    const int beside = window->sizeHint().width() - textWidth;
+    const int room = ScreenFrame::size().width() - beside;
+    if (textWidth > room && room > 0)
+        caption->setText(fitLines(text, metrics, room));
+}
 
 MessageDialog *MessageDialog::create(
     MessageDialog::MessageType type, const QString &title, const QString &text, const QStringList &answers, int index)

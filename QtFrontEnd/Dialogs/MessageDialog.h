@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class ButtonField;
+class StaticTextField;
 
 // The message box of the system: an error, warning, information or question
 // on the handler stack. Its answers are push buttons in the window and, when
@@ -64,6 +65,9 @@ public Q_SLOTS:
     void buttonClicked();
 
 private:
+    // Breaks the message's lines so that its window fits the screen's width.
+    void fitScreen(StaticTextField *message, const QString &text);
+
     MessageType m_type;
     QStringList m_answers;
     ButtonField *m_buttons = nullptr;

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -292,23 +293,42 @@ void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
     QComboBox *combo = networksField->comboBox();
     const QString current = combo->currentText();
     const bool typed = entryZeroCurrent() && !current.isEmpty();
-    combo->clear();
-    combo->addItem(QString());
-    bool found = false;
-    for (const auto &network : networks) {
-        if (network.first.isEmpty())
-            continue;
-        combo->addItem(lockIcon(network.second), network.first);
-        found = found || network.first == current;
+    int chosen = -1;
+    {
+        // The list is rebuilt under the vet's hands, the choice and the
+        // passphrase kept: the rebuild itself tells the rest of the dialog
+        // nothing (an empty list for a moment would take the passphrase
+        // field away from the vet in mid-word).
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        combo->addItem(QString());
+        for (const auto &network : networks) {
+            if (network.first.isEmpty())
+                continue;
+            combo->addItem(lockIcon(network.second), network.first);
+            if (chosen < 0 && network.first == current)
+                chosen = combo->count() - 1;
+        }
+        combo->setCurrentIndex(chosen > 0 ? chosen : 0);
+        if (chosen <= 0)
+            combo->setEditText(typed ? current : QString());
     }
     networksField->setEnabled(true);
-    if (found || typed) {
-        ssidChanged(current);
-        switchedSSID(current);
+    if (chosen > 0 || typed) {
+        ssidChanged(WifiSettings::ssidSettingText(current));
+        if (current == askedSsid) {
+            // The same network: asked about again, as the new scan may show
+            // it open or secured now; the letters typed stay.
+            askedHidden = entryZeroCurrent();
+            emit RequestPassphrase(current, askedHidden);
+        } else {
+            switchedSSID(current);
+        }
     } else {
         cpf_trace(0, "%s, line %d: Couldn't find SSID [%s] in list of networks\n", "WifiDialog.cpp", __LINE__,
             qPrintable(current));
     }
+    updateConnectButtonState();
 }
 
 void WifiDialog::switchedSSID(QString ssid)
@@ -352,10 +372,12 @@ void WifiDialog::ssidEditingFinished()
         switchedSSID(comboText());
 }
 
-void WifiDialog::ssidChanged(QString ssid)
+void WifiDialog::ssidChanged(QString value)
 {
-    if (!ssid.isEmpty())
-        set(S::WIFI_STARTUPRECONNECT_SSID, ssid);
+    // The setting's text, which keeps the bytes of a name that is not UTF-8.
+    if (!value.isEmpty())
+        set(S::WIFI_STARTUPRECONNECT_SSID, value);
+    const QString ssid = WifiSettings::ssidFromSettingText(value);
     if (ssid.isEmpty() || ssid == comboText())
         return;
     QComboBox *combo = networksField->comboBox();
@@ -372,6 +394,11 @@ void WifiDialog::ssidChanged(QString ssid)
 
 void WifiDialog::passphraseEditingFinished()
 {
+    // Only the vet leaving the field hands the passphrase over: a field
+    // disabled under the vet (the network gone from the list, or open now)
+    // loses its focus too, with letters that may be half a passphrase.
+    if (!passphraseField->lineEdit()->isEnabled())
+        return;
     emit newPassphrase(comboText(), entryZeroCurrent(), passphraseField->value());
 }
 

@@ -86,7 +86,9 @@ public Q_SLOTS:
     void changeFilesharingApply(QString text);
     void applyFilesharingSettings();
     void setConnected(QString value);
-    void ssidChanged(QString ssid);
+    // The joined network's name as WIFI_SSID holds it
+    // (WifiSettings::ssidSettingText).
+    void ssidChanged(QString value);
     void processingDialogDeleted(QObject *dialog);
     void showWarning(QString title, QString text);
     void connectRefused(QString ssid);

@@ -62,6 +62,18 @@ bool isHexForm(const QByteArray &value)
     return true;
 }
 
+// The value of a hex digit, -1 for any other character.
+int hexValue(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // The longest SSID the supplicant (and 802.11) takes.
 constexpr qsizetype kSsidMax = 32;
 
@@ -144,6 +156,52 @@ QByteArray bytes(const QString &value)
         }
     }
     return result;
+}
+
+QString escaped(const QByteArray &bytes)
+{
+    QString result = QStringLiteral("P\"");
+    for (const char c : bytes) {
+        if (c == '\\' || c == '"')
+            result += QLatin1Char('\\');
+        if (uchar(c) >= 0x20 && uchar(c) <= 0x7e)
+            result += QLatin1Char(c);
+        else
+            result += QStringLiteral("\\x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
+    }
+    return result + QLatin1Char('"');
+}
+
+bool fromEscaped(const QString &text, QByteArray *bytes)
+{
+    if (text.size() < 3 || !text.startsWith(QLatin1String("P\"")) || !text.endsWith(QLatin1Char('"')))
+        return false;
+    const QStringView body = QStringView(text).mid(2, text.size() - 3);
+    QByteArray result;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char16_t c = body.at(i).unicode();
+        if (c < 0x20 || c > 0x7e || c == '"')
+            return false;
+        if (c != '\\') {
+            result += char(c);
+            continue;
+        }
+        const char16_t next = i + 1 < body.size() ? body.at(i + 1).unicode() : 0;
+        if (next == '\\' || next == '"') {
+            result += char(next);
+            i += 1;
+            continue;
+        }
+        const int high = i + 2 < body.size() ? hexValue(body.at(i + 2).unicode()) : -1;
+        const int low = i + 3 < body.size() ? hexValue(body.at(i + 3).unicode()) : -1;
+        if (next != 'x' || high < 0 || low < 0)
+            return false;
+        result += char(high * 16 + low);
+        i += 3;
+    }
+    if (bytes)
+        *bytes = result;
+    return true;
 }
 
 QByteArray trimQuotes(const QByteArray &input)

@@ -19,6 +19,13 @@ namespace SupplicantFile {
 QString text(const QByteArray &bytes);
 QByteArray bytes(const QString &text);
 
+// wpa_supplicant's escaped form of bytes, P"..." (printable ASCII as it
+// stands, a backslash or double quote after a backslash, any other byte as
+// \xhh): text that holds any bytes exactly. fromEscaped() reads that form
+// back, and is false for any other text.
+QString escaped(const QByteArray &bytes);
+bool fromEscaped(const QString &text, QByteArray *bytes);
+
 // Removes white space and double quotes at both ends.
 QByteArray trimQuotes(const QByteArray &text);
 

@@ -8,6 +8,7 @@
 #include "HelpPages.h"
 #include "InternalStoreSim.h"
 #include "PartitionSim.h"
+#include "PowerSupplySim.h"
 #include "RadioTestSim.h"
 #include "ScreenViewer.h"
 #include "ShellTools.h"
@@ -80,8 +81,13 @@ void prepareRoot(const QString &folder)
     boot.install();
     if (!boot.value(QStringLiteral("modelId")))
         boot.set(QStringLiteral("modelId"), QStringLiteral("ZOL3"));
-    // The charger's controller answers on the I2C bus.
+    // The charger's controller answers on the I2C bus, and the charger and
+    // the battery's gas gauge in sysfs as the unit's drivers do: a battery at
+    // 80 % on battery power. Written at every start, as the kernel makes them
+    // at every boot.
     sim::StubTool::install(root, QStringLiteral("/usr/sbin/i2cget"), QByteArrayLiteral("0x0000\n"));
+    if (!sim::PowerSupplySim(root).install())
+        qWarning("no charger or battery under %s/sys", qPrintable(root));
     // The power-log dump finds nothing to keep; the uptime is this machine's.
     sim::StubTool::install(root, QStringLiteral("/usr/local/bin/ltcLogDump"));
     QDir().mkpath(root + QStringLiteral("/proc"));
@@ -561,7 +567,8 @@ void DevSim::printSummary() const
     else
         std::printf("veltrin-devsim: video pipeline not simulated (needs --root)\n");
     if (!m_options.pictureFile.isEmpty())
-        std::printf("veltrin-devsim: SIGUSR2 writes the display to %s\n", qPrintable(m_options.pictureFile));
+        std::printf("veltrin-devsim: kill -USR2 %lld writes the display to %s\n",
+            static_cast<long long>(QCoreApplication::applicationPid()), qPrintable(m_options.pictureFile));
     if (m_driverRuns)
         std::printf("veltrin-devsim: power-button driver on /dev/veltrin_irq_device; alarm lines (active low) in %s\n",
             qPrintable(m_powerButtonDriver.alarmLinesFile()));

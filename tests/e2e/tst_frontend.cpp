@@ -502,6 +502,45 @@ private Q_SLOTS:
         QCOMPARE(frontEnd.waitForExit(), 0);
     }
 
+    // Under veltrin-devsim, as scripts/run starts it, the charger and the
+    // battery's gas gauge answer as the unit's drivers do: the side bar's
+    // gauge shows the battery's charge at its first poll, and the front
+    // end's log holds no failed read of them.
+    void theSimulatorPlaysTheChargerAsTheUnitHasIt()
+    {
+        TestDeviceRoot root;
+        const quint16 port = freeUdpPort();
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path(), {QStringLiteral("--frontend-port"), QString::number(port)}),
+            devsim.output());
+        FrontEndProcess frontEnd;
+        frontEnd.start({QString::number(port)});
+        const QByteArray answered = "to port " + QByteArray::number(port) + " answered with ";
+        QTRY_VERIFY_WITH_TIMEOUT(devsim.output().contains("system manager: START " + answered + "7 5"), 60000);
+
+        // The gauge's segments are the only dark green on the screen the
+        // front end mirrors into the LCD framebuffer.
+        auto segmentPixels = [&] {
+            const QByteArray bytes = root.readFile(QStringLiteral("/dev/fb1"));
+            if (bytes.size() != kWidth * kHeight * 4)
+                return 0;
+            const QImage screen(
+                reinterpret_cast<const uchar *>(bytes.constData()), kWidth, kHeight, QImage::Format_ARGB32);
+            int pixels = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    pixels += QColor(screen.pixel(x, y)) == QColor(Qt::darkGreen) ? 1 : 0;
+            return pixels;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(segmentPixels() > 100 || frontEnd.output().contains("read failure"), 60000);
+        QVERIFY2(!frontEnd.output().contains("read failure"),
+            ("dark green pixels: " + QByteArray::number(segmentPixels()) + "; " + frontEnd.output().right(3000))
+                .constData());
+        QVERIFY(segmentPixels() > 100);
+        QCOMPARE(devsim.stop(), 0);
+        QCOMPARE(frontEnd.waitForExit(), 0);
+    }
+
     // Under veltrin-devsim, as scripts/run starts it, a stand-in stick
     // plugged by a request to the simulator is found by the front end's
     // drive service, and the browser's Export puts the highlighted stored

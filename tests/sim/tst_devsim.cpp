@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
 
 class TestDevSim : public QObject
 {
@@ -58,6 +61,23 @@ private Q_SLOTS:
         for (const char *tool : {"/usr/local/veltrin/bin/SS1Tool", "/usr/local/bin/calibrator_rx_test.sh",
                  "/usr/local/bin/calibrator_tx_test.sh", "/usr/local/bin/calibrator_cleanup.sh", "/usr/bin/calibrator"})
             QVERIFY2(QFileInfo(root.path() + QLatin1String(tool)).isExecutable(), tool);
+        QCOMPARE(devsim.stop(), 0);
+    }
+
+    // Started with a picture file, it says which process to signal for a
+    // picture of the display; that signal writes it.
+    void itSaysHowToTakeThePicture()
+    {
+        TestDeviceRoot root;
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        const QString picture = root.file(QStringLiteral("/display.png"));
+        QVERIFY2(devsim.start(root.path(), {QStringLiteral("--png"), picture}), devsim.output());
+        const QByteArray told = "kill -USR2 " + QByteArray::number(devsim.pid()) + " writes the display to "
+            + picture.toLocal8Bit() + "\n";
+        QVERIFY2(devsim.output().contains(told), devsim.output());
+        QVERIFY(::kill(pid_t(devsim.pid()), SIGUSR2) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(devsim.output().contains("display written to " + picture.toLocal8Bit()), 30000);
+        QVERIFY(!QImage(picture).isNull());
         QCOMPARE(devsim.stop(), 0);
     }
 

@@ -19,6 +19,7 @@ public:
     int stop();
     QByteArray output();
     void signal(int number);
+    qint64 pid() const { return m_process.processId(); }
     // Runs the program once more on the same root with arguments (a
     // request to this simulator, such as --plug LABEL) and waits for its
     // end; its exit code (-1 when it did not end normally), what it printed

@@ -19,6 +19,7 @@
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "ProcessingDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "StackedDialogField.h"
 #include "StaticTextField.h"
@@ -137,6 +138,18 @@ class TestWifiDialog : public QObject
         return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
     }
 
+    // The radio in client mode before the dialog opens, as after the
+    // start-up reconnect: the dialog opens in WiFi mode and rescans, without
+    // the radio's start-up progress (which runs its 8 s when no network is
+    // joined).
+    bool radioOn()
+    {
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "initialize", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD));
+        return reaches(WIFI_STANDARD) && managerCaughtUp();
+    }
+
     // Everything the WiFi manager was asked before this has run, and what it
     // sent back on the way has been handled: a call queued to its thread
     // runs after them, and what they sent arrives before its mark.
@@ -165,13 +178,63 @@ class TestWifiDialog : public QObject
             || !QTest::qWaitFor([&] { return dialog->connectRow()->buttons().first()->isEnabled(); }))
             return false;
         dialog->connectRow()->buttons().first()->click();
-        if (!QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 20000)
-            || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 10000))
+        // The progress closes when the monitor reports the link.
+        if (!QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 30000)
+            || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 30000))
             return false;
         if (connected)
             return true;
         return QFile::remove(root() + QLatin1String(WirelessStandIn::kLink))
             && QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Not Connected"); }, 20000);
+    }
+
+    // Opens the dialog, switches it to WiFi with the keypad as the vet does
+    // (unless the radio is on already) and moves Down to the network list,
+    // once listed is on it and no progress is over the dialog (the keys go
+    // to the dialog's window). The radio's start-up progress ends after its
+    // 8 s.
+    WifiDialog *openOnTheNetworks(const QString &listed)
+    {
+        WifiDialog *dialog = open();
+        if (!dialog || !dialog->field(QStringLiteral("WiFi Mode"))->contains(QApplication::focusWidget()))
+            return nullptr;
+        if (WifiSettings::Instance()->wifiMode() == WIFI_OFF)
+            pressKey(Qt::Key_Right); // Off to WiFi
+        QComboBox *combo = dialog->networks()->comboBox();
+        if (!reaches(WIFI_STANDARD) || !QTest::qWaitFor([&] { return combo->findText(listed) > 0; }, 10000)
+            || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000)
+            || !activate(dialog))
+            return nullptr;
+        pressKey(Qt::Key_Down);
+        return dialog->networks()->contains(QApplication::focusWidget()) ? dialog : nullptr;
+    }
+
+    // On the network list, Right until name is the one chosen.
+    static bool stepTo(WifiDialog *dialog, const QString &name)
+    {
+        QComboBox *combo = dialog->networks()->comboBox();
+        for (int i = 0; i < combo->count() && combo->currentText() != name; ++i)
+            pressKey(Qt::Key_Right);
+        return combo->currentText() == name;
+    }
+
+    // On the network list, chooses ssid with Right, or types it into the
+    // empty entry for a hidden network, then Down to the passphrase once the
+    // manager has answered for the network.
+    bool downToThePassphrase(WifiDialog *dialog, const QString &ssid, bool hidden)
+    {
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        if (hidden) {
+            if (dialog->networks()->comboBox()->currentIndex() != 0)
+                return false;
+            type(ssid);
+        } else if (!stepTo(dialog, ssid) || !QTest::qWaitFor([&] { return field->isEnabled(); })) {
+            return false;
+        }
+        if (!managerCaughtUp())
+            return false;
+        pressKey(Qt::Key_Down);
+        return QApplication::focusWidget() == field;
     }
 
 private Q_SLOTS:
@@ -303,12 +366,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, connected);
         QVERIFY(m_radio->addNetwork(QStringLiteral("Calving Pen"), true, 65, QStringLiteral("calving-pass-1")));
+        QVERIFY(radioOn());
         WifiDialog *dialog = open();
         QVERIFY(dialog);
-        QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("WiFi")));
-        QVERIFY(reaches(WIFI_STANDARD));
         QComboBox *combo = dialog->networks()->comboBox();
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
+        QVERIFY(!bar()->Find<ProcessingDialog>());
         QVERIFY(joinYard(dialog, connected));
         const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
         const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
@@ -349,13 +412,15 @@ private Q_SLOTS:
             QCOMPARE(address.trimmed(), QString());
             QVERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
         }
-        // What the monitor finds next changes none of it.
+        // What the monitor finds next changes none of it: a look of the
+        // monitor on the manager's thread, and what it reported handled.
         int looks = 0;
         QObject counter;
         connect(
             WifiSettings::Instance(), &WifiSettings::ipAddress, &counter, [&] { ++looks; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(looks > 0, 10000);
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
         QVERIFY(managerCaughtUp());
+        QVERIFY(looks > 0);
         QCOMPARE(combo->currentText(), connected ? QStringLiteral("Yard") : QStringLiteral("Calving Pen"));
         QCOMPARE(dialog->status()->value(), connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
         for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
@@ -370,7 +435,8 @@ private Q_SLOTS:
     // secured network (or the name of a hidden one typed into the empty
     // entry), Down to the passphrase, which takes the letters typed next,
     // also when the manager answers for the network only after them; Down,
-    // Down and Select on Connect join the network.
+    // Down and Select on Connect join the network, which the files then
+    // hold, and no open network passed on the way.
     void downFromTheNetworksReachesThePassphrase_data()
     {
         QTest::addColumn<QString>("ssid");
@@ -384,30 +450,19 @@ private Q_SLOTS:
         QFETCH(QString, ssid);
         QFETCH(bool, hidden);
         QFETCH(QString, passphrase);
+        // The open Paddock stands between the empty entry and the network.
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Paddock"), false, 45, QString()));
         QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
-        WifiDialog *dialog = open();
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Paddock"));
         QVERIFY(dialog);
-        QVERIFY(dialog->field(QStringLiteral("WiFi Mode"))->contains(QApplication::focusWidget()));
-        pressKey(Qt::Key_Right); // Off to WiFi
-        QVERIFY(reaches(WIFI_STANDARD));
         QComboBox *combo = dialog->networks()->comboBox();
-        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Yard")) > 0, 10000);
-        QVERIFY(managerCaughtUp());
-        // The keypad's keys go to the dialog's window, also after the
-        // progress dialog over it has gone.
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
-        QVERIFY(activate(dialog));
-        pressKey(Qt::Key_Down);
-        QVERIFY(dialog->networks()->contains(QApplication::focusWidget()));
         QLineEdit *field = dialog->passphraseRow()->lineEdit();
         if (hidden) {
             QCOMPARE(combo->currentIndex(), 0);
             type(ssid);
             QCOMPARE(combo->currentText(), ssid);
         } else {
-            for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
-                pressKey(Qt::Key_Right);
-            QCOMPARE(combo->currentText(), ssid);
+            QVERIFY(stepTo(dialog, ssid));
             QTRY_VERIFY(field->isEnabled()); // the manager's answer: a secured network
         }
 
@@ -440,11 +495,169 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
         QCOMPARE(combo->currentText(), ssid);
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 10000);
+        // Not the open Paddock passed on the way, never joined: the
+        // supplicant would join any Paddock in range.
         for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
             const SupplicantView view = supplicantReads(root() + QLatin1String(file));
             QVERIFY2(!view.refused, view.output.constData());
             QCOMPARE(networkNamed(view, ssid.toUtf8()).psk.toHex(), pskOf(ssid.toUtf8(), passphrase.toUtf8()).toHex());
+            QCOMPARE(networkNamed(view, "Paddock").ssid, QByteArray());
         }
+    }
+
+    // A rescan that finds another list while the vet types a passphrase:
+    // the network chosen (from the list, or typed for a hidden one) and the
+    // letters typed stay, the focus stays in the passphrase, and nothing is
+    // said of a passphrase half typed. The rest typed after, it joins.
+    void aRescanKeepsTheNetworkAndTheLettersTyped_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("passphrase");
+        QTest::newRow("scanned network") << QStringLiteral("Hayloft") << false << QStringLiteral("loftpass12");
+        QTest::newRow("hidden network typed") << QStringLiteral("tackroom") << true << QStringLiteral("tackpass12");
+    }
+    void aRescanKeepsTheNetworkAndTheLettersTyped()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(bool, hidden);
+        QFETCH(QString, passphrase);
+        QVERIFY(m_radio->addNetwork(ssid, true, 55, passphrase, hidden));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, ssid, hidden));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        const QString half = passphrase.left(6);
+        type(half);
+
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Calving Pen"), true, 65, QStringLiteral("calving-pass-1")));
+        QComboBox *combo = dialog->networks()->comboBox();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentText(), ssid);
+        QCOMPARE(combo->currentIndex() == 0, hidden);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), half);
+        QVERIFY(field->isEnabled());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+
+        type(passphrase.mid(half.size()));
+        pressKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+    }
+
+    // Every warning of the dialog lies whole on the screen with all of its
+    // text, also with the longest names in it: a passphrase refused when the
+    // vet leaves the field, Connect on a network of a 32-byte name without
+    // its passphrase, Connect on a typed name longer than an SSID can be.
+    void everyWarningFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<QString>("warning");
+        const QString longest = QStringLiteral("MilkingParlourNorthGateStall1234");
+        const QString tooLong = QStringLiteral("calvingshedwestwingsecondfloorofficenumber7northsidestallnumber12");
+        QTest::newRow("passphrase not stored")
+            << QStringLiteral("Barn") << false << QStringLiteral("short") << false
+            << QStringLiteral("The passphrase was not stored.");
+        QTest::newRow("needs its passphrase") << longest << false << QString() << true
+                                              << QStringLiteral("The network %1 needs").arg(longest);
+        QTest::newRow("name too long") << tooLong << true << QStringLiteral("stallpass7") << true
+                                       << QStringLiteral("The SSID %1 is longer").arg(tooLong);
+    }
+    void everyWarningFitsTheScreen()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(bool, hidden);
+        QFETCH(QString, passphrase);
+        QFETCH(bool, connect);
+        QFETCH(QString, warning);
+        if (!hidden && ssid != QLatin1String("Barn"))
+            QVERIFY(m_radio->addNetwork(ssid, true, 50, QStringLiteral("parlour-pass-1")));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, ssid, hidden));
+        type(passphrase);
+        pressKey(Qt::Key_Down); // Auto Reconnect
+        if (connect) {
+            QVERIFY(managerCaughtUp());
+            QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+            pressKey(Qt::Key_Down);
+            pressKey(Qt::Key_Return);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
+        QVERIFY2(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(warning),
+            qPrintable(messageTexts(QStringLiteral("WARNING!")).constFirst()));
+        drainEvents();
+        MessageDialog *message = bar()->Find<MessageDialog>();
+        QVERIFY(message);
+        QWidget *window = message->dialogWindow();
+        const QRect screen(ScreenFrame::mapToGlobal(QPoint(0, 0)), ScreenFrame::size());
+        QVERIFY2(screen.contains(window->frameGeometry()),
+            qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
+                    .arg(window->x())
+                    .arg(window->y())
+                    .arg(window->width())
+                    .arg(window->height())
+                    .arg(screen.width())
+                    .arg(screen.height())));
+        // No line of a text is wider than its label.
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            for (const QString &line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
+                    qPrintable(line));
+        }
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("wifi-warning-")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+    }
+
+    // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
+    // dialog opened again with the settings as the control manager holds
+    // them shows it chosen on the list, not typed as a hidden name.
+    void aNameThatIsNotUtf8IsShownJoinedWhenOpenedAgain()
+    {
+        const QByteArray bytes("St\xe4ll");
+        QVERIFY(m_radio->addNetwork(bytes, true, 70, QByteArray("stallpass12")));
+        const QString name = SupplicantFile::text(bytes);
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(name);
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, name, false));
+        type(QStringLiteral("stallpass12"));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 30000);
+        QCOMPARE(m_radio->link().value(0), bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+        closeAll();
+
+        // The control manager's copy of the settings, as the front end reads
+        // them at its start.
+        for (const S::SettingId id : {S::WIFI_SSID, S::WIFI_STARTUPRECONNECT_SSID})
+            QVERIFY(m_unit.pushValue(id, m_unit.controlManager().value(id)));
+        WifiDialog *again = open();
+        QVERIFY(again);
+        QComboBox *combo = again->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(name) > 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentIndex(), combo->findText(name));
+        QCOMPARE(again->status()->value(), QStringLiteral("Connected"));
     }
 
     void offEndsFileSharing()

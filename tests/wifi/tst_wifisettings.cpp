@@ -431,6 +431,41 @@ private Q_SLOTS:
         manager.enableWireless(WIFI_OFF);
     }
 
+    // The files hold the networks connected to and those they held before,
+    // no other: not an open network looked up on the list, nor one whose
+    // passphrase was typed before the vet went on to another (the
+    // supplicant would join either wherever it is in range).
+    void onlyNetworksConnectedToAreWritten()
+    {
+        m_radio->addNetwork(QStringLiteral("Barn"), true, 70, QStringLiteral("barn-pass-1"));
+        m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString());
+        m_radio->addNetwork(QStringLiteral("Office"), true, 60, QStringLiteral("office-pass"));
+        QVERIFY(writeDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"),
+            "network={\n\tssid=\"Dairy\"\n\tpsk=\"dairy-pass\"\n\tkey_mgmt=WPA-PSK\n}\n"));
+        WifiSettings manager;
+        manager.initialize();
+        manager.enableWireless(WIFI_STANDARD);
+        for (const char *name : {"Yard", "Barn"})
+            manager.getPassphrase(QLatin1String(name), false);
+        manager.setPassphrase(QStringLiteral("Barn"), false, QStringLiteral("barn-pass-1"));
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), QByteArray("<missing>"));
+        manager.getPassphrase(QStringLiteral("Office"), false);
+        manager.setPassphrase(QStringLiteral("Office"), false, QStringLiteral("office-pass"));
+        manager.connectToNetwork(QStringLiteral("Office"), false);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Office"));
+        const QList<QPair<const char *, QList<QByteArray>>> files{
+            {"/etc/wpa_supplicant.conf", {"Dairy", "Office"}}, {"/tmp/wpa_supplicant.primary.conf", {"Office"}}};
+        for (const auto &[file, names] : files) {
+            const SupplicantView view = supplicantReads(root() + QLatin1String(file));
+            QVERIFY2(!view.refused, view.output.constData());
+            QList<QByteArray> written;
+            for (const SupplicantNetwork &network : view.networks)
+                written << network.ssid;
+            QCOMPARE(written, names);
+        }
+        manager.enableWireless(WIFI_OFF);
+    }
+
     // Lines outside the network blocks (comments, settings of the
     // supplicant's own) stay where they stood through every rewrite, also
     // by a later process; a comment directly above a block stays with its
@@ -969,6 +1004,56 @@ private Q_SLOTS:
         for (const QStringList &c : calls())
             QVERIFY2(c.first() != QLatin1String("/usr/local/etc/wpa_supplicant"), qPrintable(c.join(' ')));
         manager.enableWireless(WIFI_OFF);
+    }
+
+    // The name of the network joined goes into WIFI_SSID as text the
+    // control manager keeps: a UTF-8 name as it is, a name that is not UTF-8
+    // in wpa_supplicant's escaped form P"..." (so is a UTF-8 name that reads
+    // as that form). What the dialog keeps of it for the start-up reconnect
+    // takes a later process back to the same network.
+    void theJoinedNameTakesTheReconnectBackToIt_data()
+    {
+        QTest::addColumn<QByteArray>("ssid");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("UTF-8") << QByteArray("Scheune S\xc3\xbc" "d") << QByteArray("Scheune S\xc3\xbc" "d");
+        QTest::newRow("hex digits") << QByteArray("DEADBEEF") << QByteArray("DEADBEEF");
+        QTest::newRow("Latin-1") << QByteArray("St\xe4ll") << QByteArray("P\"St\\xe4ll\"");
+        QTest::newRow("UTF-8 that reads as the escaped form")
+            << QByteArray("P\"St\\xe4ll\"") << QByteArray("P\"P\\\"St\\\\xe4ll\\\"\"");
+    }
+    void theJoinedNameTakesTheReconnectBackToIt()
+    {
+        QFETCH(QByteArray, ssid);
+        QFETCH(QByteArray, stored);
+        m_radio->addNetwork(ssid, true, 70, QByteArray("stall-pass-1"));
+        QVERIFY(m_unit.pushChange(S::WIFI_SSID, ""));
+        {
+            WifiSettings manager;
+            manager.initialize();
+            QSignalSpy scans(&manager, &WifiSettings::scanFinished);
+            manager.enableWireless(WIFI_STANDARD);
+            QCOMPARE(scans.size(), 1);
+            const QString name = scans.at(0).at(0).value<WifiNetworkList>().value(0).first;
+            manager.setPassphrase(name, false, QStringLiteral("stall-pass-1"));
+            manager.connectToNetwork(name, false);
+            QCOMPARE(m_radio->link().value(0), ssid);
+            m_unit.sync();
+            m_unit.clearReceived();
+            manager.monitorNetwork();
+            m_unit.sync();
+            QCOMPARE(m_unit.writtenValues(S::WIFI_SSID), QList<QByteArray>{stored});
+            manager.enableWireless(WIFI_OFF);
+        }
+        QVERIFY(m_radio->link().isEmpty());
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT, "wifi"));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT_SSID, stored));
+        QVERIFY(m_unit.pushChange(S::WIFI_CONNECTED, "OFF"));
+        WifiSettings later;
+        later.startupReconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(Settings::value(S::WIFI_CONNECTED).toString() == QLatin1String("ON"), 10000);
+        QCOMPARE(m_radio->link().value(0), ssid);
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QString::fromUtf8(stored));
+        later.enableWireless(WIFI_OFF);
     }
 
     // --- file sharing ------------------------------------------------------
