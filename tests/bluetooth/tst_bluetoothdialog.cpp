@@ -150,10 +150,16 @@ private Q_SLOTS:
         QVERIFY(m_unit.start(m_daemon->port()));
         m_daemon->setDevices({{BT_SLOT_REMOTE, kRemote, "ZOL Remote"}, {BT_SLOT_REMOTE, kGiSmart, "GiSmart Remote"},
             {BT_SLOT_RFID_READER, kReader, "RFID Reader"}});
+        // Bluetooth on from the start: the main window's delayed start-up
+        // then asks the daemon to enable it, a few seconds after the start.
+        QVERIFY(m_unit.pushChange(S::BT_ENABLED, "On"));
         QVERIFY(startMainWindow());
         // The daemon pushes to the client it last heard from.
         QVERIFY(BT_MgrIf::Instance()->enableBluetooth(true) == 0);
         QVERIFY(QTest::qWaitFor([] { return !bar()->isHidden(); }));
+        // That request waited for here (two, with this one), so that it
+        // never lands inside a test that counts what a page asked.
+        QVERIFY(QTest::qWaitFor([&] { return requests(BT_MSG_ENABLE).size() >= 2; }, 60000));
     }
 
     void init()
