@@ -18,6 +18,12 @@ namespace {
 const QString kWhite = QStringLiteral("white");
 // After the owner, before the patient.
 const QString kOwnerTail = QStringLiteral(" / ");
+
+void colourAndName(QLabel *label, const QString &colour, const char *name)
+{
+    label->setObjectName(QLatin1String(name));
+    label->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(colour));
+}
 } // namespace
 
 TopBar::TopBar() : m_row(new QHBoxLayout(this))
@@ -74,16 +80,14 @@ TopBar::TopBar() : m_row(new QHBoxLayout(this))
 QLabel *TopBar::label(const QString &text, const QString &colour, const char *name)
 {
     auto *l = new QLabel(text);
-    l->setObjectName(QLatin1String(name));
-    l->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(colour));
+    colourAndName(l, colour, name);
     return l;
 }
 
 ElidedLabel *TopBar::elidedLabel(const char *name)
 {
     auto *l = new ElidedLabel;
-    l->setObjectName(QLatin1String(name));
-    l->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(kWhite));
+    colourAndName(l, kWhite, name);
     return l;
 }
 

@@ -1,7 +1,5 @@
 #include "StickNameRecord.h"
 
-#include <QStringDecoder>
-
 namespace {
 const char kHeader[] = "# Names below this folder that differ from the names on the scanner.\n"
                        "# A USB stick cannot hold every name the scanner can (\"Rex.\" is written \"Rex_\"),\n"
@@ -79,11 +77,8 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
 {
     StickNameRecord record;
     record.m_whole = false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // Decoded only to learn whether it is UTF-8; the lines are read as bytes.
-    const QString decoded = utf8(text);
-    Q_UNUSED(decoded)
-    const bool isText = !utf8.hasError() && !text.contains('\0');
+    // Read as bytes, once known to be UTF-8 text.
+    const bool isText = text.isValidUtf8() && !text.contains('\0');
     if (readable)
         *readable = isText;
     if (!isText)

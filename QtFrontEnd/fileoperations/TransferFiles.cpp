@@ -342,12 +342,12 @@ void TransferFiles::startTransferring()
     // record of the names the stick holds for the unit: no line for a name
     // it never made, which a PC could take meanwhile.
     const auto settleRecord = [&] {
+        if (!onTheStickPresent || !m_stick.isStillThere())
+            return;
         const QStringList placedFiles = sink->placed();
         const QSet<QString> placed(placedFiles.cbegin(), placedFiles.cend());
         const StickNameRecord held = plan.record(
             [&](const QString &stickPath) { return madeFolders.contains(stickPath) || placed.contains(stickPath); });
-        if (!onTheStickPresent || !m_stick.isStillThere())
-            return;
         if (!recordPresent && held.isEmpty()) {
             // The stick had no record and needs none: it is left as it was.
             if (StagedFiles::removeFile(m_stick.fd(), StickNameRecord::fileName(), [this] { return m_stick.flush(); })

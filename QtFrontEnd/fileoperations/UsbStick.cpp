@@ -230,8 +230,7 @@ int UsbStick::copyTree(const QString &source, const QString &name) const
     QString temporary;
     QByteArray temporaryName;
     for (int n = 1;; ++n) {
-        temporary =
-            n == 1 ? StagedFiles::temporaryName(target) : QLatin1Char('.') + target + QStringLiteral("~%1.tmp").arg(n);
+        temporary = StagedFiles::temporaryName(target, n);
         temporaryName = native(temporary);
         if (FileFaults::injected(FileFaults::Step::Create, stick.fd(), temporaryName.constData()))
             return errno;

@@ -60,9 +60,9 @@ StagedFiles::~StagedFiles()
     discard();
 }
 
-QString StagedFiles::temporaryName(const QString &name)
+QString StagedFiles::temporaryName(const QString &name, int n)
 {
-    return QLatin1Char('.') + name + QLatin1String(".tmp");
+    return QLatin1Char('.') + name + (n < 2 ? QStringLiteral(".tmp") : QStringLiteral("~%1.tmp").arg(n));
 }
 
 int StagedFiles::createTemporary(int folder, const QString &name, mode_t mode)
@@ -98,8 +98,7 @@ int StagedFiles::createFreshTemporary(int folder, const QString &name, mode_t mo
     constexpr int kMostTries = 1000;
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int n = 1; n <= kMostTries; ++n) {
-        const QString candidate =
-            n == 1 ? temporaryName(name) : QLatin1Char('.') + name + QStringLiteral("~%1.tmp").arg(n);
+        const QString candidate = temporaryName(name, n);
         const QByteArray native = QFile::encodeName(candidate);
         if (injected(Step::Create, folder, native.constData()))
             return -1;

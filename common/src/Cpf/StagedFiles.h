@@ -78,8 +78,9 @@ public:
     StagedFiles(const StagedFiles &) = delete;
     StagedFiles &operator=(const StagedFiles &) = delete;
 
-    // ".name.tmp"
-    static QString temporaryName(const QString &name);
+    // ".name.tmp"; with n of 2 or more, ".name~n.tmp", the n-th name a
+    // temporary of name tries where the ones before it are held.
+    static QString temporaryName(const QString &name, int n = 1);
 
     // Creates the temporary of name in folder (a descriptor) for writing,
     // exclusively, with the permissions mode: a file or a link under the
