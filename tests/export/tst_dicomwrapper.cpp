@@ -141,6 +141,21 @@ class TestDicomWrapper : public QObject
         return made ? path : QString();
     }
 
+    // A JPEG of the unit with the record text record, saved as folder/scan.jpg
+    // and converted to DICOM there: the object's host path, or empty when a
+    // step failed.
+    QString convertedImage(const QString &folder, const QByteArray &record)
+    {
+        const QString path = m_env->dataPath(folder + QStringLiteral("/scan.jpg"));
+        FileMetadataExtractor extractor;
+        QString output = kData + QLatin1Char('/') + folder + QStringLiteral("/scan.jpg");
+        DicomWrapper wrapper;
+        if (!ExportFixtures::makeJpeg(host(path), record) || !extractor.extract(path)
+            || !wrapper.convertToDicom(path, output, extractor))
+            return QString();
+        return host(output);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -462,19 +477,14 @@ private Q_SLOTS:
 
     void markupAndAccentsConvert()
     {
-        const QString path = m_env->dataPath(QStringLiteral("names/scan.jpg"));
-        QVERIFY(ExportFixtures::makeJpeg(host(path),
-            "PATIENT_NAME=Rex & <Co> Zo\xc3\xab`PATIENT_ID=</element>`CURRENT_TIME=3/7/2024-9:05:30`"));
-        FileMetadataExtractor extractor;
-        QVERIFY(extractor.extract(path));
-        QString output = kData + QStringLiteral("/names/scan.jpg");
-        DicomWrapper wrapper;
-        QVERIFY(wrapper.convertToDicom(path, output, extractor));
-        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+        const QString dicom = convertedImage(QStringLiteral("names"),
+            "PATIENT_NAME=Rex & <Co> Zo\xc3\xab`PATIENT_ID=</element>`CURRENT_TIME=3/7/2024-9:05:30`");
+        QVERIFY(!dicom.isEmpty());
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), dicom});
         QCOMPARE(dumped(dump, "0010,0010"), QStringLiteral("^Rex & <Co> Zoë^^^"));
         QCOMPARE(dumped(dump, "0010,0020"), QStringLiteral("</element>"));
         // Stored in ISO-8859-1, as the character set element says.
-        const QByteArray bytes = ExportFixtures::readFile(host(output));
+        const QByteArray bytes = ExportFixtures::readFile(dicom);
         QVERIFY(bytes.contains("ISO_IR 100"));
         QVERIFY(bytes.contains("^Rex & <Co> Zo\xeb^^^"));
     }
@@ -537,18 +547,13 @@ private Q_SLOTS:
         const QByteArray longest("Kuh Nummer 4711 Berta vom Hof der Agrargenossenschaft Oberes-Tal");
         QCOMPARE(longest.size(), 64);
         const QByteArray typed = longest.left(length);
-        const QString path = m_env->dataPath(QStringLiteral("longname/scan.jpg"));
-        QVERIFY(ExportFixtures::makeJpeg(
-            host(path), "PATIENT_NAME=" + typed + "`PATIENT_ID=B-17`CURRENT_TIME=3/7/2024-9:05:30`"));
-        FileMetadataExtractor extractor;
-        QVERIFY(extractor.extract(path));
-        QString output = kData + QStringLiteral("/longname/scan.jpg");
-        DicomWrapper wrapper;
-        QVERIFY(wrapper.convertToDicom(path, output, extractor));
-        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+        const QString dicom = convertedImage(
+            QStringLiteral("longname"), "PATIENT_NAME=" + typed + "`PATIENT_ID=B-17`CURRENT_TIME=3/7/2024-9:05:30`");
+        QVERIFY(!dicom.isEmpty());
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), dicom});
         const std::pair<QString, int> read = dumpedValues(dump, QStringLiteral("0010,0010"));
         QCOMPARE(read, std::pair(QLatin1Char('^') + QString::fromLatin1(typed.left(kept)), 1));
-        const QStringList errors = validatorErrors(host(output));
+        const QStringList errors = validatorErrors(dicom);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
@@ -584,16 +589,11 @@ private Q_SLOTS:
         QFETCH(QString, longString);
         QFETCH(QString, shortString);
         QFETCH(QString, name);
-        const QString path = m_env->dataPath(QStringLiteral("typedfields/scan.jpg"));
-        QVERIFY(ExportFixtures::makeJpeg(host(path),
+        const QString dicom = convertedImage(QStringLiteral("typedfields"),
             "PATIENT_NAME=" + typed + "`PATIENT_ID=" + typed + "`CLINIC_NAME=" + typed + "`MODEL_ID=" + typed
-                + "`SERIAL_NUMBER=" + typed + "`PATIENT_GENDER=F`CURRENT_TIME=3/7/2024-9:05:30`FRAME_NUMBER=7`"));
-        FileMetadataExtractor extractor;
-        QVERIFY(extractor.extract(path));
-        QString output = kData + QStringLiteral("/typedfields/scan.jpg");
-        DicomWrapper wrapper;
-        QVERIFY(wrapper.convertToDicom(path, output, extractor));
-        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), host(output)});
+                + "`SERIAL_NUMBER=" + typed + "`PATIENT_GENDER=F`CURRENT_TIME=3/7/2024-9:05:30`FRAME_NUMBER=7`");
+        QVERIFY(!dicom.isEmpty());
+        const QByteArray dump = run(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), dicom});
         const QList<std::pair<QString, QString>> expected{
             {QStringLiteral("0010,0010"), name},
             {QStringLiteral("0010,0020"), longString},
@@ -606,7 +606,7 @@ private Q_SLOTS:
             const std::pair<QString, int> read = dumpedValues(dump, tag);
             QVERIFY2(read == std::pair(value, 1), qPrintable(tag + QLatin1Char('\n') + QString::fromUtf8(dump)));
         }
-        const QStringList errors = validatorErrors(host(output));
+        const QStringList errors = validatorErrors(dicom);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
