@@ -40,7 +40,24 @@ QString stickName(const QString &unitName)
 
 QString key(const QString &name)
 {
-    return name.toCaseFolded();
+    QString folded;
+    folded.reserve(name.size());
+    const qsizetype end = name.size();
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('.')) {
+            // Dots that end a level are no part of its name to the stick.
+            qsizetype next = i;
+            while (next < end && name.at(next) == QLatin1Char('.'))
+                ++next;
+            if (next == end || name.at(next) == QLatin1Char('/')) {
+                i = next - 1;
+                continue;
+            }
+        }
+        folded += (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + ('a' - 'A')) : c;
+    }
+    return folded;
 }
 
 QString numbered(const QString &name, int n, bool isFolder)
@@ -62,13 +79,13 @@ QString numbered(const QString &name, int n, bool isFolder)
 
 bool isSpellingOf(const QString &name, const QString &plain, bool isFolder)
 {
-    if (name == plain)
+    if (same(name, plain))
         return true;
     // A numbered name holds its number after a "~"; try each such number.
     static const QRegularExpression mark(QStringLiteral("~([0-9]{1,9})"));
     for (auto match = mark.globalMatch(name); match.hasNext();) {
         const int n = match.next().captured(1).toInt();
-        if (n >= 2 && numbered(plain, n, isFolder) == name)
+        if (n >= 2 && same(numbered(plain, n, isFolder), name))
             return true;
     }
     return false;
