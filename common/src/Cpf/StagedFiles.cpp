@@ -133,11 +133,13 @@ int renameToFree(int folder, const QByteArray &from, const QByteArray &name)
 }
 } // namespace
 
-int StagedFiles::replaceFile(
-    int folder, const QString &temporary, const QString &name, const std::function<int()> &flush)
+int StagedFiles::replaceFile(int folder, const QString &temporary, const QString &name,
+    const std::function<int()> &flush, bool *inPlace, QString *leftover)
 {
     const QByteArray from = native(temporary);
     const QByteArray to = native(name);
+    if (inPlace)
+        *inPlace = false;
     const auto failed = [&](int error) {
         removeNative(folder, from);
         return error;
@@ -152,6 +154,8 @@ int StagedFiles::replaceFile(
             return failed(errno);
         if (const int error = renameToFree(folder, from, to))
             return failed(error);
+        if (inPlace)
+            *inPlace = true;
         return flush();
     }
     if (S_ISDIR(standing.st_mode))
@@ -161,6 +165,8 @@ int StagedFiles::replaceFile(
         if (injected(Step::Rename, folder, from.constData())
             || ::renameat(folder, from.constData(), folder, to.constData()) != 0)
             return failed(errno);
+        if (inPlace)
+            *inPlace = true;
         return flush();
     }
     // The old file keeps its clusters, under the temporary's name, until
@@ -193,7 +199,35 @@ int StagedFiles::replaceFile(
             return failed(error);
         }
     }
-    return removeFile(folder, QFile::decodeName(old), flush);
+    if (inPlace)
+        *inPlace = true;
+    const int error = removeFile(folder, QFile::decodeName(old), flush);
+    if (error != 0 && leftover) {
+        struct stat left {
+        };
+        if (::fstatat(folder, old.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+            *leftover = QFile::decodeName(old);
+    }
+    return error;
+}
+
+int StagedFiles::putFile(int folder, const QString &name, const QByteArray &content, const std::function<int()> &flush,
+    bool *inPlace, QString *leftover)
+{
+    if (inPlace)
+        *inPlace = false;
+    QString temporary;
+    UniqueFd output(createFreshTemporary(folder, name, 0666, &temporary));
+    if (!output.isValid())
+        return errno;
+    int error = writeAll(output.get(), content.constData(), content.size());
+    if (error == 0)
+        error = output.close();
+    if (error != 0) {
+        removeAt(folder, temporary); // its own temporary only
+        return error;
+    }
+    return replaceFile(folder, temporary, name, flush, inPlace, leftover);
 }
 
 int StagedFiles::removeFile(int folder, const QString &name, const std::function<int()> &flush)
@@ -205,9 +239,16 @@ int StagedFiles::removeFile(int folder, const QString &name, const std::function
     // clusters still taken, or the clusters without the entry (space lost,
     // which a check of the stick finds), never an entry on clusters the
     // medium calls free, which the next file written there would share.
-    const UniqueFd held(::openat(folder, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd held(::openat(folder, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (const int error = removeNative(folder, native))
         return error;
+    if (const int error = flush())
+        return error;
+    if (!held.isValid())
+        return 0;
+    // Let go, the clusters are free in memory: their freeing on the medium
+    // too.
+    held.reset();
     return flush();
 }
 

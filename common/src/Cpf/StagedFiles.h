@@ -104,12 +104,24 @@ public:
     // the medium (0 or errno); it runs before each name changes and after
     // the last, and the old file is removed after that. A folder at name is
     // never replaced (EISDIR). 0, or the errno of the failure (the
-    // temporary is then removed, unless it holds the old file).
-    static int replaceFile(
-        int folder, const QString &temporary, const QString &name, const std::function<int()> &flush);
+    // temporary is then removed, unless it holds the old file). *inPlace
+    // (when given) tells whether name holds the new file, also after a
+    // failure: one that came after the names changed (the old file's
+    // removal, a flush) leaves the new file in place, and the old one under
+    // the hidden name *leftover (when given) where it could not be removed.
+    static int replaceFile(int folder, const QString &temporary, const QString &name, const std::function<int()> &flush,
+        bool *inPlace = nullptr, QString *leftover = nullptr);
+    // Writes content under a fresh temporary of name in folder (one anybody
+    // may fill: createFreshTemporary) and puts it at name with
+    // replaceFile(), whose result and out-values it gives.
+    static int putFile(int folder, const QString &name, const QByteArray &content, const std::function<int()> &flush,
+        bool *inPlace = nullptr, QString *leftover = nullptr);
     // Removes the file name of folder and flushes the folder onto the medium
     // (flush) while the file is still open: its space is freed only once no
-    // entry on the medium can point at it. 0, or the errno of the failure.
+    // entry on the medium can point at it. Then the file is let go and the
+    // medium flushed once more, so that the space it freed is free on the
+    // medium too (a stick pulled at once would otherwise keep it taken by
+    // no entry). 0, or the errno of the failure.
     static int removeFile(int folder, const QString &name, const std::function<int()> &flush);
 
     // The folder at path (a host path of the unit's own) opened for the
