@@ -96,6 +96,8 @@ QString FileExportManager::statusMessage(Status status)
     case UsbReadOnly:
         return QStringLiteral("The USB stick cannot be written: it is read-only or damaged. Check it on a PC.");
     case SameUsbStick: return QStringLiteral("The files are on this USB stick already: nothing was copied.");
+    case NamesRecordBlocked:
+        return QStringLiteral("A folder quendal-names.txt on the USB stick is in the way. Move it on a PC.");
     }
     return QStringLiteral("Unknown");
 }

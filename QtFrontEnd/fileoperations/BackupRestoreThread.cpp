@@ -340,8 +340,18 @@ void BackupRestoreThread::backup(const QStringList &files)
         return;
     }
     UniqueFd root(::openat(stick, native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    bool copied = root.isValid() && copyFiles(files, targets, root.get(), &medium)
-        && (record.isEmpty() || writeRecord(root.get(), record));
+    // The record after the files, as the stick still is: one pulled during
+    // the copy is a medium gone, whatever the record's write would say.
+    bool copied = root.isValid() && copyFiles(files, targets, root.get(), &medium);
+    if (copied && !record.isEmpty()) {
+        if (!medium.isStillThere()) {
+            CPF_LOG(ERROR, LogName) << "the medium went away: " << medium.path() << " is no longer the stick";
+            m_errorCode = FileError;
+            copied = false;
+        } else {
+            copied = writeRecord(root.get(), record);
+        }
+    }
     if (!root.isValid())
         m_errorCode = FileError;
     // Closed before the folder is renamed or removed: on FAT an open folder

@@ -136,8 +136,9 @@ private:
     bool replaceTarget(const MountedFolder &medium, const QString &staging, const QString &target);
     // The path below the backup's folder that each file takes on the
     // stick: every name one FAT holds as it is, no two meeting (StickPlan);
-    // empty for a file that found no name. nameRecord (when given) gets the
-    // names that differ from the unit's, for the backup's names record.
+    // empty for a file that found no name. nameRecord (when given) gets
+    // every name with the unit's entry it stands for, for the backup's
+    // names record.
     QStringList stickNames(const QStringList &files, StickNameRecord *nameRecord = nullptr) const;
     // Copies the listed files below m_sourceDir into the folder root, each
     // to its path in targets; before each, checks that medium (when given)

@@ -58,9 +58,9 @@ public:
         return ExportTransfer::UsbTransferFailed;
     }
     void discard() override { m_usb.discard(); }
-    int replaceNow(const QString &relative, const QByteArray &content) override
+    int replaceNow(const QString &relative, const QByteArray &content, bool *inPlace) override
     {
-        return m_usb.replaceNow(relative, content);
+        return m_usb.replaceNow(relative, content, inPlace);
     }
     QStringList placed() const override { return m_usb.placed(); }
 

@@ -43,11 +43,13 @@ public:
     // A small file of the run's own at relative below the stick (the names
     // record), put in place now and on the medium when this returns (see
     // ExportUSB::replaceNow). 0, or the errno of the failure (ENODEV for a
-    // sink that writes onto no stick).
-    virtual int replaceNow(const QString &relative, const QByteArray &content)
+    // sink that writes onto no stick). *inPlace: whether relative holds the
+    // new content, also after a failure.
+    virtual int replaceNow(const QString &relative, const QByteArray &content, bool *inPlace)
     {
         Q_UNUSED(relative)
         Q_UNUSED(content)
+        *inPlace = false;
         return ENODEV;
     }
     // The paths below the stick of the files that took their final names

@@ -22,5 +22,8 @@ enum Status : int {
     UsbReadOnly = 10,
     // A file of the run lies on the stick the run writes to.
     SameUsbStick = 11,
+    // A folder stands where the stick's names record goes: no export can
+    // keep the patients apart there until it is moved.
+    NamesRecordBlocked = 12,
 };
 } // namespace ExportTransfer

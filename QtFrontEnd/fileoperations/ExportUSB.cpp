@@ -3,6 +3,7 @@
 #include "CpfLog.h"
 #include "DeviceRoot.h"
 #include "FileCopy.h"
+#include "StickPlan.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,28 +121,24 @@ bool ExportUSB::Export(QString const &source, QString const &destination, Staged
     return ok;
 }
 
-int ExportUSB::replaceNow(const QString &relative, const QByteArray &content)
+int ExportUSB::replaceNow(const QString &relative, const QByteArray &content, bool *inPlace)
 {
+    if (inPlace)
+        *inPlace = false;
     if (!m_medium.isStillThere()) {
         CPF_LOG(ERROR, LogName) << "The stick at " << m_medium.path() << " went away or was mounted anew";
         return ENODEV;
     }
     const QFileInfo target(relative);
-    const int folder = openFolder(target.path());
-    QString temporary;
-    UniqueFd output(folder < 0 ? -1 : StagedFiles::createFreshTemporary(folder, target.fileName(), 0666, &temporary));
-    if (!output.isValid()) {
-        const int error = errno;
-        CPF_LOG(ERROR, LogName) << "Failed to create " << relative << " on the stick: " << errorText(error);
-        return error;
-    }
-    int error = StagedFiles::writeAll(output.get(), content.constData(), content.size());
-    if (error == 0)
-        error = output.close();
-    if (error == 0)
-        error = StagedFiles::replaceFile(folder, temporary, target.fileName(), [this] { return m_medium.flush(); });
-    else
-        StagedFiles::removeAt(folder, temporary); // its own temporary only
+    const QString folderPath = target.path() == QLatin1String(".") ? QString() : target.path();
+    const int folder = openFolder(folderPath);
+    QString leftover;
+    const int error = folder < 0
+        ? errno
+        : StagedFiles::putFile(
+            folder, target.fileName(), content, [this] { return m_medium.flush(); }, inPlace, &leftover);
+    if (!leftover.isEmpty())
+        m_leftovers << StickPlan::joined(folderPath, leftover);
     if (error != 0) {
         CPF_LOG(ERROR, LogName) << "Failed to put " << relative << " on the stick: " << errorText(error);
         m_removalUnflushed = true;
@@ -184,6 +181,13 @@ int ExportUSB::finish()
 void ExportUSB::discard()
 {
     m_waiting.clear();
+    for (const QString &leftover : std::as_const(m_leftovers)) {
+        const QFileInfo entry(leftover);
+        if (const int folder = openFolder(entry.path() == QLatin1String(".") ? QString() : entry.path()); folder >= 0)
+            StagedFiles::removeAt(folder, entry.fileName());
+        m_removalUnflushed = true;
+    }
+    m_leftovers.clear();
     if (m_staged.isEmpty() && !m_removalUnflushed)
         return;
     m_staged.discard();

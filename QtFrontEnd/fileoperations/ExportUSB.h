@@ -43,9 +43,11 @@ public:
     // under a temporary name, flushed, put in place of the file that stood
     // there without freeing that one's space before the new name is on the
     // medium, flushed again (StagedFiles::replaceFile). 0, or the errno of
-    // the failure (ENODEV when the stick went away or was mounted anew),
-    // logged.
-    int replaceNow(const QString &relative, const QByteArray &content);
+    // the failure (ENODEV when the stick went away or was mounted anew,
+    // EISDIR when a folder stands at relative), logged. *inPlace (when
+    // given) tells whether relative holds the new content, also after a
+    // failure; what the failure left of the old file goes at discard().
+    int replaceNow(const QString &relative, const QByteArray &content, bool *inPlace = nullptr);
     // Ends the run: the data of every copy onto the stick, then the final
     // names, then the folders holding them. 0 once all of it is on the
     // stick, otherwise the errno of the first failure (ENODEV when the
@@ -78,6 +80,8 @@ private:
     QStringList m_placed;
     // A temporary was removed since the stick was last flushed.
     bool m_removalUnflushed = false;
+    // Old files that replaceNow() could not remove, below the stick.
+    QStringList m_leftovers;
     QString m_folderPath;
     UniqueFd m_folder;
 };

@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,32 @@ QStringList MountedFolder::entries(const QString &relative) const
             names << QFile::decodeName(name);
     }
     return names;
+}
+
+QList<MountedFolder::Entry> MountedFolder::listing(const QString &relative) const
+{
+    QList<Entry> listed;
+    const UniqueFd folder = openFolder(relative, false);
+    const int copy = folder.isValid() ? ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0) : -1;
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return listed;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {
+            };
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        listed.append({QFile::decodeName(entry->d_name), isFolder});
+    }
+    ::closedir(dir);
+    return listed;
 }
 
 bool MountedFolder::finds(const QString &relative, const QString &name) const

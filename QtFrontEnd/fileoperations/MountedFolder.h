@@ -2,6 +2,7 @@
 
 #include "UniqueFd.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,12 @@ public:
     // The names the folder relative below the mount folder holds, read
     // without following a link; none when it is not there.
     QStringList entries(const QString &relative) const;
+    // The same with each entry's kind (a link is no folder).
+    struct Entry {
+        QString name;
+        bool isFolder = false;
+    };
+    QList<Entry> listing(const QString &relative) const;
     // Whether the stick's own lookup finds name in the folder relative:
     // an entry of that name in any case, or one whose short FAT alias it
     // is ("REX~2" for "Re x"), which no listing shows. False when the

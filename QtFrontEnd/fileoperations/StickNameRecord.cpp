@@ -1,39 +1,45 @@
 #include "StickNameRecord.h"
 
+#include "StickNames.h"
+
+#include <algorithm>
+
 namespace {
-const char kHeader[] = "# Names below this folder that differ from the names on the scanner.\n"
+const char kHeader[] = "# The names below this folder that the scanner wrote, and whose each one is.\n"
                        "# A USB stick cannot hold every name the scanner can (\"Rex.\" is written \"Rex_\"),\n"
                        "# and names that would meet on the stick get a number (\"REX~2\").\n"
-                       "# Each line: the path here, a tab, the path on the scanner it stands for.\n"
-                       "# The scanner reads this file to keep each patient's files apart: keep it.\n"
+                       "# Each line: the path here (\"/\" after a folder), and where the scanner's name of\n"
+                       "# the entry differs, a tab and that name.\n"
+                       "# The scanner reads this file to keep each patient's files apart: keep it. A name\n"
+                       "# it does not list is not the scanner's: no export writes into it or over it.\n"
                        "# In a path, \\\\ is a backslash, \\t a tab, \\n and \\r line breaks.\n"
-                       "# The last line counts and sums the lines: the scanner trusts a list changed by hand\n"
-                       "# only for what it can check, and gives a name in doubt a new one.\n";
+                       "# The last line counts and sums the lines: a list changed by hand is no longer\n"
+                       "# trusted, and the scanner then gives its files new names.\n";
 
-// The record's last line: how many lines it has, and their sum (FNV-1a, 64
-// bits, over each line's bytes with its line break), which a line lost or
+constexpr char kEnd[] = "# end: ";
+
+// The record's last line: how many names it lists, and the sum (FNV-1a, 64
+// bits) of its lines' bytes with their line breaks, which a line lost or
 // changed would not match.
-QByteArray lastLine(int lines, quint64 sum)
+QByteArray lastLine(qsizetype names, quint64 sum)
 {
-    return QByteArrayLiteral("# end: ") + QByteArray::number(lines) + QByteArrayLiteral(" lines, check ")
+    return QByteArray(kEnd) + QByteArray::number(names) + QByteArrayLiteral(" names, check ")
         + QByteArray::number(sum, 16).rightJustified(16, '0') + '\n';
-}
-
-void addToSum(quint64 &sum, QByteArrayView bytes)
-{
-    for (const char byte : bytes) {
-        sum ^= quint8(byte);
-        sum *= 0x100000001b3ULL;
-    }
 }
 
 constexpr quint64 kSumStart = 0xcbf29ce484222325ULL;
 
-QString escaped(const QString &path)
+void addToSum(quint64 &sum, const char *bytes, qsizetype size)
 {
-    QString out;
-    out.reserve(path.size());
-    for (const QChar c : path) {
+    for (qsizetype i = 0; i < size; ++i) {
+        sum ^= quint8(bytes[i]);
+        sum *= 0x100000001b3ULL;
+    }
+}
+
+void appendEscaped(QString &out, const QString &text)
+{
+    for (const QChar c : text) {
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\\\"); break;
         case '\t': out += QLatin1String("\\t"); break;
@@ -42,35 +48,83 @@ QString escaped(const QString &path)
         default: out += c;
         }
     }
-    return out;
 }
 
-// The path of an escaped field; false for an escape the writer never makes.
-bool unescaped(const QString &field, QString *path)
+// The text of an escaped field; false for an escape the writer never makes.
+bool unescaped(QStringView field, QString *text)
 {
-    path->clear();
+    text->clear();
+    text->reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
         if (field.at(i) != QLatin1Char('\\')) {
-            *path += field.at(i);
+            *text += field.at(i);
             continue;
         }
         if (++i == field.size())
             return false;
         switch (field.at(i).unicode()) {
-        case '\\': *path += QLatin1Char('\\'); break;
-        case 't': *path += QLatin1Char('\t'); break;
-        case 'n': *path += QLatin1Char('\n'); break;
-        case 'r': *path += QLatin1Char('\r'); break;
+        case '\\': *text += QLatin1Char('\\'); break;
+        case 't': *text += QLatin1Char('\t'); break;
+        case 'n': *text += QLatin1Char('\n'); break;
+        case 'r': *text += QLatin1Char('\r'); break;
         default: return false;
         }
     }
-    return !path->isEmpty();
+    return true;
+}
+
+// A name one level of a path can have: not empty, no "/", not "." or "..".
+bool isLevelName(QStringView name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+        && name != QLatin1String("..");
+}
+
+// A path below the record's folder: levels of such names.
+bool isRecordPath(const QString &path)
+{
+    for (const QStringView level : QStringView(path).split(QLatin1Char('/'))) {
+        if (!isLevelName(level))
+            return false;
+    }
+    return true;
+}
+
+QString lastLevel(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// One line of the file, without its line break, as a line; false for one
+// no writer of ours makes.
+bool parseLine(QStringView line, StickNameRecord::Line *parsed)
+{
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    QStringView path = tab < 0 ? line : line.left(tab);
+    parsed->isFolder = path.endsWith(QLatin1Char('/'));
+    if (parsed->isFolder)
+        path.chop(1);
+    if (!unescaped(path, &parsed->stickPath) || !isRecordPath(parsed->stickPath))
+        return false;
+    if (tab < 0) {
+        parsed->unitName = lastLevel(parsed->stickPath);
+        return true;
+    }
+    const QStringView unit = line.mid(tab + 1);
+    return !unit.contains(QLatin1Char('\t')) && unescaped(unit, &parsed->unitName) && isLevelName(parsed->unitName)
+        && parsed->unitName != lastLevel(parsed->stickPath);
 }
 } // namespace
 
 QString StickNameRecord::fileName()
 {
     return QStringLiteral("quendal-names.txt");
+}
+
+QString StickNameRecord::parentKey(const QString &key)
+{
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : key.left(slash);
 }
 
 StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
@@ -84,80 +138,155 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
     if (!isText)
         return record;
     // A byte-order mark a PC editor put before the first line.
-    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
-    int lines = 0;
-    bool allRecordLines = true;
+    const qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    bool allOurs = true;
+    bool ended = false;
+    bool endMatches = false;
+    qsizetype names = 0;
     quint64 sum = kSumStart;
-    QByteArray last;
-    for (const QByteArray &raw : body.split('\n')) {
-        if (raw.isEmpty())
+    Line line;
+    for (qsizetype at = start; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const char *bytes = text.constData() + at;
+        const qsizetype size = end - at;
+        at = end + 1;
+        if (size == 0)
             continue;
-        if (!last.isEmpty()) {
-            // A line after the last one: it does not end the record.
-            last.clear();
-            allRecordLines = false;
+        if (ended) {
+            // A line after the last one: the last one ends nothing.
+            allOurs = false;
+            ended = false;
         }
-        if (raw.startsWith("# end: ")) {
-            last = raw + '\n';
+        if (bytes[0] == '#') {
+            if (QByteArrayView(bytes, size).startsWith(kEnd)) {
+                ended = true;
+                endMatches = QByteArrayView(bytes, size + (end < text.size() ? 1 : 0)) == lastLine(names, sum);
+            }
             continue;
         }
-        if (raw.startsWith('#'))
+        const qsizetype chopped = bytes[size - 1] == '\r' ? size - 1 : size;
+        if (!parseLine(QString::fromUtf8(bytes, chopped), &line)) {
+            allOurs = false;
             continue;
-        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-        const QList<QByteArray> fields = line.split('\t');
-        QString stickPath;
-        QString unitPath;
-        if (fields.size() == 2 && unescaped(QString::fromUtf8(fields.at(0)), &stickPath)
-            && unescaped(QString::fromUtf8(fields.at(1)), &unitPath)) {
-            record.set(stickPath, unitPath);
-            ++lines;
-            addToSum(sum, raw);
-            addToSum(sum, "\n");
-        } else {
-            allRecordLines = false;
         }
+        const QString key = StickNames::key(line.stickPath);
+        if (record.m_lines.contains(key)) {
+            // Two lines of one entry: none of ours.
+            allOurs = false;
+            continue;
+        }
+        record.m_children[parentKey(key)].insert(key);
+        record.m_lines.insert(key, line);
+        ++names;
+        addToSum(sum, bytes, size);
+        addToSum(sum, "\n", 1);
     }
-    record.m_whole = allRecordLines && last == lastLine(lines, sum);
+    record.m_whole = allOurs && ended && endMatches;
     return record;
 }
 
 QByteArray StickNameRecord::text() const
 {
-    QByteArray text(kHeader);
-    quint64 sum = kSumStart;
-    for (auto line = m_unitPaths.cbegin(); line != m_unitPaths.cend(); ++line) {
-        const QByteArray bytes =
-            (escaped(line.key()) + QLatin1Char('\t') + escaped(line.value()) + QLatin1Char('\n')).toUtf8();
-        addToSum(sum, bytes);
-        text += bytes;
+    QList<QString> keys = m_lines.keys();
+    std::sort(keys.begin(), keys.end());
+    QString body;
+    for (const QString &key : std::as_const(keys)) {
+        const Line &line = m_lines.value(key);
+        appendEscaped(body, line.stickPath);
+        if (line.isFolder)
+            body += QLatin1Char('/');
+        if (line.unitName != lastLevel(line.stickPath)) {
+            body += QLatin1Char('\t');
+            appendEscaped(body, line.unitName);
+        }
+        body += QLatin1Char('\n');
     }
-    return text + lastLine(int(m_unitPaths.size()), sum);
+    const QByteArray lines = body.toUtf8();
+    quint64 sum = kSumStart;
+    addToSum(sum, lines.constData(), lines.size());
+    return QByteArray(kHeader) + lines + lastLine(keys.size(), sum);
+}
+
+const StickNameRecord::Line *StickNameRecord::line(const QString &stickPath) const
+{
+    const auto found = m_lines.constFind(StickNames::key(stickPath));
+    return found == m_lines.cend() ? nullptr : &found.value();
+}
+
+QList<const StickNameRecord::Line *> StickNameRecord::linesIn(const QString &stickFolder) const
+{
+    QList<const Line *> lines;
+    const auto children = m_children.constFind(StickNames::key(stickFolder));
+    if (children == m_children.cend())
+        return lines;
+    for (const QString &key : children.value())
+        lines.append(&m_lines.find(key).value());
+    return lines;
 }
 
 QString StickNameRecord::unitPathOf(const QString &stickPath) const
 {
-    return m_unitPaths.value(stickPath);
+    QString stick;
+    QString unit;
+    for (const QString &level : stickPath.split(QLatin1Char('/'))) {
+        stick = stick.isEmpty() ? level : stick + QLatin1Char('/') + level;
+        const Line *listed = line(stick);
+        if (!listed)
+            return QString();
+        unit = unit.isEmpty() ? listed->unitName : unit + QLatin1Char('/') + listed->unitName;
+    }
+    return unit;
 }
 
-QStringList StickNameRecord::stickPathsOf(const QString &unitPath) const
+QStringList StickNameRecord::stickPaths() const
 {
-    return m_stickPaths.values(unitPath);
+    QList<QString> keys = m_lines.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList paths;
+    paths.reserve(keys.size());
+    for (const QString &key : std::as_const(keys))
+        paths << m_lines.value(key).stickPath;
+    return paths;
 }
 
-void StickNameRecord::set(const QString &stickPath, const QString &unitPath)
+void StickNameRecord::set(const QString &stickPath, const QString &unitName, bool isFolder)
 {
-    remove(stickPath);
-    if (unitPath.isEmpty() || unitPath == stickPath)
-        return;
-    m_unitPaths.insert(stickPath, unitPath);
-    m_stickPaths.insert(unitPath, stickPath);
+    const QString key = StickNames::key(stickPath);
+    m_lines.insert(key, {stickPath, unitName, isFolder});
+    m_children[parentKey(key)].insert(key);
 }
 
 void StickNameRecord::remove(const QString &stickPath)
 {
-    const auto line = m_unitPaths.constFind(stickPath);
-    if (line == m_unitPaths.cend())
-        return;
-    m_stickPaths.remove(line.value(), stickPath);
-    m_unitPaths.erase(line);
+    const QString key = StickNames::key(stickPath);
+    QList<QString> gone{key};
+    while (!gone.isEmpty()) {
+        const QString next = gone.takeLast();
+        m_lines.remove(next);
+        if (const auto children = m_children.constFind(next); children != m_children.cend()) {
+            gone.append(children.value().values());
+            m_children.erase(children);
+        }
+    }
+    const auto siblings = m_children.find(parentKey(key));
+    if (siblings != m_children.end()) {
+        siblings->remove(key);
+        if (siblings->isEmpty())
+            m_children.erase(siblings);
+    }
+}
+
+bool StickNameRecord::operator==(const StickNameRecord &other) const
+{
+    if (m_lines.size() != other.m_lines.size())
+        return false;
+    for (auto line = m_lines.cbegin(); line != m_lines.cend(); ++line) {
+        const auto theirs = other.m_lines.constFind(line.key());
+        if (theirs == other.m_lines.cend() || theirs->stickPath != line->stickPath || theirs->unitName != line->unitName
+            || theirs->isFolder != line->isFolder)
+            return false;
+    }
+    return true;
 }

@@ -1,68 +1,94 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMap>
-#include <QMultiHash>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
-// The names record a run leaves on a stick (and in a backup): for each name
-// below its folder that is not the unit's own name for that entry (one FAT
-// cannot hold, "Rex." written "Rex_", or one told apart with a number,
-// "REX~2"), the unit's path it stands for. It is what lets a later run find
-// its own entry again, and never take another entry's for its own: an
-// earlier run's "Rex_" stands for the patient "Rex.", so a patient "Rex_"
-// gets a name of its own ("Rex_~2") rather than sharing that folder. A name
-// a whole record does not list stands for the unit's entry of exactly that
-// name; where the record is not whole, a name another entry of the unit
-// could have stands for nobody known. A line is taken only where its name
-// is one the naming rule gives its unit path (StickPlan).
+// The names record a run leaves on a stick (and a backup in its folder):
+// every name below its folder that a run of the unit made, folders and
+// files, each with the name of the unit's entry it stands for ("Rex_" for
+// the patient "Rex.", "REX~2" for "REX", "Bella" for "Bella"). It is what
+// lets a later run find its own entries again and never take another
+// entry's, nor a PC's:
+// - where the record is whole, a name it lists is the entry the line says,
+//   and a name it does not list is nobody's that the unit knows (a PC's, a
+//   name the unit renamed on the stick, or one that a run could not tell
+//   whose it was): no run ever writes into it or over it;
+// - where it is not whole (none there, cut short, emptied, re-saved by a PC
+//   editor, changed by hand, or written in an earlier form), nothing of the
+//   stick below its top folders can be told to be an entry's: the run gives
+//   each of its entries a new name, and the record it writes lists only
+//   what it knows. A name in doubt thus stays in doubt in every later run.
+// Names are compared as the stick compares them (StickNames::same): a PC
+// that changes only the case of a name leaves it the same entry.
 //
 // A plain text file for people too: a header of "#" lines, then one line a
-// name, the path on the stick and the unit's path separated by a tab, both
-// relative to the folder the record lies in, then a last "#" line that
-// counts the lines and sums them. In a path, "\\" is a backslash, "\t" a
-// tab, "\n" and "\r" line breaks. A record is whole when that last line
-// matches the lines before it: one cut short (a stick pulled while a PC
-// wrote it), emptied (what a PC's repair leaves of a file whose clusters
-// were lost) or changed by hand is not, nor one written before the line
-// existed.
+// name: its path below the record's folder, with "/" after a folder's, and
+// where the unit's name of the entry is another, a tab and that name. In a
+// path or name, "\\" is a backslash, "\t" a tab, "\n" and "\r" line
+// breaks. A last "#" line counts the names and sums the lines: a record is
+// whole only while it matches the lines before it.
 class StickNameRecord
 {
 public:
     // Its name in the folder it describes (the stick's own, or a backup's).
     static QString fileName();
-    // Longer records are no records of ours: not read.
-    static constexpr qint64 kLargest = 4 << 20;
+    // Longer records are no records of ours: not read. (About 60 bytes a
+    // name: a million names.)
+    static constexpr qint64 kLargest = 64 << 20;
 
-    // A record read from text; lines that are no record lines are left out.
-    // Text that is not UTF-8 (a PC editor's UTF-16, say) is no record of
-    // ours: nothing is read, and *readable (when given) is false.
+    struct Line {
+        // The path below the record's folder, as the stick spells it.
+        QString stickPath;
+        // The unit's name of the entry (the last level of its unit path).
+        QString unitName;
+        bool isFolder = false;
+    };
+
+    // A record read from text. Text that is not UTF-8 (a PC editor's
+    // UTF-16, say) or holds a line that is none of ours is not whole; its
+    // lines are then read all the same, for people and tests, and no run
+    // takes them for more than a hint. *readable (when given) tells whether
+    // the text was UTF-8 at all.
     static StickNameRecord parse(const QByteArray &text, bool *readable = nullptr);
-    // The whole file, header and last line included.
+    // The whole file, header and last line included, lines in the order of
+    // their paths.
     QByteArray text() const;
     // Whether the record read was whole (see above); a record made here is.
     bool isWhole() const { return m_whole; }
 
-    // The unit path stickPath stands for; empty when the record does not
-    // list it.
+    // The line of the entry at stickPath, compared as the stick compares
+    // names; null when there is none.
+    const Line *line(const QString &stickPath) const;
+    // The lines of the entries directly in the folder stickFolder ("" for
+    // the record's own folder).
+    QList<const Line *> linesIn(const QString &stickFolder) const;
+    // The unit path stickPath stands for, each level through its line;
+    // empty where a level has none.
     QString unitPathOf(const QString &stickPath) const;
-    // The stick paths recorded for unitPath.
-    QStringList stickPathsOf(const QString &unitPath) const;
-    QStringList stickPaths() const { return m_unitPaths.keys(); }
+    // Every path listed, in the order of the file.
+    QStringList stickPaths() const;
+    qsizetype size() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
 
-    // stickPath stands for unitPath from now on; with unitPath empty, or
-    // equal to stickPath, it is the unit's own name and needs no line.
-    void set(const QString &stickPath, const QString &unitPath);
+    // The entry at stickPath stands for the unit's entry unitName from now
+    // on (a line of another spelling of the same name gives way).
+    void set(const QString &stickPath, const QString &unitName, bool isFolder);
+    // Takes the line of stickPath away, with every line below it.
     void remove(const QString &stickPath);
 
-    bool isEmpty() const { return m_unitPaths.isEmpty(); }
-    // The same lines (whole or not).
-    bool operator==(const StickNameRecord &other) const { return m_unitPaths == other.m_unitPaths; }
+    // The same lines, spelled alike (whole or not).
+    bool operator==(const StickNameRecord &other) const;
 
 private:
-    // By stick path, sorted: the file lists them so.
-    QMap<QString, QString> m_unitPaths;
-    QMultiHash<QString, QString> m_stickPaths;
+    static QString parentKey(const QString &key);
+
+    // By the key of the stick path (StickNames::key).
+    QHash<QString, Line> m_lines;
+    // The keys of the lines directly in each folder, by the folder's key.
+    QHash<QString, QSet<QString>> m_children;
     bool m_whole = true;
 };

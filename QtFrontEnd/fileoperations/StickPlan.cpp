@@ -6,14 +6,6 @@ namespace {
 // Enough spellings for any folder a unit writes; a name that needs more is
 // refused rather than searched for without end.
 constexpr int kMostSpellings = 1000;
-
-// A file's extension, which a number never changes: a DICOM file on the
-// stick is not the copy of its image, nor the other way round.
-QString extensionOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? StickNames::key(name.mid(dot)) : QString();
-}
 } // namespace
 
 QString StickPlan::joined(const QString &folder, const QString &name)
@@ -35,8 +27,6 @@ QString StickPlan::parentOf(const QString &path)
 StickPlan::StickPlan(Listing listing, Lookup lookup, StickNameRecord record)
     : m_listing(std::move(listing)), m_lookup(std::move(lookup)), m_record(std::move(record))
 {
-    for (const QString &stickPath : m_record.stickPaths())
-        m_claims.insert(StickNames::key(stickPath), m_record.unitPathOf(stickPath));
 }
 
 QList<StickPlan::Level> StickPlan::foldersOf(const QString &relativePath)
@@ -74,11 +64,16 @@ StickPlan::Folder &StickPlan::folderAt(const QString &folderPath)
     Folder &folder = m_folders[folderPath];
     if (!folder.listed) {
         folder.listed = true;
-        // A folder this run makes holds nothing of earlier runs.
-        const bool made = m_new.contains(folderPath);
-        if (m_listing && !made) {
-            for (const QString &entry : m_listing(folderPath))
-                folder.existing.insert(StickNames::key(entry), entry);
+        // A folder this run makes holds nothing of earlier runs, whatever
+        // an old line says of a name it had.
+        folder.read = m_listing && !m_new.contains(folderPath);
+        if (folder.read) {
+            for (const Entry &entry : m_listing(folderPath))
+                folder.existing.insert(StickNames::key(entry.name), entry);
+            if (m_record.isWhole()) {
+                for (const StickNameRecord::Line *line : m_record.linesIn(folderPath))
+                    folder.lines.insert(line->unitName, line);
+            }
         }
     }
     return folder;
@@ -87,64 +82,34 @@ StickPlan::Folder &StickPlan::folderAt(const QString &folderPath)
 QString StickPlan::heldFor(
     const QString &folderPath, Folder &folder, const Level &level, const QString &plain, bool isFolder)
 {
-    // An entry of the folder under exactly that spelling, not yet given to
-    // another entry of this run.
-    const auto listed = [&folder](const QString &name) {
+    // An entry of nobody known is never one of the stick's.
+    if (level.unitPath.isEmpty())
+        return QString();
+    // The entry of the folder that answers to name, as the stick spells it,
+    // where it is of the kind wanted and no other entry of this run has it.
+    const auto present = [&folder, isFolder](const QString &name) {
         const QString key = StickNames::key(name);
         const auto existing = folder.existing.constFind(key);
-        return existing != folder.existing.cend() && existing.value() == name && !folder.takenBy.contains(key);
+        if (existing == folder.existing.cend() || existing->isFolder != isFolder || folder.takenBy.contains(key))
+            return QString();
+        return existing->name;
     };
-    for (const QString &stickPath : m_record.stickPathsOf(level.unitPath)) {
-        const QString name = lastPart(stickPath);
+    if (isFolder && folderPath.isEmpty() && !level.unitPath.contains(QLatin1Char('/'))) {
+        if (const QString own = present(plain); !own.isEmpty())
+            return own;
+    }
+    for (auto line = folder.lines.constFind(lastPart(level.unitPath));
+         line != folder.lines.cend() && line.key() == lastPart(level.unitPath); ++line) {
+        const QString name = lastPart(line.value()->stickPath);
         // Only a name the rule gives this entry: a line no run of ours
         // could have written (crafted, or a PC's edit) points at another
         // entry's name.
-        if (parentOf(stickPath) == folderPath && StickNames::isSpellingOf(name, plain, isFolder)
-            && extensionOf(name) == extensionOf(plain) && listed(name))
-            return name;
+        if (line.value()->isFolder != isFolder || !StickNames::isSpellingOf(name, plain, isFolder))
+            continue;
+        if (const QString held = present(name); !held.isEmpty())
+            return held;
     }
-    // A name the record gives no other entry is the unit's own name for its
-    // entry, where the record is whole or no other entry of the unit could
-    // have that name.
-    const QString own = lastPart(level.unitPath);
-    if (plain != own || !listed(own))
-        return QString();
-    for (const QString &claim : m_claims.values(StickNames::key(joined(folderPath, own)))) {
-        if (claim != level.unitPath)
-            return QString();
-    }
-    if (!m_record.isWhole() && hasRival(level, own, isFolder))
-        return QString();
-    return own;
-}
-
-bool StickPlan::hasRival(const Level &level, const QString &name, bool isFolder)
-{
-    if (!m_unitListing)
-        return false;
-    const QString unitFolder = parentOf(level.unitPath);
-    auto folder = m_unitFolders.find(unitFolder);
-    if (folder == m_unitFolders.end()) {
-        UnitFolder listed;
-        listed.entries = m_unitListing(unitFolder);
-        for (const UnitEntry &entry : std::as_const(listed.entries))
-            listed.byKey.insert(StickNames::key(StickNames::stickName(entry.wanted)), entry.name);
-        folder = m_unitFolders.insert(unitFolder, listed);
-    }
-    const QString own = lastPart(level.unitPath);
-    for (const QString &other : folder->byKey.values(StickNames::key(name))) {
-        if (other != own)
-            return true;
-    }
-    // A numbered name ("Rex_~2") is another's where another entry's name
-    // numbered so would be it.
-    if (!name.contains(QLatin1Char('~')))
-        return false;
-    for (const UnitEntry &entry : std::as_const(folder->entries)) {
-        if (entry.name != own && StickNames::isSpellingOf(name, StickNames::stickName(entry.wanted), isFolder))
-            return true;
-    }
-    return false;
+    return QString();
 }
 
 QString StickPlan::name(const QString &folderPath, const Level &level, bool isFolder)
@@ -155,13 +120,11 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
     if (const auto given = folder.given.constFind(identity); given != folder.given.cend())
         return given.value();
     const QString plain = StickNames::stickName(level.name);
-    if (!m_contended && hasRival(level, plain, isFolder))
-        m_contended = true;
     const auto take = [&](const QString &name, bool isNewName) {
         folder.takenBy.insert(StickNames::key(name), identity);
         folder.given.insert(identity, name);
         const QString path = joined(folderPath, name);
-        m_placed.insert(path, level.unitPath);
+        m_placed.insert(path, {level.unitPath, isFolder, isNewName});
         if (isNewName)
             m_new.insert(path);
         return name;
@@ -183,42 +146,26 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
 
 StickNameRecord StickPlan::record(const std::function<bool(const QString &stickPath)> &made) const
 {
-    StickNameRecord record = m_record;
-    // Lines of names the stick no longer holds go: such a name is free for
-    // whichever entry comes next.
-    QHash<QString, QStringList> unvisited;
-    for (const QString &stickPath : m_record.stickPaths()) {
-        if (m_placed.contains(stickPath))
+    // A record that is not whole says nothing a run may rely on: what the
+    // run knows is all the new one lists, and every other name of the stick
+    // is nobody's from now on.
+    StickNameRecord record = m_record.isWhole() ? m_record : StickNameRecord();
+    for (auto folder = m_folders.cbegin(); folder != m_folders.cend(); ++folder) {
+        if (!folder->read)
             continue;
-        const QString folderPath = parentOf(stickPath);
-        const QString name = lastPart(stickPath);
-        bool held = false;
-        if (const auto folder = m_folders.constFind(folderPath); folder != m_folders.cend()) {
-            held = folder->existing.value(StickNames::key(name)) == name;
-        } else if (m_listing) {
-            auto listing = unvisited.find(folderPath);
-            if (listing == unvisited.end())
-                listing = unvisited.insert(folderPath, m_listing(folderPath));
-            held = listing->contains(name);
+        QStringList gone;
+        for (const StickNameRecord::Line *line : record.linesIn(folder.key())) {
+            const auto existing = folder->existing.constFind(StickNames::key(lastPart(line->stickPath)));
+            if (existing == folder->existing.cend() || existing->isFolder != line->isFolder)
+                gone << line->stickPath;
         }
-        if (!held)
-            record.remove(stickPath);
+        for (const QString &path : std::as_const(gone))
+            record.remove(path);
     }
     for (auto placed = m_placed.cbegin(); placed != m_placed.cend(); ++placed) {
-        // Only a name that is not the unit's own name for the entry needs a
-        // line: inside a renamed folder, a file's own name does not. A new
-        // name the run did not make is no name of the stick.
-        if (lastPart(placed.key()) == lastPart(placed.value())
-            || (made && m_new.contains(placed.key()) && !made(placed.key())))
-            record.remove(placed.key());
-        else
-            record.set(placed.key(), placed.value());
+        if (placed->unitPath.isEmpty() || (placed->isNew && made && !made(placed.key())))
+            continue;
+        record.set(placed.key(), lastPart(placed->unitPath), placed->isFolder);
     }
     return record;
-}
-
-bool StickPlan::recordChanges(bool present) const
-{
-    const StickNameRecord after = record();
-    return (present ? !(after == m_record) : !after.isEmpty()) || (m_contended && !m_record.isWhole());
 }

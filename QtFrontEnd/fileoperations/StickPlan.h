@@ -13,31 +13,32 @@
 // The names the files of one run take on a FAT stick, all chosen before the
 // run writes anything; every writer of a stick that names entries after the
 // unit's takes them from here. Each folder and file name goes through the
-// one rule (StickNames::stickName). A name is never shared by two entries
-// of the unit, within a run or across runs:
+// one rule (StickNames::stickName), and every comparison of names is the
+// stick's own (StickNames::same). A name is never shared by two entries of
+// the unit, within a run or across runs, and no run ever writes into or
+// over an entry that is not the unit's:
 // - an entry the stick already holds for this very entry of the unit is
 //   taken again (an export over earlier files replaces its own copies and
-//   shares its own folders): the one the names record (StickNameRecord)
-//   says stands for it, or, where the record says nothing of a name, the
-//   entry under exactly the unit's own name, unless a line gives that name
-//   to another entry, or another entry of the unit could have that name on
-//   the stick too while the record is not whole (the unit holds "Rex." and
-//   "Rex_", and nothing says whose "Rex_" is: a record lost, emptied, cut
-//   short, changed by hand or unreadable). A name in doubt is never taken:
-//   the entry gets a new one, a duplicate on the stick being the safe side.
-//   A line of the record is taken only where its name is one the rule gives
-//   its unit path (as it is, or numbered): a line no run of ours could have
-//   written (a PC's "report.jpg" for the unit's "a.jpg", "Photos" for
-//   "Patients") is none;
+//   shares its own folders): the one a whole names record (StickNameRecord)
+//   lists for it, where it is still there and of its kind, and where its
+//   name is one the rule gives the entry (as it is, or numbered: a line no
+//   run of ours could have written, a PC's "report.jpg" for the unit's
+//   "a.jpg", is none). Without a whole record no entry of the stick is
+//   anybody's: a name in doubt is never taken, a duplicate on the stick
+//   being the safe side;
+// - the unit's top folders ("Patients", "Unassigned") are the product's
+//   own names, which no other entry of the unit ever has: the folder of
+//   that name on the stick is entered whatever the record says (the names
+//   in it are chosen as above);
 // - any other name is a new one, and a name is new only where nothing of
-//   the stick answers to it: not a name it lists, whatever its case (FAT
-//   compares names without regard to case), nor one its own lookup finds
-//   although no listing shows it (the short "8.3" alias of another entry,
-//   "REX~2" for "Re x"), nor one of the run's own. Such names are told apart
-//   with a number ("REX~2", "X~2.dcm"), the first one met keeping the plain
-//   name.
+//   the stick answers to it: not a name it lists, nor one its own lookup
+//   finds although no listing shows it (the short "8.3" alias of another
+//   entry, "REX~2" for "Re x"), nor one of the run's own. Such names are
+//   told apart with a number ("REX~2", "X~2.dcm"), the first one met
+//   keeping the plain name.
 // Which entry a name stands for thus depends on the stick alone (its
-// entries and its record), never on what else the unit holds.
+// entries and its record), never on what else the unit holds. The record
+// the run leaves (record()) lists what the run knows and nothing more.
 class StickPlan
 {
 public:
@@ -50,36 +51,31 @@ public:
         QString name;
         // Its path on the unit relative to the folder the run copies from
         // ("Patients/Rex."): what the names record says a name stands for.
+        // Empty for an entry nobody can say whose it is (a file browsed on
+        // a stick whose record does not tell): it takes a new name, and the
+        // record lists it as nobody's.
         QString unitPath;
     };
-    // The names a folder of the stick (a path relative to the stick, "" for
-    // the stick's own folder) holds now; nothing for a folder not there.
-    using Listing = std::function<QStringList(const QString &folder)>;
+    // An entry of a folder of the stick.
+    struct Entry {
+        QString name;
+        bool isFolder = false;
+    };
+    // The entries a folder of the stick (a path relative to the stick, ""
+    // for the stick's own folder) holds now; nothing for a folder not there.
+    using Listing = std::function<QList<Entry>(const QString &folder)>;
     // Whether the stick's own lookup finds name in folder: listed or not
     // (an alias), whatever it is.
     using Lookup = std::function<bool(const QString &folder, const QString &name)>;
-    // An entry of a folder of the unit: its name, and the name it wants on
-    // the stick before the rule (as the run writes it: blanks "_", a DICOM
-    // file's ".dcm").
-    struct UnitEntry {
-        QString name;
-        QString wanted;
-    };
-    // The entries of a folder of the unit, by its path relative to the
-    // folder the run copies from ("" for that folder itself).
-    using UnitListing = std::function<QList<UnitEntry>(const QString &unitFolder)>;
 
     // Without a listing the stick is taken to hold nothing where the run
     // writes (a backup's fresh staging folder, a tree copy's).
     explicit StickPlan(Listing listing = Listing(), Lookup lookup = Lookup(), StickNameRecord record = {});
 
-    // A name of folder that the run writes for itself (the names record) and
-    // no entry of the unit takes.
+    // A name of folder that the run writes for itself (the names record)
+    // or that is another writer's (the backup's folder): no entry of the
+    // unit takes it.
     void reserve(const QString &folder, const QString &name);
-    // What the unit holds beside the entries of the run: without it no name
-    // is in doubt (a run onto a folder of its own, which holds nothing of
-    // earlier runs).
-    void setUnitListing(UnitListing listing) { m_unitListing = std::move(listing); }
 
     // The path relative to the stick that the file takes below the folders;
     // empty when no name could be found for a level (a thousand spellings
@@ -93,25 +89,16 @@ public:
     // Whether a path place() gave (or one of its folders) is a new entry of
     // the stick: it must be made, never found there, and replaces nothing.
     bool isNew(const QString &stickPath) const { return m_new.contains(stickPath); }
-    // Whether an entry placed had a name that another entry of the unit
-    // could have too: a whole record on the stick then tells later runs
-    // that a name it does not list is the unit's own (written even without
-    // a line).
-    bool contended() const { return m_contended; }
 
-    // The names record of the stick after the run: the one read, with the
-    // names this run placed (a name that is the unit's own leaves it), and
-    // without the names the stick no longer holds. With made given, a new
-    // name (isNew) is listed only where made says the run put it on the
-    // stick: the record of a run that ended early lists no name it never
-    // made, which a PC could take meanwhile.
+    // The names record of the stick after the run: the one read where it was
+    // whole (else nothing of it), less the names gone from the folders the
+    // run looked at (with everything below them: such a name is free for
+    // whichever entry comes next), with every name the run placed for an
+    // entry of the unit. With made given, a new name (isNew) is listed only
+    // where made says the run put it on the stick: the record of a run that
+    // ended early lists no name it never made, which a PC could take
+    // meanwhile.
     StickNameRecord record(const std::function<bool(const QString &stickPath)> &made = {}) const;
-    // Whether the stick needs record() written before the run makes its
-    // names: its lines change, or an entry took a name that another entry of
-    // the unit could have while the record read is not whole (a later run
-    // must be able to trust that a name it does not list is the unit's
-    // own). present: whether the stick holds a record file now.
-    bool recordChanges(bool present) const;
 
     // A path relative to the unit's folder as levels: each folder by its
     // name and its path.
@@ -124,38 +111,31 @@ public:
 private:
     struct Folder {
         bool listed = false;
+        // Whether it was read from the stick (not made by the run).
+        bool read = false;
         // What the stick held when first looked at, by key.
-        QHash<QString, QString> existing;
+        QHash<QString, Entry> existing;
+        // The whole record's lines of the folder, by the unit's name.
+        QMultiHash<QString, const StickNameRecord::Line *> lines;
         // The names given in this run: identity to name, and the keys taken.
         QHash<QString, QString> given;
         QHash<QString, QString> takenBy;
+    };
+    struct Placed {
+        QString unitPath;
+        bool isFolder = false;
+        bool isNew = false;
     };
     Folder &folderAt(const QString &folderPath);
     QString name(const QString &folderPath, const Level &level, bool isFolder);
     // The entry of the folder that the stick holds for level: its name, or
     // empty.
     QString heldFor(const QString &folderPath, Folder &folder, const Level &level, const QString &plain, bool isFolder);
-    // Whether another entry of the unit than level's could have name on the
-    // stick: the same name under the rule, or one of its numbered names.
-    bool hasRival(const Level &level, const QString &name, bool isFolder);
 
     Listing m_listing;
     Lookup m_lookup;
-    UnitListing m_unitListing;
-    // Per folder of the unit: the names on the stick its entries would get
-    // under the rule, by key, with the unit names that want them.
-    struct UnitFolder {
-        QList<UnitEntry> entries;
-        QMultiHash<QString, QString> byKey;
-    };
-    QHash<QString, UnitFolder> m_unitFolders;
     StickNameRecord m_record;
-    // The unit paths the record gives each stick path, by the key of the
-    // stick path: FAT holds names of one key as one entry.
-    QMultiHash<QString, QString> m_claims;
-    bool m_contended = false;
-    // Every path placed, to the unit path it stands for.
-    QHash<QString, QString> m_placed;
+    QHash<QString, Placed> m_placed;
     QSet<QString> m_new;
     QHash<QString, Folder> m_folders;
 };

@@ -8,6 +8,7 @@
 #include "StagedFiles.h"
 #include "StickNames.h"
 #include "StickPlan.h"
+#include "StickRecords.h"
 #include "UsbDrives.h"
 #include "UsbStick.h"
 
@@ -43,63 +44,11 @@ QString mountFolderOf(const QString &path)
     return mountFolderEnd < 0 ? QString() : path.left(mountFolderEnd);
 }
 
-// A stored file's path below the internal storage, or below the mount
-// folder of the stick it was browsed on; empty for any other path.
-QString exportedPath(const QString &input)
-{
-    const QString path = QDir::cleanPath(input);
-    const QString relative = below(QDir::cleanPath(UsbDrives::internalDir()), path);
-    if (!relative.isEmpty())
-        return relative;
-    const QString mountFolder = mountFolderOf(path);
-    return mountFolder.isEmpty() ? QString() : below(mountFolder, path);
-}
-
 // A name of the unit as an export writes it before the naming rule.
 QString withoutBlanks(QString name)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s"));
     return name.replace(whitespace, QStringLiteral("_"));
-}
-
-// The unit path that a file's path on a stick stands for, by that stick's
-// names record: each level through the record's line for it, where the
-// line's name is one the rule gives its unit path and that path goes on
-// from the levels above; otherwise the level's own name.
-QString unitPathFromStick(const QString &stickRelative, const StickNameRecord &record)
-{
-    const QStringList parts = stickRelative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString stickPath;
-    QString unitPath;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        stickPath = StickPlan::joined(stickPath, parts.at(i));
-        const QString recorded = record.unitPathOf(stickPath);
-        const bool isFolder = i + 1 < parts.size();
-        const bool honoured = !recorded.isEmpty() && StickPlan::parentOf(recorded) == unitPath
-            && StickNames::isSpellingOf(
-                parts.at(i), StickNames::stickName(withoutBlanks(StickPlan::lastPart(recorded))), isFolder);
-        unitPath = honoured ? recorded : StickPlan::joined(unitPath, parts.at(i));
-    }
-    return unitPath;
-}
-
-// The names record at name in a stick's folder: empty when it is not there
-// or cannot be read, which is logged (what shows is that a name only the
-// record could tell apart gets a new name).
-StickNameRecord readRecordOf(const MountedFolder &stick, const QString &where, bool *present)
-{
-    const QString name = StickNameRecord::fileName();
-    *present = stick.finds(QString(), name);
-    if (!*present)
-        return StickNameRecord::parse(QByteArray()); // nothing, and not whole
-    const QByteArray text = stick.readSmallFile(name, StickNameRecord::kLargest);
-    bool readable = false;
-    const StickNameRecord record = StickNameRecord::parse(text, &readable);
-    if (text.isEmpty() || !readable)
-        CPF_LOG(WARN, LogName) << "the names record " << name << " on " << where
-                               << " cannot be read (empty, no file, over 4 MiB or no UTF-8 text): a name only it "
-                                  "could tell apart is taken as another entry's";
-    return record;
 }
 } // namespace
 
@@ -162,20 +111,55 @@ QString TransferFiles::makeOutputPath(const QString &input, const QString &outpu
     return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
 }
 
-StickNameRecord TransferFiles::readNameRecord(bool *present) const
+const StickNameRecord &TransferFiles::sourceRecord(const QString &mountFolder, const QString &recordFolder) const
 {
-    return readRecordOf(m_stick, QStringLiteral("the USB stick"), present);
+    const QString where = StickPlan::joined(mountFolder, recordFolder);
+    auto known = m_sourceRecords.find(where);
+    if (known == m_sourceRecords.end())
+        known = m_sourceRecords.insert(
+            where, StickRecords::read(MountedFolder(DeviceRoot::path(mountFolder)), recordFolder, mountFolder).record);
+    return known.value();
 }
 
-const StickNameRecord &TransferFiles::sourceRecord(const QString &mountFolder) const
+void TransferFiles::levelsOnStick(const QString &mountFolder, const QString &stickRelative,
+    QList<StickPlan::Level> *folders, StickPlan::Level *file) const
 {
-    auto known = m_sourceRecords.find(mountFolder);
-    if (known == m_sourceRecords.end()) {
-        bool present = false;
-        known = m_sourceRecords.insert(
-            mountFolder, readRecordOf(MountedFolder(DeviceRoot::path(mountFolder)), mountFolder, &present));
+    QString below;
+    const QString recordFolder = StickRecords::folderOf(stickRelative, &below);
+    const StickNameRecord &record = sourceRecord(mountFolder, recordFolder);
+    const QStringList parts = below.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString stickPath;
+    QString unitPath;
+    bool known = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        const bool isFolder = i + 1 < parts.size();
+        stickPath = StickPlan::joined(stickPath, part);
+        QString unitName;
+        if (known) {
+            const StickNameRecord::Line *line = record.isWhole() ? record.line(stickPath) : nullptr;
+            if (line && line->isFolder == isFolder
+                && StickNames::isSpellingOf(part, StickNames::stickName(withoutBlanks(line->unitName)), isFolder))
+                unitName = line->unitName;
+            else if (i == 0 && isFolder)
+                unitName = part; // the unit's top folders are the product's own
+            else
+                known = false;
+        }
+        StickPlan::Level level;
+        if (known) {
+            unitPath = StickPlan::joined(unitPath, unitName);
+            level = {unitName, withoutBlanks(unitName), unitPath};
+        } else {
+            // Nobody can say whose: an entry of its own, of no unit path.
+            level = {QLatin1Char('?') + StickPlan::joined(mountFolder, StickPlan::joined(recordFolder, stickPath)),
+                withoutBlanks(part), QString()};
+        }
+        if (isFolder)
+            folders->append(level);
+        else
+            *file = level;
     }
-    return known.value();
 }
 
 bool TransferFiles::makeFolders(const StickPlan &plan, const QString &relative, QSet<QString> &made) const
@@ -200,15 +184,17 @@ bool TransferFiles::makeFolders(const StickPlan &plan, const QString &relative, 
 ExportTransfer::Status TransferFiles::planStickNames(StickPlan &plan, QStringList *names) const
 {
     ExportTransfer::Status status = ExportTransfer::Complete;
+    const QString internal = QDir::cleanPath(UsbDrives::internalDir());
     for (const QString &file : m_files) {
         const QString path = QDir::cleanPath(file);
-        QString relative = exportedPath(path);
-        if (relative.isEmpty()) {
-            // Told when the run reaches it.
-            *names << QString();
-            continue;
-        }
-        if (const QString mountFolder = mountFolderOf(path); !mountFolder.isEmpty()) {
+        QList<StickPlan::Level> folders;
+        StickPlan::Level level;
+        if (const QString relative = below(internal, path); !relative.isEmpty()) {
+            folders = StickPlan::foldersOf(relative);
+            for (StickPlan::Level &folder : folders)
+                folder.name = withoutBlanks(folder.name);
+            level = {path, withoutBlanks(QFileInfo(relative).fileName()), relative};
+        } else if (const QString mountFolder = mountFolderOf(path); !mountFolder.isEmpty()) {
             // Nothing is copied onto itself, nor onto the stick it lies on
             // (its mount folder, by whatever path).
             const QString source = QFileInfo(DeviceRoot::path(mountFolder)).canonicalFilePath();
@@ -217,19 +203,21 @@ ExportTransfer::Status TransferFiles::planStickNames(StickPlan &plan, QStringLis
                 CPF_LOG(ERROR, LogName) << path << " lies on the USB stick the run writes to";
                 return ExportTransfer::SameUsbStick;
             }
-            relative = unitPathFromStick(relative, sourceRecord(mountFolder));
+            levelsOnStick(mountFolder, below(mountFolder, path), &folders, &level);
+            level.identity = path;
         }
-        QList<StickPlan::Level> folders = StickPlan::foldersOf(relative);
-        for (StickPlan::Level &folder : folders)
-            folder.name = withoutBlanks(folder.name);
-        QString name = withoutBlanks(QFileInfo(relative).fileName());
+        if (level.name.isEmpty()) {
+            // Neither stored nor on a stick: told when the run reaches it.
+            *names << QString();
+            continue;
+        }
         if (m_dicom) {
             // A file that cannot become DICOM fails its conversion first.
-            const QString dicom = DicomWrapper::dicomName(name, path);
+            const QString dicom = DicomWrapper::dicomName(level.name, path);
             if (!dicom.isEmpty())
-                name = dicom;
+                level.name = dicom;
         }
-        const QString placedName = plan.place(folders, {path, name, relative});
+        const QString placedName = plan.place(folders, level);
         if (placedName.isEmpty()) {
             CPF_LOG(ERROR, LogName) << "No name on the USB stick is left for " << path;
             status = ExportTransfer::UsbTransferFailed;
@@ -239,14 +227,16 @@ ExportTransfer::Status TransferFiles::planStickNames(StickPlan &plan, QStringLis
     return status;
 }
 
-bool TransferFiles::putNameRecord(ExportSink &sink, const StickNameRecord &record) const
+int TransferFiles::putNameRecord(ExportSink &sink, const QByteArray &text, bool *inPlace) const
 {
-    if (const int error = sink.replaceNow(StickNameRecord::fileName(), record.text())) {
+    const int error = sink.replaceNow(StickNameRecord::fileName(), text, inPlace);
+    if (error == EISDIR)
+        CPF_LOG(ERROR, LogName) << "a folder named " << StickNameRecord::fileName()
+                                << " on the USB stick stands where the names record goes";
+    else if (error != 0)
         CPF_LOG(ERROR, LogName) << "the names record " << StickNameRecord::fileName()
                                 << " cannot be put on the USB stick: " << std::strerror(error);
-        return false;
-    }
-    return true;
+    return error;
 }
 
 ExportTransfer::Status TransferFiles::stickFailure() const
@@ -301,30 +291,18 @@ void TransferFiles::startTransferring()
     // Every name the run writes on the stick is chosen before it writes
     // anything.
     const bool usb = m_type == ExportTransfer::UsbTransfer;
-    bool recordPresent = false;
-    const StickNameRecord record = usb ? readNameRecord(&recordPresent) : StickNameRecord();
-    StickPlan plan([this](const QString &folder) { return m_stick.entries(folder); },
-        [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, record);
+    const StickRecords::Read read =
+        usb ? StickRecords::read(m_stick, QString(), QStringLiteral("the USB stick")) : StickRecords::Read();
+    StickPlan plan(
+        [this](const QString &folder) {
+            QList<StickPlan::Entry> entries;
+            for (const MountedFolder::Entry &entry : m_stick.listing(folder))
+                entries.append({entry.name, entry.isFolder});
+            return entries;
+        },
+        [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, read.record);
     plan.reserve(QString(), StickNameRecord::fileName());
-    // What else the unit holds where a run's entries lie: a name of the
-    // stick that another entry could have is never taken on the say of a
-    // record that does not list it.
-    const bool dicom = m_dicom;
-    plan.setUnitListing([dicom](const QString &unitFolder) {
-        QList<StickPlan::UnitEntry> entries;
-        const QDir folder(DeviceRoot::path(StickPlan::joined(UsbDrives::internalDir(), unitFolder)));
-        for (const QFileInfo &entry :
-            folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            QString wanted = withoutBlanks(entry.fileName());
-            if (dicom && !entry.isDir()) {
-                const QString dicomName = DicomWrapper::dicomName(wanted, entry.fileName());
-                if (!dicomName.isEmpty())
-                    wanted = dicomName;
-            }
-            entries.append({entry.fileName(), wanted});
-        }
-        return entries;
-    });
+    plan.reserve(QString(), StickRecords::backupFolder());
     QStringList stickNames;
     if (usb) {
         if (const ExportTransfer::Status refused = planStickNames(plan, &stickNames);
@@ -335,28 +313,32 @@ void TransferFiles::startTransferring()
     }
     QSet<QString> madeFolders;
     const std::unique_ptr<ExportSink> sink = ExportSink::make(*this, m_type, m_dicom, m_stick, m_params);
-    // The record as it stands on the stick.
-    StickNameRecord onTheStick = record;
-    bool onTheStickPresent = recordPresent;
+    // The record this run put on the stick, when it put one.
+    bool recordWritten = false;
+    QByteArray written;
     // A run that ended before it made every name it planned leaves the
     // record of the names the stick holds for the unit: no line for a name
-    // it never made, which a PC could take meanwhile.
+    // it never made, which a PC could take meanwhile; and a stick that had
+    // no record, where the run made nothing, as it was.
     const auto settleRecord = [&] {
-        if (!onTheStickPresent || !m_stick.isStillThere())
+        if (!recordWritten || !m_stick.isStillThere())
             return;
         const QStringList placedFiles = sink->placed();
         const QSet<QString> placed(placedFiles.cbegin(), placedFiles.cend());
-        const StickNameRecord held = plan.record(
-            [&](const QString &stickPath) { return madeFolders.contains(stickPath) || placed.contains(stickPath); });
-        if (!recordPresent && held.isEmpty()) {
-            // The stick had no record and needs none: it is left as it was.
+        if (!read.present && madeFolders.isEmpty() && placed.isEmpty()) {
             if (StagedFiles::removeFile(m_stick.fd(), StickNameRecord::fileName(), [this] { return m_stick.flush(); })
                 == 0)
-                onTheStickPresent = false;
+                recordWritten = false;
             return;
         }
-        if (!(held == onTheStick) && putNameRecord(*sink, held))
-            onTheStick = held;
+        const QByteArray held = plan.record([&](const QString &stickPath) {
+                                        return madeFolders.contains(stickPath) || placed.contains(stickPath);
+                                    })
+                                    .text();
+        bool inPlace = false;
+        if (held != written && (putNameRecord(*sink, held, &inPlace) == 0 || inPlace))
+            written = held;
+        sink->discard(); // what the settling left behind
     };
     // A failed run undoes the sink's part (the copies waiting on the stick)
     // before it says so.
@@ -374,19 +356,22 @@ void TransferFiles::startTransferring()
     // any name it explains (a folder, a file's final name): whatever the
     // order in which the kernel writes the stick's folders out, and
     // wherever the stick is cut off, the stick never holds a name of the
-    // unit that its record does not explain.
-    // A whole record is also written where an entry took a name that
-    // another entry of the unit could have: a later run then knows that a
-    // name it does not list is the unit's own.
+    // unit that its record does not explain. A run that read no whole
+    // record writes one all the same: what it lists is all a later run
+    // takes as the unit's, every other name stays in doubt.
     if (usb && !m_files.isEmpty()) {
-        if (plan.recordChanges(recordPresent)) {
-            const StickNameRecord after = plan.record();
-            if (!putNameRecord(*sink, after)) {
-                fail(ExportTransfer::UsbTransferFailed);
+        const QByteArray after = plan.record().text();
+        if (!read.record.isWhole() || after != read.text) {
+            bool inPlace = false;
+            const int error = putNameRecord(*sink, after, &inPlace);
+            if (inPlace) {
+                recordWritten = true;
+                written = after;
+            }
+            if (error != 0) {
+                fail(error == EISDIR ? ExportTransfer::NamesRecordBlocked : ExportTransfer::UsbTransferFailed);
                 return;
             }
-            onTheStick = after;
-            onTheStickPresent = true;
         }
     }
 

@@ -4,6 +4,7 @@
 #include "MountedFolder.h"
 #include "PacsServer.h"
 #include "StickNameRecord.h"
+#include "StickPlan.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -12,7 +13,6 @@
 #include <QStringList>
 
 class ExportSink;
-class StickPlan;
 class UsbStick;
 
 // One export run on a thread of its own: each file handed to the run's sink
@@ -74,28 +74,39 @@ private:
     void sendError(ExportTransfer::Status status);
     // The path relative to the stick that each file of a USB run takes: the
     // folders of the internal storage, or of the stick a file was browsed
-    // on (as that stick's names record says they stand for the unit's),
-    // repeated with blanks made "_", every name one FAT holds as it is and
-    // no two entries of the unit on one name, in this run or across runs
-    // (plan, read from the stick and its names record); a DICOM run's names
-    // end in ".dcm". Empty for a file that is in neither place. The status
-    // the run fails with before it writes anything (a file that found no
-    // name, a file on the very stick the run writes to), or Complete.
+    // on as that stick's names record says they stand for the unit's
+    // (levelsOnStick), repeated with blanks made "_", every name one FAT
+    // holds as it is and no two entries of the unit on one name, in this
+    // run or across runs (plan, read from the stick and its names record);
+    // a DICOM run's names end in ".dcm". Empty for a file that is in
+    // neither place. The status the run fails with before it writes
+    // anything (a file that found no name, a file on the very stick the
+    // run writes to), or Complete.
     ExportTransfer::Status planStickNames(StickPlan &plan, QStringList *names) const;
-    // The names record put in place on the stick now, before the run makes
-    // any name it explains; false, logged, when it cannot be.
-    bool putNameRecord(ExportSink &sink, const StickNameRecord &record) const;
+    // The levels of a file browsed on a stick (stickRelative, below its
+    // mount folder mountFolder): each through the line the whole record
+    // that speaks for it gives it (the stick's own, or its backup's for a
+    // file in the backup), where that line is of its kind and its name one
+    // the rule gives the line's unit name; the top folders as the unit's
+    // own. From the first level no line explains, nobody can say whose the
+    // entries are: each is an entry of its own, of no unit path, which the
+    // run gives a new name and no record line.
+    void levelsOnStick(const QString &mountFolder, const QString &stickRelative, QList<StickPlan::Level> *folders,
+        StickPlan::Level *file) const;
+    // The names record (text) put in place on the stick now, before the run
+    // makes any name it explains: 0, or the errno of the failure (EISDIR: a
+    // folder stands at its name), logged. *inPlace: whether the stick holds
+    // it, also after a failure.
+    int putNameRecord(ExportSink &sink, const QByteArray &text, bool *inPlace) const;
     // The status of a failure of the stick: whether it can still be written.
     ExportTransfer::Status stickFailure() const;
     // Makes the folders of relative (a file's path on the stick) that the
     // plan chose as new, one level at a time; false, logged, when one
     // cannot be made or something of the stick answers to its name by now.
     bool makeFolders(const StickPlan &plan, const QString &relative, QSet<QString> &made) const;
-    // The stick's names record as the run found it.
-    StickNameRecord readNameRecord(bool *present) const;
-    // The names record of the stick that holds the stored file path (a
-    // device path below "/media/"), read once per run.
-    const StickNameRecord &sourceRecord(const QString &mountFolder) const;
+    // The names record of recordFolder (StickRecords) on the stick mounted
+    // at mountFolder (a device path below "/media/"), read once per run.
+    const StickNameRecord &sourceRecord(const QString &mountFolder, const QString &recordFolder) const;
     void endRun();
     bool mayGoOn() const;
 

@@ -7,6 +7,7 @@
 #include "StagedFiles.h"
 #include "StickNames.h"
 #include "StickPlan.h"
+#include "StickRecords.h"
 #include "UniqueFd.h"
 #include "UsbDrives.h"
 
@@ -325,6 +326,10 @@ int UsbStick::remove(const QString &path) const
     };
     if (::fstatat(folder.get(), native(entry.fileName()).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
+    // The record first: a cut before the removal leaves an entry that is
+    // nobody's, never a line for a name a PC may give another entry.
+    if (const int error = StickRecords::forget(stick, {below}))
+        return error;
     if (const int error = StagedFiles::removeAt(folder.get(), entry.fileName()))
         return error;
     return stick.flush();
@@ -361,6 +366,16 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     }
     if (target == name)
         return 0;
+    // An entry under another name is no longer the one the names record
+    // lists, and no line of its new name (one a PC removed, say) speaks for
+    // it: both lines go first, so that no later export takes it for an
+    // entry of the unit's. A new case of its own name is the same entry to
+    // the stick.
+    if (StickNames::key(QFile::decodeName(from)) != key) {
+        if (const int error =
+                StickRecords::forget(stick, {StickPlan::joined(below, name), StickPlan::joined(below, target)}))
+            return error;
+    }
     const QByteArray to = native(target);
     if (FileFaults::injected(FileFaults::Step::Rename, dir.get(), from.constData()))
         return errno;

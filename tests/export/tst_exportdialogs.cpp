@@ -190,6 +190,10 @@ private Q_SLOTS:
         QTest::newRow("the stick the files are on")
             << int(ExportTransfer::SameUsbStick) << "The files are on this USB stick already: nothing was copied."
             << "usb-transfer-same-stick";
+        QTest::newRow("a folder where the names record goes")
+            << int(ExportTransfer::NamesRecordBlocked)
+            << "A folder quendal-names.txt on the USB stick is in the way. Move it on a PC."
+            << "usb-transfer-record-blocked";
     }
     void theSticksRefusalsAreTold()
     {

@@ -14,58 +14,78 @@
 #include <QTest>
 
 namespace {
-// A stick in memory: its entries by folder, the aliases its lookup answers
-// to, and its names record; and the unit whose files go onto it (every
-// file a run exports is on the unit from then on).
+// A stick in memory: its entries by folder (a folder's path, "" for the
+// top), the aliases its lookup answers to, and its names record; and the
+// unit whose files go onto it.
 struct MemoryStick {
-    QMap<QString, QStringList> entries;
+    QMap<QString, QList<StickPlan::Entry>> entries;
     QMap<QString, QStringList> aliases;
-    StickNameRecord record;
-    QSet<QString> unit;
-    // Whether the stick holds a record file (record: what it read as).
-    bool hasRecord = false;
+    StickNameRecord record = StickNameRecord::parse(QByteArray());
 
-    // The entries of a folder of the unit, each wanting its name with
-    // blanks "_", as an export writes it.
-    QList<StickPlan::UnitEntry> unitEntries(const QString &folder) const
-    {
-        QSet<QString> names;
-        for (const QString &path : unit) {
-            const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
-            if (path.startsWith(prefix))
-                names.insert(path.mid(prefix.size()).section(QLatin1Char('/'), 0, 0));
-        }
-        QList<StickPlan::UnitEntry> listed;
-        for (const QString &name : std::as_const(names))
-            listed.append({name, QString(name).replace(QLatin1Char(' '), QLatin1Char('_'))});
-        return listed;
-    }
     void remove(const QString &path)
     {
-        entries[path.section(QLatin1Char('/'), 0, -2)].removeAll(path.section(QLatin1Char('/'), -1));
+        QList<StickPlan::Entry> &in = entries[path.section(QLatin1Char('/'), 0, -2)];
+        in.removeIf([&](const StickPlan::Entry &entry) {
+            return StickNames::same(entry.name, path.section(QLatin1Char('/'), -1));
+        });
         for (auto folder = entries.begin(); folder != entries.end();) {
-            const bool below = folder.key() == path || folder.key().startsWith(path + QLatin1Char('/'));
+            const bool below = StickNames::same(folder.key(), path)
+                || StickNames::key(folder.key()).startsWith(StickNames::key(path) + QLatin1Char('/'));
             folder = below ? entries.erase(folder) : std::next(folder);
         }
     }
-
+    // A file at path, with the folders on its way.
     void add(const QString &path)
     {
         QString folder;
-        for (const QString &part : path.split(QLatin1Char('/'))) {
-            if (!entries.value(folder).contains(part))
-                entries[folder] << part;
-            folder = folder.isEmpty() ? part : folder + QLatin1Char('/') + part;
+        const QStringList parts = path.split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (!finds(folder, parts.at(i)))
+                entries[folder].append({parts.at(i), i + 1 < parts.size()});
+            folder = StickPlan::joined(folder, spelled(folder, parts.at(i)));
         }
+    }
+    // The entry of folder that answers to name, as the stick spells it.
+    QString spelled(const QString &folder, const QString &name) const
+    {
+        for (const StickPlan::Entry &entry : entries.value(folder)) {
+            if (StickNames::same(entry.name, name))
+                return entry.name;
+        }
+        return name;
     }
     bool finds(const QString &folder, const QString &name) const
     {
-        const QString key = StickNames::key(name);
-        for (const QString &entry : entries.value(folder) + aliases.value(folder)) {
-            if (StickNames::key(entry) == key)
+        for (const StickPlan::Entry &entry : entries.value(folder)) {
+            if (StickNames::same(entry.name, name))
+                return true;
+        }
+        for (const QString &alias : aliases.value(folder)) {
+            if (StickNames::same(alias, name))
                 return true;
         }
         return false;
+    }
+    // What a PC does to a name: a new case of it, in place.
+    void recase(const QString &path, const QString &newName)
+    {
+        const QString folder = path.section(QLatin1Char('/'), 0, -2);
+        for (StickPlan::Entry &entry : entries[folder]) {
+            if (StickNames::same(entry.name, path.section(QLatin1Char('/'), -1)))
+                entry.name = newName;
+        }
+        const QString newPath = StickPlan::joined(folder, newName);
+        QMap<QString, QList<StickPlan::Entry>> moved;
+        for (auto below = entries.begin(); below != entries.end();) {
+            if (StickNames::same(below.key(), path)
+                || StickNames::key(below.key()).startsWith(StickNames::key(path) + '/')) {
+                moved.insert(newPath + below.key().mid(path.size()), below.value());
+                below = entries.erase(below);
+            } else {
+                ++below;
+            }
+        }
+        entries.insert(moved);
     }
 };
 
@@ -75,12 +95,9 @@ struct MemoryStick {
 // stick paths, in the order of the files.
 QStringList exportOnto(MemoryStick &stick, const QStringList &files)
 {
-    for (const QString &file : files)
-        stick.unit.insert(file.startsWith(QLatin1String("dicom:")) ? file.mid(6) : file);
     StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); },
         [&stick](const QString &folder, const QString &name) { return stick.finds(folder, name); }, stick.record);
     plan.reserve(QString(), StickNameRecord::fileName());
-    plan.setUnitListing([&stick](const QString &folder) { return stick.unitEntries(folder); });
     QStringList placed;
     for (QString unitPath : files) {
         const bool dicom = unitPath.startsWith(QLatin1String("dicom:"));
@@ -96,12 +113,22 @@ QStringList exportOnto(MemoryStick &stick, const QStringList &files)
     }
     for (const QString &path : std::as_const(placed))
         stick.add(path);
-    // Written, as a run writes it, where the stick needs it.
-    if (plan.recordChanges(stick.hasRecord)) {
+    // Written as a run writes it, and read back.
+    if (!files.isEmpty())
         stick.record = StickNameRecord::parse(plan.record().text());
-        stick.hasRecord = true;
-    }
     return placed;
+}
+
+// The lines of a record, "path <- unit name" where the names differ.
+QStringList linesOf(const StickNameRecord &record)
+{
+    QStringList lines;
+    for (const QString &path : record.stickPaths()) {
+        const StickNameRecord::Line *line = record.line(path);
+        lines << path + (line->isFolder ? QStringLiteral("/") : QString())
+                + (line->unitName == StickPlan::lastPart(path) ? QString() : QStringLiteral(" <- ") + line->unitName);
+    }
+    return lines;
 }
 
 // Which unit entry each stick path stands for, over runs: no path ever
@@ -127,7 +154,8 @@ class TestStickPlan : public QObject
 
 private Q_SLOTS:
     // Runs one after the other on one stick: the name each file of the last
-    // run takes, and across all runs no name shared and no entry moved.
+    // run takes, and across all runs no name shared, no entry moved and no
+    // entry a PC made taken.
     void namesOfRuns_data()
     {
         QTest::addColumn<QStringList>("pcMade"); // entries a PC made first, "path|alias of its second level"
@@ -150,8 +178,11 @@ private Q_SLOTS:
             << QStringList() << QList<QStringList>{{rex}, {rex}} << QStringList{rex};
         QTest::newRow("a name the stick holds in another case is another entry's") << QStringList{
             "Patients/REX/S1/a.jpg|"} << QList<QStringList>{{rex}} << QStringList{"Patients/Rex~2/S1/a.jpg"};
-        QTest::newRow("a PC's file of the same name is replaced, as an export always did")
-            << QStringList{"Patients/Rex/S1/a.jpg|"} << QList<QStringList>{{rex}} << QStringList{rex};
+        QTest::newRow("a PC's folder of the unit's own name is the PC's") << QStringList{
+            "Patients/Rex/S1/a.jpg|"} << QList<QStringList>{{rex}, {rex}} << QStringList{"Patients/Rex~2/S1/a.jpg"};
+        QTest::newRow("the unit's top folders are its own on any stick")
+            << QStringList{"Patients/Bella/S1/x.jpg|", "Unassigned/x.jpg|"}
+            << QList<QStringList>{{rex, "Unassigned/y.jpg"}} << QStringList{rex, "Unassigned/y.jpg"};
         QTest::newRow("aliases of a PC's folders")
             << QStringList{"Patients/R ex|REX~1", "Patients/Re x/S1/A.jpg|REX~2"}
             << QList<QStringList>{{rex, "Patients/REX/S1/A.jpg"}} << QStringList{rex, "Patients/REX~3/S1/A.jpg"};
@@ -173,6 +204,11 @@ private Q_SLOTS:
         QTest::newRow("Rex Smith then Rex_Smith")
             << QStringList() << QList<QStringList>{{"Patients/Rex Smith/S1/a.jpg"}, {"Patients/Rex_Smith/S1/b.jpg"}}
             << QStringList{"Patients/Rex_Smith~2/S1/b.jpg"};
+        QTest::newRow("a patient whose own name looks numbered")
+            << QStringList()
+            << QList<QStringList>{{"Patients/Rex_/S1/a.jpg"}, {"Patients/Rex./S1/b.jpg"}, {"Patients/Rex_~2/S1/c.jpg"},
+                   {"Patients/Rex./S1/b.jpg"}}
+            << QStringList{"Patients/Rex_~2/S1/b.jpg"};
         QTest::newRow("an image as DICOM, later a clip of its name")
             << QStringList()
             << QList<QStringList>{{"dicom:Patients/Rex/S1/heart.jpg"}, {"dicom:Patients/Rex/S1/heart.mp4"},
@@ -198,13 +234,13 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, runs);
         QFETCH(QStringList, lastRun);
         MemoryStick stick;
-        stick.record = StickNameRecord::parse(QByteArray());
         QSet<QString> pcPaths;
         for (const QString &made : pcMade) {
             const QString path = made.section(QLatin1Char('|'), 0, 0);
             const QString alias = made.section(QLatin1Char('|'), 1);
             stick.add(path);
-            pcPaths.insert(StickNames::key(path));
+            // Below the unit's own top folders.
+            pcPaths.insert(StickNames::key(path.section(QLatin1Char('/'), 0, 1)));
             // The alias is the one of path's second level, in its first.
             if (!alias.isEmpty())
                 stick.aliases[path.section(QLatin1Char('/'), 0, 0)] << alias;
@@ -218,8 +254,8 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < run.size(); ++i) {
                 QVERIFY2(!last.at(i).isEmpty(), qPrintable(run.at(i)));
                 const QString key = StickNames::key(last.at(i));
-                QVERIFY2(!pcPaths.contains(key) || last.at(i) == run.at(i),
-                    qPrintable(run.at(i) + QStringLiteral(" took a PC's entry ") + last.at(i)));
+                QVERIFY2(!pcPaths.contains(StickNames::key(last.at(i).section(QLatin1Char('/'), 0, 1))),
+                    qPrintable(run.at(i) + QStringLiteral(" went into a PC's entry ") + last.at(i)));
                 QVERIFY2(standsFor.value(key, run.at(i)) == run.at(i),
                     qPrintable(QStringLiteral("%1 and %2 on %3").arg(standsFor.value(key), run.at(i), last.at(i))));
                 QVERIFY2(nameOf.value(run.at(i), last.at(i)) == last.at(i),
@@ -232,63 +268,79 @@ private Q_SLOTS:
         QCOMPARE(last, lastRun);
     }
 
-    // The record lists each name that is not the unit's own (a folder
-    // once, not every file in it), and reads back as it was written,
-    // whatever the names hold.
-    void theRecordListsChangedNames()
+    // The record lists every name a run made, folders and files, with the
+    // unit's name where it differs, and reads back as it was written,
+    // whatever the names hold. A line that is none of ours makes a record
+    // that is not whole.
+    void theRecordListsEveryNameItMade()
     {
         MemoryStick stick;
         const QStringList placed = exportOnto(stick,
             {QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Rex./S1/b.jpg"),
-                QStringLiteral("Patients/Bella/S 2/c.jpg"), QStringLiteral("dicom:Patients/Bella/S 2/d.jpg"),
-                QStringLiteral("Patients/Bella/S1/e.jpg")});
+                QStringLiteral("Patients/Bella/S 2/c.jpg"), QStringLiteral("dicom:Patients/Bella/S 2/d.jpg")});
         QCOMPARE(placed,
             (QStringList{"Patients/Rex_/S1/a.jpg", "Patients/Rex_/S1/b.jpg", "Patients/Bella/S_2/c.jpg",
-                "Patients/Bella/S_2/d.dcm", "Patients/Bella/S1/e.jpg"}));
-        QCOMPARE(stick.record.stickPaths(),
-            (QStringList{"Patients/Bella/S_2", "Patients/Bella/S_2/d.dcm", "Patients/Rex_"}));
-        QCOMPARE(stick.record.unitPathOf(QStringLiteral("Patients/Rex_")), QStringLiteral("Patients/Rex."));
-        QCOMPARE(stick.record.unitPathOf(QStringLiteral("Patients/Bella/S_2/d.dcm")),
-            QStringLiteral("Patients/Bella/S 2/d.jpg"));
-        QCOMPARE(StickNameRecord::parse(stick.record.text()), stick.record);
+                "Patients/Bella/S_2/d.dcm"}));
+        QVERIFY(stick.record.isWhole());
+        QCOMPARE(linesOf(stick.record),
+            (QStringList{"Patients/", "Patients/Bella/", "Patients/Bella/S_2/ <- S 2", "Patients/Bella/S_2/c.jpg",
+                "Patients/Bella/S_2/d.dcm <- d.jpg", "Patients/Rex_/ <- Rex.", "Patients/Rex_/S1/",
+                "Patients/Rex_/S1/a.jpg", "Patients/Rex_/S1/b.jpg"}));
+        QCOMPARE(stick.record.unitPathOf(QStringLiteral("patients/REX_/s1/A.JPG")),
+            QStringLiteral("Patients/Rex./S1/a.jpg"));
+        QCOMPARE(stick.record.unitPathOf(QStringLiteral("Patients/Max")), QString());
 
         StickNameRecord odd;
-        odd.set(QStringLiteral("Patients/Tab_"), QStringLiteral("Patients/Tab\there\\ and\nline\r"));
-        odd.set(QStringLiteral("Patients/Zoë_"), QStringLiteral("Patients/Zoë?"));
+        odd.set(QStringLiteral("Patients"), QStringLiteral("Patients"), true);
+        odd.set(QStringLiteral("Patients/Tab_"), QStringLiteral("Tab\there\\ and\nline\r"), true);
+        odd.set(QStringLiteral("Patients/Zoë_"), QStringLiteral("Zoë?"), true);
         const QByteArray text = odd.text();
         QCOMPARE(StickNameRecord::parse(text), odd);
+        QVERIFY(StickNameRecord::parse(text).isWhole());
         QVERIFY(text.startsWith("# "));
-        QVERIFY(text.contains("Patients/Tab_\tPatients/Tab\\there\\\\ and\\nline\\r\n"));
-        // A line that is none of ours is left out, the others read.
-        QCOMPARE(StickNameRecord::parse("a\tb\nc\n\\q\td\ne\tf\tg\nh_\th?\n").stickPaths(), (QStringList{"a", "h_"}));
+        QVERIFY(text.contains("\nPatients/Tab_/\tTab\\there\\\\ and\\nline\\r\n"));
+        // A byte-order mark a PC editor puts first changes nothing.
+        QVERIFY(StickNameRecord::parse("\xEF\xBB\xBF" + text).isWhole());
+
+        const auto whole = [&text](const QByteArray &from, const QByteArray &to) {
+            return StickNameRecord::parse(QByteArray(text).replace(from, to)).isWhole();
+        };
+        QVERIFY(!whole("Patients/Zo", "patients/Zo")); // a line changed
+        QVERIFY(!whole("Patients/Tab_/\t", "Patients/Tab_/\t\t")); // a line none of ours
+        QVERIFY(!whole("# end: 3 names", "# end: 2 names"));
+        QVERIFY(!whole("# end:", "Patients/Rex\n# end:")); // a line added
+        QVERIFY(!whole("\n# end", "\nPatients/\n# end")); // one entry twice
+        QVERIFY(!StickNameRecord::parse(text.left(text.lastIndexOf("# end"))).isWhole());
+        // The form of the earlier records: a line per changed name with the
+        // unit's path, never whole now.
+        QVERIFY(!StickNameRecord::parse("Patients/Rex_\tPatients/Rex.\n# end: 1 lines, check 0\n").isWhole());
     }
 
     // A record lost or damaged between two runs, on a unit that holds
     // "Rex." and "Rex_": the stick's "Rex_" holds Rex.'s files, and nothing
-    // whole says so. Rex_ never takes that folder; Rex. takes it again only
-    // where a line for it can still be read as one the rule gives it.
+    // whole says so. Rex_ never takes that folder, whatever runs of other
+    // patients come between (each writes a whole record: the name stays in
+    // doubt in it); Rex. takes a new one too, the line a hint and no more.
     void aNameInDoubtIsNeverTaken_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<QString>("rexAgain"); // where Rex.'s next file goes
-        QTest::newRow("deleted") << "deleted"
-                                 << "Patients/Rex_~3/S1/c.jpg";
-        QTest::newRow("cut short") << "cut short"
-                                   << "Patients/Rex_/S1/c.jpg";
-        QTest::newRow("a line removed by hand") << "line removed"
-                                                << "Patients/Rex_~3/S1/c.jpg";
-        QTest::newRow("a line in another case") << "other case"
-                                                << "Patients/Rex_~3/S1/c.jpg";
-        QTest::newRow("written before records were whole") << "old form"
-                                                           << "Patients/Rex_/S1/c.jpg";
+        QTest::addColumn<QStringList>("between"); // exported after the damage, before Rex_
+        QTest::newRow("deleted") << "deleted" << QStringList();
+        QTest::newRow("cut short") << "cut short" << QStringList();
+        QTest::newRow("a line removed by hand") << "line removed" << QStringList();
+        QTest::newRow("a line in another case") << "other case" << QStringList();
+        QTest::newRow("written in the earlier form") << "old form" << QStringList();
+        QTest::newRow("deleted, another patient between") << "deleted" << QStringList{"Patients/Tom./S1/t.jpg"};
+        QTest::newRow("deleted, a look-alike patient between")
+            << "deleted" << QStringList{"Patients/MAX/S1/m.jpg", "Patients/Max/S1/m.jpg"};
+        QTest::newRow("cut short, two runs between")
+            << "cut short" << QStringList{"Patients/Tom./S1/t.jpg", "Unassigned/u.jpg"};
     }
     void aNameInDoubtIsNeverTaken()
     {
         QFETCH(QString, damage);
-        QFETCH(QString, rexAgain);
+        QFETCH(QStringList, between);
         MemoryStick stick;
-        stick.record = StickNameRecord::parse(QByteArray());
-        stick.unit = {QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Rex_/S1/b.jpg")};
         Ledger ledger;
         const auto run = [&](const QString &unitPath) {
             const QString placed = exportOnto(stick, {unitPath}).value(0);
@@ -298,112 +350,138 @@ private Q_SLOTS:
         QCOMPARE(run(QStringLiteral("Patients/Rex./S1/a.jpg")), QStringLiteral("Patients/Rex_/S1/a.jpg"));
         QByteArray text = stick.record.text();
         QVERIFY(StickNameRecord::parse(text).isWhole());
-        const QByteArray line = "Patients/Rex_\tPatients/Rex.\n";
+        const QByteArray line = "Patients/Rex_/\tRex.\n";
         QVERIFY(text.contains(line));
         if (damage == QLatin1String("deleted")) {
             text.clear();
-            stick.hasRecord = false;
         } else if (damage == QLatin1String("cut short")) {
             text.truncate(text.lastIndexOf("# end"));
         } else if (damage == QLatin1String("line removed")) {
             text.replace(line, QByteArray());
         } else if (damage == QLatin1String("other case")) {
-            text.replace(line, "Patients/REX_\tPatients/Rex.\n");
+            text.replace(line, "Patients/REX_/\tRex.\n");
         } else {
-            text.replace(text.mid(text.lastIndexOf("# end")), QByteArray());
-            text.replace("# The last line", "# An earlier line");
+            text = "Patients/Rex_\tPatients/Rex.\n# end: 1 lines, check 0\n";
         }
         stick.record = StickNameRecord::parse(text);
         QVERIFY(!stick.record.isWhole());
+        for (const QString &other : between)
+            run(other);
         QCOMPARE(run(QStringLiteral("Patients/Rex_/S1/b.jpg")), QStringLiteral("Patients/Rex_~2/S1/b.jpg"));
-        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/c.jpg")), rexAgain);
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/c.jpg")), QStringLiteral("Patients/Rex_~3/S1/c.jpg"));
         // And once more each, the record whole again: each where it went.
+        QVERIFY(stick.record.isWhole());
         QCOMPARE(run(QStringLiteral("Patients/Rex_/S1/b.jpg")), QStringLiteral("Patients/Rex_~2/S1/b.jpg"));
-        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/c.jpg")), rexAgain);
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/c.jpg")), QStringLiteral("Patients/Rex_~3/S1/c.jpg"));
+        QVERIFY2(ledger.failure.isEmpty(), qPrintable(ledger.failure));
+        QVERIFY(!stick.record.line(QStringLiteral("Patients/Rex_")));
+    }
+
+    // A PC that changes only the case of a name (Windows does it in place)
+    // leaves the same entry to the stick, and so to the record: its entry
+    // finds it again, under its new spelling, and the patient of that
+    // spelling takes a name of its own.
+    void aNewCaseOfANameIsTheSameEntry()
+    {
+        MemoryStick stick;
+        Ledger ledger;
+        const auto run = [&](const QString &unitPath) {
+            const QString placed = exportOnto(stick, {unitPath}).value(0);
+            ledger.note(unitPath, placed);
+            return placed;
+        };
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/a.jpg")), QStringLiteral("Patients/Rex_/S1/a.jpg"));
+        stick.recase(QStringLiteral("Patients/Rex_"), QStringLiteral("rex_"));
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/b.jpg")), QStringLiteral("Patients/rex_/S1/b.jpg"));
+        QCOMPARE(run(QStringLiteral("Patients/rex_/S1/a.jpg")), QStringLiteral("Patients/rex_~2/S1/a.jpg"));
+        QCOMPARE(run(QStringLiteral("Patients/Rex./S1/a.jpg")), QStringLiteral("Patients/rex_/S1/a.jpg"));
         QVERIFY2(ledger.failure.isEmpty(), qPrintable(ledger.failure));
     }
 
-    // A name taken while another entry of the unit could have it leaves a
-    // whole record, even without a line: the next run may then trust that
-    // the name is the unit's own. Without the record it is in doubt.
-    void aWholeRecordSaysWhoseAnUnlistedNameIs()
+    // A name a whole record does not list is nobody's the unit knows: no
+    // entry takes it, even the one whose own name it is.
+    void aNameAWholeRecordDoesNotListIsNobodys()
     {
         MemoryStick stick;
-        stick.record = StickNameRecord::parse(QByteArray());
-        stick.unit = {QStringLiteral("Patients/Rex./S1/a.jpg"), QStringLiteral("Patients/Rex_/S1/b.jpg")};
-        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}),
-            QStringList{QStringLiteral("Patients/Rex_/S1/b.jpg")});
-        QVERIFY(stick.hasRecord);
-        QVERIFY(stick.record.isEmpty());
-        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}),
-            QStringList{QStringLiteral("Patients/Rex_/S1/b.jpg")});
-        stick.record = StickNameRecord::parse(QByteArray());
-        stick.hasRecord = false;
-        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}),
-            QStringList{QStringLiteral("Patients/Rex_~2/S1/b.jpg")});
-        // Where no other entry could have a name, the record says nothing.
-        MemoryStick alone;
-        alone.record = StickNameRecord::parse(QByteArray());
-        QCOMPARE(exportOnto(alone, {QStringLiteral("Patients/Max/S1/a.jpg")}),
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Max/S1/a.jpg")}),
             QStringList{QStringLiteral("Patients/Max/S1/a.jpg")});
-        QVERIFY(!alone.hasRecord);
-        QCOMPARE(exportOnto(alone, {QStringLiteral("Patients/Max/S1/a.jpg")}),
-            QStringList{QStringLiteral("Patients/Max/S1/a.jpg")});
+        stick.add(QStringLiteral("Patients/Rex_/S1/b.jpg")); // a PC's
+        stick.add(QStringLiteral("Patients/Max/S1/c.jpg")); // a PC's, in the unit's folder
+        QVERIFY(stick.record.isWhole());
+        QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg"), QStringLiteral("Patients/Max/S1/c.jpg")}),
+            (QStringList{QStringLiteral("Patients/Rex_~2/S1/b.jpg"), QStringLiteral("Patients/Max/S1/c~2.jpg")}));
     }
 
     // Lines no export could have written (crafted, or a PC's edit), in a
     // record that is whole all the same: each names an entry the rule never
-    // gives the unit path it lists. None is taken; the PC's entries stay.
+    // gives the unit's entry it lists. None is taken; the PC's entries stay.
     void aLineNoRunCouldHaveWrittenIsNone_data()
     {
         QTest::addColumn<QStringList>("onTheStick"); // entries a PC or an earlier run left
-        QTest::addColumn<QString>("line"); // stick path <TAB> unit path
+        QTest::addColumn<QStringList>("lines"); // stick path, "/" for a folder, <TAB> unit name
         QTest::addColumn<QString>("file"); // exported
         QTest::addColumn<QString>("expected");
         QTest::newRow("a PC's file for the unit's file")
-            << QStringList{"Patients/Max/S1/report.jpg"} << "Patients/Max/S1/report.jpg\tPatients/Max/S1/a.jpg"
+            << QStringList{"Patients/Max/S1/report.jpg"}
+            << QStringList{"Patients/", "Patients/Max/", "Patients/Max/S1/", "Patients/Max/S1/report.jpg\ta.jpg"}
             << "Patients/Max/S1/a.jpg"
             << "Patients/Max/S1/a.jpg";
-        QTest::newRow("a PC's folder for the unit's folder") << QStringList{"Photos/x.jpg"} << "Photos\tPatients"
-                                                             << "Patients/Rex/S1/a.jpg"
-                                                             << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("a PC's folder for the unit's folder")
+            << QStringList{"Photos/x.jpg"} << QStringList{"Photos/\tPatients"} << "Patients/Rex/S1/a.jpg"
+            << "Patients/Rex/S1/a.jpg";
         QTest::newRow("another patient's folder")
-            << QStringList{"Patients/Bella/S1/a.jpg"} << "Patients/Bella\tPatients/Rex"
+            << QStringList{"Patients/Bella/S1/a.jpg"} << QStringList{"Patients/", "Patients/Bella/\tRex"}
             << "Patients/Rex/S1/a.jpg"
             << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("another patient's folder, numbered")
+            << QStringList{"Patients/Bella~2/S1/a.jpg"} << QStringList{"Patients/", "Patients/Bella~2/\tRex"}
+            << "Patients/Rex/S1/a.jpg"
+            << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("a file's line for a folder")
+            << QStringList{"Patients/Rex"} << QStringList{"Patients/", "Patients/Rex"} << "Patients/Rex/S1/a.jpg"
+            << "Patients/Rex~2/S1/a.jpg";
         QTest::newRow("a numbered name the rule gives is one")
-            << QStringList{"Patients/Rex_~7/S1/a.jpg"} << "Patients/Rex_~7\tPatients/Rex."
+            << QStringList{"Patients/Rex_~7/S1/a.jpg"}
+            << QStringList{"Patients/", "Patients/Rex_~7/\tRex.", "Patients/Rex_~7/S1/", "Patients/Rex_~7/S1/a.jpg"}
             << "Patients/Rex./S1/b.jpg"
             << "Patients/Rex_~7/S1/b.jpg";
     }
     void aLineNoRunCouldHaveWrittenIsNone()
     {
         QFETCH(QStringList, onTheStick);
-        QFETCH(QString, line);
+        QFETCH(QStringList, lines);
         QFETCH(QString, file);
         QFETCH(QString, expected);
         MemoryStick stick;
         for (const QString &path : onTheStick)
             stick.add(path);
         StickNameRecord crafted;
-        crafted.set(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+        for (const QString &line : lines) {
+            const QString path = line.section(QLatin1Char('\t'), 0, 0);
+            const bool isFolder = path.endsWith(QLatin1Char('/'));
+            const QString stickPath = isFolder ? path.chopped(1) : path;
+            const QString unitName =
+                line.contains(QLatin1Char('\t')) ? line.section(QLatin1Char('\t'), 1) : StickPlan::lastPart(stickPath);
+            crafted.set(stickPath, unitName, isFolder);
+        }
         stick.record = StickNameRecord::parse(crafted.text());
-        stick.hasRecord = true;
         QVERIFY(stick.record.isWhole());
         QCOMPARE(exportOnto(stick, {file}), QStringList{expected});
     }
 
-    // A name the stick no longer holds leaves the record: whoever comes
-    // next may take it. A name this run placed that is the unit's own
-    // leaves it too.
+    // A name the stick no longer holds leaves the record, with every line
+    // below it, where a run looks at its folder: whoever comes next may
+    // take it.
     void theRecordForgetsNamesGone()
     {
         MemoryStick stick;
         exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")});
-        QCOMPARE(stick.record.stickPaths(), QStringList{"Patients/Rex_"});
-        stick.entries[QStringLiteral("Patients")].clear(); // a PC removed the folder
+        QCOMPARE(linesOf(stick.record),
+            (QStringList{"Patients/", "Patients/Rex_/ <- Rex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg"}));
+        stick.remove(QStringLiteral("Patients/Rex_")); // a PC removed the folder
         QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex_/S1/b.jpg")}), QStringList{"Patients/Rex_/S1/b.jpg"});
-        QVERIFY(stick.record.isEmpty());
+        QCOMPARE(linesOf(stick.record),
+            (QStringList{"Patients/", "Patients/Rex_/", "Patients/Rex_/S1/", "Patients/Rex_/S1/b.jpg"}));
     }
 
     // The same when another patient's run comes between: Rex.'s line goes
@@ -412,16 +490,35 @@ private Q_SLOTS:
     void aNameGoneIsNotTakenBackFromAPC()
     {
         MemoryStick stick;
-        stick.record = StickNameRecord::parse(QByteArray());
         QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")}),
             QStringList{QStringLiteral("Patients/Rex_/S1/a.jpg")});
         stick.remove(QStringLiteral("Patients/Rex_"));
         QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Max/S1/m.jpg")}),
             QStringList{QStringLiteral("Patients/Max/S1/m.jpg")});
-        QVERIFY(stick.record.unitPathOf(QStringLiteral("Patients/Rex_")).isEmpty());
+        QVERIFY(!stick.record.line(QStringLiteral("Patients/Rex_")));
         stick.add(QStringLiteral("Patients/Rex_/S1/x.jpg"));
         QCOMPARE(exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")}),
             QStringList{QStringLiteral("Patients/Rex_~2/S1/a.jpg")});
+    }
+
+    // A run that ended before it made its names leaves no line for a name
+    // it never made, and keeps the lines of the names it found.
+    void aRunsRecordListsOnlyNamesMade()
+    {
+        MemoryStick stick;
+        exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")});
+        StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); }, {}, stick.record);
+        QCOMPARE(plan.place(StickPlan::foldersOf(QStringLiteral("Patients/Rex./S2/b.jpg")),
+                     {QStringLiteral("b"), QStringLiteral("b.jpg"), QStringLiteral("Patients/Rex./S2/b.jpg")}),
+            QStringLiteral("Patients/Rex_/S2/b.jpg"));
+        QCOMPARE(plan.place(StickPlan::foldersOf(QStringLiteral("Patients/Max/S1/m.jpg")),
+                     {QStringLiteral("m"), QStringLiteral("m.jpg"), QStringLiteral("Patients/Max/S1/m.jpg")}),
+            QStringLiteral("Patients/Max/S1/m.jpg"));
+        const StickNameRecord made =
+            plan.record([](const QString &path) { return path == QLatin1String("Patients/Rex_/S2"); });
+        QCOMPARE(linesOf(made),
+            (QStringList{"Patients/", "Patients/Rex_/ <- Rex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg",
+                "Patients/Rex_/S2/"}));
     }
 };
 

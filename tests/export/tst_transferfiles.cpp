@@ -153,6 +153,33 @@ private:
         return lines;
     }
 
+    // A whole names record of lines: stick path ("/" after a folder's), and
+    // where the unit's name differs, a tab and that name.
+    static QByteArray recordOf(const QStringList &lines)
+    {
+        StickNameRecord record;
+        for (const QString &line : lines) {
+            const QString path = line.section(QLatin1Char('\t'), 0, 0);
+            const bool isFolder = path.endsWith(QLatin1Char('/'));
+            const QString stickPath = isFolder ? path.chopped(1) : path;
+            record.set(stickPath,
+                line.contains(QLatin1Char('\t')) ? line.section(QLatin1Char('\t'), 1)
+                                                 : stickPath.section(QLatin1Char('/'), -1),
+                isFolder);
+        }
+        return record.text();
+    }
+
+    // An export run of files (device paths) to its end; whether it told
+    // success.
+    bool exportRun(const QStringList &files, bool dicom = false)
+    {
+        std::unique_ptr<TransferFiles> worker(usbWorker(files, dicom));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        return recorder.hasSuccess();
+    }
+
     // stickFiles() without the hidden temporaries of copies.
     QStringList finalNames() const
     {
@@ -241,10 +268,11 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"),
                 QStringLiteral("Patients/Bella_2/empty.jpg"), QStringLiteral("Unassigned/my_clip_1.mp4"),
                 QStringLiteral("quendal-names.txt")}));
-        // The names that are not the unit's own, each with the unit's.
+        // Every name the run made, with the unit's where it differs.
         QCOMPARE(recordLines(),
-            (QStringList{QStringLiteral("Patients/Bella_2\tPatients/Bella 2"),
-                QStringLiteral("Unassigned/my_clip_1.mp4\tUnassigned/my clip 1.mp4")}));
+            (QStringList{"Patients/", "Patients/Bella_2/\tBella 2", "Patients/Bella_2/2024-1/",
+                "Patients/Bella_2/2024-1/scan_0001.jpg", "Patients/Bella_2/empty.jpg", "Unassigned/",
+                "Unassigned/my_clip_1.mp4\tmy clip 1.mp4"}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/2024-1/scan_0001.jpg"))), a);
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Bella_2/empty.jpg"))), b);
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/my_clip_1.mp4"))), c);
@@ -297,7 +325,11 @@ private Q_SLOTS:
             },
             Qt::DirectConnection);
         worker->startTransferring();
-        QCOMPARE(stickFiles(), (QStringList{QStringLiteral("Unassigned/f0.jpg"), QStringLiteral("Unassigned/f1.jpg")}));
+        QCOMPARE(stickFiles(),
+            (QStringList{QStringLiteral("Unassigned/f0.jpg"), QStringLiteral("Unassigned/f1.jpg"),
+                QStringLiteral("quendal-names.txt")}));
+        // The record lists the names the run made, not the one it never did.
+        QCOMPARE(recordLines(), (QStringList{"Unassigned/", "Unassigned/f0.jpg", "Unassigned/f1.jpg"}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/f1.jpg"))), readFile(m_env->hostPath(files.at(1))));
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(recorder.tail(3),
@@ -422,7 +454,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source"); // device path
         QTest::addColumn<QString>("landsAt"); // on the chosen stick; empty: refused
         QTest::newRow("second stick") << "/media/sdb1/Patients/Max/a.jpg"
-                                      << "Patients/Max/a.jpg";
+                                      << "Patients/Max/a.jpg quendal-names.txt";
         QTest::newRow("second stick with blanks") << "/media/My Stick/Rex 1/b c.jpg"
                                                   << "Rex_1/b_c.jpg quendal-names.txt";
         QTest::newRow("neither storage nor stick") << "/home/root/other/c.jpg"
@@ -447,7 +479,7 @@ private Q_SLOTS:
             QCOMPARE(stickFiles(), QStringList());
             QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         } else {
-            // With the names record where a name is not the unit's own.
+            // With the names record.
             QCOMPARE(stickFiles(), landsAt.split(QLatin1Char(' ')));
             QCOMPARE(readFile(stickHost(landsAt.section(QLatin1Char(' '), 0, 0))), bytes);
             QVERIFY(recorder.hasSuccess());
@@ -501,8 +533,6 @@ private Q_SLOTS:
         QFETCH(bool, pulled);
         QFETCH(bool, remounted);
         QFETCH(QString, failing);
-        s_failing = failing;
-        FileFaults::setHook(&noteFlush);
         std::unique_ptr<QTemporaryDir> other;
         if (remounted) {
             other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_transferfiles_XXXXXX"));
@@ -510,7 +540,10 @@ private Q_SLOTS:
                 QSKIP("no folder on another file system (/dev/shm)");
         }
         const QByteArray older = noise(4000, 60);
-        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Max/scan_1.jpg")), older));
+        QVERIFY(exportRun({stored(QStringLiteral("Patients/Max/scan_1.jpg"), older)}));
+        const QByteArray record = readFile(stickHost(QStringLiteral("quendal-names.txt")));
+        s_failing = failing;
+        FileFaults::setHook(&noteFlush);
         const QStringList files = storedSeries(QStringLiteral("Patients/Max/scan_%1.jpg"), 3, 100000, 61);
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
@@ -544,9 +577,13 @@ private Q_SLOTS:
         }
         // The older file as it was, no other final name; the temporaries
         // are removed from a stick still there (a pulled one keeps them).
+        // A stick still there has its record as it was; a pulled one the
+        // record the run put first, which explains every name on it.
         const QStringList names = pulled ? finalNames() : stickFiles();
-        QCOMPARE(names, QStringList{QStringLiteral("Patients/Max/scan_1.jpg")});
+        QCOMPARE(names, (QStringList{QStringLiteral("Patients/Max/scan_1.jpg"), QStringLiteral("quendal-names.txt")}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Max/scan_1.jpg"))), older);
+        if (!pulled)
+            QCOMPARE(readFile(stickHost(QStringLiteral("quendal-names.txt"))), record);
     }
 
     // The stick's file system flushed once after every copy and before any
@@ -590,33 +627,39 @@ private Q_SLOTS:
         const QList<FlushRecorder::Flush> flushes = calls->flushes();
         calls.reset();
         s_finalNames.clear();
-        const QString stick = QFileInfo(stickHost()).canonicalFilePath() + QLatin1Char('/');
+        const QString stick = QFileInfo(stickHost()).canonicalFilePath();
         QStringList mediumFlushes;
         for (const FlushRecorder::Flush &flush : flushes) {
+            const bool onTheStick = flush.path == stick || flush.path.startsWith(stick + QLatin1Char('/'));
             if (flush.medium)
                 mediumFlushes << QStringLiteral("%1, %2 final names")
-                                     .arg(flush.path.startsWith(stick) ? QStringLiteral("the stick") : flush.path,
+                                     .arg(onTheStick ? QStringLiteral("the stick") : flush.path,
                                          QString::fromLatin1(flush.seen));
         }
-        // Where the seam fails the names' flush, the system is never asked.
+        // The names record first, its data and its name each flushed before
+        // any copy; where the seam fails the names' flush, the system is
+        // never asked.
+        const QStringList record{"the stick, 0 final names", "the stick, 0 final names"};
         QCOMPARE(mediumFlushes,
-            failing.isEmpty() ? (QStringList{"the stick, 0 final names", "the stick, 3 final names"})
-                              : QStringList{"the stick, 0 final names"});
+            record
+                + (failing.isEmpty() ? (QStringList{"the stick, 0 final names", "the stick, 3 final names"})
+                                     : QStringList{"the stick, 0 final names"}));
 
-        QCOMPARE(s_flushes.value(0), QStringLiteral("file system, 0 final names"));
-        QCOMPARE(s_flushes.value(1), QStringLiteral("file system, 3 final names"));
+        QCOMPARE(s_flushes.mid(0, 2), (QStringList{"file system, 0 final names", "file system, 0 final names"}));
+        QCOMPARE(s_flushes.value(2), QStringLiteral("file system, 0 final names"));
+        QCOMPARE(s_flushes.value(3), QStringLiteral("file system, 3 final names"));
         if (failing.isEmpty()) {
-            QCOMPARE(s_flushes.size(), 3);
+            QCOMPARE(s_flushes.size(), 5);
             QCOMPARE(s_flushes.last(), QStringLiteral("success"));
             QCOMPARE(recorder.tail(3),
                 (QStringList{QStringLiteral("status 0"), QStringLiteral("cancel"), QStringLiteral("finished")}));
         } else {
-            QCOMPARE(s_flushes.size(), 2);
+            QCOMPARE(s_flushes.size(), 4);
             QVERIFY(!recorder.hasSuccess());
             QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         }
         // Complete files under their names either way, no temporary.
-        QCOMPARE(stickFiles(), relative);
+        QCOMPARE(stickFiles(), relative + QStringList{QStringLiteral("quendal-names.txt")});
         for (int i = 0; i < relative.size(); ++i)
             QCOMPARE(readFile(stickHost(relative.at(i))), readFile(m_env->hostPath(files.at(i))));
     }
@@ -650,8 +693,7 @@ private Q_SLOTS:
             QCOMPARE(
                 readFile(stickHost(QStringLiteral("Unassigned/a_b~3.jpg"))), readFile(m_env->hostPath(files.at(1))));
             QCOMPARE(recordLines(),
-                (QStringList{QStringLiteral("Unassigned/a_b~2.jpg\tUnassigned/a b.jpg"),
-                    QStringLiteral("Unassigned/a_b~3.jpg\tUnassigned/a_b.jpg")}));
+                (QStringList{"Unassigned/", "Unassigned/a_b~2.jpg\ta b.jpg", "Unassigned/a_b~3.jpg\ta_b.jpg"}));
         }
 
         ExportUSB usb{MountedFolder(stickHost())};
@@ -712,62 +754,75 @@ private Q_SLOTS:
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         const QString pcs = taken.endsWith(QLatin1String(".jpg")) ? taken : taken + QStringLiteral("/S1/pc.jpg");
-        QCOMPARE(finalNames(), QStringList{pcs});
+        QCOMPARE(finalNames(), (QStringList{pcs, QStringLiteral("quendal-names.txt")}));
         QCOMPARE(readFile(stickHost(pcs)), QByteArray("a PC's"));
+        // The record explains the folders the run made, never the PC's.
+        const QStringList lines = recordLines();
+        QVERIFY2(!lines.contains(taken) && !lines.contains(taken + QLatin1Char('/')) && !lines.contains(pcs),
+            qPrintable(lines.join(QLatin1Char(' '))));
     }
 
     // The stick's names record lost or damaged as a PC or a pull leaves it,
     // on a unit that holds the patients "Rex." and "Rex_": the stick's
     // "Rex_" holds Rex.'s image, and nothing whole says so. Rex_'s image
     // never goes into that folder, nor over Rex.'s image there (it takes a
-    // name of its own, or the run is refused where it cannot record one);
-    // Rex. exported again never goes into Rex_'s folder.
+    // name of its own, or the run is refused where it cannot record one),
+    // whatever exports of other patients come between (each leaves a whole
+    // record, in which the name stays in doubt); Rex. exported again never
+    // goes into Rex_'s folder.
     void aLostOrDamagedRecordNeverMixesTwoPatients_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::addColumn<bool>("refused"); // the runs that need a new name cannot record it
-        QTest::newRow("deleted") << "deleted" << false;
-        QTest::newRow("emptied") << "emptied" << false;
-        QTest::newRow("a folder in its place") << "folder" << true;
-        QTest::newRow("over 4 MiB") << "large" << false;
-        QTest::newRow("saved again as UTF-16") << "utf-16" << false;
-        QTest::newRow("a line in another case") << "case" << false;
+        QTest::addColumn<QStringList>("between"); // exported after the damage, before Rex_
+        QTest::addColumn<bool>("refused"); // the runs cannot record their names
+        QTest::newRow("deleted") << "deleted" << QStringList() << false;
+        QTest::newRow("emptied") << "emptied" << QStringList() << false;
+        QTest::newRow("a folder in its place") << "folder" << QStringList() << true;
+        QTest::newRow("larger than a record") << "large" << QStringList() << false;
+        QTest::newRow("saved again as UTF-16") << "utf-16" << QStringList() << false;
+        QTest::newRow("a line in another case") << "case" << QStringList() << false;
+        QTest::newRow("deleted, another patient between")
+            << "deleted" << QStringList{"Patients/Tom./S1/t.jpg"} << false;
+        QTest::newRow("emptied, look-alike patients between")
+            << "emptied" << QStringList{"Patients/MAX/S1/m.jpg", "Patients/Max/S1/m.jpg"} << false;
+        QTest::newRow("saved again as UTF-16, another patient between")
+            << "utf-16" << QStringList{"Unassigned/u.jpg"} << false;
     }
     void aLostOrDamagedRecordNeverMixesTwoPatients()
     {
         QFETCH(QString, form);
+        QFETCH(QStringList, between);
         QFETCH(bool, refused);
         const QByteArray rexDot = noise(4000, 110);
         const QByteArray rexUnder = noise(5000, 111);
         const QString a = stored(QStringLiteral("Patients/Rex./S1/a.jpg"), rexDot);
         const QString b = stored(QStringLiteral("Patients/Rex_/S1/a.jpg"), rexUnder);
-        const auto run = [&](const QString &file) {
-            std::unique_ptr<TransferFiles> worker(usbWorker({file}));
-            Recorder recorder(worker.get());
-            worker->startTransferring();
-            return recorder.hasSuccess();
-        };
-        QVERIFY(run(a));
+        QVERIFY(exportRun({a}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexDot);
         const QString record = stickHost(QStringLiteral("quendal-names.txt"));
         const QByteArray text = readFile(record);
-        QVERIFY(text.contains("Patients/Rex_\tPatients/Rex.\n"));
+        QVERIFY(text.contains("\nPatients/Rex_/\tRex.\n"));
         QVERIFY(QFile::remove(record));
         if (form == QLatin1String("emptied")) {
             QVERIFY(writeFile(record, QByteArray()));
         } else if (form == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(record));
         } else if (form == QLatin1String("large")) {
-            QVERIFY(writeFile(record, text + "# " + QByteArray(4 << 20, 'x') + "\n"));
+            QVERIFY(writeFile(record, text + "# " + QByteArray(StickNameRecord::kLargest, 'x') + "\n"));
         } else if (form == QLatin1String("utf-16")) {
             const QString decoded = QString::fromUtf8(text);
             QVERIFY(writeFile(record,
                 QByteArray("\xFF\xFE")
                     + QByteArray(reinterpret_cast<const char *>(decoded.utf16()), decoded.size() * 2)));
         } else if (form == QLatin1String("case")) {
-            QVERIFY(writeFile(record, QByteArray(text).replace("Patients/Rex_\t", "Patients/REX_\t")));
+            QVERIFY(writeFile(record, QByteArray(text).replace("\nPatients/Rex_/\t", "\nPatients/REX_/\t")));
         }
-        QCOMPARE(run(b), !refused);
+        QMap<QString, QByteArray> others;
+        for (const QString &other : between) {
+            others.insert(other, noise(3000 + int(others.size()), 113 + quint32(others.size())));
+            QCOMPARE(exportRun({stored(other, others.value(other))}), !refused);
+        }
+        QCOMPARE(exportRun({b}), !refused);
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexDot);
         if (!refused)
             QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
@@ -776,49 +831,47 @@ private Q_SLOTS:
         // Rex. again, newer: wherever it goes, never into Rex_'s folder.
         const QByteArray newer = noise(4100, 112);
         QVERIFY(writeFile(m_env->hostPath(a), newer));
-        QCOMPARE(run(a), !refused);
+        QCOMPARE(exportRun({a}), !refused);
         if (!refused)
             QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
         for (const QString &name : finalNames()) {
             const QByteArray held = readFile(stickHost(name));
             QVERIFY2(name == QLatin1String("quendal-names.txt") || held == rexDot || held == newer
-                    || (held == rexUnder && name == QLatin1String("Patients/Rex_~2/S1/a.jpg")),
+                    || (held == rexUnder && name == QLatin1String("Patients/Rex_~2/S1/a.jpg"))
+                    || (!name.startsWith(QLatin1String("Patients/Rex")) && others.values().contains(held)),
                 qPrintable(name));
         }
     }
 
     // Lines of a names record no export could have written (a PC's own, or
-    // stale after a PC's changes): each gives the unit's entry a name the
-    // rule never gives it. None is taken: the PC's files keep their bytes
-    // and the unit's file goes where it would without the line.
+    // stale after a PC's changes), in a record that is whole all the same:
+    // each gives the unit's entry a name the rule never gives it. None is
+    // taken: the PC's files keep their bytes and the unit's file goes where
+    // it would without the line.
     void aLineNoRunCouldHaveWrittenNeverPutsAFileOverAnother_data()
     {
         QTest::addColumn<QString>("pcFile"); // on the stick
-        QTest::addColumn<QString>("line"); // of the record: stick path, tab, unit path
+        QTest::addColumn<QStringList>("lines"); // of the record: stick path ("/" for a folder), tab, unit name
         QTest::addColumn<QString>("exported"); // the unit's file
-        QTest::newRow("a PC's report for the unit's image") << "Patients/Max/S1/report.jpg"
-                                                            << "Patients/Max/S1/report.jpg\tPatients/Max/S1/a.jpg"
-                                                            << "Patients/Max/S1/a.jpg";
-        QTest::newRow("a PC's photos for the unit's patients") << "Photos/Rex/S1/a.jpg"
-                                                               << "Photos\tPatients"
-                                                               << "Patients/Rex/S1/a.jpg";
-        QTest::newRow("Bella's folder for Rex") << "Patients/Bella/S1/a.jpg"
-                                                << "Patients/Bella\tPatients/Rex"
-                                                << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("a PC's report for the unit's image")
+            << "Patients/Max/S1/report.jpg"
+            << QStringList{"Patients/", "Patients/Max/", "Patients/Max/S1/", "Patients/Max/S1/report.jpg\ta.jpg"}
+            << "Patients/Max/S1/a.jpg";
+        QTest::newRow("a PC's photos for the unit's patients")
+            << "Photos/Rex/S1/a.jpg" << QStringList{"Photos/\tPatients"} << "Patients/Rex/S1/a.jpg";
+        QTest::newRow("Bella's folder for Rex")
+            << "Patients/Bella/S1/a.jpg" << QStringList{"Patients/", "Patients/Bella/\tRex"} << "Patients/Rex/S1/a.jpg";
     }
     void aLineNoRunCouldHaveWrittenNeverPutsAFileOverAnother()
     {
         QFETCH(QString, pcFile);
-        QFETCH(QString, line);
+        QFETCH(QStringList, lines);
         QFETCH(QString, exported);
         const QByteArray pcs = noise(3000, 120);
         QVERIFY(writeFile(stickHost(pcFile), pcs));
-        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), "# edited on a PC\n" + line.toUtf8() + "\n"));
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), recordOf(lines)));
         const QByteArray bytes = noise(6000, 121);
-        std::unique_ptr<TransferFiles> worker(usbWorker({stored(exported, bytes)}));
-        Recorder recorder(worker.get());
-        worker->startTransferring();
-        QVERIFY(recorder.hasSuccess());
+        QVERIFY(exportRun({stored(exported, bytes)}));
         QCOMPARE(readFile(stickHost(pcFile)), pcs);
         QCOMPARE(readFile(stickHost(exported)), bytes);
     }
@@ -826,25 +879,96 @@ private Q_SLOTS:
     // A file browsed on another stick stands for the entry of the unit that
     // that stick's names record gives it: Rex.'s image, under "Rex_" there,
     // never lands in the "Rex_" of patient Rex_ on the stick the run writes
-    // to, nor over its image.
+    // to, nor over its image; it lands where Rex.'s own export goes.
     void aFileFromAStickStandsForWhatThatSticksRecordSays()
     {
         const QByteArray rexDot = noise(4000, 130);
         const QByteArray rexUnder = noise(5000, 131);
         const QString source = QStringLiteral("/media/sdb1/Patients/Rex_/S1/a.jpg");
         QVERIFY(writeFile(m_env->hostPath(source), rexDot));
-        StickNameRecord other;
-        other.set(QStringLiteral("Patients/Rex_"), QStringLiteral("Patients/Rex."));
-        QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), other.text()));
-        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg")), rexUnder));
-        std::unique_ptr<TransferFiles> worker(usbWorker({source}));
-        Recorder recorder(worker.get());
-        worker->startTransferring();
-        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
-        QVERIFY(recorder.hasSuccess());
+        QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")),
+            recordOf({"Patients/", "Patients/Rex_/\tRex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg"})));
+        QVERIFY(exportRun({stored(QStringLiteral("Patients/Rex_/S1/a.jpg"), rexUnder)}));
+        QVERIFY(exportRun({source}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexUnder);
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexDot);
-        QCOMPARE(recordLines(), QStringList{QStringLiteral("Patients/Rex_~2\tPatients/Rex.")});
+        QVERIFY(recordLines().contains(QStringLiteral("Patients/Rex_~2/\tRex.")));
+        // Rex.'s own export finds that copy again.
+        const QByteArray newer = noise(4100, 132);
+        QVERIFY(exportRun({stored(QStringLiteral("Patients/Rex./S1/a.jpg"), newer)}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), newer);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexUnder);
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+    }
+
+    // Where the other stick cannot say whose a file is (no record, one
+    // that is not whole, a line there that no run could have written: the
+    // stick's "Bella" given to Rex.), nobody can: the file lands under a
+    // name of its own that no entry of the unit ever takes, and nothing of
+    // the unit's goes into that name afterwards.
+    void aFileNoRecordExplainsIsNobodys_data()
+    {
+        QTest::addColumn<QString>("source"); // on the other stick
+        QTest::addColumn<QStringList>("lines"); // its record; none without lines
+        QTest::addColumn<QString>("unit"); // the unit's patient exported afterwards, whose name it has there
+        QTest::newRow("no record") << "Patients/Rex_/S1/a.jpg" << QStringList() << "Patients/Rex_/S1/a.jpg";
+        QTest::newRow("a line no run could have written")
+            << "Patients/Bella/S1/a.jpg"
+            << QStringList{"Patients/", "Patients/Bella/\tRex.", "Patients/Bella/S1/", "Patients/Bella/S1/a.jpg"}
+            << "Patients/Bella/S1/a.jpg";
+    }
+    void aFileNoRecordExplainsIsNobodys()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, unit);
+        const QByteArray theirs = noise(4000, 133);
+        const QByteArray ours = noise(5000, 134);
+        const QString other = QStringLiteral("/media/sdb1/") + source;
+        QVERIFY(writeFile(m_env->hostPath(other), theirs));
+        if (!lines.isEmpty())
+            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), recordOf(lines)));
+        // Rex.'s own folder on the stick, where a line taken on its word
+        // would put the file.
+        QVERIFY(exportRun({stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(3000, 135))}));
+        QVERIFY(exportRun({other}));
+        QVERIFY(exportRun({stored(unit, ours)}));
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QStringList holding; // the folders each copy lies in
+        for (const QString &name : finalNames()) {
+            const QByteArray held = readFile(stickHost(name));
+            if (held == theirs || held == ours)
+                holding << (held == theirs ? QStringLiteral("theirs ") : QStringLiteral("ours "))
+                        + QFileInfo(name).path();
+        }
+        QCOMPARE(holding.size(), 2);
+        QVERIFY2(holding.at(0).section(QLatin1Char(' '), 1) != holding.at(1).section(QLatin1Char(' '), 1),
+            qPrintable(holding.join(QLatin1String(", "))));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), noise(3000, 135));
+    }
+
+    // The backup's folder on a stick is the backup's alone: a file browsed
+    // in another stick's backup stands for what that backup's record says,
+    // and lands beside the exports, never in the backup of the stick the
+    // run writes to, which keeps every file as it was.
+    void aFileOfABackupNeverGoesIntoABackup()
+    {
+        const QByteArray rexDot = noise(4000, 136);
+        const QString source = QStringLiteral("/media/sdb1/quendal.backup/mmc/Patients/Rex_/a.jpg");
+        QVERIFY(writeFile(m_env->hostPath(source), rexDot));
+        QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal.backup/quendal-names.txt")),
+            recordOf({"mmc/", "mmc/Patients/", "mmc/Patients/Rex_/\tRex.", "mmc/Patients/Rex_/a.jpg"})));
+        // The stick's own backup, with a patient of that name.
+        const QByteArray backedUp = noise(4500, 137);
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal.backup/mmc/Patients/Rex_/a.jpg")), backedUp));
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal.backup/quendal-names.txt")),
+            recordOf({"mmc/", "mmc/Patients/", "mmc/Patients/Rex_/", "mmc/Patients/Rex_/a.jpg"})));
+        const QStringList backup = folderSnapshot(stickHost(QStringLiteral("quendal.backup")));
+        QVERIFY(exportRun({source}));
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QCOMPARE(folderSnapshot(stickHost(QStringLiteral("quendal.backup"))), backup);
+        QCOMPARE(readFile(stickHost(QStringLiteral("mmc/Patients/Rex_/a.jpg"))), rexDot);
+        QVERIFY(recordLines().contains(QStringLiteral("mmc/Patients/Rex_/\tRex.")));
     }
 
     // Files browsed on the very stick the run writes to: nothing is copied
@@ -880,7 +1004,7 @@ private Q_SLOTS:
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(
             finalNames(), (QStringList{QStringLiteral("Unassigned/a_b.jpg"), QStringLiteral("quendal-names.txt")}));
-        QCOMPARE(recordLines(), QStringList{QStringLiteral("Unassigned/a_b.jpg\tUnassigned/a b.jpg")});
+        QCOMPARE(recordLines(), (QStringList{"Unassigned/", "Unassigned/a_b.jpg\ta b.jpg"}));
         QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a_b.jpg"))), readFile(m_env->hostPath(files.at(0))));
     }
 
@@ -917,8 +1041,8 @@ private Q_SLOTS:
         QVERIFY2(
             flushed > record && folder > flushed && renamed > flushed, qPrintable(s_steps.join(QStringLiteral(", "))));
         QCOMPARE(recordLines(),
-            (QStringList{QStringLiteral("Patients/Rex_\tPatients/Rex."),
-                QStringLiteral("Unassigned/c_d.jpg\tUnassigned/c d.jpg")}));
+            (QStringList{"Patients/", "Patients/Rex_/\tRex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg",
+                "Unassigned/", "Unassigned/c_d.jpg\tc d.jpg"}));
     }
 
     // A run that fails once its copies are on the stick removes their
@@ -950,7 +1074,8 @@ private Q_SLOTS:
         QVERIFY(flushes.last().medium);
         QCOMPARE(flushes.last().seen, QByteArray("0 temporaries"));
         QCOMPARE(finalNames(),
-            (QStringList{QStringLiteral("Patients/Max/scan_0.jpg"), QStringLiteral("Patients/Max/scan_1.jpg")}));
+            (QStringList{QStringLiteral("Patients/Max/scan_0.jpg"), QStringLiteral("Patients/Max/scan_1.jpg"),
+                QStringLiteral("quendal-names.txt")}));
     }
 
     // A copy over an older file of the same name replaces it whole.
@@ -983,9 +1108,8 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("Patients/Bella_2/clip_0001.dcm"),
                 QStringLiteral("Patients/Bella_2/scan_0001.dcm"), QStringLiteral("quendal-names.txt")}));
         QCOMPARE(recordLines(),
-            (QStringList{QStringLiteral("Patients/Bella_2\tPatients/Bella 2"),
-                QStringLiteral("Patients/Bella_2/clip_0001.dcm\tPatients/Bella 2/clip_0001.mp4"),
-                QStringLiteral("Patients/Bella_2/scan_0001.dcm\tPatients/Bella 2/scan_0001.jpg")}));
+            (QStringList{"Patients/", "Patients/Bella_2/\tBella 2", "Patients/Bella_2/clip_0001.dcm\tclip_0001.mp4",
+                "Patients/Bella_2/scan_0001.dcm\tscan_0001.jpg"}));
         QVERIFY(recorder.events.contains(
             QStringLiteral("progress 57 Converting video to DICOM clip_0001.mp4 (2 of 2)...")));
         QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 2 file(s) to USB."));
@@ -1113,7 +1237,9 @@ private Q_SLOTS:
         worker->startTransferring();
         QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!recorder.hasSuccess());
-        QVERIFY2(finalNames().isEmpty(), qPrintable(finalNames().join(QLatin1Char(' '))));
+        // No file of it: the record lists the folder the run made for it.
+        QCOMPARE(finalNames(), QStringList{QStringLiteral("quendal-names.txt")});
+        QCOMPARE(recordLines(), QStringList{QStringLiteral("Unassigned/")});
     }
 
     // A DICOM file over an older one of the same name on the stick: the
@@ -1136,8 +1262,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(final, older));
         // An earlier export's DICOM file of this image, as its names record
         // says.
-        const QByteArray record = "Unassigned/scan_0001.dcm\tUnassigned/scan_0001.jpg\n";
-        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), record));
+        const QStringList record{"Unassigned/", "Unassigned/scan_0001.dcm\tscan_0001.jpg"};
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), recordOf(record)));
         // The builder notes what the final name holds when it has written
         // its output.
         const QString seen = m_env->hostPath(QStringLiteral("/tmp/seen.dcm"));
@@ -1156,7 +1282,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(seen), older);
         QCOMPARE(stickFiles(),
             (QStringList{QStringLiteral("Unassigned/scan_0001.dcm"), QStringLiteral("quendal-names.txt")}));
-        QCOMPARE(recordLines(), QStringList{QString::fromUtf8(record).trimmed()});
+        QCOMPARE(recordLines(), record);
         if (builds) {
             QVERIFY(recorder.hasSuccess());
             QCOMPARE(readFile(final).mid(128, 4), QByteArray("DICM"));

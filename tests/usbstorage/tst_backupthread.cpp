@@ -32,8 +32,9 @@ constexpr int kRunGuardMs = 120000;
 const QString kFileError = QStringLiteral("A file system error occurred during the copy. Please try again.");
 const QString kFull = QStringLiteral("Backup/Restore files failed. Destination device ran out of space.");
 const QString kWriteFailed = QStringLiteral("Backup/Restore files failed. Writing to the destination device failed.");
-const QString kReadOnly = QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only "
-                                         "or damaged. Check it on a PC.");
+const QString kReadOnly =
+    QStringLiteral("Backup/Restore files failed. The USB stick cannot be written: it is read-only "
+                   "or damaged. Check it on a PC.");
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -48,12 +49,16 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Every file below folder with its content, relative and sorted.
+// Every file below folder with its content, relative and sorted; a backup's
+// names record at its top left out (theBackupRecordsItsNames reads it).
 QStringList tree(const QString &folder)
 {
     QStringList entries;
-    for (const QString &file : entriesBelow(folder, QDir::Files | QDir::Hidden))
+    for (const QString &file : entriesBelow(folder, QDir::Files | QDir::Hidden)) {
+        if (file == QLatin1String("quendal-names.txt"))
+            continue;
         entries << file + QLatin1Char('=') + QString::fromLatin1(readFile(folder + QLatin1Char('/') + file));
+    }
     entries.sort();
     return entries;
 }
@@ -91,8 +96,8 @@ class Stick
 public:
     Stick()
     {
-        m_root.writeFile(QStringLiteral("/proc/self/mounts"),
-            "/dev/root / ext4 rw 0 0\n/dev/sda1 /media/sda1 vfat rw 0 0\n");
+        m_root.writeFile(
+            QStringLiteral("/proc/self/mounts"), "/dev/root / ext4 rw 0 0\n/dev/sda1 /media/sda1 vfat rw 0 0\n");
         QDir().mkpath(path());
     }
     QString path() const { return m_root.file(QStringLiteral("/media/sda1")); }
@@ -188,8 +193,8 @@ private Q_SLOTS:
                     lastFullMs = clock.elapsed();
             },
             Qt::DirectConnection);
-        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"),
-            backup);
+        thread.setData(
+            dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"), backup);
         clock.start();
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
@@ -220,9 +225,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         static int s_error = 0;
         s_error = error;
-        FileFaults::setHook([](FileFaults::Step step, int, const char *) {
-            return step == FileFaults::Step::Write ? s_error : 0;
-        });
+        FileFaults::setHook(
+            [](FileFaults::Step step, int, const char *) { return step == FileFaults::Step::Write ? s_error : 0; });
         QTemporaryDir dir;
         Stick stick;
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
@@ -237,8 +241,8 @@ private Q_SLOTS:
         QString text;
         QVERIFY(!thread.exitSuccessful(text));
         QCOMPARE(text, message);
-        QVERIFY2(logged.contains(QByteArray("Failed to write data : 0 vs 1 : ") + std::strerror(error)),
-            logged.constData());
+        QVERIFY2(
+            logged.contains(QByteArray("Failed to write data : 0 vs 1 : ") + std::strerror(error)), logged.constData());
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b")));
         QVERIFY(!QFileInfo::exists(stick.path() + QStringLiteral("/b.incomplete")));
     }
@@ -320,10 +324,9 @@ private Q_SLOTS:
     }
 
     // Names FAT cannot hold, or holds as one, are told apart in the backup,
-    // and the backup says in its names record which of the unit's paths
-    // each stands for; a backup whose names are all the unit's own has no
-    // record.
-    void theBackupRecordsTheNamesItChanged()
+    // and the backup lists every name it wrote in its names record, with
+    // the unit's name where it differs.
+    void theBackupRecordsItsNames()
     {
         QTemporaryDir dir;
         Stick stick;
@@ -342,9 +345,10 @@ private Q_SLOTS:
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                       .filter(QRegularExpression(QStringLiteral("^[^#]")));
         QCOMPARE(lines,
-            (QStringList{"mmc/Patients/Max/b~2.jpg\tmmc/Patients/Max/b.jpg",
-                "mmc/Patients/Rex_\tmmc/Patients/Rex?", "mmc/Patients/Rex_~2\tmmc/Patients/Rex_",
-                "mmc/Patients/Rex~2\tmmc/Patients/Rex"}));
+            (QStringList{"mmc/", "mmc/Patients/", "mmc/Patients/Max/", "mmc/Patients/Max/B.jpg",
+                "mmc/Patients/Max/b~2.jpg\tb.jpg", "mmc/Patients/REX/", "mmc/Patients/REX/a.jpg",
+                "mmc/Patients/Rex_/\tRex?", "mmc/Patients/Rex_/a.jpg", "mmc/Patients/Rex_~2/\tRex_",
+                "mmc/Patients/Rex_~2/a.jpg", "mmc/Patients/Rex~2/\tRex", "mmc/Patients/Rex~2/a.jpg"}));
         // Each line's name holds the unit's file it names.
         QCOMPARE(readFile(backup + QStringLiteral("/mmc/Patients/Rex_/a.jpg")), QByteArray("mmc/Patients/Rex?/a.jpg"));
         QCOMPARE(readFile(backup + QStringLiteral("/mmc/Patients/Rex~2/a.jpg")), QByteArray("mmc/Patients/Rex/a.jpg"));
@@ -397,8 +401,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("a file") << "scan.jpg" << QByteArray("Failed to open output file scan.jpg during backup/restore "
-                                                          "operations. The target's file system refuses this name");
+        QTest::newRow("a file") << "scan.jpg"
+                                << QByteArray("Failed to open output file scan.jpg during backup/restore "
+                                              "operations. The target's file system refuses this name");
         QTest::newRow("a folder") << "Rex"
                                   << QByteArray("/source/mmc/Patients/Rex/scan.jpg during backup/restore operations. "
                                                 "The target's file system refuses this name");
@@ -483,8 +488,7 @@ private Q_SLOTS:
         QVERIFY(QDir(stick.path()).removeRecursively());
         QVERIFY(writeFile(dir.path() + QStringLiteral("/source/a"), "a"));
         BackupRestoreThread thread;
-        thread.setData(
-            dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"), true);
+        thread.setData(dir.path() + QStringLiteral("/source"), stick.path() + QStringLiteral("/quendal.backup/"), true);
         thread.start();
         QVERIFY(thread.wait(kRunGuardMs));
         QCOMPARE(thread.errorCode(), int(BackupRestoreThread::FileError));
@@ -503,9 +507,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept"); // the message's last line
         const QStringList oldOne{"mtd/previous.txt=previous", "mtd/z.txt=z"};
         const QStringList newOne{"mmc/x=x", "mtd/settings/user.cfg=new"};
-        QTest::newRow("exchanging the two")
-            << true << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
-            << "The previous backup was kept.";
+        QTest::newRow("exchanging the two") << true << QStringList{"quendal.backup.incomplete"} << oldOne
+                                            << QStringList() << QStringList() << "The previous backup was kept.";
         QTest::newRow("setting the previous one aside")
             << false << QStringList{"quendal.backup"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
@@ -513,8 +516,8 @@ private Q_SLOTS:
             << false << QStringList{"quendal.backup.incomplete"} << oldOne << QStringList() << QStringList()
             << "The previous backup was kept.";
         QTest::newRow("putting the new one in place and the previous one back")
-            << false << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"}
-            << QStringList() << oldOne << newOne
+            << false << QStringList{"quendal.backup.incomplete", "quendal.backup.previous"} << QStringList() << oldOne
+            << newOne
             << "The new backup is in \"quendal.backup.incomplete\", the previous one in \"quendal.backup.previous\".";
     }
     void failedSwapKeepsACompleteBackup()

@@ -10,7 +10,6 @@
 
 #include "BackupRestoreDialog.h"
 #include "BackupRestoreThread.h"
-#include "FileFaults.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "Cfg_Settings.h"
@@ -18,6 +17,7 @@
 #include "DeviceRoot.h"
 #include "EnumField.h"
 #include "ExportFilesDialog.h"
+#include "FileFaults.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "PartitionSim.h"
@@ -78,8 +78,8 @@ QByteArray readHostFile(const QString &path)
 QStringList tree(const QString &folder)
 {
     QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -241,7 +241,8 @@ class TestUsbStorage : public QObject
         auto *dialog = new BackupRestoreDialog(true);
         QSignalSpy finished(dialog, &BackupRestoreDialog::finished);
         bool success = false;
-        connect(dialog, &BackupRestoreDialog::finished, this, [&success, dialog] { success = dialog->backupSucceeded(); });
+        connect(
+            dialog, &BackupRestoreDialog::finished, this, [&success, dialog] { success = dialog->backupSucceeded(); });
         if (!dialog->Install(-1, true))
             return false;
         drainDeletes();
@@ -330,8 +331,9 @@ private Q_SLOTS:
         UsbDialog *dialog = openUsbDialog();
         QVERIFY(pressRow(dialog, QStringLiteral("Restore from USB")));
         QCOMPARE(messageTexts(kError),
-            QStringList{QStringLiteral("Restore is only availabe from Maintenance mode.\n\n"
-                                       "Please reboot into maintenance mode and select 'Restore' to restore from USB.")});
+            QStringList{
+                QStringLiteral("Restore is only availabe from Maintenance mode.\n\n"
+                               "Please reboot into maintenance mode and select 'Restore' to restore from USB.")});
         QVERIFY(!bar()->AlreadyThere<BackupRestoreDialog>());
         QVERIFY(m_partitions->mountCalls().isEmpty());
     }
@@ -342,9 +344,9 @@ private Q_SLOTS:
         const QString outside = host(QStringLiteral("/home/root/outside"));
         QDir(outside).removeRecursively();
         QVERIFY(writeHostFile(outside + QStringLiteral("/keep.txt"), "k"));
-        for (const char *file : {"Patients/Bella/1/a.jpg", "Patients/Bella/.b", "Patients/Max Power/c.avi",
-                 "Unassigned/2/u.jpg", "Unassigned/.u", "root.txt", "Other/deep/o.jpg", "lost+found/#1", ".hidden/h",
-                 ".hiddenfile"})
+        for (const char *file :
+            {"Patients/Bella/1/a.jpg", "Patients/Bella/.b", "Patients/Max Power/c.avi", "Unassigned/2/u.jpg",
+                "Unassigned/.u", "root.txt", "Other/deep/o.jpg", "lost+found/#1", ".hidden/h", ".hiddenfile"})
             QVERIFY(writeHostFile(root + QLatin1Char('/') + QLatin1String(file), "x"));
         QVERIFY(QFile::link(outside, root + QStringLiteral("/outsideLink")));
         QVERIFY(QFile::link(outside, root + QStringLiteral("/Patients/Rex")));
@@ -355,8 +357,9 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(kSure), QStringList{QStringLiteral("Really clear *all* internal storage?")});
         QVERIFY(answer(kSure, QStringLiteral("Yes")));
 
-        QCOMPARE(tree(root), (QStringList{".hidden/", ".hidden/h", ".hiddenfile", "Patients/", "Unassigned/",
-                                 "Unassigned/.u", "lost+found/", "lost+found/#1"}));
+        QCOMPARE(tree(root),
+            (QStringList{".hidden/", ".hidden/h", ".hiddenfile", "Patients/", "Unassigned/", "Unassigned/.u",
+                "lost+found/", "lost+found/#1"}));
         // Links were removed, not followed.
         QCOMPARE(tree(outside), QStringList{QStringLiteral("keep.txt")});
         QCOMPARE(messageTexts(kSuccess), QStringList{QStringLiteral("All internal files deleted")});
@@ -381,12 +384,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("patientDirectory");
         QTest::addColumn<QString>("cleared"); // the folder emptied, relative to the root; empty: none
         QTest::addColumn<QString>("message"); // the title of the one message shown
-        QTest::newRow("patient") << "Bella" << "Patients/Bella" << kSuccess;
-        QTest::newRow("blanks") << "Max Power" << "Patients/Max Power" << kSuccess;
-        QTest::newRow("shell text") << "Bella; touch x" << "Patients/Bella; touch x" << kSuccess;
-        QTest::newRow("climbing") << "../.." << "Patients/.._.." << kSuccess;
-        QTest::newRow("no patient") << "" << "Unassigned" << kSuccess;
-        QTest::newRow("link outside") << "Rex" << "" << kError;
+        QTest::newRow("patient") << "Bella"
+                                 << "Patients/Bella" << kSuccess;
+        QTest::newRow("blanks") << "Max Power"
+                                << "Patients/Max Power" << kSuccess;
+        QTest::newRow("shell text") << "Bella; touch x"
+                                    << "Patients/Bella; touch x" << kSuccess;
+        QTest::newRow("climbing") << "../.."
+                                  << "Patients/.._.." << kSuccess;
+        QTest::newRow("no patient") << ""
+                                    << "Unassigned" << kSuccess;
+        QTest::newRow("link outside") << "Rex"
+                                      << "" << kError;
     }
     void clearPatient()
     {
@@ -416,7 +425,8 @@ private Q_SLOTS:
         setPatient(name, patientDirectory);
         UsbDialog *dialog = openUsbDialog();
         QVERIFY(pressRow(dialog, QStringLiteral("Clear patient '%1'' internal memory").arg(name)));
-        QCOMPARE(messageTexts(kSure), QStringList{QStringLiteral("Really clear patient '%1'' internal storage?").arg(name)});
+        QCOMPARE(
+            messageTexts(kSure), QStringList{QStringLiteral("Really clear patient '%1'' internal storage?").arg(name)});
         QVERIFY(answer(kSure, QStringLiteral("Yes")));
 
         QCOMPARE(tree(root), expected);
@@ -424,12 +434,14 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(cwd + QStringLiteral("/x")));
         QVERIFY(!QFile::exists(root + QStringLiteral("/Patients/x")));
         if (message == kSuccess) {
-            QCOMPARE(messageTexts(kSuccess), QStringList{QStringLiteral("All internal files deleted for patient '%1'").arg(name)});
+            QCOMPARE(messageTexts(kSuccess),
+                QStringList{QStringLiteral("All internal files deleted for patient '%1'").arg(name)});
             QVERIFY(messageTexts(kError).isEmpty());
         } else {
             const QStringList errors = messageTexts(kError);
             QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors.constFirst().startsWith(QStringLiteral("ERROR! Failed to delete files from %1/Patients/Rex").arg(kRoot)),
+            QVERIFY2(errors.constFirst().startsWith(
+                         QStringLiteral("ERROR! Failed to delete files from %1/Patients/Rex").arg(kRoot)),
                 qPrintable(errors.constFirst()));
             QVERIFY(messageTexts(kSuccess).isEmpty());
         }
@@ -500,16 +512,19 @@ private Q_SLOTS:
 
         QCOMPARE(tree(backupFolder()),
             (QStringList{"mmc/", "mmc/veltrin_data/", "mmc/veltrin_data/.config/", "mmc/veltrin_data/.config/x",
-                "mmc/veltrin_data/Patients/", "mmc/veltrin_data/Patients/Bella/", "mmc/veltrin_data/Patients/Bella/scan.jpg",
-                "mmc/veltrin_data/empty.txt", "mtd/", "mtd/.hidden", "mtd/settings/", "mtd/settings/user.cfg"}));
+                "mmc/veltrin_data/Patients/", "mmc/veltrin_data/Patients/Bella/",
+                "mmc/veltrin_data/Patients/Bella/scan.jpg", "mmc/veltrin_data/empty.txt", "mtd/", "mtd/.hidden",
+                "mtd/settings/", "mtd/settings/user.cfg", "quendal-names.txt"}));
         QCOMPARE(readHostFile(backupFolder() + QStringLiteral("/mmc/veltrin_data/Patients/Bella/scan.jpg")),
             QByteArray(200000, 'j'));
         QCOMPARE(readHostFile(backupFolder() + QStringLiteral("/mtd/settings/user.cfg")), QByteArray("gain=40\n"));
         QVERIFY(!QFileInfo::exists(backupFolder() + QStringLiteral(".incomplete")));
 
         QCOMPARE(m_partitions->mountCalls().mid(mounts),
-            (QList<QStringList>{{"-t", "jffs2", "/dev/mtdblock7", "/tmp/backup/mtd"}, {"/dev/mmcblk0p1", "/tmp/backup/mmc"}}));
-        QCOMPARE(m_partitions->umountCalls().mid(umounts), (QList<QStringList>{{"/tmp/backup/mtd"}, {"/tmp/backup/mmc"}}));
+            (QList<QStringList>{
+                {"-t", "jffs2", "/dev/mtdblock7", "/tmp/backup/mtd"}, {"/dev/mmcblk0p1", "/tmp/backup/mmc"}}));
+        QCOMPARE(
+            m_partitions->umountCalls().mid(umounts), (QList<QStringList>{{"/tmp/backup/mtd"}, {"/tmp/backup/mmc"}}));
         QVERIFY(m_partitions->mounted().isEmpty());
         QVERIFY(!QFileInfo::exists(host(QStringLiteral("/tmp/backup"))));
 
@@ -678,8 +693,10 @@ private Q_SLOTS:
         drainDeletes();
         drainEvents();
         QVERIFY(messageTexts(kError).isEmpty());
-        QVERIFY(tree(host(expected + QStringLiteral("/quendal.backup"))).contains(QStringLiteral("mtd/settings/user.cfg")));
-        QCOMPARE(QDir(host(QStringLiteral("/media/sda1"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QVERIFY(
+            tree(host(expected + QStringLiteral("/quendal.backup"))).contains(QStringLiteral("mtd/settings/user.cfg")));
+        QCOMPARE(QDir(host(QStringLiteral("/media/sda1")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList());
     }
 
