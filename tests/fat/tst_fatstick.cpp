@@ -50,38 +50,22 @@ int cutAtStep(FileFaults::Step step, int, const char *)
     return 0;
 }
 
-// The unit path a stick path stands for by the record on the medium: each
-// level through its line, or under its own name.
-QString unitPathBy(const StickNameRecord &record, const QString &stickPath)
-{
-    QString stick;
-    QString unit;
-    for (const QString &part : stickPath.split(QLatin1Char('/'))) {
-        stick = stick.isEmpty() ? part : stick + QLatin1Char('/') + part;
-        const QString line = record.unitPathOf(stick);
-        unit = !line.isEmpty() ? line : unit.isEmpty() ? part : unit + QLatin1Char('/') + part;
-    }
-    return unit;
-}
-
 struct Outcome {
     QList<int> statuses;
     bool success = false;
 };
 
 // The names record a run leaves for the files it placed (the unit's path
-// and the stick's, below the record's folder): a line for each level whose
-// name on the stick is not the unit's own.
+// and the stick's, below the record's folder): a line for every level, with
+// the unit's name of it.
 StickNameRecord recordFor(const QMap<QString, QString> &stickToUnit)
 {
     StickNameRecord record;
     for (auto placed = stickToUnit.cbegin(); placed != stickToUnit.cend(); ++placed) {
         const QStringList stick = placed.key().split(QLatin1Char('/'));
         const QStringList unit = placed.value().split(QLatin1Char('/'));
-        for (qsizetype i = 0; i < stick.size() && i < unit.size(); ++i) {
-            if (stick.at(i) != unit.at(i))
-                record.set(stick.mid(0, i + 1).join(QLatin1Char('/')), unit.mid(0, i + 1).join(QLatin1Char('/')));
-        }
+        for (qsizetype i = 0; i < stick.size() && i < unit.size(); ++i)
+            record.set(stick.mid(0, i + 1).join(QLatin1Char('/')), unit.at(i), i + 1 < stick.size());
     }
     return record;
 }
@@ -90,7 +74,7 @@ QString describe(const StickNameRecord &record)
 {
     QStringList lines;
     for (const QString &path : record.stickPaths())
-        lines << path + QStringLiteral(" <- ") + record.unitPathOf(path);
+        lines << path + QStringLiteral(" <- ") + record.line(path)->unitName;
     return lines.join(QStringLiteral("; "));
 }
 } // namespace
@@ -125,11 +109,23 @@ private:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
-    Outcome exportRun(const QStringList &files, bool dicom = false)
+    // An export run; with stopAt, stopped as the GUI would while that file
+    // (counted from 0) is copied.
+    Outcome exportRun(const QStringList &files, bool dicom = false, int stopAt = -1)
     {
         TransferFiles worker(files, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
         worker.setUsbFolder(kStick);
         Outcome outcome;
+        int fileIndex = -1;
+        connect(
+            &worker, &TransferFiles::updateFileProgress, &worker,
+            [&](int percent) {
+                if (percent == 0)
+                    ++fileIndex;
+                else if (fileIndex == stopAt)
+                    worker.stopTransfer();
+            },
+            Qt::DirectConnection);
         connect(
             &worker, &TransferFiles::statusUpdate, &worker, [&](int code) { outcome.statuses << code; },
             Qt::DirectConnection);
@@ -384,6 +380,170 @@ private Q_SLOTS:
             QVERIFY2(medium.value(file.key()) == file.value(), qPrintable(file.key()));
     }
 
+    // The unit's comparison of names is the one of the stick as the unit
+    // mounts it: two names are one entry on the medium exactly when
+    // StickNames says so.
+    void theUnitComparesNamesAsTheStickDoes_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("case") << "Rex_"
+                              << "rex_";
+        QTest::newRow("case of an extension") << "a.JPG"
+                                              << "A.jpg";
+        QTest::newRow("a trailing dot") << "Tom."
+                                        << "tom";
+        QTest::newRow("accented capitals") << QStringLiteral("ZOÉ_") << QStringLiteral("Zoé_");
+        QTest::newRow("accented capitals of a file") << QStringLiteral("É.jpg") << QStringLiteral("é.jpg");
+        QTest::newRow("sharp s") << QStringLiteral("Süß") << QStringLiteral("SÜSS");
+        QTest::newRow("a dotted capital I") << QStringLiteral("İzmir") << QStringLiteral("izmir");
+        QTest::newRow("a blank and a line") << "Rex Max"
+                                            << "Rex_Max";
+    }
+    void theUnitComparesNamesAsTheStickDoes()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QString folder = stickHost() + QStringLiteral("/pair");
+        QVERIFY(QDir().mkpath(folder));
+        QFile a(folder + QLatin1Char('/') + first);
+        QVERIFY2(a.open(QIODevice::NewOnly), qPrintable(a.errorString()));
+        a.close();
+        QFile b(folder + QLatin1Char('/') + second);
+        const bool oneEntry = !b.open(QIODevice::NewOnly);
+        QCOMPARE(StickNames::same(first, second), oneEntry);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), oneEntry ? 1 : 2);
+    }
+
+    // A PC that changes only the case of a patient's folder (in place, as
+    // Windows does) leaves that patient's folder: its next export goes
+    // there, and the patient of the new spelling gets a folder of its own.
+    // Both images stay whole, each patient's in its own folder.
+    void aNewCaseOfAFolderIsStillItsPatients()
+    {
+        const QString rexDot = m_env->dataPath(QStringLiteral("Patients/Rex./S1/a.jpg"));
+        const QString rexUnder = m_env->dataPath(QStringLiteral("Patients/rex_/S1/a.jpg"));
+        QVERIFY(writeFile(host(rexDot), noise(30000, 41)));
+        QVERIFY(writeFile(host(rexUnder), noise(31000, 42)));
+        QVERIFY(exportRun({rexDot}).success);
+        // Through a hidden name: the stick takes a new case of an entry's
+        // own name for no change at all.
+        QVERIFY(QFile::rename(
+            stickHost() + QStringLiteral("/Patients/Rex_"), stickHost() + QStringLiteral("/Patients/.x")));
+        QVERIFY(QFile::rename(
+            stickHost() + QStringLiteral("/Patients/.x"), stickHost() + QStringLiteral("/Patients/rex_")));
+        QVERIFY(writeFile(host(rexDot), noise(30000, 43)));
+        QVERIFY(exportRun({rexDot}).success);
+        QVERIFY(exportRun({rexUnder}).success);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.value(QStringLiteral("Patients/rex_/S1/a.jpg")), noise(30000, 43));
+        QCOMPARE(medium.value(QStringLiteral("Patients/rex_~2/S1/a.jpg")), noise(31000, 42));
+        QCOMPARE(medium.size(), 3);
+    }
+
+    // A PC's "ZOÉ_" beside the unit's "Zoé_" (two entries on the stick),
+    // later removed again: the record keeps "Zoé_" as Zoé.'s all along, so
+    // the unit's patient "Zoé_" never takes it, and Zoé.'s image stays.
+    void aNameOfAnotherCaseOutsideAsciiIsAnotherEntry()
+    {
+        const QString zoeDot = m_env->dataPath(QStringLiteral("Patients/Zoé./S1/a.jpg"));
+        const QString zoeUnder = m_env->dataPath(QStringLiteral("Patients/Zoé_/S1/a.jpg"));
+        const QString tom = m_env->dataPath(QStringLiteral("Patients/Tom/S1/t.jpg"));
+        QVERIFY(writeFile(host(zoeDot), noise(30000, 44)));
+        QVERIFY(writeFile(host(zoeUnder), noise(31000, 45)));
+        QVERIFY(writeFile(host(tom), noise(32000, 46)));
+        QVERIFY(exportRun({zoeDot}).success);
+        const QString pcs = stickHost() + QStringLiteral("/Patients/ZOÉ_");
+        QVERIFY(writeFile(pcs + QStringLiteral("/notes.txt"), "a PC's"));
+        QCOMPARE(
+            QDir(stickHost() + QStringLiteral("/Patients")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+        QVERIFY(exportRun({tom}).success); // a run that looks at the folder meanwhile
+        QVERIFY(QDir(pcs).removeRecursively());
+        QVERIFY(exportRun({zoeUnder}).success);
+        QVERIFY(exportRun({zoeDot}).success);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.value(QStringLiteral("Patients/Zoé_/S1/a.jpg")), noise(30000, 44));
+        QCOMPARE(medium.value(QStringLiteral("Patients/Zoé_~2/S1/a.jpg")), noise(31000, 45));
+    }
+
+    // The review browser's rename of a patient's folder on the stick: to a
+    // new case of its name the folder stays that patient's; to another name
+    // it is nobody's from then on. Either way no later export puts another
+    // patient's image into it, nor over its image.
+    void theUnitsRenamesOnTheStickKeepTheRecordTrue_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("other"); // the unit's patient of that name
+        QTest::addColumn<QString>("rexGoes"); // where Rex.'s next export goes
+        QTest::newRow("another case") << "rex_"
+                                      << "rex_"
+                                      << "Patients/rex_/S1/a.jpg";
+        QTest::newRow("another patient's name") << "Max"
+                                                << "Max"
+                                                << "Patients/Rex_/S1/a.jpg";
+    }
+    void theUnitsRenamesOnTheStickKeepTheRecordTrue()
+    {
+        QFETCH(QString, newName);
+        QFETCH(QString, other);
+        QFETCH(QString, rexGoes);
+        const UsbDrives drives;
+        QTRY_COMPARE(drives.usbDir(QString()), kStick);
+        const QString rexDot = m_env->dataPath(QStringLiteral("Patients/Rex./S1/a.jpg"));
+        const QString theOther = m_env->dataPath(QStringLiteral("Patients/%1/S1/a.jpg").arg(other));
+        QVERIFY(writeFile(host(rexDot), noise(30000, 47)));
+        QVERIFY(writeFile(host(theOther), noise(31000, 48)));
+        QVERIFY(exportRun({rexDot}).success);
+        QCOMPARE(
+            UsbStick::named(QString()).rename(kStick + QStringLiteral("/Patients"), QStringLiteral("Rex_"), newName),
+            0);
+        QVERIFY(writeFile(host(rexDot), noise(30000, 49)));
+        QVERIFY(exportRun({rexDot}).success);
+        QVERIFY(exportRun({theOther}).success);
+        pullAndLook();
+        const QMap<QString, QByteArray> medium = onTheMedium();
+        QCOMPARE(medium.value(rexGoes), noise(30000, 49));
+        // The other patient in a folder of its own, beside nothing of Rex.'s.
+        QStringList otherAt;
+        for (auto file = medium.cbegin(); file != medium.cend(); ++file) {
+            if (file.value() == noise(31000, 48))
+                otherAt << file.key();
+        }
+        QCOMPARE(otherAt.size(), 1);
+        const QString folder = QFileInfo(otherAt.first()).path();
+        for (auto file = medium.cbegin(); file != medium.cend(); ++file)
+            QVERIFY2(QFileInfo(file.key()).path() != folder || file.key() == otherAt.first(),
+                qPrintable(file.key() + QStringLiteral(" beside ") + otherAt.first()));
+    }
+
+    // A run stopped part-way and a run that fails once it has changed the
+    // record each put the record right again at their end, and the stick
+    // pulled right after holds a sound file system: no space lost to the
+    // record they replaced.
+    void aRunEndedEarlyLeavesNoSpaceLost_data()
+    {
+        QTest::addColumn<bool>("stopped"); // else failed
+        QTest::newRow("stopped") << true;
+        QTest::newRow("failed") << false;
+    }
+    void aRunEndedEarlyLeavesNoSpaceLost()
+    {
+        QFETCH(bool, stopped);
+        QVERIFY(exportRun(sixImages(50).mid(0, 1)).success);
+        const QStringList files = sixImages(60).mid(0, 3);
+        if (!stopped) {
+            FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+                return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_2.jpg.tmp" ? EIO : 0;
+            });
+        }
+        const Outcome outcome = exportRun(files, false, stopped ? 1 : -1);
+        FileFaults::setHook(nullptr);
+        QVERIFY(!outcome.success);
+        pullAndLook();
+    }
+
     // The power log appended line by line onto the stick, which is pulled
     // right after the last: every line is on the medium.
     void everyAppendedLineIsOnTheStick()
@@ -410,7 +570,8 @@ private Q_SLOTS:
         const Outcome outcome = exportRun(files);
         QVERIFY(outcome.success);
         pullAndLook();
-        const QMap<QString, QByteArray> medium = onTheMedium();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        QVERIFY(StickNameRecord::parse(medium.take(StickNameRecord::fileName())).isWhole());
         QCOMPARE(medium.size(), files.size());
         for (const QString &file : files) {
             const QString name = QStringLiteral("Patients/Rex/S1/") + QFileInfo(file).fileName();
@@ -427,7 +588,8 @@ private Q_SLOTS:
         const QStringList files = sixImages(20);
         QVERIFY(exportRun(files).success);
         pullAndLook();
-        const QMap<QString, QByteArray> medium = onTheMedium();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        medium.remove(StickNameRecord::fileName());
         QCOMPARE(medium.size(), files.size());
         for (const QString &file : files) {
             const QString name = QStringLiteral("Patients/Rex/S1/") + QFileInfo(file).fileName();
@@ -598,7 +760,7 @@ private Q_SLOTS:
             for (auto file = medium.cbegin(); file != medium.cend(); ++file) {
                 if (QFileInfo(file.key()).fileName().startsWith(QLatin1Char('.')))
                     continue; // a temporary, hidden, of no entry
-                const QString unit = unitPathBy(record, file.key());
+                const QString unit = record.unitPathOf(file.key());
                 QVERIFY2(versions.value(unit).contains(file.value()),
                     qPrintable(QStringLiteral("%1: %2 on the medium is no file of the unit's %3 (record: %4)")
                                    .arg(at, file.key(), unit, describe(record))));
@@ -618,7 +780,8 @@ private Q_SLOTS:
         FileFaults::setHook(nullptr);
         QVERIFY(!outcome.success);
         pullAndLook();
-        QCOMPARE(onTheMedium().keys(), QStringList{QStringLiteral("Patients/Rex/S1/scan_0.jpg")});
+        QCOMPARE(onTheMedium().keys(),
+            (QStringList{QStringLiteral("Patients/Rex/S1/scan_0.jpg"), StickNameRecord::fileName()}));
     }
 
     // A backup that says it is done is the backup on the stick.
@@ -636,7 +799,9 @@ private Q_SLOTS:
         QString message;
         QVERIFY2(backupRun(&message), qPrintable(message));
         pullAndLook();
-        const QMap<QString, QByteArray> medium = onTheMedium();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        QVERIFY(StickNameRecord::parse(medium.take(QStringLiteral("quendal.backup/") + StickNameRecord::fileName()))
+                    .isWhole());
         QCOMPARE(medium.keys(), source.keys());
         for (auto file = source.cbegin(); file != source.cend(); ++file)
             QVERIFY2(medium.value(file.key()) == file.value(),

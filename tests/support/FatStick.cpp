@@ -494,17 +494,22 @@ bool Stick::createDevice(const QString &name, bool error)
     return !node.isEmpty();
 }
 
+namespace {
+// Every device a stick gets in this process has a name of its own.
+int s_serial = 0;
+} // namespace
+
 bool Stick::insert(const QString &mountFolder, const Format &format)
 {
-    static int serial = 0;
     if (!isGuest()) {
         m_error = QStringLiteral("no real FAT outside the user-mode kernel");
         return false;
     }
     remove();
     m_sectors = qint64(format.sizeMiB) * 2048;
-    m_device = QStringLiteral("veltrin-stick-%1").arg(++serial);
+    m_device = QStringLiteral("veltrin-stick-%1").arg(++s_serial);
     m_mountFolder = mountFolder;
+    m_options = format.options;
     if (!QDir().mkpath(mountFolder) || !createDevice(m_device, false))
         return false;
     const QString key = formatKey(format);
@@ -581,6 +586,34 @@ bool Stick::cutWithAllButTheTopFolderWritten()
     ::syncfs(mounted);
     ::close(mounted);
     return cut();
+}
+
+bool Stick::reinsertRepaired(QString *report)
+{
+    const QString folder = m_mountFolder;
+    remove();
+    m_mountFolder = folder;
+    m_device = QStringLiteral("veltrin-stick-%1").arg(++s_serial);
+    if (!createDevice(m_device, false))
+        return false;
+    // 0: nothing to mend, 1: mended.
+    QProcess fsck;
+    fsck.setProcessChannelMode(QProcess::MergedChannels);
+    fsck.start(QStringLiteral("fsck.vfat"), {QStringLiteral("-a"), m_node});
+    fsck.waitForFinished(-1);
+    const QByteArray said = fsck.readAll();
+    if (report)
+        *report = QString::fromLocal8Bit(said);
+    if (fsck.exitStatus() != QProcess::NormalExit || fsck.exitCode() > 1) {
+        m_error = QStringLiteral("fsck.vfat -a %1: %2").arg(m_node, QString::fromLocal8Bit(said).trimmed());
+        return false;
+    }
+    if (!mountVfat(m_node, m_mountFolder, 0, m_options)) {
+        m_error = QStringLiteral("mount %1 at %2: %3")
+                      .arg(m_node, m_mountFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
 }
 
 void Stick::remove()

@@ -58,13 +58,13 @@ bool mustRun();
 
 // In a QTest function that runs the real kernel itself: skips it where
 // whyNoGuest() says why, and fails it instead where mustRun().
-#define FATSTICK_NEEDS_GUEST()                                                                                       \
-    do {                                                                                                             \
-        const QString fatStickWhy = FatStick::whyNoGuest();                                                          \
-        if (!fatStickWhy.isEmpty() && FatStick::mustRun())                                                           \
-            QFAIL(qPrintable(QStringLiteral("the user-mode kernel must run on a CI machine: ") + fatStickWhy));      \
-        if (!fatStickWhy.isEmpty())                                                                                  \
-            QSKIP(qPrintable(fatStickWhy));                                                                          \
+#define FATSTICK_NEEDS_GUEST()                                                                                         \
+    do {                                                                                                               \
+        const QString fatStickWhy = FatStick::whyNoGuest();                                                            \
+        if (!fatStickWhy.isEmpty() && FatStick::mustRun())                                                             \
+            QFAIL(qPrintable(QStringLiteral("the user-mode kernel must run on a CI machine: ") + fatStickWhy));        \
+        if (!fatStickWhy.isEmpty())                                                                                    \
+            QSKIP(qPrintable(fatStickWhy));                                                                            \
     } while (false)
 
 // Call first in main(), before the QCoreApplication. On the host: runs this
@@ -112,6 +112,11 @@ public:
     // top folder's writes fail, as after a pull, so a flush the run makes
     // afterwards fails too.
     bool cutWithAllButTheTopFolderWritten();
+    // The stick seated again after a cut, as a PC that checks it would hand
+    // it back: the medium as the cut left it, repaired with fsck.vfat -a,
+    // mounted at the same folder with the same options. What fsck said goes
+    // into *report (when given); false with error() set.
+    bool reinsertRepaired(QString *report = nullptr);
     // Unmounts the stick (lazily when it was cut and files are still open).
     void remove();
 
@@ -142,6 +147,7 @@ private:
     QString m_mountFolder;
     QString m_viewFolder;
     qint64 m_sectors = 0;
+    QString m_options;
     QString m_error;
 };
 

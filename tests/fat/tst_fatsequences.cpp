@@ -1,0 +1,749 @@
+// Random sequences of what happens to a real FAT stick between and during
+// exports: the unit exports patients whose names meet on the stick ("Rex.",
+// "Rex_", "rex_", "Rex?", "REX"; "Zoé." and "ZOÉ_", which the stick holds
+// apart; and one of another name), as copies and as
+// DICOM files, some runs stopped, failed or cut off by a pull in the worst
+// write order (the stick then checked with fsck.vfat -a and seated again);
+// a PC deletes, empties, cuts short, re-saves or edits the names record,
+// changes a folder's case, renames, removes or makes folders and files at
+// the names the unit's rule gives; the unit renames entries on the stick.
+// After every step the stick is read whole:
+// - every file of the unit's on the stick is one version of its entry, whole;
+// - no folder holds files of two entries of the unit;
+// - no file a PC made has changed, and none is gone but by the PC's hand;
+// - no name that held a copy of one entry holds another entry's afterwards;
+// - every export that told success has its files on the stick.
+// A failure prints the seed and the whole sequence. The seeds below run
+// everywhere; VELTRIN_FAT_SEQUENCES=N runs N more sequences (from seed 1000
+// on), VELTRIN_FAT_SEQUENCE_SEED=S only seed S, VELTRIN_FAT_SEQUENCE_STEPS
+// the steps of each; VELTRIN_FAT_SEQUENCE_LOG prints every sequence.
+//
+// What a PC does here is what the unit can tell apart: it never puts an
+// entry of its own at a name the stick's whole names record lists. Such an
+// entry (a PC that removes the unit's "Rex_" and makes its own "Rex_" in
+// its place before any export looks again) stands, by name, for what the
+// record says; no names record can tell it from the unit's.
+
+#include "ExportFixtures.h"
+#include "TransferFiles.h"
+#include "UsbDrives.h"
+#include "UsbStick.h"
+
+#include "FatStick.h"
+#include "FileFaults.h"
+#include "StickNameRecord.h"
+#include "StickNames.h"
+#include "TestDeviceRoot.h"
+#include "UsbStickSim.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cerrno>
+#include <unistd.h>
+
+using namespace ExportFixtures;
+
+namespace {
+const QString kStick = QStringLiteral("/media/sda1");
+// The patients of the unit: their names meet on the stick, but the last.
+const QStringList kPatients{QStringLiteral("Rex."), QStringLiteral("Rex_"), QStringLiteral("rex_"),
+    QStringLiteral("Rex?"), QStringLiteral("REX"), QStringLiteral("Zoé."), QStringLiteral("ZOÉ_"),
+    QStringLiteral("Tom")};
+const QStringList kFiles{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
+// Every sequence the suite runs everywhere, and its steps.
+const QList<quint32> kSeeds{1, 2, 3, 4, 5, 6};
+constexpr int kSteps = 24;
+
+// A version of a file of the unit, as its bytes say: the patient, the file,
+// the version. A DICOM file carries it as its patient id.
+const QRegularExpression kUnitMark(QStringLiteral("QTK([0-9]+)x([0-9]+)x([0-9]+)Z"));
+const QRegularExpression kPcMark(QStringLiteral("PCFILE([0-9]+)Z"));
+
+// Whether the stick holds a and b as one entry, as the unit mounts it
+// (ISO 8859-1 over UTF-8 names: ASCII letters in either case, trailing dots
+// left out): the test's own, so that it judges the unit's comparison
+// instead of sharing it.
+QString fatKey(const QString &path)
+{
+    QStringList levels;
+    for (QString level : path.split(QLatin1Char('/'))) {
+        while (level.endsWith(QLatin1Char('.')))
+            level.chop(1);
+        for (QChar &c : level) {
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + 32);
+        }
+        levels << level;
+    }
+    return levels.join(QLatin1Char('/'));
+}
+bool fatSame(const QString &a, const QString &b)
+{
+    return fatKey(a) == fatKey(b);
+}
+
+QString unitMark(int patient, int file, int version)
+{
+    return QStringLiteral("QTK%1x%2x%3Z").arg(patient).arg(file).arg(version);
+}
+
+// The fault seam's part in a run: after countdown steps, fail that step
+// (EIO), or cut the stick off before it.
+struct Interruption {
+    enum Kind { None, Fail, Pull, WorstOrderPull } kind = None;
+    int countdown = 0;
+    FatStick::Stick *stick = nullptr;
+    bool happened = false;
+};
+Interruption s_interruption;
+
+int interrupt(FileFaults::Step, int, const char *)
+{
+    if (s_interruption.kind == Interruption::None || s_interruption.happened || s_interruption.countdown-- > 0)
+        return 0;
+    s_interruption.happened = true;
+    switch (s_interruption.kind) {
+    case Interruption::Fail: return EIO;
+    case Interruption::Pull: s_interruption.stick->cut(); return 0;
+    case Interruption::WorstOrderPull: s_interruption.stick->cutWithAllButTheTopFolderWritten(); return 0;
+    case Interruption::None: break;
+    }
+    return 0;
+}
+} // namespace
+
+class TestFatSequences : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Environment> m_env;
+    std::unique_ptr<sim::UsbStickSim> m_sim;
+    std::unique_ptr<UsbDrives> m_drives;
+    FatStick::Stick m_stick;
+
+    // One sequence.
+    QRandomGenerator m_random;
+    QStringList m_log;
+    // The version each unit file is at (patient * files + file).
+    QList<int> m_versions;
+    // What each version's copy holds, by its mark.
+    QHash<QString, QByteArray> m_copies;
+    // The PC's files: path on the stick to bytes, and how many were made.
+    QMap<QString, QByteArray> m_pcFiles;
+    int m_pcMade = 0;
+    // Which entry of the unit each name that held a copy held: "<mark
+    // without version> copy|dcm", by the name's key.
+    QHash<QString, QString> m_held;
+    QString m_failure;
+
+    QString host(const QString &device) const { return m_env->hostPath(device); }
+    QString stickHost(const QString &relative = QString()) const
+    {
+        return host(kStick) + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+    }
+    QString unitRelative(int patient, int file) const
+    {
+        return QStringLiteral("Patients/%1/S1/%2").arg(kPatients.at(patient), kFiles.at(file));
+    }
+    QString unitDevice(int patient, int file) const { return m_env->dataPath(unitRelative(patient, file)); }
+    int pick(int n) { return int(m_random.bounded(quint32(n))); }
+
+    void note(const QString &step) { m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step); }
+    void fail(const QString &why)
+    {
+        if (m_failure.isEmpty())
+            m_failure = why;
+    }
+
+    // A new version of a file of the unit: a small JPEG whose record names
+    // it by its mark.
+    bool newVersion(int patient, int file)
+    {
+        int &version = m_versions[patient * int(kFiles.size()) + file];
+        ++version;
+        const QString mark = unitMark(patient, file, version);
+        const QByteArray record = bellaRecord()
+                                      .replace("PATIENT_NAME=Bella", "PATIENT_NAME=" + kPatients.at(patient).toUtf8())
+                                      .replace("PATIENT_ID=B-17", "PATIENT_ID=" + mark.toUtf8());
+        const QString path = host(unitDevice(patient, file));
+        QDir().mkpath(QFileInfo(path).path());
+        if (!makeJpeg(path, record, QSize(64, 48)))
+            return false;
+        m_copies.insert(mark, readFile(path));
+        return true;
+    }
+
+    // Every file below the stick's top, hidden temporaries left out, by
+    // its path.
+    QMap<QString, QByteArray> onTheStick() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(
+            stickHost(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = it.fileName();
+            if (name.startsWith(QLatin1Char('.'))
+                && (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".old"))))
+                continue;
+            files.insert(path.mid(stickHost().size() + 1), readFile(path));
+        }
+        return files;
+    }
+
+    // The paths a whole record on the stick lists, by the stick's
+    // comparison (read here, not through the unit's own reading).
+    QSet<QString> listed() const
+    {
+        QSet<QString> paths;
+        const QByteArray text = readFile(stickHost(StickNameRecord::fileName()));
+        if (!StickNameRecord::parse(text).isWhole())
+            return paths;
+        for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1Char('#')))
+                continue;
+            QString path = line.section(QLatin1Char('\t'), 0, 0);
+            if (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            paths.insert(fatKey(path));
+        }
+        return paths;
+    }
+    // Whether a whole record on the stick lists path, or a folder above it
+    // that the stick does not hold: a name a PC must not take (see above).
+    bool listedAndGone(const QString &path) const
+    {
+        const QSet<QString> paths = listed();
+        QString level;
+        for (const QString &part : path.split(QLatin1Char('/'))) {
+            level = level.isEmpty() ? part : level + QLatin1Char('/') + part;
+            if (paths.contains(fatKey(level)) && !QFileInfo::exists(stickHost(level)))
+                return true;
+        }
+        return paths.contains(fatKey(path));
+    }
+
+    void sync() { ::sync(); }
+
+    // A path changed by a rename on the stick: every path the models keep
+    // below from now below to.
+    void moved(const QString &from, const QString &to)
+    {
+        const QString prefix = fatKey(from);
+        QMap<QString, QByteArray> pcFiles;
+        for (auto file = m_pcFiles.cbegin(); file != m_pcFiles.cend(); ++file) {
+            const QString key = fatKey(file.key());
+            if (key == prefix || key.startsWith(prefix + QLatin1Char('/')))
+                pcFiles.insert(to + file.key().mid(from.size()), file.value());
+            else
+                pcFiles.insert(file.key(), file.value());
+        }
+        m_pcFiles = pcFiles;
+        QHash<QString, QString> held;
+        for (auto name = m_held.cbegin(); name != m_held.cend(); ++name) {
+            if (name.key() == prefix || name.key().startsWith(prefix + QLatin1Char('/')))
+                held.insert(fatKey(to) + name.key().mid(prefix.size()), name.value());
+            else
+                held.insert(name.key(), name.value());
+        }
+        m_held = held;
+    }
+    void removedByHand(const QString &path)
+    {
+        const QString prefix = fatKey(path);
+        m_pcFiles.removeIf([&](const QMap<QString, QByteArray>::iterator file) {
+            const QString key = fatKey(file.key());
+            return key == prefix || key.startsWith(prefix + QLatin1Char('/'));
+        });
+        m_held.removeIf([&](const QHash<QString, QString>::iterator name) {
+            return name.key() == prefix || name.key().startsWith(prefix + QLatin1Char('/'));
+        });
+    }
+
+    // The stick read whole against what the sequence did; lastExport: the
+    // files of an export that told success just now.
+    void check(const QList<QPair<int, int>> &lastExport = {}, bool dicom = false)
+    {
+        const QMap<QString, QByteArray> files = onTheStick();
+        QHash<QString, QString> unitPrefixOf; // a stick folder's key, to the unit path it holds files of
+        QSet<QString> present;
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            const QString key = fatKey(file.key());
+            present.insert(key);
+            const QRegularExpressionMatch unit = kUnitMark.match(QString::fromLatin1(file.value()));
+            if (!unit.hasMatch())
+                continue;
+            const int patient = unit.captured(1).toInt();
+            const int which = unit.captured(2).toInt();
+            const bool isDicom = file.key().endsWith(QLatin1String(".dcm"), Qt::CaseInsensitive);
+            // Whole: a copy as the unit holds that version, a DICOM file
+            // with its header.
+            if (!isDicom && file.value() != m_copies.value(unit.captured(0)))
+                fail(QStringLiteral("%1 holds a part of %2").arg(file.key(), unit.captured(0)));
+            if (isDicom && file.value().mid(128, 4) != "DICM")
+                fail(QStringLiteral("%1 holds no whole DICOM file").arg(file.key()));
+            // One entry of the unit a name.
+            const QString entry = QStringLiteral("%1x%2 %3").arg(patient).arg(which).arg(isDicom ? "dcm" : "copy");
+            const QString earlier = m_held.value(key, entry);
+            if (earlier != entry)
+                fail(QStringLiteral("%1 held %2 and holds %3 now").arg(file.key(), earlier, entry));
+            m_held.insert(key, entry);
+            // One entry a folder, at every level.
+            const QStringList stick = file.key().split(QLatin1Char('/'));
+            const QStringList unitPath = unitRelative(patient, which).split(QLatin1Char('/'));
+            if (stick.size() != unitPath.size()) {
+                fail(QStringLiteral("%1 holds %2 at another depth").arg(file.key(), unitRelative(patient, which)));
+                continue;
+            }
+            for (qsizetype level = 1; level < stick.size(); ++level) {
+                const QString folder = fatKey(stick.mid(0, level).join(QLatin1Char('/')));
+                const QString prefix = unitPath.mid(0, level).join(QLatin1Char('/'));
+                const QString other = unitPrefixOf.value(folder, prefix);
+                if (other != prefix)
+                    fail(QStringLiteral("%1 holds files of %2 and of %3")
+                             .arg(stick.mid(0, level).join('/'), other, prefix));
+                unitPrefixOf.insert(folder, prefix);
+            }
+        }
+        // Names that held a copy and are gone went by a hand (the PC's,
+        // the unit's own rename), never by an export.
+        for (auto name = m_held.cbegin(); name != m_held.cend(); ++name) {
+            if (!present.contains(name.key()))
+                fail(QStringLiteral("%1 (%2) is gone from the stick").arg(name.key(), name.value()));
+        }
+        for (auto file = m_pcFiles.cbegin(); file != m_pcFiles.cend(); ++file) {
+            QString found;
+            for (auto held = files.cbegin(); held != files.cend(); ++held) {
+                if (fatSame(held.key(), file.key()))
+                    found = held.key();
+            }
+            if (found.isEmpty())
+                fail(QStringLiteral("the PC's %1 is gone").arg(file.key()));
+            else if (files.value(found) != file.value())
+                fail(QStringLiteral("the PC's %1 changed").arg(file.key()));
+        }
+        // What a success told is on the stick.
+        for (const auto &[patient, which] : lastExport) {
+            const QString mark = unitMark(patient, which, m_versions.at(patient * int(kFiles.size()) + which));
+            bool there = false;
+            for (auto file = files.cbegin(); file != files.cend() && !there; ++file)
+                there = file.key().endsWith(dicom ? QLatin1String(".dcm") : QLatin1String(".jpg"), Qt::CaseInsensitive)
+                    && file.value().contains(mark.toLatin1());
+            if (!there)
+                fail(QStringLiteral("%1 was told exported and is not on the stick").arg(mark));
+        }
+    }
+
+    // The entries below Patients on the stick, folders (ending in "/") and
+    // files, as paths below the stick.
+    QStringList patientEntries() const
+    {
+        QStringList entries;
+        QDirIterator it(stickHost(QStringLiteral("Patients")),
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next().mid(stickHost().size() + 1);
+            if (!it.fileName().startsWith(QLatin1Char('.')))
+                entries << path + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+        }
+        entries.sort();
+        return entries;
+    }
+
+    // name with its ASCII letters in the other case: the same entry to the
+    // stick.
+    static QString otherCase(QString name)
+    {
+        for (QChar &c : name) {
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 32);
+            else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + 32);
+        }
+        return name;
+    }
+
+    // A name the unit's rule gives one of the patients or files: plain or
+    // numbered.
+    QString ruleShapedFolder()
+    {
+        const QString plain = StickNames::stickName(kPatients.at(pick(int(kPatients.size()))));
+        const int n = 1 + pick(4);
+        return n == 1 ? plain : StickNames::numbered(plain, n, true);
+    }
+    QString ruleShapedFile(bool dicom)
+    {
+        QString plain = kFiles.at(pick(int(kFiles.size())));
+        if (dicom)
+            plain = plain.left(plain.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".dcm");
+        const int n = 1 + pick(3);
+        return n == 1 ? plain : StickNames::numbered(plain, n, false);
+    }
+
+    // The steps.
+    void exportStep()
+    {
+        QList<QPair<int, int>> chosen;
+        const int count = 1 + pick(3);
+        for (int i = 0; i < count; ++i) {
+            const QPair<int, int> file{pick(int(kPatients.size())), pick(int(kFiles.size()))};
+            if (!chosen.contains(file))
+                chosen << file;
+        }
+        const bool dicom = pick(8) == 0;
+        if (dicom)
+            chosen = chosen.mid(0, 1);
+        QStringList paths;
+        QStringList names;
+        for (const auto &[patient, which] : std::as_const(chosen)) {
+            const bool stored = m_versions.at(patient * int(kFiles.size()) + which) > 0;
+            if ((!stored || pick(2) == 0) && !newVersion(patient, which)) {
+                fail(QStringLiteral("cannot store a new version of %1").arg(unitRelative(patient, which)));
+                return;
+            }
+            paths << unitDevice(patient, which);
+            names << unitRelative(patient, which);
+        }
+        // How the run ends.
+        const int how = pick(10);
+        s_interruption = Interruption();
+        s_interruption.stick = &m_stick;
+        // A run of a file or two takes some twenty steps of the seam.
+        s_interruption.countdown = pick(24);
+        int stopAt = -1;
+        QString ending = QStringLiteral("to its end");
+        if (how == 0) {
+            stopAt = pick(int(chosen.size()));
+            ending = QStringLiteral("stopped during file %1").arg(stopAt + 1);
+        } else if (how == 1) {
+            s_interruption.kind = Interruption::Fail;
+            ending = QStringLiteral("failing at step %1").arg(s_interruption.countdown);
+        } else if (how == 2) {
+            s_interruption.kind = Interruption::Pull;
+            ending = QStringLiteral("pulled before step %1").arg(s_interruption.countdown);
+        } else if (how == 3) {
+            s_interruption.kind = Interruption::WorstOrderPull;
+            ending = QStringLiteral("pulled in the worst write order before step %1").arg(s_interruption.countdown);
+        }
+        note(QStringLiteral("export%1 %2, %3")
+                 .arg(dicom ? QStringLiteral(" as DICOM") : QString(), names.join(", "), ending));
+        TransferFiles worker(paths, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
+        worker.setUsbFolder(kStick);
+        bool success = false;
+        int fileIndex = -1;
+        connect(
+            &worker, &TransferFiles::successDialog, &worker, [&] { success = true; }, Qt::DirectConnection);
+        connect(
+            &worker, &TransferFiles::updateFileProgress, &worker,
+            [&](int percent) {
+                if (percent == 0)
+                    ++fileIndex;
+                else if (fileIndex == stopAt)
+                    worker.stopTransfer();
+            },
+            Qt::DirectConnection);
+        FileFaults::setHook(&interrupt);
+        worker.startTransferring();
+        FileFaults::setHook(nullptr);
+        const bool cut = s_interruption.happened
+            && (s_interruption.kind == Interruption::Pull || s_interruption.kind == Interruption::WorstOrderPull);
+        if (cut) {
+            QString report;
+            if (!m_stick.reinsertRepaired(&report)) {
+                fail(QStringLiteral("the stick cannot be seated again: ") + m_stick.error());
+                return;
+            }
+            note(QStringLiteral("   seated again after fsck.vfat -a"));
+            if (success)
+                fail(QStringLiteral("a run cut off told success"));
+        }
+        note(QStringLiteral("   %1").arg(success ? QStringLiteral("success told") : QStringLiteral("no success")));
+        check(success ? chosen : QList<QPair<int, int>>(), dicom);
+    }
+
+    void recordStep()
+    {
+        const QString record = stickHost(StickNameRecord::fileName());
+        QByteArray text = readFile(record);
+        const int what = pick(6);
+        if (what == 0) {
+            note(QStringLiteral("a PC deletes the names record"));
+            QFile::remove(record);
+        } else if (what == 1) {
+            note(QStringLiteral("a PC empties the names record"));
+            writeFile(record, QByteArray());
+        } else if (what == 2) {
+            const int at = text.isEmpty() ? 0 : pick(int(text.size()));
+            note(QStringLiteral("a PC cuts the names record short at byte %1").arg(at));
+            writeFile(record, text.left(at));
+        } else if (what == 3) {
+            note(QStringLiteral("a PC saves the names record again as UTF-16"));
+            const QString decoded = QString::fromUtf8(text);
+            writeFile(record,
+                QByteArray("\xFF\xFE")
+                    + QByteArray(reinterpret_cast<const char *>(decoded.utf16()), decoded.size() * 2));
+        } else {
+            // Edited by hand: two lines' names swapped, a line's case, or a
+            // line of the rule's shape aimed at a name the PC makes.
+            QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+            QList<int> names;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (!lines.at(i).isEmpty() && !lines.at(i).startsWith(QLatin1Char('#')))
+                    names << i;
+            }
+            if (what == 4 && names.size() >= 2) {
+                const int a = names.at(pick(int(names.size())));
+                const int b = names.at(pick(int(names.size())));
+                note(QStringLiteral("a PC swaps the names of two lines of the names record by hand"));
+                // A name of its own for a line that has none: its last level.
+                const auto unitName = [&lines](int i) {
+                    const QString &line = lines.at(i);
+                    return line.contains(QLatin1Char('\t'))
+                        ? line.section(QLatin1Char('\t'), 1)
+                        : line.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+                };
+                const QString first = unitName(a);
+                const QString second = unitName(b);
+                lines[a] = lines.at(a).section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + second;
+                lines[b] = lines.at(b).section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + first;
+                text = lines.join(QLatin1Char('\n')).toUtf8();
+            } else if (names.size() >= 1 && pick(2) == 0) {
+                const int a = names.at(pick(int(names.size())));
+                note(QStringLiteral("a PC changes the case of a line of the names record by hand"));
+                lines[a] = lines.at(a).toUpper();
+                text = lines.join(QLatin1Char('\n')).toUtf8();
+            } else {
+                const QString folder = QStringLiteral("Patients/") + ruleShapedFolder();
+                if (QFileInfo::exists(stickHost(folder)) || listedAndGone(folder))
+                    return;
+                note(QStringLiteral("a PC makes %1 and gives it to %2 in the names record by hand")
+                         .arg(folder, kPatients.at(0)));
+                makePcFile(folder + QStringLiteral("/S1/") + kFiles.at(0));
+                text.replace("# end:",
+                    (folder + QStringLiteral("/\t") + kPatients.at(0) + QLatin1Char('\n')).toUtf8() + "# end:");
+            }
+            writeFile(record, text);
+        }
+        sync();
+        check();
+    }
+
+    void makePcFile(const QString &path)
+    {
+        const QByteArray bytes =
+            QStringLiteral("PCFILE%1Z ").arg(++m_pcMade).toLatin1() + noise(2000 + m_pcMade, quint32(m_pcMade));
+        QDir().mkpath(QFileInfo(stickHost(path)).path());
+        writeFile(stickHost(path), bytes);
+        m_pcFiles.insert(path, bytes);
+    }
+
+    void pcStep()
+    {
+        const QStringList entries = patientEntries();
+        const int what = pick(4);
+        if (what == 0 && !entries.isEmpty()) {
+            // A new case of a folder's name, in place.
+            QStringList folders = entries;
+            folders.removeIf([](const QString &entry) { return !entry.endsWith(QLatin1Char('/')); });
+            if (folders.isEmpty())
+                return;
+            const QString folder = folders.at(pick(int(folders.size()))).chopped(1);
+            const QString name = folder.section('/', -1);
+            const QString recased = otherCase(name);
+            if (recased == name)
+                return;
+            const QString to = folder.section('/', 0, -2) + QLatin1Char('/') + recased;
+            note(QStringLiteral("a PC changes %1 to %2").arg(folder, to));
+            // Through a hidden name: the stick takes a new case of an
+            // entry's own name for no change.
+            const QString between = folder.section('/', 0, -2) + QStringLiteral("/.pc");
+            if (!QFile::rename(stickHost(folder), stickHost(between)))
+                return;
+            if (!QFile::rename(stickHost(between), stickHost(to))) {
+                QFile::rename(stickHost(between), stickHost(folder));
+                return;
+            }
+            moved(folder, to);
+        } else if (what == 1 && !entries.isEmpty()) {
+            const QString entry = entries.at(pick(int(entries.size())));
+            const bool isFolder = entry.endsWith(QLatin1Char('/'));
+            const QString path = isFolder ? entry.chopped(1) : entry;
+            const QString to = path.section('/', 0, -2) + QLatin1Char('/')
+                + (isFolder && path.count('/') == 1 ? ruleShapedFolder()
+                        : isFolder                  ? path.section('/', -1) + QStringLiteral("~2")
+                                                    : ruleShapedFile(pick(3) == 0));
+            if (QFileInfo::exists(stickHost(to)) || listedAndGone(to) || fatSame(to, path))
+                return;
+            if (!QFile::rename(stickHost(path), stickHost(to)))
+                return;
+            note(QStringLiteral("a PC renames %1 to %2").arg(path, to));
+            moved(path, to);
+        } else if (what == 2 && !entries.isEmpty()) {
+            const QString entry = entries.at(pick(int(entries.size())));
+            const QString path = entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry;
+            note(QStringLiteral("a PC removes %1").arg(path));
+            if (entry.endsWith(QLatin1Char('/')))
+                QDir(stickHost(path)).removeRecursively();
+            else
+                QFile::remove(stickHost(path));
+            removedByHand(path);
+        } else {
+            // A folder or a file of the PC's at a name the rule gives.
+            QString path;
+            if (pick(2) == 0 || entries.isEmpty()) {
+                path =
+                    QStringLiteral("Patients/") + ruleShapedFolder() + QStringLiteral("/S1/") + ruleShapedFile(false);
+            } else {
+                QStringList folders = entries;
+                // Sessions.
+                folders.removeIf(
+                    [](const QString &entry) { return !entry.endsWith(QLatin1Char('/')) || entry.count('/') != 3; });
+                if (folders.isEmpty())
+                    return;
+                path = folders.at(pick(int(folders.size()))) + ruleShapedFile(pick(3) == 0);
+            }
+            if (listedAndGone(path) || QFileInfo::exists(stickHost(path)))
+                return;
+            // A folder on the way that exists in another case is that one.
+            note(QStringLiteral("a PC makes %1").arg(path));
+            makePcFile(path);
+        }
+        sync();
+        check();
+    }
+
+    void unitRenameStep()
+    {
+        const QStringList entries = patientEntries();
+        if (entries.isEmpty())
+            return;
+        const QString entry = entries.at(pick(int(entries.size())));
+        const bool isFolder = entry.endsWith(QLatin1Char('/'));
+        const QString path = isFolder ? entry.chopped(1) : entry;
+        const QString name = path.section('/', -1);
+        QString newName;
+        const int how = pick(3);
+        if (how == 0) {
+            newName = otherCase(name);
+        } else if (how == 1) {
+            // Another spelling the rule gives: another entry's, or a number
+            // of its own name's.
+            newName = isFolder && path.count('/') == 1
+                ? (pick(2) == 0 ? ruleShapedFolder()
+                                : StickNames::numbered(name.section(QLatin1Char('~'), 0, 0), 2 + pick(3), true))
+                : isFolder ? name + QStringLiteral("~3")
+                           : ruleShapedFile(false);
+        } else {
+            newName = isFolder ? kPatients.last() : QStringLiteral("note.jpg");
+        }
+        const QString folder = kStick + QLatin1Char('/') + path.section('/', 0, -2);
+        QString taken;
+        const int error = UsbStick::named(QString()).rename(folder, name, newName, &taken);
+        note(QStringLiteral("the unit renames %1 to %2: %3")
+                 .arg(path, newName, error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("done")));
+        if (error == 0 && taken != name)
+            moved(path, path.section('/', 0, -2) + QLatin1Char('/') + taken);
+        check();
+    }
+
+    void runSequence(quint32 seed, int steps)
+    {
+        m_random.seed(seed);
+        m_log.clear();
+        m_versions = QList<int>(kPatients.size() * kFiles.size(), 0);
+        m_copies.clear();
+        m_pcFiles.clear();
+        m_pcMade = 0;
+        m_held.clear();
+        m_failure.clear();
+        QDir(host(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+        FatStick::Format fat16;
+        fat16.fatBits = 16;
+        fat16.sizeMiB = 32;
+        m_stick.remove();
+        QVERIFY2(m_stick.insert(stickHost(), fat16), qPrintable(m_stick.error()));
+        for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
+            const int what = pick(10);
+            if (what < 5)
+                exportStep();
+            else if (what < 7)
+                pcStep();
+            else if (what < 9)
+                recordStep();
+            else
+                unitRenameStep();
+        }
+        if (qEnvironmentVariableIsSet("VELTRIN_FAT_SEQUENCE_LOG"))
+            qInfo().noquote() << QStringLiteral("seed %1\n%2").arg(seed).arg(m_log.join(QLatin1Char('\n')));
+        if (!m_failure.isEmpty()) {
+            QFAIL(
+                qPrintable(QStringLiteral("seed %1: %2\n%3").arg(seed).arg(m_failure, m_log.join(QLatin1Char('\n')))));
+        }
+        sync();
+        QVERIFY2(m_stick.fsckProblems(FatStick::Stick::LostClustersAllowed).isEmpty(),
+            qPrintable(QStringLiteral("seed %1\n%2").arg(seed).arg(m_log.join(QLatin1Char('\n')))));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<Environment>();
+        QVERIFY(m_env->ready());
+        m_sim = std::make_unique<sim::UsbStickSim>(m_env->root().path());
+        QVERIFY(m_sim->install());
+        QVERIFY(m_sim->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
+        m_drives = std::make_unique<UsbDrives>();
+        QTRY_COMPARE(m_drives->usbDir(QString()), kStick);
+    }
+
+    void cleanupTestCase()
+    {
+        m_drives.reset();
+        m_stick.remove();
+    }
+
+    void sequences_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        const int steps = qEnvironmentVariableIsSet("VELTRIN_FAT_SEQUENCE_STEPS")
+            ? qEnvironmentVariableIntValue("VELTRIN_FAT_SEQUENCE_STEPS")
+            : kSteps;
+        if (qEnvironmentVariableIsSet("VELTRIN_FAT_SEQUENCE_SEED")) {
+            const quint32 seed = quint32(qEnvironmentVariableIntValue("VELTRIN_FAT_SEQUENCE_SEED"));
+            QTest::addRow("seed %u", seed) << seed << steps;
+            return;
+        }
+        for (const quint32 seed : kSeeds)
+            QTest::addRow("seed %u", seed) << seed << steps;
+        const int more = qEnvironmentVariableIntValue("VELTRIN_FAT_SEQUENCES");
+        for (int i = 0; i < more; ++i)
+            QTest::addRow("seed %u", 1000u + quint32(i)) << 1000u + quint32(i) << steps;
+    }
+    void sequences()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        runSequence(seed, steps);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const int host = FatStick::runInsideUserModeLinux(argc, argv);
+    if (host >= 0)
+        return host;
+    QCoreApplication app(argc, argv);
+    TestFatSequences test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fatsequences.moc"
