@@ -806,7 +806,7 @@ private Q_SLOTS:
         if (form == QLatin1String("emptied")) {
             QVERIFY(writeFile(record, QByteArray()));
         } else if (form == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(record));
+            QVERIFY(writeFile(record + QStringLiteral("/notes.txt"), "a PC's"));
         } else if (form == QLatin1String("large")) {
             QVERIFY(writeFile(record, text + "# " + QByteArray(StickNameRecord::kLargest, 'x') + "\n"));
         } else if (form == QLatin1String("utf-16")) {
@@ -824,10 +824,19 @@ private Q_SLOTS:
         }
         QCOMPARE(exportRun({b}), !refused);
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexDot);
-        if (!refused)
+        if (!refused) {
             QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
-        else
-            QCOMPARE(finalNames(), QStringList{QStringLiteral("Patients/Rex_/S1/a.jpg")});
+        } else {
+            // The folder at the record's name stays as the PC left it, and
+            // the run says why it refused.
+            QCOMPARE(finalNames(),
+                (QStringList{QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("quendal-names.txt/notes.txt")}));
+            QCOMPARE(readFile(record + QStringLiteral("/notes.txt")), QByteArray("a PC's"));
+            std::unique_ptr<TransferFiles> worker(usbWorker({b}));
+            Recorder recorder(worker.get());
+            worker->startTransferring();
+            QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 12"), QStringLiteral("finished")}));
+        }
         // Rex. again, newer: wherever it goes, never into Rex_'s folder.
         const QByteArray newer = noise(4100, 112);
         QVERIFY(writeFile(m_env->hostPath(a), newer));
@@ -836,7 +845,7 @@ private Q_SLOTS:
             QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
         for (const QString &name : finalNames()) {
             const QByteArray held = readFile(stickHost(name));
-            QVERIFY2(name == QLatin1String("quendal-names.txt") || held == rexDot || held == newer
+            QVERIFY2(name.startsWith(QLatin1String("quendal-names.txt")) || held == rexDot || held == newer
                     || (held == rexUnder && name == QLatin1String("Patients/Rex_~2/S1/a.jpg"))
                     || (!name.startsWith(QLatin1String("Patients/Rex")) && others.values().contains(held)),
                 qPrintable(name));
@@ -974,16 +983,27 @@ private Q_SLOTS:
     // Files browsed on the very stick the run writes to: nothing is copied
     // onto itself, the run is refused with its own status, the stick stays
     // as it was.
+    void nothingIsCopiedOntoTheStickItComesFrom_data()
+    {
+        QTest::addColumn<QString>("mountFolder"); // the file browsed below it
+        QTest::newRow("its mount folder") << StickFolder;
+        QTest::newRow("another mount name of the same stick") << "/media/STICK";
+    }
     void nothingIsCopiedOntoTheStickItComesFrom()
     {
+        QFETCH(QString, mountFolder);
         QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg")), noise(4000, 140)));
+        if (mountFolder != StickFolder)
+            QVERIFY(QFile::link(stickHost(), m_env->hostPath(mountFolder)));
         const QStringList before = folderSnapshot(stickHost());
-        std::unique_ptr<TransferFiles> worker(usbWorker({StickFolder + QStringLiteral("/Patients/Rex_/S1/a.jpg")}));
+        std::unique_ptr<TransferFiles> worker(usbWorker({mountFolder + QStringLiteral("/Patients/Rex_/S1/a.jpg")}));
         Recorder recorder(worker.get());
         worker->startTransferring();
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 11"), QStringLiteral("finished")}));
         QCOMPARE(folderSnapshot(stickHost()), before);
+        if (mountFolder != StickFolder)
+            QFile::remove(m_env->hostPath(mountFolder));
     }
 
     // A run that fails between the renames of its copies (the second copy's
@@ -1022,7 +1042,8 @@ private Q_SLOTS:
                 s_steps << QStringLiteral("rename ") + what;
             else if (step == FileFaults::Step::FlushMedium)
                 s_steps << QStringLiteral("flush");
-            else if (step == FileFaults::Step::Create && !what.startsWith(QLatin1Char('.')))
+            else if (step == FileFaults::Step::Create
+                && (!what.startsWith(QLatin1Char('.')) || what.startsWith(QLatin1String(".quendal-names"))))
                 s_steps << QStringLiteral("make ") + what;
             return 0;
         });
@@ -1035,6 +1056,10 @@ private Q_SLOTS:
         QVERIFY(recorder.hasSuccess());
         const qsizetype record = s_steps.indexOf(QStringLiteral("rename .quendal-names.txt.tmp"));
         QVERIFY2(record >= 0, qPrintable(s_steps.join(QStringLiteral(", "))));
+        // Its data on the medium before its name.
+        const qsizetype written = s_steps.indexOf(QStringLiteral("make .quendal-names.txt.tmp"));
+        QVERIFY2(written >= 0 && s_steps.indexOf(QStringLiteral("flush"), written) < record,
+            qPrintable(s_steps.join(QStringLiteral(", "))));
         const qsizetype flushed = s_steps.indexOf(QStringLiteral("flush"), record);
         const qsizetype folder = s_steps.indexOf(QStringLiteral("make Rex_"));
         const qsizetype renamed = s_steps.indexOf(QStringLiteral("rename .c_d.jpg.tmp"));
@@ -1045,17 +1070,158 @@ private Q_SLOTS:
                 "Unassigned/", "Unassigned/c_d.jpg\tc d.jpg"}));
     }
 
+    // What fails after the names record took its place (the removal of the
+    // record it replaced, the flush after it): the run fails, and before it
+    // says so it puts the record right again, with no line for a name it
+    // never made (one a PC could take meanwhile), and leaves no temporary.
+    void aRecordThatTookItsPlaceBeforeAFailureIsPutRight_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("the removal of the old record") << "remove";
+        QTest::newRow("the flush after the exchange") << "flush";
+    }
+    void aRecordThatTookItsPlaceBeforeAFailureIsPutRight()
+    {
+        QFETCH(QString, failing);
+        QVERIFY(exportRun({stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(4000, 180))}));
+        const QByteArray before = readFile(stickHost(QStringLiteral("quendal-names.txt")));
+        static bool s_exchanged;
+        static bool s_failed;
+        static bool s_removal;
+        s_exchanged = false;
+        s_failed = false;
+        s_removal = failing == QLatin1String("remove");
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            const QByteArray what(name ? name : "");
+            if (step == FileFaults::Step::Rename && what == ".quendal-names.txt.tmp")
+                s_exchanged = true;
+            if (!s_exchanged || s_failed)
+                return 0;
+            const bool hit = s_removal ? step == FileFaults::Step::Remove && what == ".quendal-names.txt.tmp"
+                                       : step == FileFaults::Step::FlushMedium;
+            s_failed = hit;
+            return hit ? EIO : 0;
+        });
+        const QStringList files{stored(QStringLiteral("Patients/Rex_/S1/a.jpg"), noise(4100, 181)),
+            stored(QStringLiteral("Patients/REX/S1/a.jpg"), noise(4200, 182))};
+        const bool success = exportRun(files);
+        FileFaults::setHook(nullptr);
+        QVERIFY(s_failed);
+        QVERIFY(!success);
+        QCOMPARE(readFile(stickHost(QStringLiteral("quendal-names.txt"))), before);
+        QCOMPARE(
+            finalNames(), (QStringList{QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("quendal-names.txt")}));
+        QCOMPARE(stickFiles(), finalNames());
+    }
+
+    // Something of a PC's that takes the record's name while the run puts
+    // the record there (the stick had none) is never written over: the run
+    // fails, the PC's file keeps its bytes.
+    void theRecordNeverTakesTheNameFromAFileThatCameMeanwhile()
+    {
+        static QString s_record;
+        s_record = stickHost(QStringLiteral("quendal-names.txt"));
+        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+            if (step == FileFaults::Step::Rename && name && QByteArray(name) == ".quendal-names.txt.tmp"
+                && !QFileInfo::exists(s_record))
+                writeFile(s_record, "a PC's notes");
+            return 0;
+        });
+        const bool success = exportRun({stored(QStringLiteral("Patients/Rex/S1/a.jpg"), noise(4000, 183))});
+        FileFaults::setHook(nullptr);
+        QVERIFY(!success);
+        QCOMPARE(readFile(s_record), QByteArray("a PC's notes"));
+        QCOMPARE(finalNames(), QStringList{QStringLiteral("quendal-names.txt")});
+    }
+
+    // A stick seated anew between the run's start and its record (pulled
+    // and put back, or another one at its place): the run writes nothing,
+    // the record least of all, onto either, and fails.
+    void aStickSeatedAnewGetsNoRecord()
+    {
+        const QString file = stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(4000, 184));
+        std::unique_ptr<TransferFiles> worker(usbWorker({file}));
+        Recorder recorder(worker.get());
+        // The folder the run holds goes aside; a new one takes its place.
+        QVERIFY(QFile::rename(stickHost(), stickHost() + QStringLiteral(".before")));
+        QVERIFY(QDir().mkpath(stickHost()));
+        worker->startTransferring();
+        QVERIFY(!recorder.hasSuccess());
+        QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
+        QCOMPARE(entriesBelow(stickHost() + QStringLiteral(".before"), QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(stickFiles(), QStringList());
+        QVERIFY(QDir(stickHost()).removeRecursively());
+        QVERIFY(QFile::rename(stickHost() + QStringLiteral(".before"), stickHost()));
+    }
+
+    // A record that is not whole is a hint, no more: a line of the rule's
+    // shape that a PC added by hand (aimed at its own folder), or two of the
+    // unit's lines swapped by hand, never puts a file over another.
+    void aRecordThatIsNotWholeIsNoMoreThanAHint_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("a line added for a PC's folder") << "added";
+        QTest::newRow("two lines swapped") << "swapped";
+    }
+    void aRecordThatIsNotWholeIsNoMoreThanAHint()
+    {
+        QFETCH(QString, edit);
+        const QByteArray rexDot = noise(4000, 185);
+        const QByteArray rexUnder = noise(5000, 186);
+        const QString a = stored(QStringLiteral("Patients/Rex./S1/a.jpg"), rexDot);
+        const QString b = stored(QStringLiteral("Patients/Rex_/S1/a.jpg"), rexUnder);
+        QVERIFY(exportRun({a}));
+        QVERIFY(exportRun({b}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
+        const QString record = stickHost(QStringLiteral("quendal-names.txt"));
+        QByteArray text = readFile(record);
+        const QByteArray pcs = noise(3000, 187);
+        if (edit == QLatin1String("added")) {
+            QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_~9/S1/a.jpg")), pcs));
+            text.replace("# end:", "Patients/Rex_~9/\tRex.\nPatients/Rex_~9/S1/\nPatients/Rex_~9/S1/a.jpg\n# end:");
+        } else {
+            QVERIFY(text.contains("Patients/Rex_/\tRex.\n") && text.contains("Patients/Rex_~2/\tRex_\n"));
+            text.replace("Patients/Rex_/\tRex.\n", "Patients/Rex_/\tRex_\n");
+            text.replace("Patients/Rex_~2/\tRex_\n", "Patients/Rex_~2/\tRex.\n");
+        }
+        QVERIFY(writeFile(record, text));
+        QVERIFY(!StickNameRecord::parse(text).isWhole());
+        QVERIFY(writeFile(m_env->hostPath(a), noise(4100, 188)));
+        QVERIFY(exportRun({a}));
+        QVERIFY(writeFile(m_env->hostPath(b), noise(5100, 189)));
+        QVERIFY(exportRun({b}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexDot);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
+        if (edit == QLatin1String("added"))
+            QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~9/S1/a.jpg"))), pcs);
+    }
+
     // A run that fails once its copies are on the stick removes their
     // temporaries, and that removal is on the medium before the run ends: a
     // stick pulled right after keeps none of them.
+    void aFailedRunsTemporariesAreGoneFromTheMedium_data()
+    {
+        QTest::addColumn<bool>("atTheFirstWrite"); // else at the third copy's rename
+        QTest::newRow("a copy's rename refused") << false;
+        // The files exported once already: the record stays as it is, so
+        // no flush of its own follows the removal.
+        QTest::newRow("the first copy's write refused, over earlier copies") << true;
+    }
     void aFailedRunsTemporariesAreGoneFromTheMedium()
     {
+        QFETCH(bool, atTheFirstWrite);
         static QString s_stick;
         s_stick = stickHost();
-        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
-            return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_2.jpg.tmp" ? EIO : 0;
-        });
         const QStringList files = storedSeries(QStringLiteral("Patients/Max/scan_%1.jpg"), 3, 50000, 170);
+        if (atTheFirstWrite) {
+            QVERIFY(exportRun(files));
+            FileFaults::setHook(
+                [](FileFaults::Step step, int, const char *) { return step == FileFaults::Step::Write ? EIO : 0; });
+        } else {
+            FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+                return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_2.jpg.tmp" ? EIO : 0;
+            });
+        }
         std::unique_ptr<TransferFiles> worker(usbWorker(files));
         Recorder recorder(worker.get());
         std::optional<FlushRecorder> calls(std::in_place);
@@ -1074,8 +1240,11 @@ private Q_SLOTS:
         QVERIFY(flushes.last().medium);
         QCOMPARE(flushes.last().seen, QByteArray("0 temporaries"));
         QCOMPARE(finalNames(),
-            (QStringList{QStringLiteral("Patients/Max/scan_0.jpg"), QStringLiteral("Patients/Max/scan_1.jpg"),
-                QStringLiteral("quendal-names.txt")}));
+            atTheFirstWrite
+                ? (QStringList{QStringLiteral("Patients/Max/scan_0.jpg"), QStringLiteral("Patients/Max/scan_1.jpg"),
+                    QStringLiteral("Patients/Max/scan_2.jpg"), QStringLiteral("quendal-names.txt")})
+                : (QStringList{QStringLiteral("Patients/Max/scan_0.jpg"), QStringLiteral("Patients/Max/scan_1.jpg"),
+                    QStringLiteral("quendal-names.txt")}));
     }
 
     // A copy over an older file of the same name replaces it whole.

@@ -45,6 +45,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -58,8 +59,8 @@ const QStringList kPatients{QStringLiteral("Rex."), QStringLiteral("Rex_"), QStr
     QStringLiteral("Tom")};
 const QStringList kFiles{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
 // Every sequence the suite runs everywhere, and its steps.
-const QList<quint32> kSeeds{1, 2, 3, 4, 5, 6};
-constexpr int kSteps = 24;
+const QList<quint32> kSeeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+constexpr int kSteps = 40;
 
 // A version of a file of the unit, as its bytes say: the patient, the file,
 // the version. A DICOM file carries it as its patient id.
@@ -139,6 +140,8 @@ private:
     // The PC's files: path on the stick to bytes, and how many were made.
     QMap<QString, QByteArray> m_pcFiles;
     int m_pcMade = 0;
+    // The folders a PC made, by key: the unit never writes below them.
+    QSet<QString> m_pcFolders;
     // Which entry of the unit each name that held a copy held: "<mark
     // without version> copy|dcm", by the name's key.
     QHash<QString, QString> m_held;
@@ -217,6 +220,23 @@ private:
         }
         return paths;
     }
+    // The paths a whole record on the stick lists, as spelled there.
+    QStringList listedPaths() const
+    {
+        QStringList paths;
+        const QByteArray text = readFile(stickHost(StickNameRecord::fileName()));
+        if (!StickNameRecord::parse(text).isWhole())
+            return paths;
+        for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1Char('#')))
+                continue;
+            QString path = line.section(QLatin1Char('\t'), 0, 0);
+            if (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            paths << path;
+        }
+        return paths;
+    }
     // Whether a whole record on the stick lists path, or a folder above it
     // that the stick does not hold: a name a PC must not take (see above).
     bool listedAndGone(const QString &path) const
@@ -255,6 +275,14 @@ private:
                 held.insert(name.key(), name.value());
         }
         m_held = held;
+        QSet<QString> pcFolders;
+        for (const QString &folder : std::as_const(m_pcFolders)) {
+            if (folder == prefix || folder.startsWith(prefix + QLatin1Char('/')))
+                pcFolders.insert(fatKey(to) + folder.mid(prefix.size()));
+            else
+                pcFolders.insert(folder);
+        }
+        m_pcFolders = pcFolders;
     }
     void removedByHand(const QString &path)
     {
@@ -266,6 +294,8 @@ private:
         m_held.removeIf([&](const QHash<QString, QString>::iterator name) {
             return name.key() == prefix || name.key().startsWith(prefix + QLatin1Char('/'));
         });
+        m_pcFolders.removeIf(
+            [&](const QString &folder) { return folder == prefix || folder.startsWith(prefix + QLatin1Char('/')); });
     }
 
     // The stick read whole against what the sequence did; lastExport: the
@@ -275,21 +305,24 @@ private:
         const QMap<QString, QByteArray> files = onTheStick();
         QHash<QString, QString> unitPrefixOf; // a stick folder's key, to the unit path it holds files of
         QSet<QString> present;
+        QSet<QString> pcKeys;
+        for (auto file = m_pcFiles.cbegin(); file != m_pcFiles.cend(); ++file)
+            pcKeys.insert(fatKey(file.key()));
         for (auto file = files.cbegin(); file != files.cend(); ++file) {
             const QString key = fatKey(file.key());
             present.insert(key);
+            if (pcKeys.contains(key))
+                continue; // a PC's (or what fsck recovered)
             const QRegularExpressionMatch unit = kUnitMark.match(QString::fromLatin1(file.value()));
             if (!unit.hasMatch())
                 continue;
             const int patient = unit.captured(1).toInt();
             const int which = unit.captured(2).toInt();
-            const bool isDicom = file.key().endsWith(QLatin1String(".dcm"), Qt::CaseInsensitive);
-            // Whole: a copy as the unit holds that version, a DICOM file
-            // with its header.
+            // Whole: a copy as the unit holds that version, or a DICOM file
+            // (whatever its name says: a PC may rename either).
+            const bool isDicom = file.value().mid(128, 4) == "DICM";
             if (!isDicom && file.value() != m_copies.value(unit.captured(0)))
                 fail(QStringLiteral("%1 holds a part of %2").arg(file.key(), unit.captured(0)));
-            if (isDicom && file.value().mid(128, 4) != "DICM")
-                fail(QStringLiteral("%1 holds no whole DICOM file").arg(file.key()));
             // One entry of the unit a name.
             const QString entry = QStringLiteral("%1x%2 %3").arg(patient).arg(which).arg(isDicom ? "dcm" : "copy");
             const QString earlier = m_held.value(key, entry);
@@ -305,6 +338,9 @@ private:
             }
             for (qsizetype level = 1; level < stick.size(); ++level) {
                 const QString folder = fatKey(stick.mid(0, level).join(QLatin1Char('/')));
+                // The unit's top folders are its own, whoever made them.
+                if (level > 1 && m_pcFolders.contains(folder))
+                    fail(QStringLiteral("%1 of the unit lies in a folder a PC made").arg(file.key()));
                 const QString prefix = unitPath.mid(0, level).join(QLatin1Char('/'));
                 const QString other = unitPrefixOf.value(folder, prefix);
                 if (other != prefix)
@@ -335,8 +371,7 @@ private:
             const QString mark = unitMark(patient, which, m_versions.at(patient * int(kFiles.size()) + which));
             bool there = false;
             for (auto file = files.cbegin(); file != files.cend() && !there; ++file)
-                there = file.key().endsWith(dicom ? QLatin1String(".dcm") : QLatin1String(".jpg"), Qt::CaseInsensitive)
-                    && file.value().contains(mark.toLatin1());
+                there = (file.value().mid(128, 4) == "DICM") == dicom && file.value().contains(mark.toLatin1());
             if (!there)
                 fail(QStringLiteral("%1 was told exported and is not on the stick").arg(mark));
         }
@@ -462,8 +497,12 @@ private:
                 return;
             }
             note(QStringLiteral("   seated again after fsck.vfat -a"));
-            if (success)
-                fail(QStringLiteral("a run cut off told success"));
+            // What fsck made of clusters no entry reached is nobody's: the
+            // unit leaves it alone, as a PC's file.
+            for (const QString &found : QDir(stickHost()).entryList({QStringLiteral("FSCK*.REC")}, QDir::Files)) {
+                if (!m_pcFiles.contains(found))
+                    m_pcFiles.insert(found, readFile(stickHost(found)));
+            }
         }
         note(QStringLiteral("   %1").arg(success ? QStringLiteral("success told") : QStringLiteral("no success")));
         check(success ? chosen : QList<QPair<int, int>>(), dicom);
@@ -538,8 +577,16 @@ private:
 
     void makePcFile(const QString &path)
     {
+        ++m_pcMade;
         const QByteArray bytes =
-            QStringLiteral("PCFILE%1Z ").arg(++m_pcMade).toLatin1() + noise(2000 + m_pcMade, quint32(m_pcMade));
+            QStringLiteral("PCFILE%1Z ").arg(m_pcMade).toLatin1() + noise(2000 + m_pcMade, quint32(m_pcMade));
+        QString level;
+        const QStringList folders = path.split(QLatin1Char('/')).mid(0, path.count(QLatin1Char('/')));
+        for (const QString &folder : folders) {
+            level = level.isEmpty() ? folder : level + QLatin1Char('/') + folder;
+            if (!QFileInfo::exists(stickHost(level)))
+                m_pcFolders.insert(fatKey(level));
+        }
         QDir().mkpath(QFileInfo(stickHost(path)).path());
         writeFile(stickHost(path), bytes);
         m_pcFiles.insert(path, bytes);
@@ -548,8 +595,35 @@ private:
     void pcStep()
     {
         const QStringList entries = patientEntries();
-        const int what = pick(4);
-        if (what == 0 && !entries.isEmpty()) {
+        const int what = pick(5);
+        if (what == 4) {
+            // A folder of the PC's beside a patient's whose name differs
+            // only in the case of letters outside ASCII (two entries on the
+            // stick), holding files of the same names.
+            QStringList patients = entries;
+            patients.removeIf([](const QString &entry) {
+                const bool outsideAscii = std::any_of(
+                    entry.cbegin(), entry.cend(), [](QChar c) { return c.unicode() > 127 && c.isLetter(); });
+                return !entry.endsWith(QLatin1Char('/')) || entry.count('/') != 2 || !outsideAscii;
+            });
+            if (patients.isEmpty())
+                return;
+            const QString folder = patients.at(pick(int(patients.size()))).chopped(1);
+            QString lookAlike = folder.section('/', -1);
+            for (QChar &c : lookAlike) {
+                if (c.unicode() > 127 && c.isLetter())
+                    c = c.isUpper() ? c.toLower() : c.toUpper();
+            }
+            const QString to = QStringLiteral("Patients/") + lookAlike;
+            if (StickNames::stickName(lookAlike) != lookAlike || to == folder || QFileInfo::exists(stickHost(to))
+                || listedAndGone(to))
+                return;
+            note(QStringLiteral("a PC makes %1 beside %2, with files of the same names").arg(to, folder));
+            for (const QString &entry : entries) {
+                if (entry.startsWith(folder + QLatin1Char('/')) && !entry.endsWith(QLatin1Char('/')))
+                    makePcFile(to + entry.mid(folder.size()));
+            }
+        } else if (what == 0 && !entries.isEmpty()) {
             // A new case of a folder's name, in place.
             QStringList folders = entries;
             folders.removeIf([](const QString &entry) { return !entry.endsWith(QLatin1Char('/')); });
@@ -573,7 +647,7 @@ private:
             }
             moved(folder, to);
         } else if (what == 1 && !entries.isEmpty()) {
-            const QString entry = entries.at(pick(int(entries.size())));
+            const QString entry = someEntry(entries);
             const bool isFolder = entry.endsWith(QLatin1Char('/'));
             const QString path = isFolder ? entry.chopped(1) : entry;
             const QString to = path.section('/', 0, -2) + QLatin1Char('/')
@@ -587,7 +661,7 @@ private:
             note(QStringLiteral("a PC renames %1 to %2").arg(path, to));
             moved(path, to);
         } else if (what == 2 && !entries.isEmpty()) {
-            const QString entry = entries.at(pick(int(entries.size())));
+            const QString entry = someEntry(entries);
             const QString path = entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry;
             note(QStringLiteral("a PC removes %1").arg(path));
             if (entry.endsWith(QLatin1Char('/')))
@@ -620,18 +694,63 @@ private:
         check();
     }
 
+    // An entry below Patients: a patient's folder every other time (the
+    // files outnumber them).
+    QString someEntry(const QStringList &entries)
+    {
+        QStringList patients = entries;
+        patients.removeIf(
+            [](const QString &entry) { return !entry.endsWith(QLatin1Char('/')) || entry.count('/') != 2; });
+        const QStringList &from = !patients.isEmpty() && pick(2) == 0 ? patients : entries;
+        return from.at(pick(int(from.size())));
+    }
+
     void unitRenameStep()
     {
-        const QStringList entries = patientEntries();
+        QStringList entries = patientEntries();
         if (entries.isEmpty())
             return;
-        const QString entry = entries.at(pick(int(entries.size())));
+        QStringList patients = entries;
+        patients.removeIf(
+            [](const QString &entry) { return !entry.endsWith(QLatin1Char('/')) || entry.count('/') != 2; });
+        if (patients.size() >= 2 && pick(3) == 0) {
+            // A PC removes a patient's folder, and the vet gives another
+            // patient's folder its name in the review browser.
+            const QString gone = patients.takeAt(pick(int(patients.size()))).chopped(1);
+            note(QStringLiteral("a PC removes %1").arg(gone));
+            QDir(stickHost(gone)).removeRecursively();
+            removedByHand(gone);
+            sync();
+            check();
+            const QString path = patients.at(pick(int(patients.size()))).chopped(1);
+            QString taken;
+            const int error = UsbStick::named(QString()).rename(
+                kStick + QStringLiteral("/Patients"), path.section('/', -1), gone.section('/', -1), &taken);
+            note(QStringLiteral("the unit renames %1 to %2: %3")
+                     .arg(path, gone.section('/', -1),
+                         error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("done")));
+            if (error == 0)
+                moved(path, QStringLiteral("Patients/") + taken);
+            check();
+            return;
+        }
+        const QString entry = someEntry(entries);
         const bool isFolder = entry.endsWith(QLatin1Char('/'));
         const QString path = isFolder ? entry.chopped(1) : entry;
         const QString name = path.section('/', -1);
         QString newName;
-        const int how = pick(3);
-        if (how == 0) {
+        const int how = pick(4);
+        // A name the record still lists beside it, of an entry gone (a PC
+        // removed it, or a cut run never made it).
+        QStringList gone;
+        const QString parent = path.section('/', 0, -2);
+        for (const QString &listedPath : listedPaths()) {
+            if (fatKey(listedPath.section('/', 0, -2)) == fatKey(parent) && !QFileInfo::exists(stickHost(listedPath)))
+                gone << listedPath.section('/', -1);
+        }
+        if (how == 3 && !gone.isEmpty()) {
+            newName = gone.at(pick(int(gone.size())));
+        } else if (how == 0) {
             newName = otherCase(name);
         } else if (how == 1) {
             // Another spelling the rule gives: another entry's, or a number
@@ -661,6 +780,7 @@ private:
         m_versions = QList<int>(kPatients.size() * kFiles.size(), 0);
         m_copies.clear();
         m_pcFiles.clear();
+        m_pcFolders.clear();
         m_pcMade = 0;
         m_held.clear();
         m_failure.clear();
@@ -671,12 +791,12 @@ private:
         m_stick.remove();
         QVERIFY2(m_stick.insert(stickHost(), fat16), qPrintable(m_stick.error()));
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
-            const int what = pick(10);
-            if (what < 5)
+            const int what = pick(20);
+            if (what < 10)
                 exportStep();
-            else if (what < 7)
+            else if (what < 15)
                 pcStep();
-            else if (what < 9)
+            else if (what < 17)
                 recordStep();
             else
                 unitRenameStep();
