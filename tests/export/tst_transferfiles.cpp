@@ -1127,7 +1127,7 @@ private Q_SLOTS:
                 writeFile(s_record, "a PC's notes");
             return 0;
         });
-        const bool success = exportRun({stored(QStringLiteral("Patients/Rex/S1/a.jpg"), noise(4000, 183))});
+        const bool success = exportRun({stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(4000, 183))});
         FileFaults::setHook(nullptr);
         QVERIFY(!success);
         QCOMPARE(readFile(s_record), QByteArray("a PC's notes"));

@@ -477,18 +477,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QString>("other"); // the unit's patient of that name
         QTest::addColumn<QString>("rexGoes"); // where Rex.'s next export goes
+        QTest::addColumn<bool>("firstKept"); // Rex.'s first image stays where it was
         QTest::newRow("another case") << "rex_"
                                       << "rex_"
-                                      << "Patients/rex_/S1/a.jpg";
+                                      << "Patients/rex_/S1/a.jpg" << false;
         QTest::newRow("another patient's name") << "Max"
                                                 << "Max"
-                                                << "Patients/Rex_/S1/a.jpg";
+                                                << "Patients/Rex_/S1/a.jpg" << true;
     }
     void theUnitsRenamesOnTheStickKeepTheRecordTrue()
     {
         QFETCH(QString, newName);
         QFETCH(QString, other);
         QFETCH(QString, rexGoes);
+        QFETCH(bool, firstKept);
         const UsbDrives drives;
         QTRY_COMPARE(drives.usbDir(QString()), kStick);
         const QString rexDot = m_env->dataPath(QStringLiteral("Patients/Rex./S1/a.jpg"));
@@ -505,6 +507,8 @@ private Q_SLOTS:
         pullAndLook();
         const QMap<QString, QByteArray> medium = onTheMedium();
         QCOMPARE(medium.value(rexGoes), noise(30000, 49));
+        if (firstKept)
+            QVERIFY(medium.values().contains(noise(30000, 47)));
         // The other patient in a folder of its own, beside nothing of Rex.'s.
         QStringList otherAt;
         for (auto file = medium.cbegin(); file != medium.cend(); ++file) {
@@ -531,8 +535,16 @@ private Q_SLOTS:
     void aRunEndedEarlyLeavesNoSpaceLost()
     {
         QFETCH(bool, stopped);
-        QVERIFY(exportRun(sixImages(50).mid(0, 1)).success);
-        const QStringList files = sixImages(60).mid(0, 3);
+        // Names that differ from the unit's on the stick: the record has
+        // lines to change in any form of it.
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            files << m_env->dataPath(QStringLiteral("Patients/Rex./S1/scan %1.jpg").arg(i));
+            QVERIFY(writeFile(host(files.last()), noise(150000 + 1000 * i, 50 + quint32(i))));
+        }
+        QVERIFY(exportRun(files.mid(0, 1)).success);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(writeFile(host(files.at(i)), noise(160000 + 1000 * i, 60 + quint32(i))));
         if (!stopped) {
             FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
                 return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_2.jpg.tmp" ? EIO : 0;
