@@ -7,6 +7,7 @@
 #include "ExportTools.h"
 #include "FileMetadataExtractor.h"
 #include "PacsServer.h"
+#include "StickNameRecord.h"
 #include "TransferFiles.h"
 
 #include "FolderListing.h"
@@ -137,7 +138,9 @@ private Q_SLOTS:
         worker.startTransferring();
         QCOMPARE(statuses, QList<int>{ExportTransfer::DicomConversionFailed});
         QCOMPARE(success.size(), 0);
-        QCOMPARE(entriesBelow(m_env->hostPath(StickFolder), QDir::Files | QDir::Hidden), QStringList());
+        // No file of the run: the names record lists the folder it made.
+        QCOMPARE(entriesBelow(m_env->hostPath(StickFolder), QDir::Files | QDir::Hidden),
+            QStringList{StickNameRecord::fileName()});
 
         QVERIFY(!mapped(QStringLiteral("libdcm")));
     }

@@ -125,66 +125,65 @@ private Q_SLOTS:
     }
 
     // A link at a name an export run touches, to a file or folder of the
-    // unit: the unit keeps every file; a link standing for a folder on the
-    // way refuses the run, one at a temporary's or the final name is no
-    // obstacle (a temporary takes a name nothing holds, and leaves the link
-    // where it is); either way the run says only what the stick holds.
+    // unit. An earlier export made the stick's folders, so they are the
+    // unit's own; then a PC put the link in. The unit keeps every file; a
+    // link is never followed: one at a temporary's name stays where it is
+    // (a temporary takes a name nothing holds), one at the copy's own name
+    // is replaced, and one standing for a folder of the unit's is no folder
+    // of the unit's any more: the run makes its own beside it.
     void exportNeverFollowsALink_data()
     {
         QTest::addColumn<bool>("dicom");
         QTest::addColumn<QString>("link"); // on the stick
         QTest::addColumn<QString>("target"); // the unit's
-        QTest::addColumn<bool>("refused");
-        // Where the run's file goes. An entry under the copy's own name is
-        // the copy's (replaced, a link never followed); one under the
-        // DICOM file's name, which is not the image's own, is another's.
-        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("copy"); // where the run's file goes
         const QString folder = kUnitFolder;
         const QString database = kDatabase;
         const QString jpeg = QStringLiteral("Patients/Rex/S1/a.jpg");
         const QString dcm = QStringLiteral("Patients/Rex/S1/a.dcm");
-        QTest::newRow("temporary of the copy") << false << "Patients/Rex/S1/.a.jpg.tmp" << database << false << jpeg;
-        QTest::newRow("temporary of an older copy")
-            << false << "Patients/Rex/S1/.a.jpg.part" << database << false << jpeg;
-        QTest::newRow("final name of the copy") << false << "Patients/Rex/S1/a.jpg" << database << false << jpeg;
-        QTest::newRow("folder of the copy") << false << "Patients/Rex/S1" << folder << true << jpeg;
-        QTest::newRow("patient folder") << false << "Patients/Rex" << folder << true << jpeg;
-        QTest::newRow("patients' folder") << false << "Patients" << folder << true << jpeg;
-        QTest::newRow("temporary of the DICOM file")
-            << true << "Patients/Rex/S1/.a.dcm.tmp" << database << false << dcm;
-        QTest::newRow("final name of the DICOM file")
-            << true << "Patients/Rex/S1/a.dcm" << database << false << QStringLiteral("Patients/Rex/S1/a~2.dcm");
-        QTest::newRow("folder of the DICOM file") << true << "Patients/Rex" << folder << true << dcm;
+        QTest::newRow("temporary of the copy") << false << "Patients/Rex/S1/.a.jpg.tmp" << database << jpeg;
+        QTest::newRow("temporary of an older copy") << false << "Patients/Rex/S1/.a.jpg.part" << database << jpeg;
+        QTest::newRow("final name of the copy") << false << "Patients/Rex/S1/a.jpg" << database << jpeg;
+        QTest::newRow("folder of the copy")
+            << false << "Patients/Rex/S1" << folder << QStringLiteral("Patients/Rex/S1~2/a.jpg");
+        QTest::newRow("patient folder") << false << "Patients/Rex" << folder
+                                        << QStringLiteral("Patients/Rex~2/S1/a.jpg");
+        QTest::newRow("patients' folder") << false << "Patients" << folder << QStringLiteral("Patients~2/Rex/S1/a.jpg");
+        QTest::newRow("temporary of the DICOM file") << true << "Patients/Rex/S1/.a.dcm.tmp" << database << dcm;
+        QTest::newRow("final name of the DICOM file") << true << "Patients/Rex/S1/a.dcm" << database << dcm;
+        QTest::newRow("folder of the DICOM file")
+            << true << "Patients/Rex" << folder << QStringLiteral("Patients/Rex~2/S1/a.dcm");
     }
     void exportNeverFollowsALink()
     {
         QFETCH(bool, dicom);
         QFETCH(QString, link);
         QFETCH(QString, target);
-        QFETCH(bool, refused);
         QFETCH(QString, copy);
+        QCOMPARE(exportRun(dicom).statuses, QList<int>{ExportTransfer::Complete});
+        const QString planted = stickHost(link);
+        if (QFileInfo(planted).isDir())
+            QVERIFY(QDir(planted).removeRecursively());
+        else if (QFileInfo::exists(planted))
+            QVERIFY(QFile::remove(planted));
         const QStringList before = unit();
         QVERIFY(plant(link, target));
         const Outcome outcome = exportRun(dicom);
         QCOMPARE(unit(), before);
-        if (refused) {
-            QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::UsbTransferFailed});
-            QVERIFY(!outcome.success);
-        } else {
-            QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::Complete});
-            QVERIFY(outcome.success);
-            const QFileInfo written(stickHost(copy));
-            QVERIFY(!written.isSymLink());
-            QVERIFY(written.isFile());
-            if (!dicom)
-                QCOMPARE(readFile(written.filePath()), readFile(host(m_source)));
-        }
+        QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::Complete});
+        QVERIFY(outcome.success);
+        const QFileInfo written(stickHost(copy));
+        QVERIFY2(!written.isSymLink(), qPrintable(copy));
+        QVERIFY2(written.isFile(), qPrintable(copy));
+        if (!dicom)
+            QCOMPARE(readFile(written.filePath()), readFile(host(m_source)));
         // Never a file of the run left under a temporary name; a link
-        // planted there is nothing of the run's, and stays.
+        // planted there, or standing for a folder, is nothing of the run's,
+        // and stays.
         for (const QString &name : entriesBelow(stickHost(), QDir::Files | QDir::Hidden))
             QVERIFY2(!name.endsWith(QLatin1String(".tmp")) || name == link, qPrintable(name));
-        if (link.endsWith(QLatin1String(".tmp")))
-            QCOMPARE(QFileInfo(stickHost(link)).symLinkTarget(), host(target));
+        if (link != copy)
+            QCOMPARE(QFileInfo(planted).symLinkTarget(), host(target));
     }
 
     // Whatever stands where a temporary of the run would go is nothing the
@@ -199,6 +198,8 @@ private Q_SLOTS:
     void whatStandsAtATemporaryNameStays()
     {
         QFETCH(QString, kept);
+        // The unit's own folder, from an earlier export.
+        QCOMPARE(exportRun(false).statuses, QList<int>{ExportTransfer::Complete});
         QVERIFY(writeFile(stickHost(kept), "somebody's notes"));
         const Outcome outcome = exportRun(false);
         QCOMPARE(outcome.statuses, QList<int>{ExportTransfer::Complete});
@@ -225,8 +226,12 @@ private Q_SLOTS:
         QVERIFY2(backupRun(&message), qPrintable(message));
         QCOMPARE(unit(), before);
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup"))).isSymLink());
-        QCOMPARE(folderSnapshot(stickHost(QStringLiteral("quendal.backup"))),
-            folderSnapshot(host(QStringLiteral("/tmp/backup"))));
+        // The backup's own names record beside what it copied.
+        QStringList copied = folderSnapshot(stickHost(QStringLiteral("quendal.backup")));
+        QCOMPARE(
+            copied.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("quendal-names.txt=")); }),
+            1);
+        QCOMPARE(copied, folderSnapshot(host(QStringLiteral("/tmp/backup"))));
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup.incomplete"))).exists());
         QVERIFY(!QFileInfo(stickHost(QStringLiteral("quendal.backup.previous"))).exists());
     }

@@ -7,6 +7,7 @@
 #include "ExportFixtures.h"
 #include "FileFaults.h"
 #include "FlushRecorder.h"
+#include "StickNameRecord.h"
 #include "TransferFiles.h"
 
 #include "FolderListing.h"
@@ -91,7 +92,8 @@ private Q_SLOTS:
     void cleanup() { unmountStick(); }
 
     // Re-seated after the last copy, before the copies take their names: the
-    // run fails, and no name on the stick holds one of its files.
+    // run fails, and no name on the stick holds one of its files. The names
+    // record went on first, as before every name it explains.
     void exportReseatedBeforeItsRenames()
     {
         QVERIFY(bind(m_backing.path(), stickHost()));
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(!success);
         QCOMPARE(statuses, QList<int>{ExportTransfer::UsbTransferFailed});
         for (const QString &name : entriesBelow(m_backing.path(), QDir::Files | QDir::Hidden))
-            QVERIFY2(QFileInfo(name).fileName().startsWith(QLatin1Char('.')), qPrintable(name));
+            QVERIFY2(QFileInfo(name).fileName().startsWith(QLatin1Char('.')) || name == StickNameRecord::fileName(),
+                qPrintable(name));
     }
 
     // Re-seated after the first file of a backup: the run fails and the
