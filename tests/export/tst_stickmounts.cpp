@@ -1,10 +1,12 @@
 // Runs against real mounts at the stick's mount folder, in a mount namespace
 // of this process's own (made before anything else runs; without the right
-// to make one every case is skipped): a stick knocked loose and re-seated
-// during an export or a backup, and a stick too small for the backup.
+// to make one every case is skipped, and on a CI machine that is a failure,
+// as for the real-FAT tests): a stick knocked loose and re-seated during an
+// export or a backup, and a stick too small for the backup.
 
 #include "BackupRestoreThread.h"
 #include "ExportFixtures.h"
+#include "FatStick.h"
 #include "FileFaults.h"
 #include "FlushRecorder.h"
 #include "StickNameRecord.h"
@@ -70,6 +72,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        if (!s_isolated && FatStick::mustRun())
+            QFAIL("no mount namespace of the test's own (needs root), and a CI machine must run these cases");
         if (!s_isolated)
             QSKIP("no mount namespace of the test's own (needs root)");
         m_env = std::make_unique<Environment>();

@@ -161,10 +161,61 @@ private Q_SLOTS:
         ::munmap(shared, 2 * kSteps * image);
     }
 
+    // A thread whose buffer the kernel never read (a new thread's, copied
+    // from its parent's) gets the rest of its registers in their initial
+    // state, but the protection-key register (PKRU) as its process has it:
+    // a key the process closed stays closed.
+    void aNewThreadKeepsTheProtectionKeysOfItsProcess()
+    {
+        if (!VectorRegisters::hasProtectionKeys())
+            QSKIP("this processor or its kernel has no protection keys");
+        const size_t part = VectorRegisters::available() == VectorRegisters::Kind::Avx512 ? 832 : 576;
+        // Key 1 closed to writes as well as reads: neither a new process's
+        // register (0x55555554) nor its initial state (0).
+        constexpr uint32_t kKeys = 0x5555555c;
+        auto *seen = static_cast<uint32_t *>(
+            ::mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        QVERIFY(seen != MAP_FAILED);
+        *seen = 0;
+
+        TracedChild child;
+        child.m_pid = ::fork();
+        QVERIFY(child.m_pid >= 0);
+        if (child.m_pid == 0) {
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            VectorRegisters::setProtectionKeys(kKeys);
+            ::raise(SIGSTOP);
+            *seen = VectorRegisters::protectionKeys();
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child.m_pid, &status, 0), child.m_pid);
+        QVERIFY(WIFSTOPPED(status));
+        const size_t area = registerArea(child.m_pid);
+        if (area <= part)
+            QSKIP(qPrintable(QStringLiteral("the register area (%1 bytes) fits in %2").arg(area).arg(part)));
+        std::vector<unsigned char> parent(part);
+        iovec read{parent.data(), part};
+        QVERIFY2(::ptrace(PTRACE_GETREGSET, child.m_pid, reinterpret_cast<void *>(NT_X86_XSTATE), &read) == 0,
+            std::strerror(errno));
+        std::vector<unsigned char> fresh = parent;
+        iovec written{fresh.data(), part};
+        QVERIFY2(::ptrace(PTRACE_SETREGSET, child.m_pid, reinterpret_cast<void *>(NT_X86_XSTATE), &written) == 0,
+            std::strerror(errno));
+        QCOMPARE(::ptrace(PTRACE_CONT, child.m_pid, nullptr, nullptr), 0L);
+        QCOMPARE(::waitpid(child.m_pid, &status, 0), child.m_pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        child.m_pid = -1;
+        QCOMPARE(QString::number(*seen, 16), QString::number(kKeys, 16));
+        ::munmap(seen, sizeof(uint32_t));
+    }
+
     // Inside the real kernel: threads that hold their registers across
-    // switches and signal handlers (fixtures/vectorstate.cpp), with the
-    // kernel as it is and acting out one that keeps only the legacy area
-    // (its AVX halves then kept by the keeper too).
+    // switches, across reads that signals interrupt and restart, and across
+    // handlers whose exec fails (fixtures/vectorstate.cpp, one line for each
+    // of those roads), with the kernel as it is and acting out one that
+    // keeps only the legacy area (its AVX halves then kept by the keeper
+    // too).
     void guestThreadsKeepTheirRegisters_data()
     {
         QTest::addColumn<int>("copy");
@@ -175,6 +226,8 @@ private Q_SLOTS:
     {
         QFETCH(int, copy);
         FATSTICK_NEEDS_GUEST();
+        if (VectorRegisters::available() == VectorRegisters::Kind::None)
+            QSKIP("this processor has no vector registers to keep");
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -189,7 +242,10 @@ private Q_SLOTS:
         QVERIFY2(fixture.waitForFinished(kFixtureGuardMs), "the fixture did not end");
         const QString output = QString::fromLocal8Bit(fixture.readAll());
         QVERIFY2(fixture.exitStatus() == QProcess::NormalExit && fixture.exitCode() == 0, qPrintable(output));
-        QVERIFY2(output.contains(QLatin1String("vector registers kept")), qPrintable(output));
+        for (const char *road : {"switches", "restarted reads", "failed execs"}) {
+            QVERIFY2(output.contains(QLatin1String(road) + QLatin1String(": vector registers kept")),
+                qPrintable(QStringLiteral("%1 not kept:\n%2").arg(QLatin1String(road), output)));
+        }
     }
 };
 

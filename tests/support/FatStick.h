@@ -51,9 +51,11 @@ struct Host {
 // missing), empty when it can.
 QString whyNoGuest(const Host &host = Host());
 
-// Whether the real-FAT tests must run here: on a CI machine (CI set to
-// anything but empty, "0" or "false", as CI services set it and .ci/run
-// does), where a machine that cannot run them fails instead of skipping.
+// Whether the real-FAT tests, and the others that need what a machine may
+// lack (tst_stickmounts: a mount namespace of its own), must run here: on a
+// CI machine (CI set to anything but empty, "0" or "false", as CI services
+// set it and .ci/run does), where a machine that cannot run them fails
+// instead of skipping.
 bool mustRun();
 
 // In a QTest function that runs the real kernel itself: skips it where

@@ -24,7 +24,7 @@ uint64_t enabledStates()
 }
 
 static_assert(offsetof(Hold, number) == 0 && offsetof(Hold, first) == 8 && offsetof(Hold, second) == 16
-        && offsetof(Hold, repeat) == 24 && offsetof(Hold, spin) == 32,
+        && offsetof(Hold, third) == 24 && offsetof(Hold, repeat) == 32 && offsetof(Hold, spin) == 40,
     "the assembly below reads Hold by these offsets");
 
 // Every register of the kind loaded from the image at %[in].
@@ -89,13 +89,14 @@ static_assert(offsetof(Hold, number) == 0 && offsetof(Hold, first) == 8 && offse
 
 // The calls of the Hold at %[hold], each followed by its busy loop.
 #define HOLD                                                                                                           \
-    "mov 24(%[hold]), %%r8\n"                                                                                          \
+    "mov 32(%[hold]), %%r8\n"                                                                                          \
     "1:\n"                                                                                                             \
     "mov 0(%[hold]), %%rax\n"                                                                                          \
     "mov 8(%[hold]), %%rdi\n"                                                                                          \
     "mov 16(%[hold]), %%rsi\n"                                                                                         \
+    "mov 24(%[hold]), %%rdx\n"                                                                                         \
     "syscall\n"                                                                                                        \
-    "mov 32(%[hold]), %%r9\n"                                                                                          \
+    "mov 40(%[hold]), %%r9\n"                                                                                          \
     "test %%r9, %%r9\n"                                                                                                \
     "jz 3f\n"                                                                                                          \
     "2:\n"                                                                                                             \
@@ -150,11 +151,11 @@ __attribute__((target("avx512f,avx512bw"))) void loadHoldStore512(
                                    "kmovq %%k7, 2104(%[out])\n"
                      :
                      : [in] "r"(in), [out] "r"(out), [hold] "r"(hold)
-                     : "rax", "rcx", "rdi", "rsi", "r8", "r9", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3",
-                     "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14",
-                     "xmm15", "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25",
-                     "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31", "k0", "k1", "k2", "k3", "k4", "k5", "k6",
-                     "k7");
+                     : "rax", "rcx", "rdx", "rdi", "rsi", "r8", "r9", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2",
+                     "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13",
+                     "xmm14", "xmm15", "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24",
+                     "xmm25", "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31", "k0", "k1", "k2", "k3", "k4", "k5",
+                     "k6", "k7");
 }
 
 __attribute__((target("avx"))) void loadHoldStore256(const unsigned char *in, unsigned char *out, const Hold *hold)
@@ -178,9 +179,9 @@ __attribute__((target("avx"))) void loadHoldStore256(const unsigned char *in, un
                                    "vzeroupper\n"
                      :
                      : [in] "r"(in), [out] "r"(out), [hold] "r"(hold)
-                     : "rax", "rcx", "rdi", "rsi", "r8", "r9", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3",
-                     "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14",
-                     "xmm15");
+                     : "rax", "rcx", "rdx", "rdi", "rsi", "r8", "r9", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2",
+                     "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13",
+                     "xmm14", "xmm15");
 }
 
 alignas(64) unsigned char s_clobber512[kZmmBytes + kMaskBytes];
@@ -272,6 +273,26 @@ std::string firstDifference(Kind kind, const unsigned char *expected, const unsi
         return text;
     }
     return std::string();
+}
+
+bool hasProtectionKeys()
+{
+    // OSPKE: the kernel has turned protection keys on, so RDPKRU and WRPKRU
+    // work in user mode.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & bit_OSPKE);
+}
+
+uint32_t protectionKeys()
+{
+    uint32_t value = 0, high = 0;
+    __asm__ volatile(".byte 0x0f, 0x01, 0xee" : "=a"(value), "=d"(high) : "c"(0)); // rdpkru
+    return value;
+}
+
+void setProtectionKeys(uint32_t value)
+{
+    __asm__ volatile(".byte 0x0f, 0x01, 0xef" : : "a"(value), "c"(0), "d"(0) : "memory"); // wrpkru
 }
 
 void clobber(Kind kind)

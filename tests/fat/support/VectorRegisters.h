@@ -24,12 +24,13 @@ size_t imageSize(Kind kind);
 // An image of kind, different for every seed.
 std::vector<unsigned char> pattern(Kind kind, uint32_t seed);
 
-// The system call the registers are held across, repeated; after each, a
-// busy loop of spin rounds in user mode.
+// The system call the registers are held across (up to three arguments),
+// repeated; after each, a busy loop of spin rounds in user mode.
 struct Hold {
     long number = 0;
     long first = 0;
     long second = 0;
+    long third = 0;
     long repeat = 1;
     long spin = 0;
 };
@@ -40,6 +41,12 @@ void loadHoldStore(Kind kind, const unsigned char *in, unsigned char *out, const
 
 // Where the two images differ first, as "zmm17 byte 40", or empty.
 std::string firstDifference(Kind kind, const unsigned char *expected, const unsigned char *seen);
+
+// The protection-key register (PKRU), where the processor has one and the
+// kernel lets programs use it; the other two only where hasProtectionKeys().
+bool hasProtectionKeys();
+uint32_t protectionKeys();
+void setProtectionKeys(uint32_t value);
 
 // Overwrites every register of kind (in a signal handler: what the
 // interrupted code must never see).

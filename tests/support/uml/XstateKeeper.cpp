@@ -36,11 +36,18 @@
 //  - Signals. When the registers written send a thread off to somewhere
 //    other than where it stopped (a handler), the rest is set aside with
 //    where it stopped; when the thread comes back there through
-//    rt_sigreturn, the rest set aside is what it gets, as the host kernel
-//    itself restores a signal frame. The registers come from the
+//    rt_sigreturn (or to the system-call instruction right before it, when
+//    the call the signal interrupted starts again), the rest set aside is
+//    what it gets, as the host kernel itself restores a signal frame. The registers come from the
 //    general-register requests the user-mode kernel makes right before each
 //    state request of a thread (PTRACE_GETREGS then PTRACE_GETREGSET,
 //    PTRACE_SETREGS then PTRACE_SETREGSET, on one traced process).
+//  - Exec. The user-mode kernel gives every address space a host process
+//    of its own, so a thread whose exec started a new program comes back
+//    in another process than the one it called exec in: what was set aside
+//    for the program it replaced is dropped. An exec that fails returns to
+//    its caller (a handler perhaps) in the same process, and everything set
+//    aside stays, to come back to.
 //  - Every ptrace call of the user-mode kernel comes from its one host
 //    thread and never from a signal handler, so the state here has no lock.
 //
@@ -102,6 +109,7 @@ struct Kept {
     unsigned long long stopIp = 0;
     unsigned long long stopSp = 0;
     unsigned long long stopSyscall = 0;
+    pid_t stopPid = 0;
     std::vector<Frame> frames; // innermost last
 };
 
@@ -248,6 +256,7 @@ long readAndKeep(Keeper &k, pid_t pid, iovec *vector)
         kept.stopIp = k.last.ip;
         kept.stopSp = k.last.sp;
         kept.stopSyscall = k.last.syscall;
+        kept.stopPid = pid;
     }
     dropOldBuffers(k);
     return 0;
@@ -276,7 +285,8 @@ long writeJoined(Keeper &k, pid_t pid, iovec *vector, size_t part)
                     break;
                 }
             }
-        } else if (isExec(kept->stopSyscall)) {
+        } else if (isExec(kept->stopSyscall) && pid != kept->stopPid) {
+            // A new program, in a process of its own.
             kept->frames.clear();
         } else if (ip != kept->stopIp && ip != kept->stopIp - 2 && sameState) {
             // Off to a signal handler (a restarted call goes back two bytes,
