@@ -7,6 +7,7 @@
 #include "DeviceRoot.h"
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
+#include "PatientFilesClear.h"
 #include "Settings.h"
 #include "StoredFiles.h"
 
@@ -51,6 +52,29 @@ bool isPatientFolderOfStorage(const QString &root, const QString &folder)
         return true;
     const QString patients = QFileInfo(canonicalRoot + QStringLiteral("/Patients")).canonicalFilePath();
     return patients == canonicalRoot + QStringLiteral("/Patients") && QFileInfo(canonical).absolutePath() == patients;
+}
+
+// What the clear of one patient's files tells: the whole folder, or what
+// stayed of the other patients of this name.
+QString clearedText(const QString &name, const PatientFilesClear::Outcome &outcome)
+{
+    if (outcome.keptOfOthers == 0 && outcome.keptUnrecorded == 0)
+        return QStringLiteral("All internal files deleted for patient '%1'").arg(name);
+    const auto files = [](int count) {
+        return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+    };
+    QStringList lines{QStringLiteral("Internal files deleted for patient '%1'").arg(name)};
+    if (outcome.keptOfOthers > 0) {
+        const QString others = outcome.otherPatients > 1
+            ? QStringLiteral("%1 other patients").arg(outcome.otherPatients)
+            : QStringLiteral("another patient");
+        lines << QStringLiteral("Kept %1 of %2 named '%3'.").arg(files(outcome.keptOfOthers), others, name);
+    }
+    if (outcome.keptUnrecorded > 0) {
+        lines << QStringLiteral("Kept %1 without patient data, as another patient is named '%2'.")
+                     .arg(files(outcome.keptUnrecorded), name);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool removeEntry(const QFileInfo &entry)
@@ -175,9 +199,25 @@ void UsbDialog::ClearPatientInternalStorage()
             QStringLiteral("ERROR! Failed to delete files from %1").arg(devicePath), QStringLiteral("ERROR!"));
         return;
     }
-    if (deleteDir(folder.absolutePath() + QStringLiteral("/*")))
-        MessageDialog::createSuccess(
-            QStringLiteral("All internal files deleted for patient '%1'").arg(m_patientName), kSuccess);
+    const QString directory = Settings::value(S::PATIENT_DIRECTORY).toString();
+    if (directory.isEmpty()) {
+        // The folder of files saved without a patient: nobody else's.
+        if (deleteDir(folder.absolutePath() + QStringLiteral("/*")))
+            MessageDialog::createSuccess(
+                QStringLiteral("All internal files deleted for patient '%1'").arg(m_patientName), kSuccess);
+        return;
+    }
+    const PatientFilesClear::Patient patient{Settings::value(S::PATIENT_KEY).toString(),
+        Settings::value(S::PATIENT_NAME).toString(), Settings::value(S::PATIENT_OWNER).toString(),
+        Settings::value(S::PATIENT_ID).toString(), directory};
+    const PatientFilesClear::Outcome outcome =
+        PatientFilesClear::clear(folder.absolutePath(), patient, PatientFilesClear::folderShared(patient));
+    if (!outcome.ok) {
+        MessageDialog::createError(
+            QStringLiteral("ERROR! Failed to delete files from %1/*").arg(devicePath), QStringLiteral("ERROR!"));
+        return;
+    }
+    MessageDialog::createSuccess(clearedText(m_patientName, outcome), kSuccess);
 }
 
 void UsbDialog::BackupAllToUsb()

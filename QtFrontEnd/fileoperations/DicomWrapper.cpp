@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringConverter>
 
 #include <algorithm>
@@ -566,6 +567,13 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     const QString description = DeviceRoot::path(descriptionPath());
     const QString temporary = DeviceRoot::path(temporaryMp4Path());
     const QString sourceFile = DeviceRoot::path(source);
+    // The description names the patient and the temporary clip holds the
+    // source's picture: neither stays in the internal storage once the
+    // conversion is over, whatever its outcome.
+    const auto removeTemporaries = qScopeGuard([&description, &temporary] {
+        removeFile(description);
+        removeFile(temporary);
+    });
 
     int kind = 0;
     QString pixelFile;
@@ -577,10 +585,8 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     } else if (source.endsWith(QLatin1String(".avi"))) {
         CPF_LOG(DEBUG, kSource) << "AVI file: " << source << ", converting to temp.mp4";
         removeFile(temporary);
-        if (!repackAvi(source)) {
-            removeFile(temporary);
+        if (!repackAvi(source))
             return false;
-        }
         kind = Clip;
         pixelFile = temporary;
         divisor = 2;
@@ -604,7 +610,6 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     // The builder writes wherever output points: never onto a stored file.
     if (!output.endsWith(QLatin1String(".dcm"))) {
         CPF_LOG(ERROR, kSource) << "DICOM output " << output << " does not end in .dcm";
-        removeFile(temporary);
         return false;
     }
 
@@ -617,7 +622,6 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     CPF_LOG(DEBUG, kSource) << "DICOM file: " << output;
     if (!describedOk || !QFileInfo::exists(description)) {
         CPF_LOG(ERROR, kSource) << descriptionPath() << " does not exist!";
-        removeFile(temporary);
         return false;
     }
 
@@ -629,7 +633,6 @@ bool DicomWrapper::convertLocked(const QString &source, QString &output, const D
     const QString building = FileReplace::temporaryPath(outputFile);
     FileReplace::discard(building);
     const bool built = runBuilder(sourceFile, outputFile, building, output, divisor);
-    removeFile(temporary);
     if (!built) {
         FileReplace::discard(building);
         return false;

@@ -120,6 +120,19 @@ class TestDicomWrapper : public QObject
 
     QString host(const QString &devicePath) const { return m_env->hostPath(devicePath); }
 
+    // The conversion's temporaries left in the internal storage: the
+    // description (which names the patient) and the temporary clip.
+    QStringList leftTemporaries() const
+    {
+        QStringList left;
+        for (const QString &path : {DicomWrapper::descriptionPath(), DicomWrapper::temporaryMp4Path()}) {
+            const QFileInfo info(host(path));
+            if (info.exists() || info.isSymLink())
+                left << path;
+        }
+        return left;
+    }
+
     QByteArray describe(int kind, const DicomMetadata &values, const char *pixelFile = "/home/root/veltrin_data/a.jpg")
     {
         DicomWrapper wrapper;
@@ -388,6 +401,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(dicom));
         QVERIFY(!QFileInfo(host(kData + QStringLiteral("/temp.mp4"))).isSymLink());
         QVERIFY(!QFileInfo::exists(host(kData + QStringLiteral("/temp.mp4"))));
+        QCOMPARE(leftTemporaries(), QStringList());
 
         int status = -1;
         const QByteArray dump = run(QStringLiteral("dcmdump"), {dicom}, &status);
@@ -721,6 +735,7 @@ private Q_SLOTS:
                                                                                                   QRegularExpression("\\.\\w+$"), ".dcm"))));
         QVERIFY(!QFileInfo(host(kData + QStringLiteral("/temp.mp4"))).isSymLink());
         QVERIFY(!QFileInfo::exists(host(kData + QStringLiteral("/temp.mp4"))));
+        QCOMPARE(leftTemporaries(), QStringList());
         QVERIFY(QFileInfo::exists(host(path))); // the stored file stays
         // Nothing half-built is left beside it either.
         const QStringList hidden =

@@ -2,6 +2,7 @@
 // the real tools, uploads to DCMTK's storescp; a stick pulled out and a write
 // that fails mid-file; files browsed on another stick; stop requests.
 
+#include "DicomWrapper.h"
 #include "ExportFixtures.h"
 #include "ExportTools.h"
 #include "ExportUSB.h"
@@ -143,6 +144,21 @@ private:
 
     // The files on the stick under final names (no temporary ones).
     QStringList stickFiles() const { return entriesBelow(stickHost(), QDir::Files | QDir::Hidden); }
+
+    // A DICOM run's temporaries left in the internal storage: the
+    // description, which names the last patient converted, the temporary
+    // clip and the DICOM file built for a stick.
+    QStringList runTemporaries() const
+    {
+        QStringList left;
+        for (const QString &path :
+            {DicomWrapper::descriptionPath(), DicomWrapper::temporaryMp4Path(), DicomWrapper::temporaryDicomPath()}) {
+            const QFileInfo info(m_env->hostPath(path));
+            if (info.exists() || info.isSymLink())
+                left << path;
+        }
+        return left;
+    }
 
     // The lines of the stick's names record, without its header.
     QStringList recordLines() const
@@ -1282,6 +1298,7 @@ private Q_SLOTS:
         QVERIFY(recorder.events.contains(
             QStringLiteral("progress 57 Converting video to DICOM clip_0001.mp4 (2 of 2)...")));
         QCOMPARE(recorder.tail(4).first(), QStringLiteral("success Transferred 2 file(s) to USB."));
+        QCOMPARE(runTemporaries(), QStringList());
 
         const QString bare = m_env->dataPath(QStringLiteral("Unassigned/bare.jpg"));
         QVERIFY(makeJpeg(m_env->hostPath(bare), QByteArray()));
@@ -1290,6 +1307,7 @@ private Q_SLOTS:
         second->startTransferring();
         QCOMPARE(secondRecorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
         QVERIFY(!stickFiles().contains(QStringLiteral("Unassigned/bare.dcm")));
+        QCOMPARE(runTemporaries(), QStringList());
     }
 
     // An image exported as DICOM, later a clip saved under the same name
@@ -1459,6 +1477,7 @@ private Q_SLOTS:
             QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 8"), QStringLiteral("finished")}));
             QCOMPARE(readFile(final), older);
         }
+        QCOMPARE(runTemporaries(), QStringList());
     }
 
     void pacsRun()
@@ -1481,6 +1500,7 @@ private Q_SLOTS:
         const QDir temp(m_env->hostPath(TransferFiles::dicomTempDir()));
         QVERIFY(temp.exists());
         QVERIFY(temp.entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(runTemporaries(), QStringList());
     }
 
     // A peer taking no MPEG: the image is stored, the clip fails the run;
@@ -1502,6 +1522,7 @@ private Q_SLOTS:
         QVERIFY(!recorder.hasSuccess());
         QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 3"), QStringLiteral("finished")}));
         QVERIFY(QDir(m_env->hostPath(TransferFiles::dicomTempDir())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(runTemporaries(), QStringList());
     }
 
     void oneRunAtATime()

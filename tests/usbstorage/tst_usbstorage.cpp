@@ -10,9 +10,11 @@
 
 #include "BackupRestoreDialog.h"
 #include "BackupRestoreThread.h"
+#include "BasePatientDialog.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "Cfg_Settings.h"
+#include "Ctl_MgrIf.h"
 #include "Ctl_Msg.h"
 #include "DeviceRoot.h"
 #include "EnumField.h"
@@ -21,8 +23,13 @@
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "PartitionSim.h"
+#include "PatientDatabase.h"
+#include "PatientDelete.h"
+#include "PatientInsert.h"
 #include "ProcessingDialog.h"
+#include "SavedMedia.h"
 #include "Settings.h"
+#include "StoredFiles.h"
 #include "UsbDialog.h"
 #include "UsbDrives.h"
 #include "UsbStatus.h"
@@ -203,6 +210,42 @@ class TestUsbStorage : public QObject
         m_unit.sync();
     }
 
+    // A patient named "max" (or name) of the owner, added to the database:
+    // its key.
+    static int addMax(const QString &owner, const QString &id, const QString &name = QStringLiteral("max"))
+    {
+        PatientInsert insert(name, owner, id, QStringLiteral("Canine"), QStringLiteral("01/15/2021"), QString(),
+            QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("12"));
+        return insert.hasError() ? -1 : insert.idKey();
+    }
+
+    // Makes the patient of key current and has the control manager save a
+    // file of each name into the patient's save folder, as the save dialog
+    // does: images and clips by their extension, each carrying the record of
+    // the patient (with keyless, a record without PATIENT_KEY, as older
+    // units wrote). Returns the folder (a device path), empty on failure.
+    QString saveFor(int key, const QStringList &names, bool keyless = false)
+    {
+        if (!BasePatientDialog::setPatientAttributes(key))
+            return QString();
+        if (keyless && !m_unit.pushValue(S::PATIENT_KEY, QByteArray()))
+            return QString();
+        m_unit.sync();
+        const QString folder = StoredFiles::saveDir(StoredFiles::rootDir(), true);
+        MakeDir(QDir(folder));
+        for (const QString &name : names) {
+            const QByteArray path = (folder + name).toUtf8();
+            const bool clip = name.endsWith(QLatin1String(".avi")) || name.endsWith(QLatin1String(".mp4"));
+            Ctl_MgrIf *manager = Ctl_MgrIf::Instance();
+            if ((clip ? manager->saveVideo(path.constData()) : manager->saveScreenShot(path.constData())) != CPF_OK)
+                return QString();
+            m_unit.controlManager().waitForSave();
+            if (m_unit.controlManager().lastSaveResult() != CPF_OK || !QFileInfo::exists(host(folder + name)))
+                return QString();
+        }
+        return folder;
+    }
+
     UsbDialog *openUsbDialog()
     {
         auto *dialog = new UsbDialog;
@@ -284,6 +327,8 @@ private Q_SLOTS:
         QDir(host(kRoot)).removeRecursively();
         QDir().mkpath(host(kRoot));
         setPatient(QString(), QString());
+        for (S::SettingId id : {S::PATIENT_KEY, S::PATIENT_OWNER, S::PATIENT_ID})
+            Settings::setValue(id, QString(), Ctl_MsgPayload::APPLY_NORMAL);
         m_partitions->setMountFails(kMtd, false);
         m_partitions->setMountFails(kMmc, false);
         FileFaults::setHook(nullptr);
@@ -445,6 +490,104 @@ private Q_SLOTS:
                 qPrintable(errors.constFirst()));
             QVERIFY(messageTexts(kSuccess).isEmpty());
         }
+    }
+
+    // Patients of one name share the folder named after it. Clearing meier's
+    // max deletes the images and clips whose record names meier's max (by
+    // key, or by name, owner and ID in a record without key), keeps those of
+    // every other max, and keeps files without a record (BMP, YUV, CSV)
+    // while another patient of the database has this folder. The folders
+    // stay as the browsers know them; the message counts what stayed.
+    void clearPatientKeepsTheOtherPatientsOfItsName_data()
+    {
+        QTest::addColumn<QStringList>("meier"); // saved for meier's max, the patient cleared
+        QTest::addColumn<QStringList>("others"); // saved for the others: "owner:file", "-" for a keyless record
+        QTest::addColumn<QStringList>("deleted"); // owners removed from the database before the clear
+        QTest::addColumn<QStringList>("kept"); // the files that stay
+        QTest::addColumn<QString>("message");
+        const QStringList meier{"m.jpg", "m.avi", "m.mp4", "m.bmp", "m.yuv"};
+        QTest::newRow("two other maxes")
+            << meier
+            << QStringList{"-meier:mk.jpg", "huber:h.jpg", "huber:h.avi", "huber:h.mp4", "-huber:hk.jpg",
+                   "schmidt:s.jpg"}
+            << QStringList{} << QStringList{"h.avi", "h.jpg", "h.mp4", "hk.jpg", "m.bmp", "m.yuv", "notes.csv", "s.jpg"}
+            << "Internal files deleted for patient 'max'\nKept 5 files of 2 other patients named 'max'.\n"
+               "Kept 3 files without patient data, as another patient is named 'max'.";
+        // Weber's "Max" is left: a folder of its own, no namesake of "max".
+        QTest::newRow("the other maxes deleted from the database")
+            << meier << QStringList{"huber:h.jpg", "Max:x.jpg"} << QStringList{"huber", "schmidt"}
+            << QStringList{"h.jpg"}
+            << "Internal files deleted for patient 'max'\nKept 1 file of another patient named 'max'.";
+        QTest::newRow("only meier's files beside other maxes")
+            << meier.mid(0, 3) << QStringList{} << QStringList{} << QStringList{}
+            << "All internal files deleted for patient 'max'";
+    }
+    void clearPatientKeepsTheOtherPatientsOfItsName()
+    {
+        QFETCH(QStringList, meier);
+        QFETCH(QStringList, others);
+        QFETCH(QStringList, deleted);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, message);
+        PatientDatabase::Recreate();
+        QMap<QString, int> keys;
+        keys.insert(QStringLiteral("meier"), addMax(QStringLiteral("meier"), QStringLiteral("111")));
+        keys.insert(QStringLiteral("huber"), addMax(QStringLiteral("huber"), QStringLiteral("222")));
+        keys.insert(QStringLiteral("schmidt"), addMax(QStringLiteral("schmidt"), QStringLiteral("333")));
+        keys.insert(
+            QStringLiteral("Max"), addMax(QStringLiteral("weber"), QStringLiteral("444"), QStringLiteral("Max")));
+        QVERIFY(!keys.values().contains(-1));
+
+        for (const QString &other : others) {
+            const bool keyless = other.startsWith(QLatin1Char('-'));
+            const QStringList parts = other.mid(keyless ? 1 : 0).split(QLatin1Char(':'));
+            const QString saved = saveFor(keys.value(parts.at(0)), {parts.at(1)}, keyless);
+            QVERIFY(!saved.isEmpty());
+            const QByteArray record = sim::SavedMedia::readMetadataBlock(host(saved + parts.at(1)));
+            const QByteArray key = keyless ? QByteArray() : QByteArray::number(keys.value(parts.at(0)));
+            QVERIFY2(record.contains("`PATIENT_KEY=" + key + '`'), record.constData());
+        }
+        const QString start = saveFor(keys.value(QStringLiteral("meier")), meier);
+        QVERIFY(!start.isEmpty());
+        QVERIFY(start.startsWith(kRoot + QStringLiteral("/Patients/max/")));
+        if (kept.contains(QStringLiteral("notes.csv")))
+            QVERIFY(writeHostFile(host(start + QStringLiteral("notes.csv")), "ewe;2\n"));
+        QVERIFY(writeHostFile(host(kRoot + QStringLiteral("/Patients/max/.keep")), "x"));
+        // The record each kind carries, or none.
+        for (const QString &name : meier) {
+            const bool recorded = !name.endsWith(QLatin1String(".bmp")) && !name.endsWith(QLatin1String(".yuv"));
+            QCOMPARE(sim::SavedMedia::readMetadataBlock(host(start + name)).contains("PATIENT_OWNER=meier`"), recorded);
+        }
+        for (const QString &owner : deleted)
+            QVERIFY(!PatientDelete(keys.value(owner)).hasError());
+        // meier's max again, as the vet chose it.
+        QVERIFY(BasePatientDialog::setPatientAttributes(keys.value(QStringLiteral("meier"))));
+        m_unit.sync();
+        const auto otherFolders = [this] {
+            QStringList entries = tree(host(kRoot + QStringLiteral("/Patients")));
+            entries.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("max/")); });
+            return entries;
+        };
+        const QStringList elsewhere = otherFolders();
+
+        UsbDialog *dialog = openUsbDialog();
+        QVERIFY(pressRow(dialog, QStringLiteral("Clear patient 'max'' internal memory")));
+        QVERIFY(answer(kSure, QStringLiteral("Yes")));
+
+        const QString folder = host(kRoot + QStringLiteral("/Patients/max"));
+        const QString startName = QFileInfo(start.chopped(1)).fileName();
+        QStringList expected{QStringLiteral(".keep")};
+        if (!kept.isEmpty())
+            expected << startName + QLatin1Char('/');
+        for (const QString &name : kept)
+            expected << startName + QLatin1Char('/') + name;
+        expected.sort();
+        QCOMPARE(tree(folder), expected);
+        QCOMPARE(otherFolders(), elsewhere);
+        QCOMPARE(messageTexts(kSuccess), QStringList{message});
+        QVERIFY(messageTexts(kError).isEmpty());
+        if (QTest::currentDataTag() == QLatin1String("two other maxes"))
+            QVERIFY(picture(QStringLiteral("usb-clear-patient-kept")));
     }
 
     void backupWithoutStickShowsOnlyTheError()
