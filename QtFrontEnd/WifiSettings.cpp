@@ -582,7 +582,6 @@ void WifiSettings::connectToNetwork(QString ssid, bool hidden)
     // nothing is written or restarted, and the vet is told what is missing.
     if (const QString why = notJoinable(ssid, hidden); !why.isEmpty()) {
         emit warning(QStringLiteral("WARNING!"), why);
-        emit connectRefused(ssid);
         return;
     }
     emit newProcessingDialog(QStringLiteral("Connecting to network ") + ssid, 45000,
