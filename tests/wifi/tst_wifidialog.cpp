@@ -14,10 +14,12 @@
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
 #include "EnumField.h"
+#include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "OnscreenKeyboard.h"
 #include "ProcessingDialog.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
@@ -724,6 +726,34 @@ private Q_SLOTS:
             QStringLiteral("wifi-warning-")
                 + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+    }
+
+    // The on-screen keyboard opened in the middle of a passphrase, for a
+    // character the keypad lacks, hands the letters so far to the manager,
+    // whose warning of a passphrase too short comes up over the keyboard:
+    // Select answers it and types nothing.
+    void theWarningOverTheKeyboardAnswersSelect()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Barn"), false));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        type(QStringLiteral("barn"));
+        pressKey(KeyContainer::Key_Annotate); // the on-screen keyboard
+        OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QCOMPARE(keyboard->editor(), field);
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
+        QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
+        drainEvents();
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-warning-over-keyboard"));
+        pressKey(KeyContainer::Key_Select);
+        drainDeletes();
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(field->text(), QStringLiteral("barn"));
+        QVERIFY(keyboard->isVisible());
     }
 
     // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
