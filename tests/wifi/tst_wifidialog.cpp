@@ -657,6 +657,41 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
     }
 
+    // A rescan that no longer finds the network chosen while its passphrase
+    // is half typed: the list falls back to its empty entry and the
+    // passphrase field is closed, and the letters go nowhere: no network
+    // gets them and nothing is said of a passphrase too short.
+    void aRescanThatDropsTheNetworkTakesNoHalfPassphrase()
+    {
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Hayloft"), true, 55, QStringLiteral("loftpass12")));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Hayloft"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Hayloft"), false));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        type(QStringLiteral("loftpa"));
+        const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+
+        // Hayloft goes out of range (the networks every test starts with).
+        QFile networks(root() + QLatin1String(WirelessStandIn::kNetworks));
+        QVERIFY(networks.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(networks.write(m_networks), m_networks.size());
+        networks.close();
+        QComboBox *combo = dialog->networks()->comboBox();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Hayloft")) < 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(combo->currentText(), QString());
+        QVERIFY(!field->isEnabled());
+        QVERIFY(QApplication::focusWidget() != field);
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
+    }
+
     // Every warning of the dialog lies whole on the screen with all of its
     // text, also with the longest names in it: a passphrase refused when the
     // vet leaves the field, Connect on a network of a 32-byte name without
@@ -786,8 +821,15 @@ private Q_SLOTS:
         QComboBox *combo = again->networks()->comboBox();
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(name) > 0, 10000);
         QVERIFY(managerCaughtUp());
-        QCOMPARE(combo->currentIndex(), combo->findText(name));
+        // Listed first, before Barn and Yard, which the scan finds first.
+        QCOMPARE(combo->itemText(1), name);
+        QCOMPARE(combo->currentIndex(), 1);
         QCOMPARE(again->status()->value(), QStringLiteral("Connected"));
+        // The start-up reconnect keeps the name's bytes.
+        const QByteArray escaped("P\"St\\xe4ll\"");
+        QCOMPARE(Settings::value(S::WIFI_STARTUPRECONNECT_SSID).toString(), QString::fromLatin1(escaped));
+        m_unit.sync();
+        QCOMPARE(m_unit.controlManager().value(S::WIFI_STARTUPRECONNECT_SSID), escaped);
     }
 
     void offEndsFileSharing()
