@@ -142,8 +142,8 @@ class TestWifiDialog : public QObject
 
     // The radio in client mode before the dialog opens, as after the
     // start-up reconnect: the dialog opens in WiFi mode and rescans, without
-    // the radio's start-up progress (which runs its 8 s when no network is
-    // joined).
+    // the radio's start-up progress (which runs its whole time when no
+    // network is joined).
     bool radioOn()
     {
         QMetaObject::invokeMethod(WifiSettings::Instance(), "initialize", Qt::QueuedConnection);
@@ -201,7 +201,7 @@ class TestWifiDialog : public QObject
     // (unless the radio is on already) and moves Down to the network list,
     // once listed is on it and no progress is over the dialog (the keys go
     // to the dialog's window). The radio's start-up progress ends after its
-    // 8 s.
+    // time, shortened as the manager's pauses are.
     WifiDialog *openOnTheNetworks(const QString &listed)
     {
         WifiDialog *dialog = open();
@@ -249,8 +249,9 @@ class TestWifiDialog : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // A fifth of the manager's pauses and waits: short, yet long enough
-        // for the stubs on a busy machine.
+        // A fifth of the manager's pauses and waits, and of the radio's
+        // start-up progress (1.6 s of 8): short, yet long enough for the
+        // stubs on a busy machine.
         qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
         QVERIFY(m_unit.start());
         m_radio = std::make_unique<sim::WirelessSim>(root());
