@@ -305,8 +305,11 @@ void WifiSettings::enableWireless(WIFI_MODES requested)
             "WifiSettings::enableWireless %s->%s\n", modeName(current), modeName(requested));
         set(S::WIFI_ENABLED, requested == WIFI_STANDARD ? QStringLiteral("WiFi") : QStringLiteral("Direct"));
         mode = requested;
+        // The progress lasts as long as the radio takes to start and scan:
+        // a pause the vet waits through, shortened as the others are.
         if (requested == WIFI_STANDARD)
-            emit newProcessingDialog(QStringLiteral("Activating Wifi and Scanning for networks"), 8000, QString());
+            emit newProcessingDialog(
+                QStringLiteral("Activating Wifi and Scanning for networks"), scaled(8000), QString());
         runWaited(QStringLiteral("/sbin/insmod"), {module(kWl18xx)});
         pause(1000);
         runWaited(QStringLiteral("ifconfig"), {QStringLiteral("wlan0"), QStringLiteral("up")});
@@ -582,7 +585,6 @@ void WifiSettings::connectToNetwork(QString ssid, bool hidden)
     // nothing is written or restarted, and the vet is told what is missing.
     if (const QString why = notJoinable(ssid, hidden); !why.isEmpty()) {
         emit warning(QStringLiteral("WARNING!"), why);
-        emit connectRefused(ssid);
         return;
     }
     emit newProcessingDialog(QStringLiteral("Connecting to network ") + ssid, 45000,

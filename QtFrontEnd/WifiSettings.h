@@ -106,9 +106,6 @@ Q_SIGNALS:
     void wifiDown();
     // A message for the user, shown by the dialog on the GUI thread.
     void warning(QString title, QString text);
-    // A request to join ssid was refused (after a warning): nothing was
-    // written or restarted, the link is what it was.
-    void connectRefused(QString ssid);
 
 private:
     void armStartupReconnect();

@@ -16,6 +16,7 @@
 #include "StaticTextField.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -96,7 +97,6 @@ WifiDialog::WifiDialog()
         wifiSettings, &WifiSettings::newProcessingDialog, this, &WifiDialog::newProcessingDialog, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::progressComplete, this, &WifiDialog::progressComplete, Qt::QueuedConnection);
     connect(wifiSettings, &WifiSettings::warning, this, &WifiDialog::showWarning, Qt::QueuedConnection);
-    connect(wifiSettings, &WifiSettings::connectRefused, this, &WifiDialog::connectRefused, Qt::QueuedConnection);
     connect(this, &WifiDialog::startWifi, wifiSettings, &WifiSettings::initialize, Qt::QueuedConnection);
     emit startWifi();
     connect(this, &WifiDialog::RequestPassphrase, wifiSettings, &WifiSettings::getPassphrase, Qt::QueuedConnection);
@@ -128,6 +128,7 @@ WifiDialog::WifiDialog()
     connect(combo, &QComboBox::textActivated, this, &WifiDialog::switchedSSID);
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &WifiDialog::ssidEditingFinished);
     connect(combo, &QComboBox::editTextChanged, this, &WifiDialog::updateConnectButtonState);
+    connect(combo, &QComboBox::editTextChanged, this, &WifiDialog::showStatus);
 
     passphraseField = new LineEditField(QStringLiteral("Passphrase"), QString());
     passphraseField->lineEdit()->setMinimumSize(200, 20);
@@ -329,6 +330,7 @@ void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
             qPrintable(current));
     }
     updateConnectButtonState();
+    showStatus();
 }
 
 void WifiDialog::switchedSSID(QString ssid)
@@ -377,8 +379,11 @@ void WifiDialog::ssidChanged(QString value)
     // The setting's text, which keeps the bytes of a name that is not UTF-8.
     if (!value.isEmpty())
         set(S::WIFI_STARTUPRECONNECT_SSID, value);
+    // The joined network may now be the one shown, or no longer be.
+    showStatus();
     const QString ssid = WifiSettings::ssidFromSettingText(value);
-    if (ssid.isEmpty() || ssid == comboText())
+    const QString shown = comboText();
+    if (ssid.isEmpty() || ssid == shown)
         return;
     QComboBox *combo = networksField->comboBox();
     const int index = combo->findText(ssid, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -390,6 +395,12 @@ void WifiDialog::ssidChanged(QString value)
         combo->setCurrentIndex(0);
         combo->setEditText(ssid);
     }
+    // The passphrase field belongs to the network shown: letters typed for
+    // the one shown before are not this network's passphrase, and leaving
+    // the field must not hand them over for it. Asked afresh, the field
+    // shows the joined network's own.
+    if (!shown.isEmpty())
+        switchedSSID(comboText());
 }
 
 void WifiDialog::passphraseEditingFinished()
@@ -451,20 +462,39 @@ void WifiDialog::startDirectNetwork()
 
 void WifiDialog::setConnected(QString value)
 {
-    if (value.toLower().contains(QLatin1String("on"))) {
-        statusField->textLabel()->setText(QStringLiteral("Connected"));
-        statusField->textLabel()->setStyleSheet(QLatin1String(kConnected));
-    } else {
-        // WiFi switched off here stays "Disabled": the manager's own report
-        // of the end of the connection comes after the switch, and must not
-        // turn it into "Not Connected" depending on whether the connection
-        // had been reported before.
-        const bool disabled = modeField && modeField->value().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0
-            && statusField->textLabel()->text() == QLatin1String("Disabled");
-        statusField->textLabel()->setText(disabled ? QStringLiteral("Disabled") : QStringLiteral("Not Connected"));
-        statusField->textLabel()->setStyleSheet(QLatin1String(kNotConnected));
+    connectedValue = value;
+    showStatus();
+    if (!value.toLower().contains(QLatin1String("on")))
         ipAddress(QStringLiteral(" "));
+}
+
+void WifiDialog::showStatus()
+{
+    if (!statusField)
+        return; // the list is built before the status row
+    bool connected = connectedValue.toLower().contains(QLatin1String("on"));
+    // In client mode the status is that of the network the list shows: one
+    // chosen (or refused for want of its passphrase) while the link is
+    // another's is not connected, whatever the link's own state.
+    if (connected && modeField && modeField->value().compare(QLatin1String("wifi"), Qt::CaseInsensitive) == 0) {
+        const QString joined = WifiSettings::ssidFromSettingText(text(S::WIFI_SSID));
+        if (!joined.isEmpty() && joined != comboText())
+            connected = false;
     }
+    QLabel *label = statusField->textLabel();
+    if (connected) {
+        label->setText(QStringLiteral("Connected"));
+        label->setStyleSheet(QLatin1String(kConnected));
+        return;
+    }
+    // WiFi switched off here stays "Disabled": the manager's own report of
+    // the end of the connection comes after the switch, and must not turn it
+    // into "Not Connected" depending on whether the connection had been
+    // reported before.
+    const bool disabled = modeField && modeField->value().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0
+        && label->text() == QLatin1String("Disabled");
+    label->setText(disabled ? QStringLiteral("Disabled") : QStringLiteral("Not Connected"));
+    label->setStyleSheet(QLatin1String(kNotConnected));
 }
 
 void WifiDialog::ipAddress(QString address)
@@ -593,17 +623,4 @@ void WifiDialog::progressComplete()
 void WifiDialog::showWarning(QString title, QString message)
 {
     MessageDialog::createWarn(message, title);
-}
-
-void WifiDialog::connectRefused(QString ssid)
-{
-    // The list shows the network asked for beside the status of the one
-    // joined: with the join refused, it shows the joined one again, as it
-    // does whenever the joined network changes. Not joined, the network asked
-    // for stays chosen, its passphrase to be entered.
-    const QString joined = text(S::WIFI_SSID);
-    if (ssid != comboText() || joined.isEmpty() || !text(S::WIFI_CONNECTED).toLower().contains(QLatin1String("on")))
-        return;
-    ssidChanged(joined);
-    switchedSSID(comboText());
 }

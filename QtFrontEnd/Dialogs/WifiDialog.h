@@ -91,13 +91,14 @@ public Q_SLOTS:
     void ssidChanged(QString value);
     void processingDialogDeleted(QObject *dialog);
     void showWarning(QString title, QString text);
-    void connectRefused(QString ssid);
 
 private:
     void disableWifiForRestart();
     bool entryZeroCurrent() const;
     QString comboText() const;
     void enableSharingRows(bool sharing, bool streaming);
+    // "Connected" only while the link is the network shown (see the .cpp).
+    void showStatus();
 
     WifiSettings *wifiSettings;
     ComboBoxField *networksField = nullptr;
@@ -129,4 +130,6 @@ private:
     // The network whose passphrase was last asked for, and whether as hidden.
     QString askedSsid;
     bool askedHidden = false;
+    // WIFI_CONNECTED as last reported.
+    QString connectedValue;
 };

@@ -6,9 +6,11 @@
 #include "ShellDialogTest.h"
 
 #include "ButtonBar.h"
+#include "ButtonField.h"
 #include "DialogField.h"
 #include "KeyContainer.h"
 #include "LineEditField.h"
+#include "MessageDialog.h"
 #include "MyDialog.h"
 #include "OemConfig.h"
 #include "OnscreenKeyboard.h"
@@ -236,6 +238,55 @@ private Q_SLOTS:
         pressKey(KeyContainer::Key_Select);
         QCOMPARE(dialog->selects, 1);
         QCOMPARE(field->value(), QStringLiteral("Hart^^"));
+    }
+
+    // A message that comes up while the keyboard shows (a warning about the
+    // text typed) stands over it: Select answers the message, whatever the
+    // dialog beneath does with Select, and types nothing. The keyboard then
+    // types on with Select where it stood.
+    void aMessageOverTheKeyboardAnswersSelect_data()
+    {
+        QTest::addColumn<bool>("selectDialog");
+        QTest::newRow("dialog of fields") << false;
+        QTest::newRow("dialog that takes Select") << true;
+    }
+    void aMessageOverTheKeyboardAnswersSelect()
+    {
+        QFETCH(bool, selectDialog);
+        auto *dialog = selectDialog ? new SelectingDialog : new SmartDialog(QStringLiteral("Patient"));
+        auto *field = dialog->AddField(new LineEditField(QStringLiteral("Owner:"), QStringLiteral("Hart")));
+        QVERIFY(dialog->Install(-1, true));
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        pressKey(KeyContainer::Key_Annotate);
+        QVERIFY(m_keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+        pressKey(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), keyLabelled(QStringLiteral("@")));
+
+        MessageDialog *message =
+            MessageDialog::createWarn(QStringLiteral("The passphrase was not stored."), QStringLiteral("WARNING!"));
+        QVERIFY(message);
+        int answered = 0;
+        connect(message, &MessageDialog::yes, this, [&answered] { ++answered; });
+        drainEvents();
+        QTRY_COMPARE(QApplication::focusWidget(), message->buttonField()->buttons().first());
+        pressKey(KeyContainer::Key_Select);
+        drainDeletes();
+        QCOMPARE(answered, 1);
+        QVERIFY(!findMessage(QStringLiteral("WARNING!")));
+        QCOMPARE(field->value(), QStringLiteral("Hart"));
+        if (selectDialog)
+            QCOMPARE(static_cast<SelectingDialog *>(dialog)->selects, 0);
+
+        // The keyboard stays for the field, its key where it stood. (Which
+        // window becomes active when the message closes is the platform's
+        // choice: the test gives the keyboard the focus itself.)
+        QVERIFY(m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->editor(), field->lineEdit());
+        m_keyboard->activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), keyLabelled(QStringLiteral("@")));
+        pressKey(KeyContainer::Key_Select);
+        QCOMPARE(field->value(), QStringLiteral("Hart@"));
     }
 
     void commandKeys()

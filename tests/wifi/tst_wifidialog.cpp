@@ -14,10 +14,12 @@
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
 #include "EnumField.h"
+#include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "OnscreenKeyboard.h"
 #include "ProcessingDialog.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
@@ -140,13 +142,13 @@ class TestWifiDialog : public QObject
 
     // The radio in client mode before the dialog opens, as after the
     // start-up reconnect: the dialog opens in WiFi mode and rescans, without
-    // the radio's start-up progress (which runs its 8 s when no network is
-    // joined).
+    // the radio's start-up progress (which runs its whole time when no
+    // network is joined).
     bool radioOn()
     {
         QMetaObject::invokeMethod(WifiSettings::Instance(), "initialize", Qt::QueuedConnection);
-        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
-            Q_ARG(WIFI_MODES, WIFI_STANDARD));
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_STANDARD));
         return reaches(WIFI_STANDARD) && managerCaughtUp();
     }
 
@@ -170,16 +172,23 @@ class TestWifiDialog : public QObject
         drainDeletes();
     }
 
-    // Joins the open Yard through the dialog, and with connected false lets
-    // it go out of range again.
-    bool joinYard(WifiDialog *dialog, bool connected)
+    // Joins ssid through the dialog, with its passphrase when it has one,
+    // and with connected false lets it go out of range again.
+    bool join(WifiDialog *dialog, const QString &ssid, const QString &passphrase, bool connected)
     {
-        if (!select(dialog, QStringLiteral("Yard"))
+        if (!select(dialog, ssid)
             || !QTest::qWaitFor([&] { return dialog->connectRow()->buttons().first()->isEnabled(); }))
             return false;
+        if (!passphrase.isEmpty()) {
+            if (!QTest::qWaitFor([&] { return dialog->passphraseRow()->lineEdit()->isEnabled(); }))
+                return false;
+            dialog->passphraseRow()->setValue(passphrase);
+            dialog->passphraseEditingFinished();
+        }
         dialog->connectRow()->buttons().first()->click();
         // The progress closes when the monitor reports the link.
-        if (!QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 30000)
+        if (!QTest::qWaitFor([&] { return Settings::value(S::WIFI_SSID).toString() == ssid; }, 30000)
+            || !QTest::qWaitFor([&] { return dialog->status()->value() == QLatin1String("Connected"); }, 30000)
             || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 30000))
             return false;
         if (connected)
@@ -192,7 +201,7 @@ class TestWifiDialog : public QObject
     // (unless the radio is on already) and moves Down to the network list,
     // once listed is on it and no progress is over the dialog (the keys go
     // to the dialog's window). The radio's start-up progress ends after its
-    // 8 s.
+    // time, shortened as the manager's pauses are.
     WifiDialog *openOnTheNetworks(const QString &listed)
     {
         WifiDialog *dialog = open();
@@ -240,8 +249,9 @@ class TestWifiDialog : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // A fifth of the manager's pauses and waits: short, yet long enough
-        // for the stubs on a busy machine.
+        // A fifth of the manager's pauses and waits, and of the radio's
+        // start-up progress (1.6 s of 8): short, yet long enough for the
+        // stubs on a busy machine.
         qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
         QVERIFY(m_unit.start());
         m_radio = std::make_unique<sim::WirelessSim>(root());
@@ -270,8 +280,8 @@ private Q_SLOTS:
     {
         closeAll();
         // Back to off for the next test, through the manager's own queue.
-        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
-            Q_ARG(WIFI_MODES, WIFI_OFF));
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
         QVERIFY(reaches(WIFI_OFF));
         // What the manager sent on its way there (progress dialogs) has
         // arrived before the last close.
@@ -353,65 +363,79 @@ private Q_SLOTS:
     }
 
     // Connect on a secured network without a passphrase tells the vet, and
-    // the dialog goes on showing what is joined: the open Yard with its
-    // address, or nothing, with the secured network still chosen. Nothing
-    // restarts; both files stay as they were.
-    void connectWithoutAPassphraseShowsWhatIsJoined_data()
+    // the network asked for stays chosen, its passphrase field open, beside a
+    // status that never calls it connected while the link is another's:
+    // joined to the open Yard, to the secured Barn, or to nothing. Nothing
+    // restarts and both files stay as they were. The passphrase typed next
+    // is that network's: joining it leaves the block of the network joined
+    // before as it was, and wpa_supplicant reads both files.
+    void connectWithoutAPassphraseKeepsTheNetworkAskedFor_data()
     {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("beforePassphrase");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("joined to Yard") << true;
-        QTest::newRow("not joined") << false;
+        // Each row asks for a network of its own: the manager lives on
+        // between rows and keeps the passphrase an earlier row typed.
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("joined to the open Yard")
+            << QStringLiteral("Yard") << QString() << true << QStringLiteral("Calving Pen");
+        QTest::newRow("joined to the secured Barn")
+            << QStringLiteral("Barn") << QStringLiteral("barn-pass-1") << true << QStringLiteral("Lambing Shed");
+        QTest::newRow("not joined") << QStringLiteral("Yard") << QString() << false << QStringLiteral("Foaling Box");
     }
-    void connectWithoutAPassphraseShowsWhatIsJoined()
+    void connectWithoutAPassphraseKeepsTheNetworkAskedFor()
     {
+        QFETCH(QString, before);
+        QFETCH(QString, beforePassphrase);
         QFETCH(bool, connected);
-        QVERIFY(m_radio->addNetwork(QStringLiteral("Calving Pen"), true, 65, QStringLiteral("calving-pass-1")));
+        QFETCH(QString, asked);
+        const QString passphrase = QStringLiteral("pen4calves");
+        QVERIFY(m_radio->addNetwork(asked, true, 65, passphrase));
         QVERIFY(radioOn());
         WifiDialog *dialog = open();
         QVERIFY(dialog);
         QComboBox *combo = dialog->networks()->comboBox();
-        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(asked) > 0, 10000);
         QVERIFY(!bar()->Find<ProcessingDialog>());
-        QVERIFY(joinYard(dialog, connected));
+        QVERIFY(join(dialog, before, beforePassphrase, connected));
         const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
         const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
-        QVERIFY(main.contains("\tssid=\"Yard\"\n\tkey_mgmt=NONE\n\tauth_alg=OPEN\n\tpriority=1\n}\n"));
+        const SupplicantNetwork joinedBefore =
+            networkNamed(supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf")), before.toUtf8());
+        QCOMPARE(joinedBefore.ssid, before.toUtf8());
         const qsizetype restarts = sim::StubTool::calls(root(), QStringLiteral("/usr/local/etc/wpa_supplicant")).size();
 
-        QVERIFY(select(dialog, QStringLiteral("Calving Pen")));
-        QTRY_VERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
+        QVERIFY(select(dialog, asked));
+        QTRY_VERIFY(field->isEnabled());
+        // Chosen, not joined.
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
         dialog->connectRow()->buttons().first()->click();
         const QString told =
-            QStringLiteral("The network Calving Pen needs its passphrase (8 characters or more). Please enter it and "
-                           "try again.");
+            QStringLiteral("The network %1 needs its passphrase (8 characters or more). Please enter it and try again.")
+                .arg(asked);
         QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")), QStringList{told}, 10000);
         QVERIFY(managerCaughtUp());
         QVERIFY(!bar()->Find<ProcessingDialog>());
         QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/local/etc/wpa_supplicant")).size(), restarts);
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
         QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
-        if (connected)
+        if (connected && beforePassphrase.isEmpty())
             QVERIFY(savePicture(
                 screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-needs-passphrase"));
         QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
         drainDeletes();
-        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
-            connected ? "wifi-refused-joined" : "wifi-refused-not-joined"));
+        if (!connected || beforePassphrase.isEmpty())
+            QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+                connected ? "wifi-refused-joined" : "wifi-refused-not-joined"));
 
-        const QString address = dialog->rows().at(5)->pageField(0)->value();
-        if (connected) {
-            QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Yard"));
-            QCOMPARE(combo->currentText(), QStringLiteral("Yard"));
-            QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
-            QCOMPARE(address, sim::WirelessSim::clientAddress());
-            QVERIFY(!dialog->passphraseRow()->lineEdit()->isEnabled());
-        } else {
-            QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QString());
-            QCOMPARE(combo->currentText(), QStringLiteral("Calving Pen"));
-            QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
-            QCOMPARE(address.trimmed(), QString());
-            QVERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
-        }
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), connected ? before : QString());
+        QCOMPARE(combo->currentText(), asked);
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
+        QVERIFY(field->isEnabled());
+        QCOMPARE(field->text(), QString());
+        if (!connected)
+            QCOMPARE(dialog->rows().at(5)->pageField(0)->value().trimmed(), QString());
         // What the monitor finds next changes none of it: a look of the
         // monitor on the manager's thread, and what it reported handled.
         int looks = 0;
@@ -421,14 +445,94 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
         QVERIFY(managerCaughtUp());
         QVERIFY(looks > 0);
-        QCOMPARE(combo->currentText(), connected ? QStringLiteral("Yard") : QStringLiteral("Calving Pen"));
-        QCOMPARE(dialog->status()->value(), connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
+        QCOMPARE(combo->currentText(), asked);
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
         for (const char *file : {"/etc/wpa_supplicant.conf", "/tmp/wpa_supplicant.primary.conf"}) {
             const SupplicantView view = supplicantReads(root() + QLatin1String(file));
             QVERIFY2(!view.refused, view.output.constData());
-            QCOMPARE(networkNamed(view, "Yard").keyMgmt, QByteArray("0x4"));
-            QCOMPARE(networkNamed(view, "Calving Pen").ssid, QByteArray());
+            QCOMPARE(networkNamed(view, before.toUtf8()).psk, joinedBefore.psk);
+            QCOMPARE(networkNamed(view, before.toUtf8()).keyMgmt, joinedBefore.keyMgmt);
+            QCOMPARE(networkNamed(view, asked.toUtf8()).ssid, QByteArray());
         }
+
+        // The vet types the passphrase and leaves the field: it is the
+        // network's shown, and the main file is not written before Connect.
+        QVERIFY(activate(dialog));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        type(passphrase);
+        pressKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), asked, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
+        QCOMPARE(combo->currentText(), asked);
+        QCOMPARE(m_radio->link().value(0), asked.toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+        const SupplicantView all = supplicantReads(root() + QStringLiteral("/etc/wpa_supplicant.conf"));
+        QVERIFY2(!all.refused, all.output.constData());
+        QCOMPARE(networkNamed(all, before.toUtf8()).psk, joinedBefore.psk);
+        QCOMPARE(networkNamed(all, before.toUtf8()).keyMgmt, joinedBefore.keyMgmt);
+        QCOMPARE(networkNamed(all, asked.toUtf8()).psk.toHex(), pskOf(asked.toUtf8(), passphrase.toUtf8()).toHex());
+        const SupplicantView chosen = supplicantReads(root() + QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        QVERIFY2(!chosen.refused, chosen.output.constData());
+        QCOMPARE(chosen.networks.size(), 1);
+        QCOMPARE(chosen.ssid, asked.toUtf8());
+    }
+
+    // The list follows the network joined when the link changes, also while
+    // the vet types another network's passphrase: the letters typed stay
+    // with the network they were typed for and never become the joined
+    // network's passphrase. The field then holds the joined network's own.
+    void lettersTypedForOneNetworkNeverBecomeAnothersPassphrase()
+    {
+        const QString chosen = QStringLiteral("Calving Pen");
+        QVERIFY(m_radio->addNetwork(chosen, true, 65, QStringLiteral("calvingpass1")));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QComboBox *combo = dialog->networks()->comboBox();
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(chosen) > 0, 10000);
+        QVERIFY(join(dialog, QStringLiteral("Barn"), QStringLiteral("barn-pass-1"), true));
+        const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+        const QByteArray link = readDeviceFile(QLatin1String(WirelessStandIn::kLink));
+
+        QVERIFY(select(dialog, chosen));
+        QTRY_VERIFY(field->isEnabled());
+        QVERIFY(managerCaughtUp());
+        QVERIFY(activate(dialog));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        type(QStringLiteral("calvingpass1"));
+
+        // Barn's link drops and comes back, as the monitor reports it.
+        QVERIFY(QFile::remove(root() + QLatin1String(WirelessStandIn::kLink)));
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QString());
+        QFile back(root() + QLatin1String(WirelessStandIn::kLink));
+        QVERIFY(back.open(QIODevice::WriteOnly) && back.write(link) == link.size());
+        back.close();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
+
+        // The vet leaves the field.
+        if (QApplication::focusWidget() == field)
+            pressKey(Qt::Key_Down);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentText(), QStringLiteral("Barn"));
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
+        QCOMPARE(field->text(), QStringLiteral("barn-pass-1"));
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
     }
 
     // The keypad's road: Down from the mode to the network list, Right to a
@@ -554,6 +658,41 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
     }
 
+    // A rescan that no longer finds the network chosen while its passphrase
+    // is half typed: the list falls back to its empty entry and the
+    // passphrase field is closed, and the letters go nowhere: no network
+    // gets them and nothing is said of a passphrase too short.
+    void aRescanThatDropsTheNetworkTakesNoHalfPassphrase()
+    {
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Hayloft"), true, 55, QStringLiteral("loftpass12")));
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Hayloft"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Hayloft"), false));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        type(QStringLiteral("loftpa"));
+        const QByteArray main = readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf"));
+        const QByteArray primary = readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
+
+        // Hayloft goes out of range (the networks every test starts with).
+        QFile networks(root() + QLatin1String(WirelessStandIn::kNetworks));
+        QVERIFY(networks.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(networks.write(m_networks), m_networks.size());
+        networks.close();
+        QComboBox *combo = dialog->networks()->comboBox();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Hayloft")) < 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(combo->currentText(), QString());
+        QVERIFY(!field->isEnabled());
+        QVERIFY(QApplication::focusWidget() != field);
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
+        QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
+    }
+
     // Every warning of the dialog lies whole on the screen with all of its
     // text, also with the longest names in it: a passphrase refused when the
     // vet leaves the field, Connect on a network of a 32-byte name without
@@ -567,11 +706,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
         const QString longest = QStringLiteral("MilkingParlourNorthGateStall1234");
         const QString tooLong = QStringLiteral("calvingshedwestwingsecondfloorofficenumber7northsidestallnumber12");
-        QTest::newRow("passphrase not stored")
-            << QStringLiteral("Barn") << false << QStringLiteral("short") << false
-            << QStringLiteral("The passphrase was not stored.");
-        QTest::newRow("needs its passphrase") << longest << false << QString() << true
-                                              << QStringLiteral("The network %1 needs").arg(longest);
+        QTest::newRow("passphrase not stored") << QStringLiteral("Barn") << false << QStringLiteral("short") << false
+                                               << QStringLiteral("The passphrase was not stored.");
+        QTest::newRow("needs its passphrase")
+            << longest << false << QString() << true << QStringLiteral("The network %1 needs").arg(longest);
         QTest::newRow("name too long") << tooLong << true << QStringLiteral("stallpass7") << true
                                        << QStringLiteral("The SSID %1 is longer").arg(tooLong);
     }
@@ -606,24 +744,52 @@ private Q_SLOTS:
         const QRect screen(ScreenFrame::mapToGlobal(QPoint(0, 0)), ScreenFrame::size());
         QVERIFY2(screen.contains(window->frameGeometry()),
             qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
-                    .arg(window->x())
-                    .arg(window->y())
-                    .arg(window->width())
-                    .arg(window->height())
-                    .arg(screen.width())
-                    .arg(screen.height())));
+                           .arg(window->x())
+                           .arg(window->y())
+                           .arg(window->width())
+                           .arg(window->height())
+                           .arg(screen.width())
+                           .arg(screen.height())));
         // No line of a text is wider than its label.
         for (const QLabel *label : window->findChildren<QLabel *>()) {
             if (!label->isVisible())
                 continue;
             for (const QString &line : label->text().split(QLatin1Char('\n')))
-                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
-                    qPrintable(line));
+                QVERIFY2(
+                    label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
         }
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("wifi-warning-")
                 + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+    }
+
+    // The on-screen keyboard opened in the middle of a passphrase, for a
+    // character the keypad lacks, hands the letters so far to the manager,
+    // whose warning of a passphrase too short comes up over the keyboard:
+    // Select answers it and types nothing.
+    void theWarningOverTheKeyboardAnswersSelect()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Barn"), false));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        type(QStringLiteral("barn"));
+        pressKey(KeyContainer::Key_Annotate); // the on-screen keyboard
+        OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QCOMPARE(keyboard->editor(), field);
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
+        QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
+        drainEvents();
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-warning-over-keyboard"));
+        pressKey(KeyContainer::Key_Select);
+        drainDeletes();
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(field->text(), QStringLiteral("barn"));
+        QVERIFY(keyboard->isVisible());
     }
 
     // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
@@ -656,8 +822,15 @@ private Q_SLOTS:
         QComboBox *combo = again->networks()->comboBox();
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(name) > 0, 10000);
         QVERIFY(managerCaughtUp());
-        QCOMPARE(combo->currentIndex(), combo->findText(name));
+        // Listed first, before Barn and Yard, which the scan finds first.
+        QCOMPARE(combo->itemText(1), name);
+        QCOMPARE(combo->currentIndex(), 1);
         QCOMPARE(again->status()->value(), QStringLiteral("Connected"));
+        // The start-up reconnect keeps the name's bytes.
+        const QByteArray escaped("P\"St\\xe4ll\"");
+        QCOMPARE(Settings::value(S::WIFI_STARTUPRECONNECT_SSID).toString(), QString::fromLatin1(escaped));
+        m_unit.sync();
+        QCOMPARE(m_unit.controlManager().value(S::WIFI_STARTUPRECONNECT_SSID), escaped);
     }
 
     void offEndsFileSharing()
@@ -688,10 +861,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("error");
         const QString badIp = QStringLiteral("Invalid IP Address. Not starting network!");
-        QTest::newRow("three parts") << "scanner-pass" << "192.168.1" << badIp;
-        QTest::newRow("part above 255") << "scanner-pass" << "192.168.1.256" << badIp;
-        QTest::newRow("command in address") << "scanner-pass" << "1.1.1.1;reboot" << badIp;
-        QTest::newRow("short passphrase") << "1234567" << "192.168.1.1"
+        QTest::newRow("three parts") << "scanner-pass"
+                                     << "192.168.1" << badIp;
+        QTest::newRow("part above 255") << "scanner-pass"
+                                        << "192.168.1.256" << badIp;
+        QTest::newRow("command in address") << "scanner-pass"
+                                            << "1.1.1.1;reboot" << badIp;
+        QTest::newRow("short passphrase") << "1234567"
+                                          << "192.168.1.1"
                                           << "Passphrase must be 8 characters or more. Not starting network!\n";
     }
 
@@ -722,8 +899,8 @@ private Q_SLOTS:
         QVERIFY(sharing);
         sharing->setValue(QStringLiteral("On"));
         QTRY_COMPARE(Settings::value(S::SAMBA_ENABLED).toString().toLower(), QStringLiteral("on"));
-        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")),
-            (QList<QStringList>{{"start"}}));
+        QTRY_COMPARE(
+            sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")), (QList<QStringList>{{"start"}}));
         // Running: an edit only enables the button; closing applies it.
         auto *hostname = qobject_cast<LineEditField *>(dialog->field(QStringLiteral("Hostname")));
         QVERIFY(hostname);

@@ -313,7 +313,11 @@ bool SmartDialog::keyPress(int key, int)
             return true;
         }
     }
-    if (keyboard && keyboard->isVisible())
+    // The keyboard takes the keys of the dialog it types for. A dialog that
+    // came up over it (a message about the text typed) answers its own keys,
+    // Select among them: the keyboard beneath would otherwise leave it only
+    // its soft keys.
+    if (keyboard && keyboard->isVisible() && (!keyboard->editor() || m_window->isAncestorOf(keyboard->editor())))
         return false;
 
     switch (key) {
