@@ -109,7 +109,6 @@ QStringList errors()
     return messageTexts(QStringLiteral("ERROR!"));
 }
 
-
 bool isEnabled(ButtonField *button)
 {
     return button->buttons().first()->isEnabled();
@@ -594,6 +593,12 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
         QCOMPARE(form->patientText(), QStringLiteral("Max"));
+
+        // The form, not the search under it, is the window the keys go to.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form->dialogWindow()->windowHandle());
+        pressKey(Qt::Key_I, QStringLiteral("i"));
+        QCOMPARE(form->patientText(), QStringLiteral("Maxi"));
+        QCOMPARE(dialog->patientText(), QStringLiteral("Max"));
     }
 
     // Without an exam Create opens the form at once; a patient chosen there
