@@ -211,9 +211,19 @@ void OnscreenKeyboard::buttonClicked(QWidget *button)
     QLineEdit *editor = m_editor;
     if (!editor)
         return;
+    // "clr" and "bs" edit the text as the user's keys do, so that whatever
+    // follows the user's edits (textEdited: a search, an Apply key) follows
+    // these too; a programmatic change would pass unseen.
     switch (value.unicode()) {
-    case ClearValue: editor->clear(); break;
-    case BackspaceValue: editor->setText(editor->text().chopped(qMin<qsizetype>(1, editor->text().size()))); break;
+    case ClearValue:
+        editor->selectAll();
+        editor->del();
+        break;
+    case BackspaceValue:
+        // The last character, whole (a pair of surrogates is one).
+        editor->end(false);
+        editor->backspace();
+        break;
     default: {
         VirtualKeyEvent event(value.unicode(), QString(value));
         QCoreApplication::sendEvent(editor, &event);

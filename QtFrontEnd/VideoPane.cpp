@@ -99,6 +99,12 @@ void VideoPane::SetActiveCursor(QCursor cursor)
 {
     m_activeCursor = cursor;
     setCursor(cursor);
+    // A pointer shown here goes after the idle time, as after a move: the
+    // arrow a drawing gives back (a measurement saved, colour Doppler left)
+    // would otherwise stay over the image and the dialogs until the next
+    // move.
+    if (cursor.shape() != Qt::BlankCursor)
+        m_inactivityTimer->start(kInactivityMs);
 }
 
 void VideoPane::mousePressEvent(QMouseEvent *event)

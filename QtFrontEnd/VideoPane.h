@@ -44,6 +44,8 @@ public Q_SLOTS:
     // Blanks the pointer at once and lets the screen redraw, so that the
     // next screen capture holds no pointer.
     void HideCursor();
+    // Shows cursor and keeps it as the shape activity brings back; a shape
+    // that shows goes after the idle time, as after a move.
     void SetActiveCursor(QCursor cursor);
 
 public:

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QtPlugin>
 #include <private/qwidget_p.h>
 #include <private/qwidgetrepaintmanager_p.h>
@@ -172,12 +173,59 @@ private Q_SLOTS:
         // ever came.
         QCOMPARE(pointerPixels(composed, m_bare, QRect(at - QPoint(20, 20), QSize(41, 41))), 0);
     }
+
+    // A drawing that gives the pointer back shows the arrow, which leaves
+    // the screen after the idle time, as it does after a move: when the
+    // drawing's selection ends (a measurement saved), when it is removed
+    // while selected (the colour box, as colour Doppler is left) and when it
+    // stops stealing the pointer.
+    void anArrowGivenBackGoesWhenIdle_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("selection ended") << "deselect";
+        QTest::newRow("removed while selected") << "remove";
+        QTest::newRow("stealing ended") << "steal";
+    }
+    void anArrowGivenBackGoesWhenIdle()
+    {
+        QFETCH(QString, ending);
+        // Only stops a hang: the idle time is far shorter.
+        constexpr int idleWaitMs = 10 * VideoPane::kInactivityMs;
+        VideoPaneDrawing &host = m_pane->drawing;
+        auto *idle = m_pane->findChild<QTimer *>();
+        QVERIFY(idle);
+        QCursor::setPos(m_pane->mapToGlobal(QPoint(200, 150)));
+        QVERIFY(settle());
+        Mark *mark = host.beginDrawing<Mark>(ending == QLatin1String("remove"));
+        QCOMPARE(host.selectedDrawing(), mark);
+        if (ending == QLatin1String("steal"))
+            mark->setStealMousePointer(true);
+        // The move's idle time has passed: what shows now (the cross, or
+        // nothing while the drawing steals the pointer) stays.
+        QTRY_VERIFY_WITH_TIMEOUT(!idle->isActive(), idleWaitMs);
+
+        if (ending == QLatin1String("deselect"))
+            host.selectDrawing(-1);
+        else if (ending == QLatin1String("remove"))
+            host.removeDrawing(mark);
+        else
+            mark->setStealMousePointer(false);
+        QCOMPARE(m_pane->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(settle());
+        QVERIFY(m_screen->pointer()->isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->pointer()->isShown(), idleWaitMs);
+        host.clearAllDrawings();
+    }
 };
 
 int main(int argc, char **argv)
 {
     // The model's screen, chosen before the application (and the model's
     // configuration, which the device root of the test gives) exists.
+    // Shared buffers of this test's own: the main window never maps those of
+    // a simulator running beside it (these do not exist, so the overlay export
+    // stays off).
+    qputenv("VELTRIN_SHM_PREFIX", "tst_pointer_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
     const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
     VeltrinPlatform::makeDefault(argc, argv, screen);
     QApplication app(argc, argv);

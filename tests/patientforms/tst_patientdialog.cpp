@@ -109,7 +109,6 @@ QStringList errors()
     return messageTexts(QStringLiteral("ERROR!"));
 }
 
-
 bool isEnabled(ButtonField *button)
 {
     return button->buttons().first()->isEnabled();
@@ -541,6 +540,54 @@ private Q_SLOTS:
         keyboard->updatePosition(nullptr);
     }
 
+    // The list follows every change the on-screen keyboard makes to Owner
+    // or ID, as it follows the keypad's letters: its "clr" and "bs" too.
+    void theListFollowsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("field");
+        // What the keypad types there, after "rex" in Patient.
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QChar clr(OnscreenKeyboard::ClearValue);
+        const QChar bs(OnscreenKeyboard::BackspaceValue);
+        QTest::newRow("clr in Owner") << "Owner"
+                                      << "zed" << clr << QStringList{} << QStringList{"Rex"};
+        QTest::newRow("clr in ID") << "ID"
+                                   << "q" << clr << QStringList{} << QStringList{"Rex"};
+        QTest::newRow("bs in ID") << "ID"
+                                  << "rexq" << bs << QStringList{} << QStringList{"Rex"};
+        QTest::newRow("a character in Owner") << "Owner"
+                                              << "ann" << QChar('!') << QStringList{"Rex"} << QStringList{};
+    }
+    void theListFollowsTheKeyboard()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QChar, key);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("rex"));
+        QCOMPARE(listedNames(dialog), QStringList{"Rex"});
+        auto *edited = qobject_cast<LineEditField *>(dialog->field(field));
+        QVERIFY(edited);
+        QTest::keyClicks(edited->lineEdit(), typed);
+        QCOMPARE(listedNames(dialog), before);
+
+        QVERIFY(edited->setFocus());
+        QTRY_COMPARE(QApplication::focusWidget(), edited->lineEdit());
+        OnscreenKeyboard *keyboard = MainWindow::Instance()->onscreenKeyboard();
+        pressKey(KeyContainer::Key_Annotate);
+        QCOMPARE(keyboard->editor(), edited->lineEdit());
+        QVERIFY(pressKeyboardKey(keyboard, key));
+        QCOMPARE(listedNames(dialog), after);
+        keyboard->updatePosition(nullptr);
+    }
+
     // End Exam asks first; Yes clears the current patient and closes.
     void endExamAsksFirst_data()
     {
@@ -594,6 +641,12 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
         QCOMPARE(form->patientText(), QStringLiteral("Max"));
+
+        // The form, not the search under it, is the window the keys go to.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form->dialogWindow()->windowHandle());
+        pressKey(Qt::Key_I, QStringLiteral("i"));
+        QCOMPARE(form->patientText(), QStringLiteral("Maxi"));
+        QCOMPARE(dialog->patientText(), QStringLiteral("Max"));
     }
 
     // Without an exam Create opens the form at once; a patient chosen there

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -307,6 +308,45 @@ private Q_SLOTS:
         keyLabelled(QStringLiteral("ok"))->click();
         QVERIFY(!m_keyboard->isVisible());
         QCOMPARE(m_keyboard->editor(), nullptr);
+    }
+
+    // Every key that changes the text is the user's edit of it, as a key of
+    // the keypad is: the searches and Apply keys that follow the user's
+    // edits (textEdited) follow the keyboard's too. "bs" takes away the last
+    // character whole.
+    void everyChangeIsTheUsersEdit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("a character") << "ab"
+                                     << "?"
+                                     << "ab?";
+        QTest::newRow("bs") << "ab"
+                            << "bs"
+                            << "a";
+        QTest::newRow("clr") << "ab"
+                             << "clr" << QString();
+        QTest::newRow("bs after a character beyond 16 bits") << QStringLiteral("a\U0001F404") << "bs"
+                                                             << "a";
+        QTest::newRow("bs on an empty field") << QString() << "bs" << QString();
+        QTest::newRow("clr on an empty field") << QString() << "clr" << QString();
+    }
+    void everyChangeIsTheUsersEdit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(QString, result);
+        QLineEdit editor(text);
+        QSignalSpy edits(&editor, &QLineEdit::textEdited);
+        m_keyboard->updatePosition(&editor);
+        keyLabelled(key)->click();
+        QCOMPARE(editor.text(), result);
+        // Reported once for a change, never for none.
+        QCOMPARE(edits.size(), result == text ? 0 : 1);
+        if (!edits.isEmpty())
+            QCOMPARE(edits.first().first().toString(), result);
+        QCOMPARE(m_keyboard->textLabel()->text(), result);
     }
 
     void okGivesTheFocusBackToTheField()

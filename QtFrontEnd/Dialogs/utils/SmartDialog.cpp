@@ -48,12 +48,16 @@ SmartDialog::~SmartDialog()
         window->m_repaintOnDelete = false;
         delete window;
     }
-    const QList<SmartDialog *> dialogs = ButtonBar::Instance()->FindAll<SmartDialog>();
-    if (dialogs.size() >= 2) {
-        SmartDialog *below = dialogs.at(dialogs.size() - 2);
-        if (below != this)
-            below->setFocus();
-    }
+    // The dialog on top of the stack gets the focus back, and its window
+    // comes to the front. It is the one that lay below this dialog only
+    // while this one is still on the stack: an answered question leaves the
+    // stack before its answer runs and is deleted after it, when the answer
+    // may have opened a dialog of its own (Create after "End current
+    // exam?"), which must stay in front.
+    QList<SmartDialog *> dialogs = ButtonBar::Instance()->FindAll<SmartDialog>();
+    dialogs.removeAll(this);
+    if (!dialogs.isEmpty())
+        dialogs.last()->setFocus();
     if (m_repaintOnDelete)
         ScreenFrame::updateImageArea();
 }

@@ -1,0 +1,204 @@
+// The patient search's create form on the front end's own screen (not
+// offscreen): the LCD's image, which the overlay export takes as it is, is
+// composed from the windows in their stacking order, whatever order the
+// handler stack holds the dialogs in. Create puts the form over the search
+// on the screen and the keypad's keys go into the form the screen shows,
+// with an exam running (ended by the question first) as without one. Keys
+// come the way the keypad window delivers the hardware monitor's.
+
+#include "Catchup.h"
+#include "FrontEndTest.h"
+#include "MainWindowStart.h"
+
+#include "ButtonBar.h"
+#include "CreatePatientDialog.h"
+#include "DeviceRoot.h"
+#include "KeyContainer.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "PatientDatabase.h"
+#include "PatientDialog.h"
+#include "PatientInsert.h"
+#include "SaveFileDialog.h"
+#include "Settings.h"
+#include "VeltrinApplication.h"
+#include "VeltrinFbScreen.h"
+#include "VeltrinPlatform.h"
+#include "mainwindow.h"
+
+#include <QBackingStore>
+#include <QDir>
+#include <QGroupBox>
+#include <QTest>
+#include <QtPlugin>
+#include <qpa/qplatformbackingstore.h>
+
+Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
+
+namespace {
+using S = Cfg_Settings;
+
+// Only stops a hang: the screen is redrawn from the event loop, which a
+// loaded machine runs late.
+constexpr int kScreenWaitMs = 20000;
+
+// A key of the keypad as the keypad window delivers it, handled.
+void keypad(int key)
+{
+    MainWindow::Instance()->virtualKeypadButtonClick(key);
+    drainEvents();
+    drainDeletes();
+}
+
+void typeOnKeypad(const QString &letters)
+{
+    for (const QChar c : letters)
+        keypad(Qt::Key_A + (c.toLower().unicode() - u'a'));
+}
+
+// The rows' frame of a window that shows its rows in a frame, in the
+// window's coordinates: its contents, below the title.
+QRect frameContents(MyDialog *window)
+{
+    const auto *frame = window->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly);
+    return frame ? QRect(frame->mapTo(window, frame->contentsRect().topLeft()), frame->contentsRect().size()) : QRect();
+}
+
+// Of rect (in window's coordinates), the pixels the screen shows otherwise
+// than window painted them; -1 while the window has not yet painted all of
+// rect opaquely. Where a window is opaque, the screen shows its pixels as
+// they are unless a window above it covers them.
+int pixelsNotShown(QWidget *window, const QRect &rect)
+{
+    const QImage own = window->backingStore()->handle()->toImage();
+    const QImage &screen = VeltrinFbScreen::primary()->image();
+    const QPoint origin = window->windowHandle()->geometry().topLeft();
+    if (rect.isEmpty() || !own.rect().contains(rect) || !screen.rect().contains(rect.translated(origin)))
+        return -1;
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb painted = own.pixel(x, y);
+            if (qAlpha(painted) != 255)
+                return -1;
+            differing += screen.pixel(origin + QPoint(x, y)) != painted ? 1 : 0;
+        }
+    }
+    return differing;
+}
+} // namespace
+
+class TestPatientScreen : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+
+    bool push(S::SettingId id, const QByteArray &value)
+    {
+        return m_unit.pushValue(id, value + "-") && m_unit.pushValue(id, value);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_unit.start());
+        QVERIFY(VeltrinFbScreen::primary());
+        QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
+        QVERIFY(QDir().mkpath(DeviceRoot::path(SaveFileDialog::rootDir() + QStringLiteral("/Unassigned"))));
+        PatientDatabase::Instance();
+        QVERIFY(startMainWindow());
+    }
+
+    void init()
+    {
+        PatientDatabase::Recreate();
+        QVERIFY(push(S::WEIGHT_UNITS, "kg"));
+        QVERIFY(push(S::SPECIES_OPTIONS, ""));
+        QVERIFY(push(S::NEW_RFID_TAG, ""));
+        QVERIFY(push(S::FULLSCREEN, "0"));
+        QVERIFY(push(S::SCANNING_FROZEN, "0"));
+        PatientDialog::ClearPatient();
+    }
+
+    void cleanup()
+    {
+        bar()->DeleteHandlers<MessageDialog>();
+        bar()->DeleteHandlers<SmartDialog>();
+        drainDeletes();
+        PatientDialog::ClearPatient();
+    }
+
+    // Patient, "max", Create: the create form is drawn over the search and
+    // the keypad types into it, also when the exam running is ended first.
+    void theCreateFormIsOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("exam");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("no exam") << false << "create-form";
+        QTest::newRow("an exam ended first") << true << "create-form-after-exam";
+    }
+    void theCreateFormIsOnTheScreen()
+    {
+        QFETCH(bool, exam);
+        QFETCH(QString, picture);
+        PatientInsert rex(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("ID-Rex"),
+            QStringLiteral("Canine"), QStringLiteral("01/15/21"), QString(), QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("12.5"));
+        QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+        if (exam) {
+            QVERIFY(BasePatientDialog::setPatientAttributes(rex.idKey()));
+            QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("Rex"));
+        }
+
+        keypad(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        search->clearFields(); // the current patient's values, shown at the start
+        typeOnKeypad(QStringLiteral("max"));
+        QCOMPARE(search->patientText(), QStringLiteral("max"));
+        keypad(Qt::Key_F1 + search->createIndex());
+        if (exam) {
+            QCOMPARE(
+                messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
+            keypad(Qt::Key_F1); // Yes
+            QVERIFY(Settings::value(S::PATIENT_NAME).toString().isEmpty());
+        }
+
+        auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        QCOMPARE(form->patientText(), QStringLiteral("max"));
+        MyDialog *window = form->dialogWindow();
+        // Over the full-screen search the form shows its rows in a frame.
+        QVERIFY(window->isFramed());
+        const QRect frame = frameContents(window);
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(window, frame), 0, kScreenWaitMs);
+
+        keypad(Qt::Key_Down); // Owner
+        typeOnKeypad(QStringLiteral("huber"));
+        QCOMPARE(form->ownerText(), QStringLiteral("huber"));
+        QCOMPARE(search->ownerText(), QString());
+        // The letters are on the screen with the form.
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(window, frame), 0, kScreenWaitMs);
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Shared buffers of this test's own: the main window never maps those of
+    // a simulator running beside it (these do not exist, so the overlay export
+    // stays off).
+    qputenv("VELTRIN_SHM_PREFIX", "tst_patientscreen_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+    // The model's screen, chosen before the application (and the model's
+    // configuration, which the test's device root gives) exists.
+    const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
+    VeltrinPlatform::makeDefault(argc, argv, screen);
+    // The device's application object: keys are delivered as on the unit.
+    VeltrinApplication app(argc, argv);
+    TestPatientScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_patientscreen.moc"
