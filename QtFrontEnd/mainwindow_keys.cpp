@@ -784,8 +784,13 @@ void MainWindow::toggleCaliperMenu()
 bool MainWindow::handleFreezeButtonPress(int freeze)
 {
     // The zoom box has the image, or a clip is being made of the frozen one.
-    if (freezeDeclined())
+    // A value pushed meanwhile is turned down like the key's press, and the
+    // key's setting is made to say what the image is again: left as pushed,
+    // the key's first press once the refusal is over would only set it back.
+    if (freezeDeclined()) {
+        FrozenImage::keyFollowsScanning();
         return false;
+    }
     VideoPane *pane = VideoPane::Instance();
     pane->HideCursor();
 

@@ -230,27 +230,49 @@ private Q_SLOTS:
     }
 
     // The freeze key froze the live half; Side takes the focus and live
-    // scanning to the other half, or the Doppler key leaves the dual view for
-    // live colour Doppler. The unit reports where live scanning shows only
-    // after each request, yet the freeze key's setting follows the live
-    // image at once: the next Freeze freezes.
+    // scanning to the other half, the Doppler key leaves the dual view for
+    // live colour Doppler, or Back, with the focus moved onto a clip beside
+    // the frozen half, leaves it for live scanning over the whole area. The
+    // unit reports where live scanning shows only after each request (after
+    // Back the last report still has live scanning on the half out of focus),
+    // yet the freeze key's setting follows the live image at once: the next
+    // Freeze freezes.
     void liveElsewhereKeepsTheFreezeKeyInStep_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("view");
-        QTest::newRow("Side") << int(Qt::Key_F1) << int(QDM_VIEW_MODE_DUAL);
-        QTest::newRow("Doppler key") << int(KeyContainer::Key_Doppler) << int(QDM_VIEW_MODE_SINGLE);
+        QTest::addColumn<bool>("clipInFocus");
+        const int back = Qt::Key_F1 + Veltrin::SoftKeyCount() - 1;
+        QTest::newRow("Side") << int(Qt::Key_F1) << int(QDM_VIEW_MODE_DUAL) << false;
+        QTest::newRow("Doppler key") << int(KeyContainer::Key_Doppler) << int(QDM_VIEW_MODE_SINGLE) << false;
+        QTest::newRow("Back, the focus on a clip") << back << int(QDM_VIEW_MODE_SINGLE) << true;
     }
     void liveElsewhereKeepsTheFreezeKeyInStep()
     {
         QFETCH(int, key);
         QFETCH(int, view);
+        QFETCH(bool, clipInFocus);
         QVERIFY(m_unit.pushLimits(S::CFM, 0, 1, 1));
         QVERIFY(openDual());
+        if (clipInFocus) {
+            // Side: live scanning on the right half; a clip on the left.
+            pressKey(Qt::Key_F1);
+            QVERIFY(awaitPushes(m_unit));
+            showClip(QDM_SCREEN_LOCATION_LEFT);
+        }
         pressKey(KeyContainer::Key_Freeze);
         QVERIFY(awaitPushes(m_unit));
         QVERIFY(Settings::ultrasoundFrozen());
         QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
+        if (clipInFocus) {
+            // Side again: the focus onto the clip; scanning stays frozen.
+            pressKey(Qt::Key_F1);
+            QVERIFY(awaitPushes(m_unit));
+            QCOMPARE(pane()->focusLocation(), QDM_SCREEN_LOCATION_LEFT);
+            QCOMPARE(Settings::value(S::ULTRASOUND_SCREEN_LOCATION).toInt(), int(QDM_SCREEN_LOCATION_RIGHT));
+            QVERIFY(Settings::ultrasoundFrozen());
+            QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
+        }
 
         pressKey(key);
         drainDeletes();

@@ -1,8 +1,10 @@
 // The main window's hardware interrupts in this process: its registration on
 // the power-button driver's stand-in, the interrupt words that come with
 // SIGUSR1 (this process is the registered one), the FPGA's probe interrupts
-// and the alarm-line polling.
+// (also as the hardware monitor's records on the window's port) and the
+// alarm-line polling.
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 
 #include "AlarmStatus.h"
@@ -10,6 +12,7 @@
 #include "DeviceRoot.h"
 #include "Fpga.h"
 #include "FpgaSim.h"
+#include "HardwareMonitorSim.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "PowerButtonDriverSim.h"
@@ -27,8 +30,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <unistd.h>
 
@@ -63,6 +68,8 @@ class TestInterrupts : public QObject
     FrontEndTest m_unit;
     std::unique_ptr<sim::FpgaSim> m_fpga;
     std::unique_ptr<sim::PowerButtonDriverSim> m_driver;
+    // Sends to the hardware monitor's port the window chose.
+    std::unique_ptr<sim::HardwareMonitorSim> m_monitor;
     MainWindow *m_window = nullptr;
     QByteArray m_construction; // what the window logged while it was made
 
@@ -107,6 +114,8 @@ private Q_SLOTS:
         m_construction = capture.text();
         QVERIFY(m_window->start());
         m_fpga->clearRecords();
+        QVERIFY(m_window->hardwareMonitorLink()->isListening());
+        m_monitor = std::make_unique<sim::HardwareMonitorSim>(m_window->hardwareMonitorLink()->port());
     }
 
     void registersWithThePowerButtonDriver()
@@ -265,17 +274,46 @@ private Q_SLOTS:
 
     // The probe's button freezes and unfreezes without the freeze key; the
     // key's setting follows the image all the same, so that the keypad's
-    // next Freeze does the other at once, in either view.
+    // next Freeze does the other at once, in either view, whether the press
+    // comes as the FPGA's interrupt or as the hardware monitor's record (the
+    // control manager then holds the probe's registers).
     void probeButtonKeepsTheFreezeKeyInStep_data()
     {
         QTest::addColumn<bool>("dual");
-        QTest::newRow("single view") << false;
-        QTest::newRow("dual view") << true;
+        QTest::addColumn<bool>("monitor");
+        QTest::newRow("single view") << false << false;
+        QTest::newRow("dual view") << true << false;
+        QTest::newRow("single view, hardware monitor") << false << true;
+        QTest::newRow("dual view, hardware monitor") << true << true;
     }
     void probeButtonKeepsTheFreezeKeyInStep()
     {
         QFETCH(bool, dual);
-        const auto probeButton = [this] {
+        QFETCH(bool, monitor);
+        // The registers the control manager reads for the monitor's records:
+        // pressed, then released.
+        auto asked = std::make_shared<std::atomic_int>(0);
+        m_unit.controlManager().setHandler(T::CTL_MSG_CHECK_PROBE_REGISTER, [asked](const Ctl_Msg &request) {
+            Ctl_Msg reply = request;
+            reply.status = CPF_OK;
+            const bool press = (*asked)++ % 2 == 0;
+            Ctl_Args::encode(press ? Ctl_Args::ProbeInterrupts{3, 4} : Ctl_Args::ProbeInterrupts{0, 8}, reply);
+            return std::optional<Ctl_Msg>(reply);
+        });
+        const auto answerAsBefore =
+            qScopeGuard([this] { m_unit.controlManager().setHandler(T::CTL_MSG_CHECK_PROBE_REGISTER, nullptr); });
+        const auto probeButton = [this, monitor] {
+            if (monitor) {
+                // Both records at once: the window handles one after the
+                // other, each once it has the control manager's answer.
+                const qsizetype before = m_unit.controlManager().receivedKinds().count(T::CTL_MSG_CHECK_PROBE_REGISTER);
+                for (int i = 0; i < 2; ++i)
+                    QVERIFY(m_monitor->sendRecord(MainWindowWithKeypad::RECORD_PROBE_INTERRUPT, 0));
+                QTRY_COMPARE(
+                    m_unit.controlManager().receivedKinds().count(T::CTL_MSG_CHECK_PROBE_REGISTER), before + 2);
+                m_unit.sync();
+                return;
+            }
             for (int bits : {0x4, 0x8}) {
                 m_fpga->setRegister(Fpga::REG_INTERRUPT_STATUS, quint16(bits));
                 raiseHandled(IRQ_WORD_FPGA);
@@ -295,6 +333,9 @@ private Q_SLOTS:
             push(S::ULTRASOUND_SCREEN_LOCATION, "0");
             VideoPane::Instance()->setFocusLocation(QDM_SCREEN_LOCATION_LEFT);
         }
+        // A push of a value the window holds already is not waited for
+        // above: here it is, so that none comes after the button.
+        QVERIFY(awaitPushes(m_unit));
 
         probeButton();
         QVERIFY(Settings::ultrasoundFrozen());

@@ -29,6 +29,7 @@
 #include "MyDialog.h"
 #include "OemConfig.h"
 #include "PatientDialog.h"
+#include "ProcessingDialog.h"
 #include "SaveFileDialog.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
@@ -49,8 +50,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 using S = Cfg_Settings;
@@ -349,40 +354,84 @@ private Q_SLOTS:
         zoom->disable(false);
     }
 
-    // The cine menu's save runs from the frozen loop to the save dialog of
-    // its clip. A Freeze meanwhile is turned down and changes nothing:
-    // scanning stays frozen under the dialog, with the cine menu and the
-    // freeze key's setting, so no second cine menu comes over the dialog
-    // later. Once the dialog is left, Freeze unfreezes as ever.
+    // The cine menu's save runs from the flush of the frozen loop to the save
+    // dialog of its clip. A Freeze meanwhile, by the key or pushed by the
+    // unit, while the loop is flushed or over the dialog, is turned down and
+    // changes nothing: scanning stays frozen under the save, with the cine
+    // menu, so the save dialog still comes and no second cine menu comes over
+    // it later; the freeze key's setting still says "frozen". Once the dialog
+    // is left, Freeze unfreezes at once.
+    void freezeRefusedWhileTheCineLoopIsSaved_data()
+    {
+        QTest::addColumn<bool>("flushing");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("key over the save dialog") << false << false;
+        QTest::newRow("pushed over the save dialog") << false << true;
+        QTest::newRow("key while the loop is flushed") << true << false;
+        QTest::newRow("pushed while the loop is flushed") << true << true;
+    }
     void freezeRefusedWhileTheCineLoopIsSaved()
     {
+        QFETCH(bool, flushing);
+        QFETCH(bool, pushed);
+        // The flush is held short of its end, its percentage rising (a save
+        // standing still would be reported), until the test lets it end.
+        const auto letTheFlushEnd = [this] { cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, nullptr); };
+        const auto atTheEnd = qScopeGuard(letTheFlushEnd);
+        if (flushing) {
+            auto percent = std::make_shared<std::atomic_int>(0);
+            cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [percent](const Ctl_Msg &request) {
+                Ctl_Msg reply = request;
+                reply.status = CPF_OK;
+                A::encode(A::SaveProgress{qMin(++*percent, 90)}, reply);
+                return std::optional<Ctl_Msg>(reply);
+            });
+        }
+
         pressKey(K::Key_Freeze);
         auto *cine = dynamic_cast<CineMenu *>(bar()->ActiveHandler());
         QVERIFY(cine);
         pressKey(Qt::Key_F1 + slotOf(cine, QStringLiteral("Save Cine")));
-        QTRY_VERIFY_WITH_TIMEOUT(onTop<SaveFileDialog>(), 30000);
-        auto *dialog = dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler());
-        QCOMPARE(dialog->type(), SaveFileDialog::SAVE_VIDEO);
+        if (!flushing)
+            QTRY_VERIFY_WITH_TIMEOUT(onTop<SaveFileDialog>(), 30000);
+        QPointer<SmartDialog> saving = dynamic_cast<SmartDialog *>(bar()->ActiveHandler());
+        QVERIFY(saving);
+        QCOMPARE(onTop<ProcessingDialog>(), flushing);
         // Its window has the keys, as on the unit.
-        QVERIFY(showActive(dialog->dialogWindow()));
+        QVERIFY(showActive(saving->dialogWindow()));
 
         m_unit.clearReceived();
-        pressKey(K::Key_Freeze);
-        const userAudioSounds sound = VeltrinApplication::audio();
-        QVERIFY(awaitPushes(m_unit));
+        if (pushed) {
+            push(S::FREEZE_BUTTON, "false");
+        } else {
+            pressKey(K::Key_Freeze);
+            QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
+            QVERIFY(awaitPushes(m_unit));
+            QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
+        }
         QCOMPARE(m_unit.writesOf(S::SCANNING_FROZEN), 0);
         QVERIFY(Settings::ultrasoundFrozen());
-        QVERIFY(onTop<SaveFileDialog>());
+        QVERIFY(saving);
+        QCOMPARE(bar()->ActiveHandler(), saving.data());
         QCOMPARE(bar()->FindAll<CineMenu>().size(), 1);
-        QCOMPARE(m_unit.writesOf(S::FREEZE_BUTTON), 0);
         QVERIFY(Settings::value(S::FREEZE_BUTTON).toBool());
-        QCOMPARE(sound, AUDIO_ERROR);
+
+        if (flushing) {
+            letTheFlushEnd();
+            QTRY_VERIFY_WITH_TIMEOUT(onTop<SaveFileDialog>(), 30000);
+        }
+        auto *dialog = dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->type(), SaveFileDialog::SAVE_VIDEO);
+        QVERIFY(showActive(dialog->dialogWindow()));
+        QVERIFY(Settings::ultrasoundFrozen());
 
         // Back leaves the dialog unsaved; the cine menu is on top again.
         pressKey(Qt::Key_F1 + Veltrin::SoftKeyCount() - 1);
         drainDeletes();
         QVERIFY(onTop<CineMenu>());
         QVERIFY(showActive(m_window));
+        m_unit.clearReceived();
         pressKey(K::Key_Freeze);
         QCOMPARE(written(S::SCANNING_FROZEN), QList<QByteArray>{"0"});
         QVERIFY(!bar()->AlreadyThere<CineMenu>());

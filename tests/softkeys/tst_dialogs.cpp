@@ -12,6 +12,7 @@
 #include "ParentMenuSoftKey.h"
 #include "ProgressField.h"
 #include "RecordingMenu.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "SmartDialog.h"
 #include "StaticTextField.h"
@@ -424,6 +425,59 @@ private Q_SLOTS:
         auto *text = qobject_cast<StaticTextField *>(lines->field(0));
         QVERIFY(text);
         QCOMPARE(text->label(), QStringLiteral("a\nb"));
+    }
+
+    // A message lies whole on the screen with all of its text: a line that
+    // would run past the screen breaks at blanks, and a word wider than a
+    // whole line (a long path, a typed name) inside the word, over as many
+    // lines as it takes; a message that fits is shown as it was written.
+    void messagesFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asWritten");
+        const QString word = QStringLiteral("calvingshedwestwing").repeated(20);
+        QTest::newRow("fits") << QStringLiteral("Overwrite file 'scan1.jpg'?\nIt was saved today.") << true;
+        QTest::newRow("long line") << QStringLiteral("The stick is full. ").repeated(12)
+                + QStringLiteral("\nNothing was copied.")
+                                   << false;
+        QTest::newRow("word wider than a line")
+            << QStringLiteral("The network %1 needs its passphrase.").arg(word) << false;
+        QTest::newRow("word alone on its line") << QStringLiteral("Not copied:\n%1").arg(word) << false;
+    }
+    void messagesFitTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, asWritten);
+        MessageDialog *message = MessageDialog::createError(text, QStringLiteral("ERROR!"));
+        QVERIFY(message);
+        MyDialog *window = message->dialogWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        const QRect screen(ScreenFrame::mapToGlobal(QPoint(0, 0)), ScreenFrame::size());
+        QVERIFY2(screen.contains(window->frameGeometry()),
+            qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
+                           .arg(window->x())
+                           .arg(window->y())
+                           .arg(window->width())
+                           .arg(window->height())
+                           .arg(screen.width())
+                           .arg(screen.height())));
+
+        // Every letter is there, in its order; only blanks became breaks.
+        const auto letters = [](QString shown) { return shown.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')); };
+        QLabel *caption = nullptr;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisible() && letters(label->text()) == letters(text))
+                caption = label;
+        }
+        QVERIFY(caption);
+        if (asWritten)
+            QCOMPARE(caption->text(), text);
+        else
+            QVERIFY(caption->text().count(QLatin1Char('\n')) > text.count(QLatin1Char('\n')));
+        // No line is wider than its label.
+        for (const QString &line : caption->text().split(QLatin1Char('\n')))
+            QVERIFY2(
+                caption->fontMetrics().horizontalAdvance(line) <= caption->contentsRect().width(), qPrintable(line));
     }
 
     // An error or warning beeps once for the key that caused it, also when
