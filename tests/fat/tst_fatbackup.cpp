@@ -8,6 +8,7 @@
 #include "BackupRestoreThread.h"
 #include "ExportFixtures.h"
 #include "FileFaultSteps.h"
+#include "StickNameRecord.h"
 
 #include "FatStick.h"
 #include "FolderListing.h"
@@ -568,10 +569,24 @@ private:
             QVERIFY2(room == OnlyOneFits && !succeeded && message.endsWith(kNoBackupLeft), qPrintable(what));
             return;
         }
+        // The new backup comes with its whole names record, which lists
+        // every file it holds; the previous one (put there by hand) had
+        // none.
+        Files copied = onTheMedium;
+        const QByteArray recordText = copied.take(StickNameRecord::fileName());
+        const bool isNew = copied == backupSet(room, 2);
         if (succeeded)
-            QVERIFY2(onTheMedium == backupSet(room, 2), qPrintable(what));
+            QVERIFY2(isNew, qPrintable(what));
         else
-            QVERIFY2(onTheMedium == backupSet(room, 1) || onTheMedium == backupSet(room, 2), qPrintable(what));
+            QVERIFY2(isNew || copied == backupSet(room, 1), qPrintable(what));
+        if (!isNew) {
+            QVERIFY2(!onTheMedium.contains(StickNameRecord::fileName()), qPrintable(what));
+            return;
+        }
+        const StickNameRecord record = StickNameRecord::parse(recordText);
+        QVERIFY2(record.isWhole(), qPrintable(what));
+        for (auto file = copied.cbegin(); file != copied.cend(); ++file)
+            QVERIFY2(record.line(file.key()), qPrintable(what + QStringLiteral("; unlisted: ") + file.key()));
     }
 };
 
