@@ -134,18 +134,20 @@ bool WirelessSim::install() const
           "  *) ishex \"$psk\" && [ ${#psk} = 64 ] && key=$(printf '%s' \"$psk\" | tr A-F a-f) ;;\n"
           "esac\n"
           "probe=$(grep -c '^[[:space:]]*scan_ssid=1[[:space:]]*$' \"$conf\")\n"
-          "field() { printf '%s\\n' \"$row\" | cut -f \"$1\"; }\n"
-          "while IFS= read -r row; do\n"
-          "  [ \"$(field 1 | tr -d '\\n' | hex)\" = \"$ssid\" ] || continue\n"
-          "  [ \"$(field 5)\" = 1 ] && [ \"$probe\" = 0 ] && break\n"
-          "  if [ \"$(field 2)\" = 0 ] || { [ -n \"$pass\" ] && [ \"$pass\" = \"$(field 4)\" ]; } \\\n"
-          "      || { [ -n \"$key\" ] && [ \"$key\" = \"$(field 6)\" ]; }; then\n"
-          "    printf '%s\\t%s\\t%s\\n' \"$(field 1)\" \"$(field 3)\" "
+          // One awk over the table, not a process per field: the restart
+          // stays quick on a loaded machine, well inside the front end's
+          // guard on the script. The values go through the environment,
+          // which awk takes as it is, and compare as strings.
+          "SSID=\"$ssid\" PASS=\"$pass\" KEY=\"$key\" PROBE=\"$probe\" LINK=\"$state/link\" ADDR="
         + quote(clientAddress())
-        + " > \"$state/link\"\n"
-          "  fi\n"
-          "  break\n"
-          "done < \"$state/networks\"\n";
+        + " awk -F '\t' '\n"
+          "  ($7 \"\") == ENVIRON[\"SSID\"] {\n"
+          "    if ($5 == \"1\" && ENVIRON[\"PROBE\"] == \"0\") exit\n"
+          "    if ($2 == \"0\" || (ENVIRON[\"PASS\"] != \"\" && ($4 \"\") == ENVIRON[\"PASS\"]) ||\n"
+          "        (ENVIRON[\"KEY\"] != \"\" && ($6 \"\") == ENVIRON[\"KEY\"]))\n"
+          "      printf \"%s\\t%s\\t%s\\n\", $1, $3, ENVIRON[\"ADDR\"] > ENVIRON[\"LINK\"]\n"
+          "    exit\n"
+          "  }' \"$state/networks\"\n";
     const QByteArray hostapd = "root=" + root + "\n" + state
         + "for conf in \"$@\"; do :; done\n"
           "conf=\"$root$conf\"\n"
@@ -182,7 +184,8 @@ bool WirelessSim::addNetwork(
     if (old.open(QIODevice::ReadOnly))
         table = old.readAll();
     table += ssid + '\t' + (encrypted ? "1" : "0") + '\t' + QByteArray::number(quality) + '\t' + passphrase + '\t'
-        + (hidden ? "1" : "0") + '\t' + (encrypted ? pskHex(ssid, passphrase) : QByteArray()) + '\n';
+        + (hidden ? "1" : "0") + '\t' + (encrypted ? pskHex(ssid, passphrase) : QByteArray()) + '\t' + ssid.toHex()
+        + '\n';
     return writeFile(path, table);
 }
 
