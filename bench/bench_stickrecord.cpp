@@ -7,9 +7,13 @@
 // meant to be once per run and in proportion to the run and the record:
 // the run onto the full stick stays within 1.5 times the one onto the
 // empty stick. Same disk, same run; the device root is a temporary folder
-// beside the build, whose mount table lists the stick's folder.
+// beside the build, whose mount table lists the stick's folder. With
+// VELTRIN_BENCH_ON_FAT=1 the whole benchmark runs inside the user-mode kernel
+// of the real-FAT tests, the stick a real vfat stick of 256 MiB.
 #include "StickNameRecord.h"
 #include "TransferFiles.h"
+
+#include "FatStick.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,6 +178,12 @@ BENCHMARK(BM_ExportOntoStickOf50000NamesAgain)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char **argv)
 {
+    const bool onFat = qEnvironmentVariableIntValue("VELTRIN_BENCH_ON_FAT") == 1;
+    if (onFat) {
+        const int host = FatStick::runInsideUserModeLinux(argc, argv);
+        if (host >= 0)
+            return host;
+    }
     QCoreApplication app(argc, argv);
     root = new QTemporaryDir(QDir::currentPath() + QStringLiteral("/bench_stickrecord_XXXXXX"));
     qputenv("VELTRIN_ROOT", QFile::encodeName(root->path()));
@@ -182,9 +192,21 @@ int main(int argc, char **argv)
         delete root;
         return 1;
     }
+    FatStick::Stick stick;
+    if (onFat) {
+        FatStick::Format format;
+        format.sizeMiB = 256;
+        if (!stick.insert(host(kStick), format)) {
+            fprintf(stderr, "%s\n", qPrintable(stick.error()));
+            delete root;
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (onFat)
+        stick.remove();
     delete root; // the data goes with it
     return 0;
 }

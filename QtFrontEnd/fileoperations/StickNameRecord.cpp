@@ -3,6 +3,7 @@
 #include "StickNames.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const char kHeader[] = "# The names below this folder that the scanner wrote, and whose each one is.\n"
@@ -37,8 +38,18 @@ void addToSum(quint64 &sum, const char *bytes, qsizetype size)
     }
 }
 
+bool needsEscape(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 void appendEscaped(QString &out, const QString &text)
 {
+    // Most names hold none of the four: appended whole.
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape)) {
+        out += text;
+        return;
+    }
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\\\"); break;
@@ -53,6 +64,10 @@ void appendEscaped(QString &out, const QString &text)
 // The text of an escaped field; false for an escape the writer never makes.
 bool unescaped(QStringView field, QString *text)
 {
+    if (!field.contains(QLatin1Char('\\'))) {
+        *text = field.toString();
+        return true;
+    }
     text->clear();
     text->reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -81,37 +96,51 @@ bool isLevelName(QStringView name)
 }
 
 // A path below the record's folder: levels of such names.
-bool isRecordPath(const QString &path)
+bool isRecordPath(QStringView path)
 {
-    for (const QStringView level : QStringView(path).split(QLatin1Char('/'))) {
-        if (!isLevelName(level))
+    for (qsizetype start = 0;;) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        if (!isLevelName(path.mid(start, slash < 0 ? -1 : slash - start)))
             return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
     }
-    return true;
 }
 
-QString lastLevel(const QString &path)
+QStringView lastLevel(QStringView path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// One line of the file, without its line break, as a line; false for one
-// no writer of ours makes.
-bool parseLine(QStringView line, StickNameRecord::Line *parsed)
+// A field of a line (UTF-8, checked) as text; false for an escape the
+// writer never makes.
+bool fieldText(QByteArrayView field, QString *text)
 {
-    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-    QStringView path = tab < 0 ? line : line.left(tab);
-    parsed->isFolder = path.endsWith(QLatin1Char('/'));
-    if (parsed->isFolder)
-        path.chop(1);
-    if (!unescaped(path, &parsed->stickPath) || !isRecordPath(parsed->stickPath))
-        return false;
-    if (tab < 0) {
-        parsed->unitName = lastLevel(parsed->stickPath);
+    if (!field.contains('\\')) {
+        *text = QString::fromUtf8(field);
         return true;
     }
-    const QStringView unit = line.mid(tab + 1);
-    return !unit.contains(QLatin1Char('\t')) && unescaped(unit, &parsed->unitName) && isLevelName(parsed->unitName)
+    return unescaped(QString::fromUtf8(field), text);
+}
+
+// One line of the file (UTF-8), without its line break, as a line; false
+// for one no writer of ours makes.
+bool parseLine(QByteArrayView line, StickNameRecord::Line *parsed)
+{
+    const qsizetype tab = line.indexOf('\t');
+    QByteArrayView path = tab < 0 ? line : line.first(tab);
+    parsed->isFolder = path.endsWith('/');
+    if (parsed->isFolder)
+        path.chop(1);
+    if (!fieldText(path, &parsed->stickPath) || !isRecordPath(parsed->stickPath))
+        return false;
+    if (tab < 0) {
+        parsed->unitName = lastLevel(parsed->stickPath).toString();
+        return true;
+    }
+    const QByteArrayView unit = line.sliced(tab + 1);
+    return !unit.contains('\t') && fieldText(unit, &parsed->unitName) && isLevelName(parsed->unitName)
         && parsed->unitName != lastLevel(parsed->stickPath);
 }
 } // namespace
@@ -137,6 +166,8 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
         *readable = isText;
     if (!isText)
         return record;
+    // Room for every line at once: no growing of the table on the way.
+    record.m_lines.reserve(text.count('\n') + 1);
     // A byte-order mark a PC editor put before the first line.
     const qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     bool allOurs = true;
@@ -167,7 +198,7 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
             continue;
         }
         const qsizetype chopped = bytes[size - 1] == '\r' ? size - 1 : size;
-        if (!parseLine(QString::fromUtf8(bytes, chopped), &line)) {
+        if (!parseLine(QByteArrayView(bytes, chopped), &line)) {
             allOurs = false;
             continue;
         }
@@ -189,11 +220,12 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
 
 QByteArray StickNameRecord::text() const
 {
-    QList<QString> keys = m_lines.keys();
-    std::sort(keys.begin(), keys.end());
     QString body;
-    for (const QString &key : std::as_const(keys)) {
-        const Line &line = m_lines.value(key);
+    qsizetype length = 0;
+    for (const Line &line : m_lines)
+        length += line.stickPath.size() + line.unitName.size() + 3;
+    body.reserve(length);
+    const auto append = [&body](const Line &line) {
         appendEscaped(body, line.stickPath);
         if (line.isFolder)
             body += QLatin1Char('/');
@@ -202,11 +234,60 @@ QByteArray StickNameRecord::text() const
             appendEscaped(body, line.unitName);
         }
         body += QLatin1Char('\n');
+    };
+    // Folder by folder from the top, each folder's lines in the order of
+    // their names, a folder's own lines right after its line: a short sort
+    // a folder, not one of every path against every other.
+    struct Level {
+        std::vector<std::pair<QStringView, const QString *>> keys; // last level of the key, key
+        size_t next = 0;
+    };
+    const auto levelOf = [this](const QString &folderKey) {
+        Level level;
+        const auto children = m_children.constFind(folderKey);
+        if (children == m_children.cend())
+            return level;
+        const qsizetype prefix = folderKey.isEmpty() ? 0 : folderKey.size() + 1;
+        level.keys.reserve(size_t(children->size()));
+        for (const QString &key : *children)
+            level.keys.emplace_back(QStringView(key).mid(prefix), &key);
+        std::sort(level.keys.begin(), level.keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return level;
+    };
+    qsizetype written = 0;
+    std::vector<Level> stack;
+    stack.push_back(levelOf(QString()));
+    while (!stack.empty()) {
+        Level &level = stack.back();
+        if (level.next == level.keys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const QString &key = *level.keys[level.next++].second;
+        const auto found = m_lines.constFind(key);
+        if (found == m_lines.cend())
+            continue;
+        append(found.value());
+        ++written;
+        stack.push_back(levelOf(key)); // level may move: not used after this
+    }
+    if (written != m_lines.size()) {
+        // A line whose folder has none (a record a PC put together): every
+        // line in the order of its whole path instead, none left out.
+        body.clear();
+        std::vector<std::pair<const QString *, const Line *>> sorted;
+        sorted.reserve(size_t(m_lines.size()));
+        for (auto line = m_lines.cbegin(); line != m_lines.cend(); ++line)
+            sorted.emplace_back(&line.key(), &line.value());
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return *a.first < *b.first; });
+        for (const auto &entry : sorted)
+            append(*entry.second);
+        written = m_lines.size();
     }
     const QByteArray lines = body.toUtf8();
     quint64 sum = kSumStart;
     addToSum(sum, lines.constData(), lines.size());
-    return QByteArray(kHeader) + lines + lastLine(keys.size(), sum);
+    return QByteArray(kHeader) + lines + lastLine(written, sum);
 }
 
 const StickNameRecord::Line *StickNameRecord::line(const QString &stickPath) const

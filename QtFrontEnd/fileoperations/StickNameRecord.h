@@ -54,8 +54,9 @@ public:
     // takes them for more than a hint. *readable (when given) tells whether
     // the text was UTF-8 at all.
     static StickNameRecord parse(const QByteArray &text, bool *readable = nullptr);
-    // The whole file, header and last line included, lines in the order of
-    // their paths.
+    // The whole file, header and last line included: each folder's line
+    // followed by the lines below it, the lines of a folder in the order of
+    // their names.
     QByteArray text() const;
     // Whether the record read was whole (see above); a record made here is.
     bool isWhole() const { return m_whole; }

@@ -360,8 +360,11 @@ void TransferFiles::startTransferring()
     // record writes one all the same: what it lists is all a later run
     // takes as the unit's, every other name stays in doubt.
     if (usb && !m_files.isEmpty()) {
-        const QByteArray after = plan.record().text();
-        if (!read.record.isWhole() || after != read.text) {
+        // The lines compared, not the texts: a stick whose whole record
+        // already says all the run will make is not written to for it.
+        const StickNameRecord planned = plan.record();
+        if (!read.record.isWhole() || !(planned == read.record)) {
+            const QByteArray after = planned.text();
             bool inPlace = false;
             const int error = putNameRecord(*sink, after, &inPlace);
             if (inPlace) {

@@ -40,23 +40,25 @@ QString stickName(const QString &unitName)
 
 QString key(const QString &name)
 {
-    QString folded;
-    folded.reserve(name.size());
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    const QChar *const in = name.constData();
     const qsizetype end = name.size();
     for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = name.at(i);
+        const QChar c = in[i];
         if (c == QLatin1Char('.')) {
             // Dots that end a level are no part of its name to the stick.
             qsizetype next = i;
-            while (next < end && name.at(next) == QLatin1Char('.'))
+            while (next < end && in[next] == QLatin1Char('.'))
                 ++next;
-            if (next == end || name.at(next) == QLatin1Char('/')) {
+            if (next == end || in[next] == QLatin1Char('/')) {
                 i = next - 1;
                 continue;
             }
         }
-        folded += (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + ('a' - 'A')) : c;
+        *out++ = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + ('a' - 'A')) : c;
     }
+    folded.truncate(out - folded.constData());
     return folded;
 }
 
