@@ -2,20 +2,23 @@
 
 #include "StickNames.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <vector>
 
 namespace {
-const char kHeader[] = "# The names below this folder that the scanner wrote, and whose each one is.\n"
-                       "# A USB stick cannot hold every name the scanner can (\"Rex.\" is written \"Rex_\"),\n"
-                       "# and names that would meet on the stick get a number (\"REX~2\").\n"
-                       "# Each line: the path here (\"/\" after a folder), and where the scanner's name of\n"
-                       "# the entry differs, a tab and that name.\n"
-                       "# The scanner reads this file to keep each patient's files apart: keep it. A name\n"
-                       "# it does not list is not the scanner's: no export writes into it or over it.\n"
-                       "# In a path, \\\\ is a backslash, \\t a tab, \\n and \\r line breaks.\n"
-                       "# The last line counts and sums the lines: a list changed by hand is no longer\n"
-                       "# trusted, and the scanner then gives its files new names.\n";
+const char kHeader[] =
+    "# The names below this folder that the scanner wrote, and whose each one is.\n"
+    "# A USB stick cannot hold every name the scanner can (\"Rex.\" is written \"Rex_\"),\n"
+    "# and names that would meet on the stick get a number (\"REX~2\").\n"
+    "# Each line: the path here (\"/\" after a folder), and where the scanner's name of\n"
+    "# the entry differs, a tab and that name.\n"
+    "# The scanner reads this file to keep each patient's files apart: keep it. A name\n"
+    "# it does not list is not the scanner's: no export writes into it or over it.\n"
+    "# In a path, \\\\ is a backslash, \\t a tab, \\n and \\r line breaks; \\# is a # that begins one.\n"
+    "# The last line counts and sums the lines: a list changed by hand is no longer\n"
+    "# trusted, and the scanner then gives its files new names.\n";
 
 constexpr char kEnd[] = "# end: ";
 
@@ -61,6 +64,31 @@ void appendEscaped(QString &out, const QString &text)
     }
 }
 
+// text escaped, in UTF-8, at the end of out. A path begins its line, where
+// a "#" would make a comment of it: written "\\#" there.
+void appendEscapedUtf8(QByteArray &out, const QString &text, bool beginsLine = false)
+{
+    if (beginsLine && text.startsWith(QLatin1Char('#'))) {
+        out += "\\#";
+        appendEscapedUtf8(out, text.mid(1));
+        return;
+    }
+    // Most names are ASCII and hold none of the four: byte by byte.
+    const bool plain =
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80 || needsEscape(c); });
+    if (!plain) {
+        QString escaped;
+        appendEscaped(escaped, text);
+        out += escaped.toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *bytes = out.data() + at;
+    for (const QChar c : text)
+        *bytes++ = char(c.unicode());
+}
+
 // The text of an escaped field; false for an escape the writer never makes.
 bool unescaped(QStringView field, QString *text)
 {
@@ -82,6 +110,12 @@ bool unescaped(QStringView field, QString *text)
         case 't': *text += QLatin1Char('\t'); break;
         case 'n': *text += QLatin1Char('\n'); break;
         case 'r': *text += QLatin1Char('\r'); break;
+        case '#':
+            // Only where the writer puts it: first in a line.
+            if (i != 1)
+                return false;
+            *text += QLatin1Char('#');
+            break;
         default: return false;
         }
     }
@@ -117,11 +151,17 @@ QStringView lastLevel(QStringView path)
 // writer never makes.
 bool fieldText(QByteArrayView field, QString *text)
 {
+    // Qt's plain conversion drops a byte-order mark that begins the text:
+    // one that begins a name is part of the name.
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    const QString decoded = field.startsWith(kBom)
+        ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(field)
+        : QString::fromUtf8(field);
     if (!field.contains('\\')) {
-        *text = QString::fromUtf8(field);
+        *text = decoded;
         return true;
     }
-    return unescaped(QString::fromUtf8(field), text);
+    return unescaped(decoded, text);
 }
 
 // One line of the file (UTF-8), without its line break, as a line; false
@@ -220,20 +260,25 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
 
 QByteArray StickNameRecord::text() const
 {
-    QString body;
-    qsizetype length = 0;
+    // The file is put together in one buffer, in UTF-8 from the start:
+    // every large buffer is memory the kernel has to hand over page by page,
+    // which on a small unit is no small part of a run.
+    qsizetype length = qsizetype(sizeof kHeader) + 64;
     for (const Line &line : m_lines)
-        length += line.stickPath.size() + line.unitName.size() + 3;
-    body.reserve(length);
-    const auto append = [&body](const Line &line) {
-        appendEscaped(body, line.stickPath);
+        length += 3 * (line.stickPath.size() + line.unitName.size()) + 3;
+    QByteArray file;
+    file.reserve(length);
+    file += kHeader;
+    const qsizetype firstLine = file.size();
+    const auto append = [&file](const Line &line) {
+        appendEscapedUtf8(file, line.stickPath, true);
         if (line.isFolder)
-            body += QLatin1Char('/');
+            file += '/';
         if (line.unitName != lastLevel(line.stickPath)) {
-            body += QLatin1Char('\t');
-            appendEscaped(body, line.unitName);
+            file += '\t';
+            appendEscapedUtf8(file, line.unitName);
         }
-        body += QLatin1Char('\n');
+        file += '\n';
     };
     // Folder by folder from the top, each folder's lines in the order of
     // their names, a folder's own lines right after its line: a short sort
@@ -274,7 +319,7 @@ QByteArray StickNameRecord::text() const
     if (written != m_lines.size()) {
         // A line whose folder has none (a record a PC put together): every
         // line in the order of its whole path instead, none left out.
-        body.clear();
+        file.truncate(firstLine);
         std::vector<std::pair<const QString *, const Line *>> sorted;
         sorted.reserve(size_t(m_lines.size()));
         for (auto line = m_lines.cbegin(); line != m_lines.cend(); ++line)
@@ -284,10 +329,10 @@ QByteArray StickNameRecord::text() const
             append(*entry.second);
         written = m_lines.size();
     }
-    const QByteArray lines = body.toUtf8();
     quint64 sum = kSumStart;
-    addToSum(sum, lines.constData(), lines.size());
-    return QByteArray(kHeader) + lines + lastLine(written, sum);
+    addToSum(sum, file.constData() + firstLine, file.size() - firstLine);
+    file += lastLine(written, sum);
+    return file;
 }
 
 const StickNameRecord::Line *StickNameRecord::line(const QString &stickPath) const

@@ -29,8 +29,9 @@
 // name: its path below the record's folder, with "/" after a folder's, and
 // where the unit's name of the entry is another, a tab and that name. In a
 // path or name, "\\" is a backslash, "\t" a tab, "\n" and "\r" line
-// breaks. A last "#" line counts the names and sums the lines: a record is
-// whole only while it matches the lines before it.
+// breaks; a path that begins with "#" (a comment's mark) begins "\#". A
+// last "#" line counts the names and sums the lines: a record is whole only
+// while it matches the lines before it.
 class StickNameRecord
 {
 public:

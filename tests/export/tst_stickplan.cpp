@@ -296,6 +296,9 @@ private Q_SLOTS:
         odd.set(QStringLiteral("Patients/Zoë_"), QStringLiteral("Zoë?"), true);
         // A line whose folder has none is written all the same.
         odd.set(QStringLiteral("Patients/Lost/S1"), QStringLiteral("S1"), true);
+        // Names that begin with what begins a comment or a file.
+        odd.set(QStringLiteral("#12"), QStringLiteral("#12"), true);
+        odd.set(QStringLiteral("\uFEFFBOM"), QStringLiteral("\uFEFFBOM"), true);
         const QByteArray text = odd.text();
         QCOMPARE(StickNameRecord::parse(text), odd);
         QVERIFY(StickNameRecord::parse(text).isWhole());
@@ -309,7 +312,7 @@ private Q_SLOTS:
         };
         QVERIFY(!whole("Patients/Zo", "patients/Zo")); // a line changed
         QVERIFY(!whole("Patients/Tab_/\t", "Patients/Tab_/\t\t")); // a line none of ours
-        QVERIFY(!whole("# end: 4 names", "# end: 3 names"));
+        QVERIFY(!whole("# end: 6 names", "# end: 5 names"));
         QVERIFY(!whole("# end:", "Patients/Rex\n# end:")); // a line added
         QVERIFY(!whole("\n# end", "\nPatients/\n# end")); // one entry twice
         QVERIFY(!StickNameRecord::parse(text.left(text.lastIndexOf("# end"))).isWhole());
