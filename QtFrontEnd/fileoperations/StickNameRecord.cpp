@@ -122,11 +122,13 @@ bool unescaped(QStringView field, QString *text)
     return true;
 }
 
-// A name one level of a path can have: not empty, no "/", not "." or "..".
+// A name one level of a path can have: not empty, no "/", not dots alone.
 bool isLevelName(QStringView name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
-        && name != QLatin1String("..");
+    // Dots alone are no name: FAT leaves a name's trailing dots out, and the
+    // naming rule never gives one ("." and ".." among them).
+    return !name.contains(QLatin1Char('/'))
+        && std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c != QLatin1Char('.'); });
 }
 
 // A path below the record's folder: levels of such names.
@@ -309,6 +311,8 @@ QByteArray StickNameRecord::text() const
             continue;
         }
         const QString &key = *level.keys[level.next++].second;
+        if (key.isEmpty())
+            continue; // the record's own folder, never a line of it
         const auto found = m_lines.constFind(key);
         if (found == m_lines.cend())
             continue;

@@ -316,6 +316,10 @@ private Q_SLOTS:
         QVERIFY(!whole("# end:", "Patients/Rex\n# end:")); // a line added
         QVERIFY(!whole("\n# end", "\nPatients/\n# end")); // one entry twice
         QVERIFY(!StickNameRecord::parse(text.left(text.lastIndexOf("# end"))).isWhole());
+        // A level of dots alone is no name the stick holds (FAT leaves a
+        // name's trailing dots out) nor one the rule gives: no line.
+        QCOMPARE(StickNameRecord::parse("Patients/\n..../\nPatients/.../\nPatients/.../S1/\n").stickPaths(),
+            QStringList{QStringLiteral("Patients")});
         // The form of the earlier records: a line per changed name with the
         // unit's path, never whole now.
         QVERIFY(!StickNameRecord::parse("Patients/Rex_\tPatients/Rex.\n# end: 1 lines, check 0\n").isWhole());
