@@ -16,7 +16,9 @@
 // A failure prints the seed and the whole sequence. The seeds below run
 // everywhere; VELTRIN_FAT_SEQUENCES=N runs N more sequences (from seed 1000
 // on), VELTRIN_FAT_SEQUENCE_SEED=S only seed S, VELTRIN_FAT_SEQUENCE_STEPS
-// the steps of each; VELTRIN_FAT_SEQUENCE_LOG prints every sequence.
+// the steps of each; VELTRIN_FAT_SEQUENCE_LOG prints every sequence;
+// VELTRIN_FAT_SEQUENCE_PART=k/n runs every n-th seed from the k-th (CTest
+// runs the seeds in four such parts).
 //
 // What a PC does here is what the unit can tell apart: it never puts an
 // entry of its own at a name the stick's whole names record lists. Such an
@@ -207,17 +209,8 @@ private:
     QSet<QString> listed() const
     {
         QSet<QString> paths;
-        const QByteArray text = readFile(stickHost(StickNameRecord::fileName()));
-        if (!StickNameRecord::parse(text).isWhole())
-            return paths;
-        for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QLatin1Char('#')))
-                continue;
-            QString path = line.section(QLatin1Char('\t'), 0, 0);
-            if (path.endsWith(QLatin1Char('/')))
-                path.chop(1);
+        for (const QString &path : listedPaths())
             paths.insert(fatKey(path));
-        }
         return paths;
     }
     // The paths a whole record on the stick lists, as spelled there.
@@ -842,11 +835,23 @@ private Q_SLOTS:
             QTest::addRow("seed %u", seed) << seed << steps;
             return;
         }
-        for (const quint32 seed : kSeeds)
-            QTest::addRow("seed %u", seed) << seed << steps;
+        QList<quint32> seeds = kSeeds;
         const int more = qEnvironmentVariableIntValue("VELTRIN_FAT_SEQUENCES");
         for (int i = 0; i < more; ++i)
-            QTest::addRow("seed %u", 1000u + quint32(i)) << 1000u + quint32(i) << steps;
+            seeds << 1000u + quint32(i);
+        // VELTRIN_FAT_SEQUENCE_PART=k/n: every n-th seed from the k-th, so
+        // that CTest runs the seeds as n entries, each a kernel of its own
+        // with its own time.
+        int part = 1;
+        int parts = 1;
+        if (const QStringList given = qEnvironmentVariable("VELTRIN_FAT_SEQUENCE_PART").split(QLatin1Char('/'));
+            given.size() == 2) {
+            part = given.at(0).toInt();
+            parts = given.at(1).toInt();
+        }
+        QVERIFY2(parts >= 1 && part >= 1 && part <= parts, "VELTRIN_FAT_SEQUENCE_PART is k/n with 1 <= k <= n");
+        for (qsizetype i = part - 1; i < seeds.size(); i += parts)
+            QTest::addRow("seed %u", seeds.at(i)) << seeds.at(i) << steps;
     }
     void sequences()
     {
