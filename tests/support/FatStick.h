@@ -27,9 +27,13 @@ namespace FatStick {
 constexpr int kSkipped = 77;
 
 // How long the host lets a guest run before it stops it as hung: the entries
-// of tests/fat have CTest's 600 s, and the guest is stopped a minute before
-// them, so that the failure names the hang and no guest outlives its test.
-constexpr int kGuestLimitSeconds = 540;
+// of tests/fat have 1,200 s, and the guest is stopped a minute before them,
+// so that the failure names the hang and no guest outlives its test. A guest
+// is many times slower on a loaded machine (every system call of its
+// programs is a round of the host's scheduler): a real-FAT test that takes
+// 30 s on a quiet machine took up to 480 s in a run at twice the cores
+// beside a load.
+constexpr int kGuestLimitSeconds = 1140;
 
 // The register keeper built with the tests (Host::registerKeeper).
 QString builtRegisterKeeper();
