@@ -207,14 +207,23 @@ void UsbDialog::ClearPatientInternalStorage()
     const QString root = DeviceRoot::path(StoredFiles::rootDir());
     const QString devicePath = StoredFiles::patientDir(StoredFiles::rootDir(), true);
     const QDir folder(DeviceRoot::path(devicePath));
-    if (!clearableFolder(folder))
+    const QFileInfo entry(folder.absolutePath());
+    if (!entry.exists() && !entry.isSymLink()) {
+        // Nothing was ever saved under this name: a patient renamed has its
+        // exam started again with a folder of the new name.
+        MessageDialog::createSuccess(nothingFoundText(m_patientName), kSuccess);
         return;
+    }
+    // A link where the folder should be (also one that leads nowhere) is
+    // refused with a word, not passed over.
     if (!isPatientFolderOfStorage(root, folder.absolutePath())) {
         CPF_LOG(ERROR, LogName) << "refusing to clear " << devicePath << ": not a patient folder of the storage";
         MessageDialog::createError(
             QStringLiteral("ERROR! Failed to delete files from %1").arg(devicePath), QStringLiteral("ERROR!"));
         return;
     }
+    if (!clearableFolder(folder))
+        return;
     const QString directory = Settings::value(S::PATIENT_DIRECTORY).toString();
     if (directory.isEmpty()) {
         // The folder of files saved without a patient: nobody else's.

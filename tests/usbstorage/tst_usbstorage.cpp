@@ -467,6 +467,8 @@ private Q_SLOTS:
                                     << "Unassigned" << kSuccess;
         QTest::newRow("link outside") << "Rex"
                                       << "" << kError;
+        QTest::newRow("link to nothing") << "Gone"
+                                         << "" << kError;
     }
     void clearPatient()
     {
@@ -486,6 +488,7 @@ private Q_SLOTS:
         }
         QVERIFY(writeHostFile(root + QStringLiteral("/root.txt"), "x"));
         QVERIFY(QFile::link(outside, root + QStringLiteral("/Patients/Rex")));
+        QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), root + QStringLiteral("/Patients/Gone")));
         QStringList expected = tree(root);
         for (const QString &entry : tree(root + QLatin1Char('/') + cleared))
             if (!cleared.isEmpty() && entry != QStringLiteral(".keep"))
@@ -738,6 +741,28 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(kSuccess),
             QStringList{QStringLiteral("Internal files deleted for patient 'max'\n"
                                        "Kept 1 file whose patient data names another patient or other details.")});
+    }
+
+    // A patient renamed has, once its exam is started again, a folder
+    // nothing was saved into: the clear says that nothing of it was there,
+    // and the files of its old name stay.
+    void clearPatientWithoutItsFolderSaysNothingWasThere()
+    {
+        PatientDatabase::Recreate();
+        const int key = addMax(QStringLiteral("meier"), QStringLiteral("111"));
+        QVERIFY(key > 0);
+        QVERIFY(!saveFor(key, {QStringLiteral("m.jpg")}).isEmpty());
+        QVERIFY(editMax(key, QStringLiteral("maxi"), QStringLiteral("111")));
+        QVERIFY(BasePatientDialog::setPatientAttributes(key));
+        m_unit.sync();
+        const QStringList before = tree(host(kRoot));
+        QVERIFY(!QFileInfo::exists(host(kRoot + QStringLiteral("/Patients/maxi"))));
+
+        QVERIFY(clearCurrentPatient());
+
+        QCOMPARE(messageTexts(kSuccess), QStringList{QStringLiteral("No internal files found for patient 'maxi'")});
+        QVERIFY(messageTexts(kError).isEmpty());
+        QCOMPARE(tree(host(kRoot)), before);
     }
 
     void backupWithoutStickShowsOnlyTheError()
