@@ -64,6 +64,10 @@ const QString kSure = QStringLiteral("Are you sure!");
 const QString kSuccess = QStringLiteral("Success!");
 const QString kMtd = QStringLiteral("/dev/mtdblock7");
 const QString kMmc = QStringLiteral("/dev/mmcblk0p1");
+// The clear of max's files when one file whose record names max with other
+// details stays.
+const QString kKeptOneOfOtherDetails = QStringLiteral(
+    "Internal files deleted for patient 'max'\nKept 1 file whose patient data names another patient or other details.");
 
 QString host(const QString &devicePath)
 {
@@ -270,6 +274,21 @@ class TestUsbStorage : public QObject
                 return QString();
         }
         return folder;
+    }
+
+    // What a patient's folder holds when only files of the start folder
+    // start (a device path ending in "/") are left: that folder and them,
+    // or nothing when there are none.
+    static QStringList startFolderWith(const QString &start, const QStringList &files)
+    {
+        if (files.isEmpty())
+            return {};
+        const QString name = QFileInfo(start.chopped(1)).fileName();
+        QStringList entries{name + QLatin1Char('/')};
+        for (const QString &file : files)
+            entries << name + QLatin1Char('/') + file;
+        entries.sort();
+        return entries;
     }
 
     UsbDialog *openUsbDialog()
@@ -672,13 +691,7 @@ private Q_SLOTS:
 
         QVERIFY(clearCurrentPatient());
 
-        const QString startName = QFileInfo(start.chopped(1)).fileName();
-        QStringList expected;
-        if (!kept.isEmpty())
-            expected << startName + QLatin1Char('/');
-        for (const QString &name : kept)
-            expected << startName + QLatin1Char('/') + name;
-        QCOMPARE(tree(host(kRoot + QStringLiteral("/Patients/max"))), expected);
+        QCOMPARE(tree(host(kRoot + QStringLiteral("/Patients/max"))), startFolderWith(start, kept));
         QCOMPARE(messageTexts(kSuccess), QStringList{message});
         QVERIFY(messageTexts(kError).isEmpty());
     }
@@ -702,12 +715,9 @@ private Q_SLOTS:
 
         QVERIFY(clearCurrentPatient());
 
-        const QString startName = QFileInfo(start.chopped(1)).fileName();
-        QCOMPARE(tree(host(kRoot + QStringLiteral("/Patients/max"))),
-            (QStringList{startName + QLatin1Char('/'), startName + QStringLiteral("/vogel.jpg")}));
-        QCOMPARE(messageTexts(kSuccess),
-            QStringList{QStringLiteral("Internal files deleted for patient 'max'\n"
-                                       "Kept 1 file whose patient data names another patient or other details.")});
+        QCOMPARE(
+            tree(host(kRoot + QStringLiteral("/Patients/max"))), startFolderWith(start, {QStringLiteral("vogel.jpg")}));
+        QCOMPARE(messageTexts(kSuccess), QStringList{kKeptOneOfOtherDetails});
         QVERIFY(messageTexts(kError).isEmpty());
         QVERIFY(picture(QStringLiteral("usb-clear-patient-other-details")));
     }
@@ -735,12 +745,9 @@ private Q_SLOTS:
 
         QVERIFY(clearCurrentPatient());
 
-        const QString startName = QFileInfo(start.chopped(1)).fileName();
         QCOMPARE(tree(host(kRoot + QStringLiteral("/Patients/max"))),
-            (QStringList{startName + QLatin1Char('/'), startName + QStringLiteral("/before.jpg")}));
-        QCOMPARE(messageTexts(kSuccess),
-            QStringList{QStringLiteral("Internal files deleted for patient 'max'\n"
-                                       "Kept 1 file whose patient data names another patient or other details.")});
+            startFolderWith(start, {QStringLiteral("before.jpg")}));
+        QCOMPARE(messageTexts(kSuccess), QStringList{kKeptOneOfOtherDetails});
     }
 
     // A patient renamed has, once its exam is started again, a folder
