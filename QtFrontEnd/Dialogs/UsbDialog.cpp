@@ -54,21 +54,37 @@ bool isPatientFolderOfStorage(const QString &root, const QString &folder)
     return patients == canonicalRoot + QStringLiteral("/Patients") && QFileInfo(canonical).absolutePath() == patients;
 }
 
-// What the clear of one patient's files tells: the whole folder, or what
-// stayed of the other patients of this name.
+QString nothingFoundText(const QString &name)
+{
+    return QStringLiteral("No internal files found for patient '%1'").arg(name);
+}
+
+// What the clear of one patient's files tells: the whole folder, nothing
+// found, or what stayed, and why.
 QString clearedText(const QString &name, const PatientFilesClear::Outcome &outcome)
 {
-    if (outcome.keptOfOthers == 0 && outcome.keptUnrecorded == 0)
-        return QStringLiteral("All internal files deleted for patient '%1'").arg(name);
+    const bool kept = outcome.keptOfOthers > 0 || outcome.keptOtherDetails > 0 || outcome.keptUnrecorded > 0;
+    if (!kept) {
+        return outcome.deleted > 0 ? QStringLiteral("All internal files deleted for patient '%1'").arg(name)
+                                   : nothingFoundText(name);
+    }
     const auto files = [](int count) {
         return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
     };
-    QStringList lines{QStringLiteral("Internal files deleted for patient '%1'").arg(name)};
+    QStringList lines{(outcome.deleted > 0 ? QStringLiteral("Internal files deleted for patient '%1'")
+                                           : QStringLiteral("No internal files deleted for patient '%1'"))
+                          .arg(name)};
     if (outcome.keptOfOthers > 0) {
         const QString others = outcome.otherPatients > 1
             ? QStringLiteral("%1 other patients").arg(outcome.otherPatients)
             : QStringLiteral("another patient");
         lines << QStringLiteral("Kept %1 of %2 named '%3'.").arg(files(outcome.keptOfOthers), others, name);
+    }
+    if (outcome.keptOtherDetails > 0) {
+        // Such a record may name a patient since deleted or this patient
+        // before its owner or ID changed: which of the two, nothing tells.
+        lines << QStringLiteral("Kept %1 whose patient data names another patient or other details.")
+                     .arg(files(outcome.keptOtherDetails));
     }
     if (outcome.keptUnrecorded > 0) {
         lines << QStringLiteral("Kept %1 without patient data, as another patient is named '%2'.")
@@ -191,14 +207,23 @@ void UsbDialog::ClearPatientInternalStorage()
     const QString root = DeviceRoot::path(StoredFiles::rootDir());
     const QString devicePath = StoredFiles::patientDir(StoredFiles::rootDir(), true);
     const QDir folder(DeviceRoot::path(devicePath));
-    if (!clearableFolder(folder))
+    const QFileInfo entry(folder.absolutePath());
+    if (!entry.exists() && !entry.isSymLink()) {
+        // Nothing was ever saved under this name: a patient renamed has its
+        // exam started again with a folder of the new name.
+        MessageDialog::createSuccess(nothingFoundText(m_patientName), kSuccess);
         return;
+    }
+    // A link where the folder should be (also one that leads nowhere) is
+    // refused with a word, not passed over.
     if (!isPatientFolderOfStorage(root, folder.absolutePath())) {
         CPF_LOG(ERROR, LogName) << "refusing to clear " << devicePath << ": not a patient folder of the storage";
         MessageDialog::createError(
             QStringLiteral("ERROR! Failed to delete files from %1").arg(devicePath), QStringLiteral("ERROR!"));
         return;
     }
+    if (!clearableFolder(folder))
+        return;
     const QString directory = Settings::value(S::PATIENT_DIRECTORY).toString();
     if (directory.isEmpty()) {
         // The folder of files saved without a patient: nobody else's.

@@ -28,11 +28,36 @@ bool namesAnyPatient(const QMap<QString, QString> &record)
         || !record.value(kId).isEmpty();
 }
 
-// The patient a record names, for counting the patients whose files stay:
-// by name, owner and ID, which keyed and older records both carry.
-QString identity(const QMap<QString, QString> &record)
+// A value of the patient's data as a record holds it: the record closes each
+// entry with a backtick, so a backtick of the value stands there as an
+// apostrophe.
+QString asRecorded(QString value)
 {
-    return QStringList{record.value(kName), record.value(kOwner), record.value(kId)}.join(QLatin1Char('\n'));
+    return value.replace(QLatin1Char('`'), QLatin1Char('\''));
+}
+
+bool namesDetails(const QMap<QString, QString> &record, const QString &name, const QString &owner, const QString &id)
+{
+    return record.value(kName) == asRecorded(name) && record.value(kOwner) == asRecorded(owner)
+        && record.value(kId) == asRecorded(id);
+}
+
+// The patients whose name is name, ASCII case ignored (the database's LIKE):
+// "\" and "%" are made literal here, "_" by the search itself. False when
+// the database cannot be read.
+bool patientsNamed(const QString &name, QList<PatientQuery::Result> &rows)
+{
+    PatientDatabase::Instance();
+    QString literal = name;
+    literal.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%"));
+    PatientQuery query(false, literal, QString(), QString(), QString(), QString(), QString());
+    if (query.hasError()) {
+        CPF_LOG(ERROR, kSource) << "cannot search the patients named " << name << ": " << query.error();
+        return false;
+    }
+    while (query.next())
+        rows << query.result();
+    return true;
 }
 
 class Walk
@@ -79,8 +104,13 @@ private:
             && FileMetadataExtractor::fileKind(path) != FileMetadataExtractor::FileKind::Unsupported
             && m_extractor.getFileMetadata(DeviceRoot::devicePath(path), &record) && namesAnyPatient(record);
         if (recorded && !PatientFilesClear::namesPatient(record, m_patient)) {
-            ++m_outcome.keptOfOthers;
-            m_others.insert(identity(record));
+            const QString other = otherPatient(record);
+            if (other.isEmpty()) {
+                ++m_outcome.keptOtherDetails;
+            } else {
+                ++m_outcome.keptOfOthers;
+                m_others.insert(other);
+            }
             return;
         }
         if (!recorded && m_shared) {
@@ -95,43 +125,66 @@ private:
         }
     }
 
+    // The key of the other patient of this patient's name that a kept
+    // file's record names; empty when the record may name this patient with
+    // details it no longer has, or a patient no longer in the database. A
+    // key that is not this patient's was never this patient's; a record
+    // without a key names another patient when the database holds one of
+    // exactly its name, owner and ID.
+    QString otherPatient(const QMap<QString, QString> &record)
+    {
+        if (record.value(kName) != asRecorded(m_patient.name))
+            return QString();
+        const QString key = record.value(kKey);
+        if (!key.isEmpty())
+            return key == m_patient.key ? QString() : key;
+        if (!m_namesakesRead) {
+            m_namesakesRead = true;
+            if (!patientsNamed(m_patient.name, m_namesakes))
+                m_namesakes.clear();
+        }
+        for (const PatientQuery::Result &row : std::as_const(m_namesakes)) {
+            if (row.idKey != m_patient.key && namesDetails(record, row.name, row.owner, row.id))
+                return row.idKey;
+        }
+        return QString();
+    }
+
     const PatientFilesClear::Patient &m_patient;
     const bool m_shared;
     FileMetadataExtractor m_extractor;
+    // The keys of the other patients whose files stay.
     QSet<QString> m_others;
+    // The patients of this patient's name, read once when first needed.
+    bool m_namesakesRead = false;
+    QList<PatientQuery::Result> m_namesakes;
     PatientFilesClear::Outcome m_outcome;
 };
 } // namespace
 
 bool PatientFilesClear::namesPatient(const QMap<QString, QString> &record, const Patient &patient)
 {
+    // The key tells apart the patients of one folder whose name, owner and
+    // ID agree (a dog and a cat of one owner, without ID). It is no proof
+    // alone: the database gives a deleted patient's key to the next patient
+    // made, while the deleted one's files keep it. Files saved before
+    // records carried the key have name, owner and ID only.
     const QString key = record.value(kKey);
-    if (!key.isEmpty())
-        return key == patient.key;
-    // Files saved before records carried the key: name, owner and ID
-    // together tell the patients of one folder apart.
-    return record.value(kName) == patient.name && record.value(kOwner) == patient.owner
-        && record.value(kId) == patient.id;
+    if (!key.isEmpty() && key != patient.key)
+        return false;
+    return namesDetails(record, patient.name, patient.owner, patient.id);
 }
 
 bool PatientFilesClear::folderShared(const Patient &patient)
 {
     if (patient.directory.isEmpty())
         return false;
-    PatientDatabase::Instance();
-    // An exact search, ASCII case ignored: "\" and "%" are made literal here,
-    // "_" by the search itself. The folder names then decide.
-    QString name = patient.directory;
-    name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%"));
-    PatientQuery query(false, name, QString(), QString(), QString(), QString(), QString());
-    if (query.hasError()) {
-        CPF_LOG(ERROR, kSource) << "cannot search the patients of folder " << patient.directory << ": "
-                                << query.error();
+    // The folder names decide among the patients of that name.
+    QList<PatientQuery::Result> rows;
+    if (!patientsNamed(patient.directory, rows))
         return true;
-    }
     const QString folder = StoredFiles::patientFolderName(patient.directory);
-    while (query.next()) {
-        const PatientQuery::Result row = query.result();
+    for (const PatientQuery::Result &row : std::as_const(rows)) {
         if (row.idKey != patient.key && StoredFiles::patientFolderName(row.name) == folder)
             return true;
     }
@@ -145,6 +198,7 @@ PatientFilesClear::Outcome PatientFilesClear::clear(const QString &folder, const
     const Outcome outcome = walk.outcome();
     CPF_LOG(INFO, kSource) << "cleared " << DeviceRoot::devicePath(folder) << ": " << outcome.deleted << " deleted, "
                            << outcome.keptOfOthers << " of " << outcome.otherPatients << " other patients kept, "
-                           << outcome.keptUnrecorded << " without a record kept";
+                           << outcome.keptOtherDetails << " of other details kept, " << outcome.keptUnrecorded
+                           << " without a record kept";
     return outcome;
 }

@@ -5,12 +5,14 @@
 
 // Clears one patient's stored files from the patient's folder. A folder is
 // named after the patient's name alone, so patients of one name (other
-// owners, other IDs) save into the same folder: a file goes only when the
-// metadata record it carries names this patient, and a file without a record
-// only when no other patient of the database has a folder of this name. The
-// folders themselves stay as the review browser, the export and the stick
-// know them; a sub-folder left empty goes. Entries directly in the folder
-// whose names begin with "." stay; links are removed, never followed.
+// owners, other IDs) save into the same folder, and the database gives the
+// key of its newest patient, once deleted, to the next patient made: a file
+// goes only when the metadata record it carries names this patient by its
+// key and by its name, owner and ID as they are now, and a file without a
+// record only when no other patient of the database has a folder of this
+// name. The folders themselves stay as the review browser, the export and
+// the stick know them; a sub-folder left empty goes. Entries directly in the
+// folder whose names begin with "." stay; links are removed, never followed.
 class PatientFilesClear
 {
 public:
@@ -28,18 +30,24 @@ public:
         // Every removal succeeded.
         bool ok = true;
         int deleted = 0;
-        // Files whose record names another patient, and how many patients
-        // these are.
+        // Files whose record names another patient of this patient's name
+        // (another key, or, without a key, the name, owner and ID of another
+        // patient of the database), and how many patients these are.
         int keptOfOthers = 0;
         int otherPatients = 0;
+        // Files whose record names a patient that cannot be told from this
+        // one as another of its name: one since deleted (whose key may now be
+        // this patient's), this patient as it was before its owner or ID
+        // changed, or a patient of another name.
+        int keptOtherDetails = 0;
         // Files without a readable record, kept because another patient
         // shares the folder.
         int keptUnrecorded = 0;
     };
 
-    // Whether a file's record (its entries) names patient: by PATIENT_KEY
-    // when the record holds one, else by PATIENT_NAME, PATIENT_OWNER and
-    // PATIENT_ID together.
+    // Whether a file's record (its entries) names patient: PATIENT_NAME,
+    // PATIENT_OWNER and PATIENT_ID all the patient's, and PATIENT_KEY too
+    // when the record holds one.
     static bool namesPatient(const QMap<QString, QString> &record, const Patient &patient);
 
     // Whether the patient database holds a patient other than this one

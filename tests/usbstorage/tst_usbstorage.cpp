@@ -25,7 +25,10 @@
 #include "PartitionSim.h"
 #include "PatientDatabase.h"
 #include "PatientDelete.h"
+#include "PatientDialog.h"
 #include "PatientInsert.h"
+#include "PatientQuery.h"
+#include "PatientSave.h"
 #include "ProcessingDialog.h"
 #include "SavedMedia.h"
 #include "Settings.h"
@@ -61,6 +64,10 @@ const QString kSure = QStringLiteral("Are you sure!");
 const QString kSuccess = QStringLiteral("Success!");
 const QString kMtd = QStringLiteral("/dev/mtdblock7");
 const QString kMmc = QStringLiteral("/dev/mmcblk0p1");
+// The clear of max's files when one file whose record names max with other
+// details stays.
+const QString kKeptOneOfOtherDetails = QStringLiteral(
+    "Internal files deleted for patient 'max'\nKept 1 file whose patient data names another patient or other details.");
 
 QString host(const QString &devicePath)
 {
@@ -212,11 +219,34 @@ class TestUsbStorage : public QObject
 
     // A patient named "max" (or name) of the owner, added to the database:
     // its key.
-    static int addMax(const QString &owner, const QString &id, const QString &name = QStringLiteral("max"))
+    static int addMax(const QString &owner, const QString &id, const QString &name = QStringLiteral("max"),
+        const QString &species = QStringLiteral("Canine"))
     {
-        PatientInsert insert(name, owner, id, QStringLiteral("Canine"), QStringLiteral("01/15/2021"), QString(),
-            QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("12"));
+        PatientInsert insert(name, owner, id, species, QStringLiteral("01/15/2021"), QString(), QStringLiteral("M"),
+            QStringLiteral("N"), QStringLiteral("12"));
         return insert.hasError() ? -1 : insert.idKey();
+    }
+
+    // Gives the patient of key a new name and ID, as its form's Update does.
+    static bool editMax(int key, const QString &name, const QString &id)
+    {
+        PatientQuery query(key);
+        if (query.hasError() || !query.next())
+            return false;
+        const PatientQuery::Result row = query.result();
+        PatientSave save(
+            key, name, row.owner, id, row.species, row.birthdate, row.rfidTag, row.gender, row.neutered, row.weight);
+        return !save.hasError();
+    }
+
+    // Clears the current patient's files from the USB dialog, as the vet
+    // does: the row, then Yes.
+    bool clearCurrentPatient()
+    {
+        const QString name = Settings::value(S::PATIENT_NAME).toString();
+        UsbDialog *dialog = openUsbDialog();
+        return dialog && pressRow(dialog, QStringLiteral("Clear patient '%1'' internal memory").arg(name))
+            && answer(kSure, QStringLiteral("Yes"));
     }
 
     // Makes the patient of key current and has the control manager save a
@@ -244,6 +274,21 @@ class TestUsbStorage : public QObject
                 return QString();
         }
         return folder;
+    }
+
+    // What a patient's folder holds when only files of the start folder
+    // start (a device path ending in "/") are left: that folder and them,
+    // or nothing when there are none.
+    static QStringList startFolderWith(const QString &start, const QStringList &files)
+    {
+        if (files.isEmpty())
+            return {};
+        const QString name = QFileInfo(start.chopped(1)).fileName();
+        QStringList entries{name + QLatin1Char('/')};
+        for (const QString &file : files)
+            entries << name + QLatin1Char('/') + file;
+        entries.sort();
+        return entries;
     }
 
     UsbDialog *openUsbDialog()
@@ -441,6 +486,8 @@ private Q_SLOTS:
                                     << "Unassigned" << kSuccess;
         QTest::newRow("link outside") << "Rex"
                                       << "" << kError;
+        QTest::newRow("link to nothing") << "Gone"
+                                         << "" << kError;
     }
     void clearPatient()
     {
@@ -460,6 +507,7 @@ private Q_SLOTS:
         }
         QVERIFY(writeHostFile(root + QStringLiteral("/root.txt"), "x"));
         QVERIFY(QFile::link(outside, root + QStringLiteral("/Patients/Rex")));
+        QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), root + QStringLiteral("/Patients/Gone")));
         QStringList expected = tree(root);
         for (const QString &entry : tree(root + QLatin1Char('/') + cleared))
             if (!cleared.isEmpty() && entry != QStringLiteral(".keep"))
@@ -485,8 +533,9 @@ private Q_SLOTS:
         } else {
             const QStringList errors = messageTexts(kError);
             QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors.constFirst().startsWith(
-                         QStringLiteral("ERROR! Failed to delete files from %1/Patients/Rex").arg(kRoot)),
+            QVERIFY2(
+                errors.constFirst().startsWith(
+                    QStringLiteral("ERROR! Failed to delete files from %1/Patients/%2").arg(kRoot, patientDirectory)),
                 qPrintable(errors.constFirst()));
             QVERIFY(messageTexts(kSuccess).isEmpty());
         }
@@ -588,6 +637,139 @@ private Q_SLOTS:
         QVERIFY(messageTexts(kError).isEmpty());
         if (QTest::currentDataTag() == QLatin1String("two other maxes"))
             QVERIFY(picture(QStringLiteral("usb-clear-patient-kept")));
+    }
+
+    // Patients of one name share its folder, and each check of a record
+    // is the only one that tells the two animals of a row apart: a dog and
+    // a cat of one owner without ID by their keys; records without a key by
+    // owner, or by ID. A record holds a backtick of the patient's data as an
+    // apostrophe. The first patient is cleared.
+    void clearPatientTellsTheAnimalsOfOneFolderApart_data()
+    {
+        QTest::addColumn<QStringList>("patients"); // "name|owner|ID|species"
+        QTest::addColumn<QStringList>("saved"); // "n:file" saved for patient n; "-n:file" with a record without key
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a dog and a cat without ID")
+            << QStringList{"max|meier||Canine", "max|meier||Feline"}
+            << QStringList{"0:dog.jpg", "0:dog.mp4", "1:cat.jpg", "1:cat.avi"} << QStringList{"cat.avi", "cat.jpg"}
+            << "Internal files deleted for patient 'max'\nKept 2 files of another patient named 'max'.";
+        QTest::newRow("no key, another owner")
+            << QStringList{"max|meier|111|Canine", "max|huber|111|Canine"} << QStringList{"-0:m.jpg", "-1:h.jpg"}
+            << QStringList{"h.jpg"}
+            << "Internal files deleted for patient 'max'\nKept 1 file of another patient named 'max'.";
+        QTest::newRow("no key, another ID")
+            << QStringList{"max|meier|111|Canine", "max|meier|222|Canine"} << QStringList{"-0:m.avi", "-1:o.avi"}
+            << QStringList{"o.avi"}
+            << "Internal files deleted for patient 'max'\nKept 1 file of another patient named 'max'.";
+        QTest::newRow("a backtick in the ID")
+            << QStringList{"max|meier|1`2|Canine"} << QStringList{"0:m.jpg", "-0:k.jpg"} << QStringList{}
+            << "All internal files deleted for patient 'max'";
+    }
+    void clearPatientTellsTheAnimalsOfOneFolderApart()
+    {
+        QFETCH(QStringList, patients);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, message);
+        PatientDatabase::Recreate();
+        QList<int> keys;
+        for (const QString &patient : patients) {
+            const QStringList fields = patient.split(QLatin1Char('|'));
+            keys << addMax(fields.at(1), fields.at(2), fields.at(0), fields.at(3));
+            QVERIFY(keys.constLast() > 0);
+        }
+        QString start;
+        for (const QString &file : saved) {
+            const bool keyless = file.startsWith(QLatin1Char('-'));
+            const QStringList parts = file.mid(keyless ? 1 : 0).split(QLatin1Char(':'));
+            start = saveFor(keys.at(parts.at(0).toInt()), {parts.at(1)}, keyless);
+            QVERIFY(!start.isEmpty());
+        }
+        QVERIFY(BasePatientDialog::setPatientAttributes(keys.constFirst()));
+        m_unit.sync();
+
+        QVERIFY(clearCurrentPatient());
+
+        QCOMPARE(tree(host(kRoot + QStringLiteral("/Patients/max"))), startFolderWith(start, kept));
+        QCOMPARE(messageTexts(kSuccess), QStringList{message});
+        QVERIFY(messageTexts(kError).isEmpty());
+    }
+
+    // The database gives the key of its newest patient, once deleted, to the
+    // next patient made, while the deleted one's files stay with that key in
+    // their records: clearing the new patient keeps them, and says so.
+    void clearPatientKeepsTheFilesOfADeletedPatientWhoseKeyCameAgain()
+    {
+        PatientDatabase::Recreate();
+        QVERIFY(addMax(QStringLiteral("meier"), QString()) > 0);
+        const int vogel = addMax(QStringLiteral("vogel"), QString());
+        QVERIFY(vogel > 0);
+        const QString start = saveFor(vogel, {QStringLiteral("vogel.jpg")});
+        QVERIFY(!start.isEmpty());
+        PatientDialog::ClearPatient();
+        QVERIFY(!PatientDelete(vogel).hasError());
+        const int kurz = addMax(QStringLiteral("kurz"), QString());
+        QCOMPARE(kurz, vogel);
+        QCOMPARE(saveFor(kurz, {QStringLiteral("kurz.jpg"), QStringLiteral("kurz.avi")}), start);
+
+        QVERIFY(clearCurrentPatient());
+
+        QCOMPARE(
+            tree(host(kRoot + QStringLiteral("/Patients/max"))), startFolderWith(start, {QStringLiteral("vogel.jpg")}));
+        QCOMPARE(messageTexts(kSuccess), QStringList{kKeptOneOfOtherDetails});
+        QVERIFY(messageTexts(kError).isEmpty());
+        QVERIFY(picture(QStringLiteral("usb-clear-patient-other-details")));
+    }
+
+    // A patient's own files saved before its ID was corrected carry the ID
+    // of then: they stay, with or without a key in their records, and the
+    // message does not call them another patient's.
+    void clearPatientKeepsItsFilesOfOlderDetails_data()
+    {
+        QTest::addColumn<bool>("keyless");
+        QTest::newRow("record with key") << false;
+        QTest::newRow("record without key") << true;
+    }
+    void clearPatientKeepsItsFilesOfOlderDetails()
+    {
+        QFETCH(bool, keyless);
+        PatientDatabase::Recreate();
+        const int key = addMax(QStringLiteral("meier"), QStringLiteral("111"));
+        QVERIFY(key > 0);
+        const QString start = saveFor(key, {QStringLiteral("before.jpg")}, keyless);
+        QVERIFY(!start.isEmpty());
+        QVERIFY(editMax(key, QStringLiteral("max"), QStringLiteral("112")));
+        QCOMPARE(saveFor(key, {QStringLiteral("after.jpg")}), start);
+        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QStringLiteral("112"));
+
+        QVERIFY(clearCurrentPatient());
+
+        QCOMPARE(tree(host(kRoot + QStringLiteral("/Patients/max"))),
+            startFolderWith(start, {QStringLiteral("before.jpg")}));
+        QCOMPARE(messageTexts(kSuccess), QStringList{kKeptOneOfOtherDetails});
+    }
+
+    // A patient renamed has, once its exam is started again, a folder
+    // nothing was saved into: the clear says that nothing of it was there,
+    // and the files of its old name stay.
+    void clearPatientWithoutItsFolderSaysNothingWasThere()
+    {
+        PatientDatabase::Recreate();
+        const int key = addMax(QStringLiteral("meier"), QStringLiteral("111"));
+        QVERIFY(key > 0);
+        QVERIFY(!saveFor(key, {QStringLiteral("m.jpg")}).isEmpty());
+        QVERIFY(editMax(key, QStringLiteral("maxi"), QStringLiteral("111")));
+        QVERIFY(BasePatientDialog::setPatientAttributes(key));
+        m_unit.sync();
+        const QStringList before = tree(host(kRoot));
+        QVERIFY(!QFileInfo::exists(host(kRoot + QStringLiteral("/Patients/maxi"))));
+
+        QVERIFY(clearCurrentPatient());
+
+        QCOMPARE(messageTexts(kSuccess), QStringList{QStringLiteral("No internal files found for patient 'maxi'")});
+        QVERIFY(messageTexts(kError).isEmpty());
+        QCOMPARE(tree(host(kRoot)), before);
     }
 
     void backupWithoutStickShowsOnlyTheError()
