@@ -3,6 +3,7 @@
 // QCursor::setPos with the move delivered to the pane, reported in the
 // redrawn region, and gone from the screen image once the pane hides it.
 #include "ImageAreaTest.h"
+#include "ScreenSettle.h"
 
 #include "Veltrin.h"
 #include "VeltrinFbScreen.h"
@@ -14,11 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QtPlugin>
-#include <private/qwidget_p.h>
-#include <private/qwidgetrepaintmanager_p.h>
-#include <qpa/qwindowsysteminterface.h>
-
-#include <algorithm>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -49,24 +45,6 @@ int pointerPixels(const QImage &with, const QImage &without, const QRect &rect)
     }
     return differing;
 }
-
-// The screen has caught up with what was done to it: no pointer event waits
-// for the window system, no window waits to repaint and the screen has no
-// region left to redraw. Each may set off the next (a move repaints a window,
-// a repaint marks the screen), so all three are asked until all are quiet.
-bool settle()
-{
-    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
-    return screen && QTest::qWaitFor([screen] {
-        if (QWindowSystemInterface::windowSystemEventsQueued() != 0 || screen->redrawPending())
-            return false;
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        return std::none_of(windows.cbegin(), windows.cend(), [](QWidget *window) {
-            const QWidgetRepaintManager *repaints = QWidgetPrivate::get(window)->maybeRepaintManager();
-            return window->isVisible() && repaints && repaints->isDirty();
-        });
-    });
-}
 } // namespace
 
 class TestPointer : public QObject
@@ -86,7 +64,7 @@ private Q_SLOTS:
         m_screen = VeltrinFbScreen::primary();
         QVERIFY(m_screen);
         m_pane = showPane();
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         m_bare = m_screen->image().copy();
     }
 
@@ -111,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(QCursor::pos(), first);
         QTRY_VERIFY(!counter.moves.isEmpty());
         QCOMPARE(counter.moves.last(), QPoint(100, 100));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         QTRY_VERIFY(m_screen->pointer()->isShown());
         QVERIFY(m_screen->pointer()->area().contains(first));
         QImage composed = m_screen->image().copy();
@@ -131,7 +109,7 @@ private Q_SLOTS:
         const QPoint second = m_pane->mapToGlobal(QPoint(300, 200));
         QCursor::setPos(second);
         QTRY_COMPARE(counter.moves.last(), QPoint(300, 200));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         composed = m_screen->image().copy();
         QCOMPARE(pointerPixels(composed, bare, crossArea), 0);
         QVERIFY(pointerPixels(composed, bare, QRect(second - QPoint(9, 9), QSize(19, 19))) > 40);
@@ -150,7 +128,7 @@ private Q_SLOTS:
     {
         const QImage bare = m_screen->image().copy();
         m_pane->SetActiveCursor(QCursor(Qt::ArrowCursor));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         const QImage composed = m_screen->image().copy();
         const QPoint at = QCursor::pos();
         QVERIFY(savePicture(composed, QStringLiteral("pointer_arrow")));
@@ -161,7 +139,7 @@ private Q_SLOTS:
     void hideCursorLeavesNoPointerInTheScreenImage()
     {
         m_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         QVERIFY(m_screen->pointer()->isShown());
         const QPoint at = QCursor::pos();
         m_pane->HideCursor();
@@ -195,7 +173,7 @@ private Q_SLOTS:
         auto *idle = m_pane->findChild<QTimer *>();
         QVERIFY(idle);
         QCursor::setPos(m_pane->mapToGlobal(QPoint(200, 150)));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         Mark *mark = host.beginDrawing<Mark>(ending == QLatin1String("remove"));
         QCOMPARE(host.selectedDrawing(), mark);
         if (ending == QLatin1String("steal"))
@@ -211,7 +189,7 @@ private Q_SLOTS:
         else
             mark->setStealMousePointer(false);
         QCOMPARE(m_pane->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         QVERIFY(m_screen->pointer()->isShown());
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->pointer()->isShown(), idleWaitMs);
         host.clearAllDrawings();
