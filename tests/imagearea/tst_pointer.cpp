@@ -152,6 +152,31 @@ private Q_SLOTS:
         QCOMPARE(pointerPixels(composed, m_bare, QRect(at - QPoint(20, 20), QSize(41, 41))), 0);
     }
 
+    // Whatever shape the window under the pointer shows (the arrow, where a
+    // window over the image set none), HideCursor takes it off the screen at
+    // once: the next capture holds no pointer.
+    void hideCursorTakesOffTheShapeOfAnyWindow()
+    {
+        const QPoint at = m_pane->mapToGlobal(QPoint(250, 180));
+        QCursor::setPos(at);
+        QVERIFY(settleScreen());
+        QWidget cover(nullptr, Qt::FramelessWindowHint);
+        cover.setGeometry(QRect(at - QPoint(50, 50), QSize(100, 100)));
+        cover.show();
+        QVERIFY(settleScreen());
+        QCOMPARE(m_screen->pointer()->shownShape(), Qt::ArrowCursor);
+        const QImage withPointer = m_screen->image().copy();
+
+        m_pane->HideCursor();
+        QCOMPARE(m_screen->pointer()->shownShape(), Qt::BlankCursor);
+        QVERIFY(settleScreen());
+        const QImage composed = m_screen->image().copy();
+        // The arrow's pixels are the cover's again.
+        QVERIFY(pointerPixels(withPointer, composed, QRect(at, QSize(14, 21))) > 30);
+        QCOMPARE(QColor::fromRgba(composed.pixel(at + QPoint(2, 6))),
+            QColor::fromRgba(composed.pixel(at - QPoint(20, 20))));
+    }
+
     // A drawing that gives the pointer back shows the arrow, which leaves
     // the screen after the idle time, as it does after a move: when the
     // drawing's selection ends (a measurement saved), when it is removed
