@@ -5,6 +5,7 @@
 #include "OemConfig.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
+#include "VeltrinFbScreen.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -14,6 +15,13 @@
 
 namespace {
 using S = Cfg_Settings;
+
+// The pointer the screen shows; null on a platform other than the unit's.
+VeltrinCursor *screenPointer()
+{
+    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
+    return screen ? screen->pointer() : nullptr;
+}
 } // namespace
 
 int VideoPane::s_viewMode = 0;
@@ -32,6 +40,12 @@ VideoPane::VideoPane() : QWidget(nullptr), drawing(this), m_inactivityTimer(new 
     Settings::monitor(S::ULTRASOUND_SCREEN_LOCATION, this, SLOT(setLiveLocation(int)), true);
     Settings::monitor(S::VIEW_MODE, this, SLOT(setViewMode(int)), true);
     connect(m_inactivityTimer, &QTimer::timeout, this, &VideoPane::CursorInactivityTimeout);
+    // The screen may show the pointer again without a move or a shape of the
+    // pane's: over a window that comes over it, or in the arrow of the
+    // pane's window after a modal dialog blocked it. Whatever gave it back,
+    // it goes after the idle time, as after a move.
+    if (VeltrinFbScreen *screen = VeltrinFbScreen::primary())
+        connect(screen, &VeltrinFbScreen::pointerChanged, this, [this] { screenPointerChanged(); });
     setMouseTracking(true);
     // Dialog windows over the image redraw it when they go.
     ScreenFrame::setImageArea(this);
@@ -73,12 +87,24 @@ void VideoPane::scaleChanged(int)
 
 void VideoPane::CursorInactivityTimeout()
 {
-    if (cursor().shape() == Qt::BlankCursor)
-        return;
-    m_activeCursor = cursor();
-    // A cross marks where a caliper is being placed: it stays.
-    if (cursor().shape() != Qt::CrossCursor)
-        setCursor(Qt::BlankCursor);
+    if (cursor().shape() != Qt::BlankCursor) {
+        m_activeCursor = cursor();
+        // A cross marks where a caliper is being placed: it stays.
+        if (cursor().shape() != Qt::CrossCursor)
+            setCursor(Qt::BlankCursor);
+    }
+    // What the screen shows besides the pane's own shape (the arrow of a
+    // window over the image, or of the pane's window while a modal dialog
+    // took the pointer from the pane) goes too; only a cross stays.
+    if (VeltrinCursor *pointer = screenPointer(); pointer && pointer->shownShape() != Qt::CrossCursor)
+        pointer->hide();
+}
+
+void VideoPane::screenPointerChanged()
+{
+    const VeltrinCursor *pointer = screenPointer();
+    if (pointer && pointer->isShown())
+        m_inactivityTimer->start(kInactivityMs);
 }
 
 void VideoPane::CursorActivity()
@@ -92,6 +118,10 @@ void VideoPane::CursorActivity()
 void VideoPane::HideCursor()
 {
     setCursor(Qt::BlankCursor);
+    // Off the screen at once, whatever shape the window under it shows now:
+    // the next capture holds no pointer.
+    if (VeltrinCursor *pointer = screenPointer())
+        pointer->hide();
     QCoreApplication::processEvents();
 }
 
@@ -103,8 +133,11 @@ void VideoPane::SetActiveCursor(QCursor cursor)
     // arrow a drawing gives back (a measurement saved, colour Doppler left)
     // would otherwise stay over the image and the dialogs until the next
     // move.
-    if (cursor.shape() != Qt::BlankCursor)
+    if (cursor.shape() != Qt::BlankCursor) {
+        if (VeltrinCursor *pointer = screenPointer())
+            pointer->show();
         m_inactivityTimer->start(kInactivityMs);
+    }
 }
 
 void VideoPane::mousePressEvent(QMouseEvent *event)

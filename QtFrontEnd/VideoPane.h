@@ -11,9 +11,9 @@ class QTimer;
 // The widget over the ultrasound image. It paints no background (the image
 // shows through): only the live-location bar of the dual view and, through
 // its drawing host, every overlay drawing. It owns the image area's pointer:
-// blank while a drawing steals it, hidden after two seconds without
-// movement (a cross stays); a move goes to the selected drawing, a left click
-// acts as the select key.
+// blank while a drawing steals it, hidden after two seconds without movement
+// (a cross stays), whatever shows it on the screen; a move goes to the
+// selected drawing, a left click acts as the select key.
 class VideoPane : public QWidget
 {
     Q_OBJECT
@@ -39,6 +39,8 @@ public Q_SLOTS:
     Qdm_ScreenLocation_t focusLocation() const { return m_focusLocation; }
     void setMModePosition(int position);
     void scaleChanged(int scale);
+    // The idle time is over: the pane's pointer goes unless it is the cross,
+    // and so does whatever else the screen shows of the pointer.
     void CursorInactivityTimeout();
     void CursorActivity();
     // Blanks the pointer at once and lets the screen redraw, so that the
@@ -62,6 +64,10 @@ protected:
 
 private:
     VideoPane();
+
+    // The screen shows the pointer again, or in another shape: the idle time
+    // starts again.
+    void screenPointerChanged();
 
     // The last view mode received, for the whole class: a repeated value
     // repaints nothing.

@@ -2,6 +2,7 @@
 
 #include "VeltrinFbScreen.h"
 
+#include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QGuiApplication>
@@ -39,7 +40,28 @@ Qt::CursorShape VeltrinCursor::shapeUnder() const
 
 bool VeltrinCursor::isShown() const
 {
-    return m_moved && shapeUnder() != Qt::BlankCursor;
+    return m_moved && !m_hidden && shapeUnder() != Qt::BlankCursor;
+}
+
+Qt::CursorShape VeltrinCursor::shownShape() const
+{
+    return isShown() ? shapeUnder() : Qt::BlankCursor;
+}
+
+void VeltrinCursor::hide()
+{
+    const QRect before = area();
+    const Qt::CursorShape shapeBefore = shownShape();
+    m_hidden = true;
+    changed(before, shapeBefore);
+}
+
+void VeltrinCursor::show()
+{
+    const QRect before = area();
+    const Qt::CursorShape shapeBefore = shownShape();
+    m_hidden = false;
+    changed(before, shapeBefore);
 }
 
 QRect VeltrinCursor::areaOf(Qt::CursorShape shape, const QCursor *cursor) const
@@ -96,25 +118,34 @@ void VeltrinCursor::markDirty(const QRect &rect)
         m_screen->setDirty(rect);
 }
 
+void VeltrinCursor::changed(const QRect &before, Qt::CursorShape shapeBefore)
+{
+    markDirty(before);
+    markDirty(area());
+    if (shownShape() != shapeBefore)
+        Q_EMIT m_screen->pointerChanged();
+}
+
 void VeltrinCursor::changeCursor(QCursor *cursor, QWindow *window)
 {
     if (!window)
         return;
     const QRect before = area();
+    const Qt::CursorShape shapeBefore = shownShape();
     // No cursor: the window unset its own and shows the arrow.
     m_cursors.insert(window, cursor ? *cursor : QCursor(Qt::ArrowCursor));
-    markDirty(before);
-    markDirty(area());
+    changed(before, shapeBefore);
 }
 
 void VeltrinCursor::setPos(const QPoint &pos)
 {
     const QRect before = area();
+    const Qt::CursorShape shapeBefore = shownShape();
     m_pos = pos;
     m_moved = true;
+    m_hidden = false;
     enterWindowUnder();
-    markDirty(before);
-    markDirty(area());
+    changed(before, shapeBefore);
     if (QWindow *window = m_windowUnder.data()) {
         const QPointF local = window->mapFromGlobal(QPointF(pos));
         QWindowSystemInterface::handleMouseEvent(
@@ -145,7 +176,16 @@ void VeltrinCursor::windowStackChanged()
     if (!m_moved)
         return;
     const QRect before = area();
+    const Qt::CursorShape shapeBefore = shownShape();
+    // A modal window takes the pointer out of the windows it blocks: Qt sends
+    // them a leave (the window then shows the arrow, whatever its widget
+    // under the pointer set, and takes no shape its widgets set later), and
+    // nothing enters the window again when the block ends. So a window under
+    // the pointer that Qt holds the pointer out of is entered again at every
+    // change of the stack, as a window system would: its widgets' shapes
+    // apply again. (Qt drops the enter while the window is still blocked.)
+    if (QGuiApplicationPrivate::currentMouseWindow != m_windowUnder.data())
+        m_windowUnder.clear();
     enterWindowUnder();
-    markDirty(before);
-    markDirty(area());
+    changed(before, shapeBefore);
 }

@@ -19,10 +19,12 @@ class VeltrinFbScreen;
 // the overlay like anything else on the screen.
 //
 // It shows from its first move on, in the shape set on the window under it
-// (an arrow where the window set none; a blank cursor draws nothing). Every
-// move or change of shape marks the old and the new place dirty, so the
-// screen's redraw (and the overlay export hanging on it) covers both. A move
-// is delivered to the window under the pointer as a pointer move without
+// (an arrow where the window set none; a blank cursor draws nothing), unless
+// it was hidden since its last move. Every move or change of shape marks the
+// old and the new place dirty, so the screen's redraw (and the overlay export
+// hanging on it) covers both, and the screen reports when the pointer starts
+// or stops showing or shows another shape (pointerChanged). A move is
+// delivered to the window under the pointer as a pointer move without
 // buttons, as a mouse would deliver it.
 class VeltrinCursor : public QPlatformCursor
 {
@@ -33,9 +35,15 @@ public:
     QPoint pos() const override { return m_pos; }
     void setPos(const QPoint &pos) override;
 
-    // Whether the pointer is drawn: it has been moved, and the window under
-    // it shows a shape.
+    // Whether the pointer is drawn: it has been moved, is not hidden, and the
+    // window under it shows a shape.
     bool isShown() const;
+    // The shape drawn now; Qt::BlankCursor while nothing is drawn.
+    Qt::CursorShape shownShape() const;
+    // Takes the pointer off the screen, whatever shape the window under it
+    // shows, until it moves or show() gives it back.
+    void hide();
+    void show();
     // The screen area the pointer covers now; empty while it is not shown.
     QRect area() const;
     // Draws the pointer, clipped to the painter's clip.
@@ -51,11 +59,15 @@ private:
     const QCursor *cursorUnder() const;
     QRect areaOf(Qt::CursorShape shape, const QCursor *cursor) const;
     void markDirty(const QRect &rect);
+    // Marks the area before a change and the area now dirty, and reports a
+    // change of what is drawn.
+    void changed(const QRect &before, Qt::CursorShape shapeBefore);
     void enterWindowUnder();
 
     VeltrinFbScreen *m_screen;
     QPoint m_pos;
     bool m_moved = false;
+    bool m_hidden = false;
     QHash<QWindow *, QCursor> m_cursors;
     QPointer<QWindow> m_windowUnder;
 };

@@ -72,6 +72,9 @@ signals:
     // After every redraw, with the redrawn region in screen coordinates;
     // never empty.
     void frameBufferUpdated(const QRegion &region);
+    // The pointer started or stopped showing, or shows another shape (a move
+    // alone is not reported): pointer()->shownShape() says what it shows.
+    void pointerChanged();
 
 protected:
     QRegion doRedraw() override;

@@ -2,6 +2,7 @@
 
 #include "Ctl_MsgLayouts.h"
 #include "Ilc_MetaData.h"
+#include "OemConfig.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -24,7 +25,6 @@ constexpr SeedValue kScanningValues[] = {
     {"PROBE_TYPE", "C5-2"},
     {"PROBE_SERIAL_NUMBER", "SIM0001"},
     {"REGISTERED_PROBES", "C5-2=1,L7-3=2,P4-1=3"},
-    {"MODEL_ID", "ZOL3"},
     {"SERIAL_NUMBER", "VS-000123"},
     {"FIRMWARE_VERSION", "1.0.0-sim"},
     {"SYSTEM_INITIALIZED", "true"},
@@ -237,6 +237,10 @@ void SettingsStore::seedScanningUnit()
         for (const SeedValue &seed : table)
             if (const int id = idOf(seed.name); id >= 0)
                 m_values.insert(id, seed.value);
+    // The model the unit runs, as the front end chooses it: the one the boot
+    // environment's "modelId" names (ZOL3 where it names none the unit
+    // knows). What it saves is stamped with it.
+    m_values.insert(Cfg_Settings::MODEL_ID, OemConfig::Instance()->getOemName().toLatin1());
     // The start of this system's run names the folder its saves go to;
     // month names in English whatever the machine's locale.
     m_values.insert(Cfg_Settings::SYSTEM_START_TIME,

@@ -3,6 +3,7 @@
 // QCursor::setPos with the move delivered to the pane, reported in the
 // redrawn region, and gone from the screen image once the pane hides it.
 #include "ImageAreaTest.h"
+#include "ScreenSettle.h"
 
 #include "Veltrin.h"
 #include "VeltrinFbScreen.h"
@@ -14,11 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QtPlugin>
-#include <private/qwidget_p.h>
-#include <private/qwidgetrepaintmanager_p.h>
-#include <qpa/qwindowsysteminterface.h>
-
-#include <algorithm>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -49,24 +45,6 @@ int pointerPixels(const QImage &with, const QImage &without, const QRect &rect)
     }
     return differing;
 }
-
-// The screen has caught up with what was done to it: no pointer event waits
-// for the window system, no window waits to repaint and the screen has no
-// region left to redraw. Each may set off the next (a move repaints a window,
-// a repaint marks the screen), so all three are asked until all are quiet.
-bool settle()
-{
-    VeltrinFbScreen *screen = VeltrinFbScreen::primary();
-    return screen && QTest::qWaitFor([screen] {
-        if (QWindowSystemInterface::windowSystemEventsQueued() != 0 || screen->redrawPending())
-            return false;
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        return std::none_of(windows.cbegin(), windows.cend(), [](QWidget *window) {
-            const QWidgetRepaintManager *repaints = QWidgetPrivate::get(window)->maybeRepaintManager();
-            return window->isVisible() && repaints && repaints->isDirty();
-        });
-    });
-}
 } // namespace
 
 class TestPointer : public QObject
@@ -86,7 +64,7 @@ private Q_SLOTS:
         m_screen = VeltrinFbScreen::primary();
         QVERIFY(m_screen);
         m_pane = showPane();
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         m_bare = m_screen->image().copy();
     }
 
@@ -111,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(QCursor::pos(), first);
         QTRY_VERIFY(!counter.moves.isEmpty());
         QCOMPARE(counter.moves.last(), QPoint(100, 100));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         QTRY_VERIFY(m_screen->pointer()->isShown());
         QVERIFY(m_screen->pointer()->area().contains(first));
         QImage composed = m_screen->image().copy();
@@ -131,7 +109,7 @@ private Q_SLOTS:
         const QPoint second = m_pane->mapToGlobal(QPoint(300, 200));
         QCursor::setPos(second);
         QTRY_COMPARE(counter.moves.last(), QPoint(300, 200));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         composed = m_screen->image().copy();
         QCOMPARE(pointerPixels(composed, bare, crossArea), 0);
         QVERIFY(pointerPixels(composed, bare, QRect(second - QPoint(9, 9), QSize(19, 19))) > 40);
@@ -150,7 +128,7 @@ private Q_SLOTS:
     {
         const QImage bare = m_screen->image().copy();
         m_pane->SetActiveCursor(QCursor(Qt::ArrowCursor));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         const QImage composed = m_screen->image().copy();
         const QPoint at = QCursor::pos();
         QVERIFY(savePicture(composed, QStringLiteral("pointer_arrow")));
@@ -161,7 +139,7 @@ private Q_SLOTS:
     void hideCursorLeavesNoPointerInTheScreenImage()
     {
         m_pane->SetActiveCursor(QCursor(Qt::CrossCursor));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         QVERIFY(m_screen->pointer()->isShown());
         const QPoint at = QCursor::pos();
         m_pane->HideCursor();
@@ -172,6 +150,31 @@ private Q_SLOTS:
         // The screen shows what the windows show, as before the pointer
         // ever came.
         QCOMPARE(pointerPixels(composed, m_bare, QRect(at - QPoint(20, 20), QSize(41, 41))), 0);
+    }
+
+    // Whatever shape the window under the pointer shows (the arrow, where a
+    // window over the image set none), HideCursor takes it off the screen at
+    // once: the next capture holds no pointer.
+    void hideCursorTakesOffTheShapeOfAnyWindow()
+    {
+        const QPoint at = m_pane->mapToGlobal(QPoint(250, 180));
+        QCursor::setPos(at);
+        QVERIFY(settleScreen());
+        QWidget cover(nullptr, Qt::FramelessWindowHint);
+        cover.setGeometry(QRect(at - QPoint(50, 50), QSize(100, 100)));
+        cover.show();
+        QVERIFY(settleScreen());
+        QCOMPARE(m_screen->pointer()->shownShape(), Qt::ArrowCursor);
+        const QImage withPointer = m_screen->image().copy();
+
+        m_pane->HideCursor();
+        QCOMPARE(m_screen->pointer()->shownShape(), Qt::BlankCursor);
+        QVERIFY(settleScreen());
+        const QImage composed = m_screen->image().copy();
+        // The arrow's pixels are the cover's again.
+        QVERIFY(pointerPixels(withPointer, composed, QRect(at, QSize(14, 21))) > 30);
+        QCOMPARE(QColor::fromRgba(composed.pixel(at + QPoint(2, 6))),
+            QColor::fromRgba(composed.pixel(at - QPoint(20, 20))));
     }
 
     // A drawing that gives the pointer back shows the arrow, which leaves
@@ -195,7 +198,7 @@ private Q_SLOTS:
         auto *idle = m_pane->findChild<QTimer *>();
         QVERIFY(idle);
         QCursor::setPos(m_pane->mapToGlobal(QPoint(200, 150)));
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         Mark *mark = host.beginDrawing<Mark>(ending == QLatin1String("remove"));
         QCOMPARE(host.selectedDrawing(), mark);
         if (ending == QLatin1String("steal"))
@@ -211,7 +214,7 @@ private Q_SLOTS:
         else
             mark->setStealMousePointer(false);
         QCOMPARE(m_pane->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(settle());
+        QVERIFY(settleScreen());
         QVERIFY(m_screen->pointer()->isShown());
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->pointer()->isShown(), idleWaitMs);
         host.clearAllDrawings();

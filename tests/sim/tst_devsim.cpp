@@ -1,8 +1,12 @@
 #include "BT_Msg.h"
+#include "BootEnvironment.h"
 #include "Cfg_Settings.h"
 #include "Cpf_IpcMbox.h"
+#include "Ctl_MgrIf.h"
 #include "Ctl_MsgLayouts.h"
 #include "DevSimProcess.h"
+#include "Ilc_MetaData.h"
+#include "SavedMedia.h"
 #include "TestDeviceRoot.h"
 #include "UsbStickSim.h"
 
@@ -25,19 +29,62 @@ private Q_SLOTS:
         DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
         QVERIFY2(devsim.start(root.path()), devsim.output());
 
-        Cpf_IpcMbox<Ctl_Msg> client(0, CPF_LOOPBACK_HOST);
-        QCOMPARE(client.open(), CPF_OK);
-        Cpf_IpcMsg<Ctl_Msg> request(CPF_IPC_MSG_PAYLOAD);
-        request.payload().type = Ctl_MsgTypes::CFG_MSG_GET;
-        Ctl_Args::encode(Ctl_Args::Setting{Cfg_Settings::UPDATE_YUVA_BUFFERS, {}}, request.payload());
-        QCOMPARE(client.send(request, CPF_LOOPBACK_HOST, 35815), CPF_OK);
-        Cpf_IpcMsg<Ctl_Msg> reply;
-        QCOMPARE(client.receive(reply, 3000), CPF_OK);
-        QCOMPARE(reply.type(), CPF_IPC_MSG_PAYLOAD_RESP);
-        const Ctl_Args::Setting answer = Ctl_Args::decode<Ctl_Args::Setting>(reply.payload());
-        QCOMPARE(answer.id, int(Cfg_Settings::UPDATE_YUVA_BUFFERS));
         // The simulated unit exports its overlay.
-        QCOMPARE(answer.value.value_or("(unterminated)"), QByteArray("true"));
+        QCOMPARE(askSetting(Cfg_Settings::UPDATE_YUVA_BUFFERS), QByteArray("true"));
+
+        QCOMPARE(devsim.stop(), 0);
+    }
+
+    // The control manager runs the model the front end runs: the one the
+    // boot environment's "modelId" names, chosen as the front end chooses
+    // it. What it saves says so, at that model's screen size, so that the
+    // unit's own review takes it and its exports name the right model.
+    void theControlManagerRunsTheBootEnvironmentsModel_data()
+    {
+        QTest::addColumn<QString>("modelId");
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("two-row model") << "DEVEVADE2" << QByteArray("DEVEVADE2") << QSize(1024, 768);
+        QTest::newRow("its partner edition") << "NUVA-LUMO2" << QByteArray("NUVA-LUMO2") << QSize(1024, 768);
+        QTest::newRow("in mixed case") << "DeveVade2" << QByteArray("DEVEVADE2") << QSize(1024, 768);
+        QTest::newRow("one-row partner edition") << "NUVA-ZOL3" << QByteArray("NUVA-ZOL3") << QSize(800, 600);
+        QTest::newRow("no model the unit knows") << "ZOL9" << QByteArray("ZOL3") << QSize(800, 600);
+    }
+    void theControlManagerRunsTheBootEnvironmentsModel()
+    {
+        QFETCH(QString, modelId);
+        QFETCH(QByteArray, model);
+        QFETCH(QSize, screen);
+        TestDeviceRoot root;
+        const sim::BootEnvironment boot(root.path());
+        QVERIFY(boot.install());
+        QVERIFY(boot.set(QStringLiteral("modelId"), modelId));
+        DevSimProcess devsim(QStringLiteral(DEVSIM_PATH));
+        QVERIFY2(devsim.start(root.path()), devsim.output());
+        QCOMPARE(boot.value(QStringLiteral("modelId")), std::optional<QString>(modelId));
+        QCOMPARE(askSetting(Cfg_Settings::MODEL_ID), model);
+
+        // An image saved as the save dialog saves it.
+        const QString path = QStringLiteral("/home/root/veltrin_data/Unassigned/2026Jan05_10.00/model.jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(root.file(path)).absolutePath()));
+        Ctl_MgrIf *client = Ctl_MgrIf::Instance();
+        QCOMPARE(client->takeScreenShot(), 0);
+        QCOMPARE(client->saveScreenShot(path.toUtf8().constData()), 0);
+        // Only stops a hang: the save reports when it is done.
+        QVERIFY(QTest::qWaitFor(
+            [client] {
+                int percent = -1;
+                return client->saveComplete(percent) == 0 && percent == 100;
+            },
+            60000));
+        QCOMPARE(QImage(root.file(path)).size(), screen);
+        const QByteArray block = sim::SavedMedia::readMetadataBlock(root.file(path));
+        Ilc_MetaData record(Ilc_MetaData::DefaultCapacity);
+        QCOMPARE(
+            record.loadBlock(reinterpret_cast<const unsigned char *>(block.constData()), size_t(block.size())), CPF_OK);
+        QCOMPARE(recorded(record, "MODEL_ID"), model);
+        QCOMPARE(recorded(record, "ULTRASOUND_WIDTH"), QByteArray::number(screen.width()));
+        QCOMPARE(recorded(record, "ULTRASOUND_HEIGHT"), QByteArray::number(screen.height()));
 
         QCOMPARE(devsim.stop(), 0);
     }
@@ -222,6 +269,33 @@ private Q_SLOTS:
     }
 
 private:
+    // The value of a setting as the control manager on the unit's port
+    // answers a request for it.
+    static QByteArray askSetting(Cfg_Settings::SettingId id)
+    {
+        Cpf_IpcMbox<Ctl_Msg> client(0, CPF_LOOPBACK_HOST);
+        if (client.open() != CPF_OK)
+            return "(no mailbox)";
+        Cpf_IpcMsg<Ctl_Msg> request(CPF_IPC_MSG_PAYLOAD);
+        request.payload().type = Ctl_MsgTypes::CFG_MSG_GET;
+        Ctl_Args::encode(Ctl_Args::Setting{id, {}}, request.payload());
+        if (client.send(request, CPF_LOOPBACK_HOST, 35815) != CPF_OK)
+            return "(not sent)";
+        Cpf_IpcMsg<Ctl_Msg> reply;
+        if (client.receive(reply, 3000) != CPF_OK || reply.type() != CPF_IPC_MSG_PAYLOAD_RESP)
+            return "(no answer)";
+        const Ctl_Args::Setting answer = Ctl_Args::decode<Ctl_Args::Setting>(reply.payload());
+        if (answer.id != int(id))
+            return "(another setting's answer)";
+        return answer.value.value_or("(unterminated)");
+    }
+
+    static QByteArray recorded(const Ilc_MetaData &record, const char *key)
+    {
+        char value[64] = {};
+        return record.getStringForKey(key, value, sizeof value) == CPF_OK ? QByteArray(value) : "(missing)";
+    }
+
     // What the root's blkid stub lists, as the front end runs it.
     static QByteArray blkid(const TestDeviceRoot &root)
     {
