@@ -30,6 +30,8 @@
 //   own names, which no other entry of the unit ever has: the folder of
 //   that name on the stick is entered whatever the record says (the names
 //   in it are chosen as above);
+// - no entry of the unit takes a name the unit keeps for its own files
+//   (reserve());
 // - any other name is a new one, and a name is new only where nothing of
 //   the stick answers to it: not a name it lists, nor one its own lookup
 //   finds although no listing shows it (the short "8.3" alias of another
@@ -72,10 +74,13 @@ public:
     // writes (a backup's fresh staging folder, a tree copy's).
     explicit StickPlan(Listing listing = Listing(), Lookup lookup = Lookup(), StickNameRecord record = {});
 
-    // A name of folder that the run writes for itself (the names record)
-    // or that is another writer's (the backup's folder): no entry of the
-    // unit takes it.
-    void reserve(const QString &folder, const QString &name);
+    // Whether name, in folder (a path relative to the stick as place()
+    // gives them), is one the run writes for itself (the names record) or
+    // another writer's (the backup's folder: ReservedStickNames).
+    using Reserved = std::function<bool(const QString &folder, const QString &name)>;
+    // No entry of the unit takes a name reserved answers for, nor is ever
+    // found there.
+    void reserve(Reserved reserved) { m_reserved = std::move(reserved); }
 
     // The path relative to the stick that the file takes below the folders;
     // empty when no name could be found for a level (a thousand spellings
@@ -134,6 +139,7 @@ private:
 
     Listing m_listing;
     Lookup m_lookup;
+    Reserved m_reserved;
     StickNameRecord m_record;
     QHash<QString, Placed> m_placed;
     QSet<QString> m_new;

@@ -5,6 +5,7 @@
 #include "DicomWrapper.h"
 #include "DriveInfo.h"
 #include "ExportSinks.h"
+#include "ReservedStickNames.h"
 #include "StagedFiles.h"
 #include "StickNames.h"
 #include "StickPlan.h"
@@ -301,8 +302,7 @@ void TransferFiles::startTransferring()
             return entries;
         },
         [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, read.record);
-    plan.reserve(QString(), StickNameRecord::fileName());
-    plan.reserve(QString(), StickRecords::backupFolder());
+    plan.reserve(&ReservedStickNames::isReserved);
     QStringList stickNames;
     if (usb) {
         if (const ExportTransfer::Status refused = planStickNames(plan, &stickNames);

@@ -4,6 +4,7 @@
 #include "DeviceRoot.h"
 #include "FileCopy.h"
 #include "FileFaults.h"
+#include "ReservedStickNames.h"
 #include "StagedFiles.h"
 #include "StickNames.h"
 #include "StickPlan.h"
@@ -240,7 +241,7 @@ int UsbStick::copyTree(const QString &source, const QString &name) const
         if (errno != EEXIST || n == 1000)
             return errno;
     }
-    const QString aside = QLatin1Char('.') + target + QLatin1String(".old");
+    const QString aside = ReservedStickNames::setAsideOfCopy(target);
     StagedFiles staged(StagedFiles::Flush::WholeMedium);
     staged.add(stick.fd(), temporary, stick.fd(), target, StagedFiles::Folder, aside);
     int error = 0;
@@ -343,6 +344,14 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     const QString target = StickNames::stickName(newName);
     if (taken)
         *taken = target;
+    // Names compared as FAT compares them: a new case of the entry's own
+    // name is the same entry to the stick.
+    const QString key = StickNames::key(target);
+    const bool anotherName = StickNames::key(name) != key;
+    // A backup or a log export would remove or replace whatever came to
+    // stand at one of the unit's own names.
+    if (anotherName && ReservedStickNames::isReserved(below, target))
+        return EPERM;
     const MountedFolder stick = open();
     if (!stick.isValid())
         return ENODEV;
@@ -359,7 +368,6 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
         return errno;
     // A name typed by the user: it must not meet another entry, as FAT
     // compares names.
-    const QString key = StickNames::key(target);
     for (const QByteArray &entry : std::as_const(entries)) {
         if (entry != from && StickNames::key(QFile::decodeName(entry)) == key)
             return EEXIST;
@@ -369,9 +377,8 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     // An entry under another name is no longer the one the names record
     // lists, and no line of its new name (one a PC removed, say) speaks for
     // it: both lines go first, so that no later export takes it for an
-    // entry of the unit's. A new case of its own name is the same entry to
-    // the stick.
-    if (StickNames::key(QFile::decodeName(from)) != key) {
+    // entry of the unit's.
+    if (anotherName) {
         if (const int error =
                 StickRecords::forget(stick, {StickPlan::joined(below, name), StickPlan::joined(below, target)}))
             return error;
@@ -379,7 +386,7 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     const QByteArray to = native(target);
     if (FileFaults::injected(FileFaults::Step::Rename, dir.get(), from.constData()))
         return errno;
-    if (StickNames::key(QFile::decodeName(from)) == key) {
+    if (!anotherName) {
         // A new case of the entry's own name: FAT finds the entry itself
         // under it and takes the rename for none, so the entry goes by way
         // of a hidden name (and back to its own when the second step fails).

@@ -5,6 +5,7 @@
 // names record as a run does; whatever the order of the runs, one entry of
 // the unit always lands on one name and two never on one.
 
+#include "ReservedStickNames.h"
 #include "StickNameRecord.h"
 #include "StickNames.h"
 #include "StickPlan.h"
@@ -97,7 +98,7 @@ QStringList exportOnto(MemoryStick &stick, const QStringList &files)
 {
     StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); },
         [&stick](const QString &folder, const QString &name) { return stick.finds(folder, name); }, stick.record);
-    plan.reserve(QString(), StickNameRecord::fileName());
+    plan.reserve(&ReservedStickNames::isReserved);
     QStringList placed;
     for (QString unitPath : files) {
         const bool dicom = unitPath.startsWith(QLatin1String("dicom:"));

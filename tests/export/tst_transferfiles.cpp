@@ -972,6 +972,39 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), noise(3000, 135));
     }
 
+    // The names the unit keeps for its own files at the top of a stick
+    // (besides the backup's folder and the names record: the names the
+    // backup's run gives the new and the previous copy, the log export's
+    // folders, the power log) are no entry's that an export makes, in
+    // whatever case: a backup or a log export would remove or replace it.
+    void anExportNeverTakesANameTheUnitKeepsForItsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("source"); // on another stick without a record
+        QTest::addColumn<QString>("landsAt");
+        QTest::newRow("the previous backup set aside") << "quendal.backup.previous/a.jpg"
+                                                       << "quendal.backup.previous~2/a.jpg";
+        QTest::newRow("the new backup until it is whole, in capitals") << "QUENDAL.BACKUP.INCOMPLETE/a.jpg"
+                                                                       << "QUENDAL.BACKUP.INCOMPLETE~2/a.jpg";
+        QTest::newRow("a log export's folder") << "system_logs_2026_01_31/a.jpg"
+                                               << "system_logs_2026_01_31~2/a.jpg";
+        QTest::newRow("an earlier log export set aside") << ".System_Logs_2026_01_31.old/a.jpg"
+                                                         << ".System_Logs_2026_01_31.old~2/a.jpg";
+        QTest::newRow("the power log") << "Power.log"
+                                       << "Power~2.log";
+    }
+    void anExportNeverTakesANameTheUnitKeepsForItsOwnFiles()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, landsAt);
+        const QString other = QStringLiteral("/media/sdb1/") + source;
+        const QByteArray bytes = noise(2500, 152);
+        QVERIFY(writeFile(m_env->hostPath(other), bytes));
+        const bool ran = exportRun({other});
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QVERIFY(ran);
+        QCOMPARE(readFile(stickHost(landsAt)), bytes);
+    }
+
     // The backup's folder on a stick is the backup's alone: a file browsed
     // in another stick's backup stands for what that backup's record says,
     // and lands beside the exports, never in the backup of the stick the

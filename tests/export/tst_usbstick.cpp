@@ -265,6 +265,28 @@ private Q_SLOTS:
             << "/media/sda1/visit"
             << "scan.jpg"
             << "a:b." << 0 << QStringList{"Other.jpg=", "a_b_=", "inner/", "inner/unit -> UNIT"};
+        QTest::newRow("rename to the backup's folder, case aside") << "rename"
+                                                                   << "/media/sda1"
+                                                                   << "visit"
+                                                                   << "QUENDAL.BACKUP" << EPERM << all;
+        QTest::newRow("rename to the previous backup's name") << "rename"
+                                                              << "/media/sda1"
+                                                              << "visit"
+                                                              << "quendal.backup.previous" << EPERM << all;
+        QTest::newRow("rename to a log export's folder") << "rename"
+                                                         << "/media/sda1"
+                                                         << "visit"
+                                                         << "system_logs_2026_12_12" << EPERM << all;
+        QTest::newRow("rename to the names record's name") << "rename"
+                                                           << "/media/sda1"
+                                                           << "visit"
+                                                           << "Quendal-Names.txt" << EPERM << all;
+        QTest::newRow("rename to the backup's name below the top")
+            << "rename"
+            << "/media/sda1/visit"
+            << "inner"
+            << "quendal.backup" << 0
+            << QStringList{"Other.jpg=", "quendal.backup/", "quendal.backup/unit -> UNIT", "scan.jpg="};
         QTest::newRow("rename out of the folder") << "rename"
                                                   << "/media/sda1/visit"
                                                   << "../scan.jpg"
