@@ -41,6 +41,15 @@ QList<StickPlan::Level> StickPlan::foldersOf(const QString &relativePath)
     return levels;
 }
 
+QString StickPlan::productFolder(const QString &name)
+{
+    for (const QString &folder : {QStringLiteral("Patients"), QStringLiteral("Unassigned")}) {
+        if (StickNames::same(name, folder))
+            return folder;
+    }
+    return QString();
+}
+
 QString StickPlan::place(const QList<Level> &folders, const Level &file)
 {
     QString path;
@@ -90,7 +99,9 @@ QString StickPlan::heldFor(
             return QString();
         return existing->name;
     };
-    if (isFolder && folderPath.isEmpty() && !level.unitPath.contains(QLatin1Char('/'))) {
+    // The product's own top folder, by the unit's own name of it.
+    if (isFolder && folderPath.isEmpty() && !level.unitPath.isEmpty()
+        && productFolder(level.unitPath) == level.unitPath) {
         if (const QString own = present(plain); !own.isEmpty())
             return own;
     }

@@ -26,10 +26,11 @@
 //   "a.jpg", is none). Without a whole record no entry of the stick is
 //   anybody's: a name in doubt is never taken, a duplicate on the stick
 //   being the safe side;
-// - the unit's top folders ("Patients", "Unassigned") are the product's
-//   own names, which no other entry of the unit ever has: the folder of
-//   that name on the stick is entered whatever the record says (the names
-//   in it are chosen as above);
+// - the product's own top folders ("Patients", "Unassigned"), which no
+//   other entry of the unit ever has, are entered on the stick whatever the
+//   record says (the names in it are chosen as above); any other top folder
+//   is one only as above (a PC's "DCIM" is never the unit's "DCIM", unless
+//   a whole record says so);
 // - no entry of the unit takes a name the unit keeps for its own files
 //   (reserve());
 // - any other name is a new one, and a name is new only where nothing of
@@ -81,6 +82,10 @@ public:
     // No entry of the unit takes a name reserved answers for, nor is ever
     // found there.
     void reserve(Reserved reserved) { m_reserved = std::move(reserved); }
+
+    // The product's own top folder that name answers to, as the stick
+    // compares names ("Patients" for "PATIENTS"); empty for any other name.
+    static QString productFolder(const QString &name);
 
     // The path relative to the stick that the file takes below the folders;
     // empty when no name could be found for a level (a thousand spellings

@@ -142,8 +142,9 @@ void TransferFiles::levelsOnStick(const QString &mountFolder, const QString &sti
             if (line && line->isFolder == isFolder
                 && StickNames::isSpellingOf(part, StickNames::stickName(withoutBlanks(line->unitName)), isFolder))
                 unitName = line->unitName;
-            else if (i == 0 && isFolder)
-                unitName = part; // the unit's top folders are the product's own
+            else if (const QString own = i == 0 && isFolder ? StickPlan::productFolder(part) : QString();
+                     !own.isEmpty())
+                unitName = own; // the product's own top folders, whatever the record says
             else
                 known = false;
         }

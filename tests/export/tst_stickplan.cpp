@@ -184,6 +184,9 @@ private Q_SLOTS:
         QTest::newRow("the unit's top folders are its own on any stick")
             << QStringList{"Patients/Bella/S1/x.jpg|", "Unassigned/x.jpg|"}
             << QList<QStringList>{{rex, "Unassigned/y.jpg"}} << QStringList{rex, "Unassigned/y.jpg"};
+        QTest::newRow("another top folder of the unit is entered only by the record's word")
+            << QStringList{"DCIM/x.jpg|"} << QList<QStringList>{{"DCIM/y.jpg"}, {"DCIM/y.jpg"}}
+            << QStringList{"DCIM~2/y.jpg"};
         QTest::newRow("aliases of a PC's folders")
             << QStringList{"Patients/R ex|REX~1", "Patients/Re x/S1/A.jpg|REX~2"}
             << QList<QStringList>{{rex, "Patients/REX/S1/A.jpg"}} << QStringList{rex, "Patients/REX~3/S1/A.jpg"};

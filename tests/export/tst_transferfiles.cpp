@@ -972,6 +972,72 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), noise(3000, 135));
     }
 
+    // A file browsed on another stick, in a top folder a PC's folder of the
+    // same name stands for on the stick the run writes to (a camera's
+    // "DCIM" on both): only the product's own top folders ("Patients",
+    // "Unassigned") are entered whatever either stick's record says; any
+    // other takes a name of its own, and the PC's folder keeps what it
+    // held. Where the other stick cannot say whose that top folder is, the
+    // new one is nobody's: the record lists it for no entry of the unit.
+    void onlyTheProductsTopFoldersAreEntered_data()
+    {
+        QTest::addColumn<QString>("source"); // on the other stick
+        QTest::addColumn<QString>("record"); // its record: "none", "cut" (cut short) or "whole"
+        QTest::addColumn<QString>("pcFile"); // on the stick written to, in a top folder of the source's name
+        QTest::addColumn<QString>("landsAt");
+        QTest::addColumn<bool>("listed"); // the record of the stick written to lists the top folder landed in
+        const QString camera = QStringLiteral("DCIM/100CANON/IMG_0001.JPG");
+        QTest::newRow("a camera's folder, no record")
+            << camera << "none" << camera << "DCIM~2/100CANON/IMG_0001.JPG" << false;
+        QTest::newRow("a camera's folder, a record cut short")
+            << camera << "cut" << camera << "DCIM~2/100CANON/IMG_0001.JPG" << false;
+        QTest::newRow("a camera's folder the other stick's whole record lists")
+            << camera << "whole" << camera << "DCIM~2/100CANON/IMG_0001.JPG" << true;
+        QTest::newRow("patients, no record") << "Patients/Max/a.jpg"
+                                             << "none"
+                                             << "Patients/Bella/b.jpg"
+                                             << "Patients/Max/a.jpg" << true;
+        QTest::newRow("unassigned files, a record cut short") << "Unassigned/c.jpg"
+                                                              << "cut"
+                                                              << "Unassigned/x.jpg"
+                                                              << "Unassigned/c.jpg" << true;
+    }
+    void onlyTheProductsTopFoldersAreEntered()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, record);
+        QFETCH(QString, pcFile);
+        QFETCH(QString, landsAt);
+        QFETCH(bool, listed);
+        const QString other = QStringLiteral("/media/sdb1/") + source;
+        const QByteArray theirs = noise(4200, 150);
+        QVERIFY(writeFile(m_env->hostPath(other), theirs));
+        if (record != QLatin1String("none")) {
+            QStringList lines;
+            QString path;
+            for (const QString &part : source.split(QLatin1Char('/'))) {
+                path = StickPlan::joined(path, part);
+                lines << (path == source ? path : path + QLatin1Char('/'));
+            }
+            QByteArray text = recordOf(lines);
+            if (record == QLatin1String("cut"))
+                text.truncate(text.lastIndexOf("# end"));
+            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), text));
+        }
+        const QByteArray pcs = noise(3300, 151);
+        QVERIFY(writeFile(stickHost(pcFile), pcs));
+        const QString pcFolder = pcFile.section(QLatin1Char('/'), 0, 0);
+        const QStringList before = folderSnapshot(stickHost(pcFolder));
+        QVERIFY(exportRun({other}));
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QCOMPARE(readFile(stickHost(landsAt)), theirs);
+        QCOMPARE(readFile(stickHost(pcFile)), pcs);
+        if (!landsAt.startsWith(pcFolder + QLatin1Char('/')))
+            QCOMPARE(folderSnapshot(stickHost(pcFolder)), before);
+        const StickNameRecord written = StickNameRecord::parse(readFile(stickHost(StickNameRecord::fileName())));
+        QCOMPARE(written.line(landsAt.section(QLatin1Char('/'), 0, 0)) != nullptr, listed);
+    }
+
     // The names the unit keeps for its own files at the top of a stick
     // (besides the backup's folder and the names record: the names the
     // backup's run gives the new and the previous copy, the log export's
