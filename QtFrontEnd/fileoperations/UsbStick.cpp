@@ -375,12 +375,13 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     if (target == name)
         return 0;
     // An entry under another name is no longer the one the names record
-    // lists, and no line of its new name (one a PC removed, say) speaks for
-    // it: both lines go first, so that no later export takes it for an
-    // entry of the unit's.
+    // lists. A line of its new name speaks for an entry gone (the look
+    // above found none there; a PC removed it, say): it goes first, so that
+    // the record never speaks for the renamed entry, wherever the unit is
+    // cut off. The old name's lines go once the stick holds the new name
+    // (below).
     if (anotherName) {
-        if (const int error =
-                StickRecords::forget(stick, {StickPlan::joined(below, name), StickPlan::joined(below, target)}))
+        if (const int error = StickRecords::forget(stick, {StickPlan::joined(below, target)}))
             return error;
     }
     const QByteArray to = native(target);
@@ -400,8 +401,9 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
         }
         return stick.flush();
     }
-    // Never onto an entry that came since the look above, where the file
-    // system can tell.
+    // Never onto an entry that came since the look above, nor onto one the
+    // stick's own lookup finds there although no listing shows it (a PC
+    // entry's short alias), where the file system can tell.
     if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
@@ -409,5 +411,14 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
         if (::renameat(dir.get(), from.constData(), dir.get(), to.constData()) != 0)
             return errno;
     }
-    return stick.flush();
+    if (const int error = stick.flush())
+        return error;
+    // The old name's lines once the rename is done: one the stick refused
+    // leaves the entry its record's, and the next export finds it again.
+    // Lines that could not go are for a name no entry has now, which the
+    // next export drops when it looks at the folder: the rename stands.
+    if (const int error = StickRecords::forget(stick, {StickPlan::joined(below, name)}))
+        CPF_LOG(WARN, LogName) << "the names record keeps the lines of " << StickPlan::joined(below, name)
+                               << " until the next export: " << strerror(error);
+    return 0;
 }

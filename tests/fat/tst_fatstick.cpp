@@ -522,6 +522,32 @@ private Q_SLOTS:
                 qPrintable(file.key() + QStringLiteral(" beside ") + otherAt.first()));
     }
 
+    // A rename FAT itself refuses: the new name is the short "8.3" alias of
+    // a PC's folder, which no listing shows. The folder keeps its name and
+    // stays its patient's: the next export of Rex. replaces its image there
+    // and makes no second folder.
+    void aRenameFatRefusesLeavesTheFolderItsPatients()
+    {
+        const UsbDrives drives;
+        QTRY_COMPARE(drives.usbDir(QString()), kStick);
+        const QString rexDot = m_env->dataPath(QStringLiteral("Patients/Rex./S1/a.jpg"));
+        QVERIFY(writeFile(host(rexDot), noise(30000, 50)));
+        QVERIFY(exportRun({rexDot}).success);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/Patients/Re x/notes.jpg"), noise(1000, 51)));
+        QVERIFY(QFileInfo::exists(stickHost() + QStringLiteral("/Patients/REX~1")));
+        QCOMPARE(UsbStick::named(QString()).rename(
+                     kStick + QStringLiteral("/Patients"), QStringLiteral("Rex_"), QStringLiteral("REX~1")),
+            EEXIST);
+        QVERIFY(writeFile(host(rexDot), noise(30000, 52)));
+        QVERIFY(exportRun({rexDot}).success);
+        pullAndLook();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        medium.remove(StickNameRecord::fileName());
+        QCOMPARE(medium.keys(), (QStringList{"Patients/Re x/notes.jpg", "Patients/Rex_/S1/a.jpg"}));
+        QVERIFY(medium.value(QStringLiteral("Patients/Rex_/S1/a.jpg")) == noise(30000, 52));
+        QVERIFY(medium.value(QStringLiteral("Patients/Re x/notes.jpg")) == noise(1000, 51));
+    }
+
     // A run stopped part-way and a run that fails once it has changed the
     // record each put the record right again at their end, and the stick
     // pulled right after holds a sound file system: no space lost to the
