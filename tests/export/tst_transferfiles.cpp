@@ -930,29 +930,40 @@ private Q_SLOTS:
     // that is not whole, a line there that no run could have written: the
     // stick's "Bella" given to Rex.), nobody can: the file lands under a
     // name of its own that no entry of the unit ever takes, and nothing of
-    // the unit's goes into that name afterwards.
+    // the unit's goes into that name afterwards. A record cut short keeps
+    // the lines it had, and they would give the file Rex.'s own name.
     void aFileNoRecordExplainsIsNobodys_data()
     {
         QTest::addColumn<QString>("source"); // on the other stick
         QTest::addColumn<QStringList>("lines"); // its record; none without lines
+        QTest::addColumn<bool>("whole"); // the record, or the record without its last line
         QTest::addColumn<QString>("unit"); // the unit's patient exported afterwards, whose name it has there
-        QTest::newRow("no record") << "Patients/Rex_/S1/a.jpg" << QStringList() << "Patients/Rex_/S1/a.jpg";
+        QTest::newRow("no record") << "Patients/Rex_/S1/a.jpg" << QStringList() << true << "Patients/Rex_/S1/a.jpg";
         QTest::newRow("a line no run could have written")
             << "Patients/Bella/S1/a.jpg"
             << QStringList{"Patients/", "Patients/Bella/\tRex.", "Patients/Bella/S1/", "Patients/Bella/S1/a.jpg"}
-            << "Patients/Bella/S1/a.jpg";
+            << true << "Patients/Bella/S1/a.jpg";
+        QTest::newRow("a record cut short")
+            << "Patients/Rex_/S1/a.jpg"
+            << QStringList{"Patients/", "Patients/Rex_/\tRex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg"}
+            << false << "Patients/Rex_/S1/a.jpg";
     }
     void aFileNoRecordExplainsIsNobodys()
     {
         QFETCH(QString, source);
         QFETCH(QStringList, lines);
+        QFETCH(bool, whole);
         QFETCH(QString, unit);
         const QByteArray theirs = noise(4000, 133);
         const QByteArray ours = noise(5000, 134);
         const QString other = QStringLiteral("/media/sdb1/") + source;
         QVERIFY(writeFile(m_env->hostPath(other), theirs));
-        if (!lines.isEmpty())
-            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), recordOf(lines)));
+        if (!lines.isEmpty()) {
+            QByteArray record = recordOf(lines);
+            if (!whole)
+                record.truncate(record.lastIndexOf("# end"));
+            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), record));
+        }
         // Rex.'s own folder on the stick, where a line taken on its word
         // would put the file.
         QVERIFY(exportRun({stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(3000, 135))}));

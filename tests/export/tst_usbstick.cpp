@@ -404,6 +404,44 @@ private Q_SLOTS:
         QCOMPARE(linesOf(record), sorted(lines));
     }
 
+    // The review browser's delete of a folder the names record lists: its
+    // lines, and every line below it, go first, so that a cut before the
+    // removal leaves an entry that is nobody's, never a line for a name a
+    // PC may give another entry; where the record cannot be written the
+    // folder stays.
+    void aRemovalTakesTheEntrysLinesOutFirst_data()
+    {
+        QTest::addColumn<bool>("recordWritable");
+        QTest::newRow("removed") << true;
+        QTest::newRow("the record cannot be written") << false;
+    }
+    void aRemovalTakesTheEntrysLinesOutFirst()
+    {
+        QFETCH(bool, recordWritable);
+        QVERIFY(seedRecordedPatients());
+        const QByteArray before = read(stick(StickNameRecord::fileName()));
+        if (!recordWritable) {
+            FileFaults::setHook([](FileFaults::Step, int, const char *name) {
+                return name && QByteArray(name).startsWith(".quendal-names.txt") ? EIO : 0;
+            });
+        }
+        const int error = UsbStick::named(QString()).remove(kStick + QStringLiteral("/Patients/Rex_"));
+        FileFaults::setHook(nullptr);
+        if (!recordWritable) {
+            QCOMPARE(error, EIO);
+            QCOMPARE(read(stick(QStringLiteral("Patients/Rex_/S1/a.jpg"))), QByteArray("Rex."));
+            QCOMPARE(read(stick(StickNameRecord::fileName())), before);
+            return;
+        }
+        QCOMPARE(error, 0);
+        QCOMPARE(QDir(stick(QStringLiteral("Patients"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Bella")});
+        const StickNameRecord record = StickNameRecord::parse(read(stick(StickNameRecord::fileName())));
+        QVERIFY(record.isWhole());
+        QCOMPARE(linesOf(record),
+            sorted({"Patients/", "Patients/Bella/", "Patients/Bella/b.jpg", "Patients/Max/", "Patients/Max/a.jpg"}));
+    }
+
     // The drive pulled and its mount folder left behind (a folder of the
     // unit's own storage now): the handle made before writes nothing there.
     void aStickNoLongerThereIsNeverWritten()
