@@ -8,6 +8,7 @@
 #include "MessageDialog.h"
 #include "ProcessingDialog.h"
 #include "SignalSoftKey.h"
+#include "StickRecords.h"
 #include "UsbDrives.h"
 #include "UsbStick.h"
 
@@ -18,7 +19,6 @@
 
 using S = Cfg_Settings;
 
-const char *const BackupRestoreDialog::kBackupFolder = "quendal.backup";
 const char *const BackupRestoreDialog::kSourceRoot = "/tmp/backup";
 
 namespace {
@@ -172,7 +172,7 @@ void BackupRestoreDialog::startOperation()
     // handler stack): the connection goes with it.
     connect(thread, &BackupRestoreThread::progress, progress.data(), &ProcessingDialog::updateProcessing);
 
-    thread->setData(DeviceRoot::path(QLatin1String(kSourceRoot)), m_stick, QLatin1String(kBackupFolder));
+    thread->setData(DeviceRoot::path(QLatin1String(kSourceRoot)), m_stick, StickRecords::backupFolder());
 
     // The partitions are unmounted when the run ends, whether or not this
     // dialog is still there to hear of it.

@@ -35,8 +35,6 @@ public:
     bool driveAvailable() const { return m_driveAvailable; }
     EnumField *locationField() const { return m_locationField; }
 
-    // The folder on the stick that holds the backup.
-    static const char *const kBackupFolder;
     // The source root and the partitions mounted below it (device paths).
     static const char *const kSourceRoot;
 

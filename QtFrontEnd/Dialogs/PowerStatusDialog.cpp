@@ -5,6 +5,7 @@
 #include "EnumField.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
+#include "ReservedStickNames.h"
 #include "Settings.h"
 #include "StaticTextField.h"
 #include "UsbDrives.h"
@@ -31,7 +32,6 @@ const char *const kRowLabels[PowerStatusDialog::RowCount] = {
     "Refresh",
 };
 
-const char *const kLogName = "power.log";
 const char *const kLogHeader = "time,Isys[mA],Vsys[mV],Psys[mW],Vshunt[mV],Tsoc[C],Tad[C],Tfpga[C],Vccint[mV],"
                                "Vccint_min[mV],"
                                "Vccint_max[mV],Vccaux[mV],Vccaux_min[mV],Vccaux_max[mV],Vccbram[mV],"
@@ -158,7 +158,7 @@ bool PowerStatusDialog::tryToClose()
 QString PowerStatusDialog::logFile()
 {
     const QString drive = UsbStick::named(QString()).readOnlyPath();
-    return drive.isEmpty() ? QString() : drive + QLatin1Char('/') + QLatin1String(kLogName);
+    return drive.isEmpty() ? QString() : drive + QLatin1Char('/') + ReservedStickNames::powerLog();
 }
 
 void PowerStatusDialog::updateLogLabel()
@@ -240,7 +240,8 @@ void PowerStatusDialog::writeLog(const Reading *reading)
     const UsbStick stick = UsbStick::named(QString());
     const QString file = logFile();
     if (stick.isPresent()
-        && stick.append(QLatin1String(kLogName), kLogHeader, columns.join(QLatin1Char(',')).toLatin1() + '\n') == 0)
+        && stick.append(ReservedStickNames::powerLog(), kLogHeader, columns.join(QLatin1Char(',')).toLatin1() + '\n')
+            == 0)
         return;
     // Switched off, so that the message comes once and not on every refresh.
     Settings::setValue(S::POWER_LOG, QStringLiteral("Off"));

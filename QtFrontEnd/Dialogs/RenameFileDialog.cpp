@@ -47,8 +47,9 @@ void RenameFileDialog::renameFile()
         return;
     // "." and ".." name the folder itself or the one above: no entry of
     // this folder can take them. An existing name is never silently
-    // replaced; on a stick the name is one FAT holds, and FAT tells no case
-    // apart.
+    // replaced; on a stick the name is one FAT holds, FAT tells no case
+    // apart, and the names the unit keeps for its own files there (its
+    // backup's, say) are no other entry's.
     QString refusal;
     if (typed.isEmpty() || typed == QLatin1String(".") || typed == QLatin1String("..")) {
         refusal = QStringLiteral("'%1' cannot be used as a name.").arg(newName);
@@ -57,6 +58,9 @@ void RenameFileDialog::renameFile()
         switch (ReviewEntries::rename(m_folder, m_name, newName, &taken)) {
         case ReviewEntries::Renamed::Done: return;
         case ReviewEntries::Renamed::NameTaken: refusal = QStringLiteral("'%1' already exists.").arg(taken); break;
+        case ReviewEntries::Renamed::Reserved:
+            refusal = QStringLiteral("The unit keeps the name '%1' for its own files on the USB stick.").arg(taken);
+            break;
         case ReviewEntries::Renamed::Failed: break;
         }
     }

@@ -6,6 +6,7 @@
 #include "InfoDialog.h"
 #include "MessageDialog.h"
 #include "ProcessingDialog.h"
+#include "ReservedStickNames.h"
 #include "ResetDialog.h"
 #include "SignalSoftKey.h"
 #include "StoredFiles.h"
@@ -36,11 +37,7 @@ SystemMenu::SystemMenu() : SoftKeyBar(true)
 
 QString SystemMenu::logFolderName(const QDate &date)
 {
-    const QChar zero(QLatin1Char('0'));
-    return QStringLiteral("system_logs_%1_%2_%3")
-        .arg(date.year(), 4, 10, zero)
-        .arg(date.month(), 2, 10, zero)
-        .arg(date.day(), 2, 10, zero);
+    return ReservedStickNames::logFolder(date);
 }
 
 void SystemMenu::exportLogs()

@@ -5,9 +5,11 @@
 #include "DeviceRoot.h"
 #include "FileCopy.h"
 #include "MountedFolder.h"
+#include "ReservedStickNames.h"
 #include "StagedFiles.h"
 #include "StickNameRecord.h"
 #include "StickPlan.h"
+#include "StickRecords.h"
 #include "UsbStick.h"
 
 #include <QCoreApplication>
@@ -185,12 +187,12 @@ void BackupRestoreThread::setData(const QString &source, const UsbStick &stick, 
 
 QString BackupRestoreThread::stagingDir() const
 {
-    return withoutTrailingSlash(m_targetDir) + QStringLiteral(".incomplete");
+    return ReservedStickNames::backupStagingOf(withoutTrailingSlash(m_targetDir));
 }
 
 QString BackupRestoreThread::previousDir() const
 {
-    return withoutTrailingSlash(m_targetDir) + QStringLiteral(".previous");
+    return ReservedStickNames::backupSetAsideOf(withoutTrailingSlash(m_targetDir));
 }
 
 bool BackupRestoreThread::exitSuccessful(QString &message) const
@@ -419,7 +421,11 @@ QStringList BackupRestoreThread::stickNames(const QStringList &files, StickNameR
     // Names are given in the order of the paths, not of the folders'
     // listings: a backup of the same storage names the same way each time.
     StickPlan plan;
-    plan.reserve(QString(), StickNameRecord::fileName());
+    // The names the unit keeps in a backup's folder (its names record).
+    plan.reserve([](const QString &folder, const QString &name) {
+        const QString backup = StickRecords::backupFolder();
+        return ReservedStickNames::isReserved(folder.isEmpty() ? backup : backup + QLatin1Char('/') + folder, name);
+    });
     QList<qsizetype> order(files.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&files](qsizetype a, qsizetype b) { return files.at(a) < files.at(b); });

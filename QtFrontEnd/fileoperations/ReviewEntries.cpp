@@ -31,8 +31,12 @@ Renamed rename(const QString &folder, const QString &name, const QString &newNam
 {
     *taken = newName;
     if (const UsbStick stick = UsbStick::holding(folder); stick.isValid()) {
-        const int error = stick.rename(folder, name, newName, taken);
-        return error == 0 ? Renamed::Done : error == EEXIST ? Renamed::NameTaken : Renamed::Failed;
+        switch (stick.rename(folder, name, newName, taken)) {
+        case 0: return Renamed::Done;
+        case EEXIST: return Renamed::NameTaken;
+        case EPERM: return Renamed::Reserved;
+        default: return Renamed::Failed;
+        }
     }
     if (isUsb(QDir::cleanPath(folder)))
         return Renamed::Failed;

@@ -21,6 +21,9 @@ enum class Renamed {
     // Another entry of the folder has the name (on a stick: without regard
     // to case); nothing changed.
     NameTaken,
+    // On a stick, a name the unit keeps for its own files there
+    // (ReservedStickNames); nothing changed.
+    Reserved,
     Failed,
 };
 

@@ -41,9 +41,13 @@ QList<StickPlan::Level> StickPlan::foldersOf(const QString &relativePath)
     return levels;
 }
 
-void StickPlan::reserve(const QString &folder, const QString &name)
+QString StickPlan::productFolder(const QString &name)
 {
-    folderAt(folder).takenBy.insert(StickNames::key(name), QString());
+    for (const QString &folder : {QStringLiteral("Patients"), QStringLiteral("Unassigned")}) {
+        if (StickNames::same(name, folder))
+            return folder;
+    }
+    return QString();
 }
 
 QString StickPlan::place(const QList<Level> &folders, const Level &file)
@@ -87,14 +91,17 @@ QString StickPlan::heldFor(
         return QString();
     // The entry of the folder that answers to name, as the stick spells it,
     // where it is of the kind wanted and no other entry of this run has it.
-    const auto present = [&folder, isFolder](const QString &name) {
+    const auto present = [&](const QString &name) {
         const QString key = StickNames::key(name);
         const auto existing = folder.existing.constFind(key);
-        if (existing == folder.existing.cend() || existing->isFolder != isFolder || folder.takenBy.contains(key))
+        if (existing == folder.existing.cend() || existing->isFolder != isFolder || folder.takenBy.contains(key)
+            || (m_reserved && m_reserved(folderPath, existing->name)))
             return QString();
         return existing->name;
     };
-    if (isFolder && folderPath.isEmpty() && !level.unitPath.contains(QLatin1Char('/'))) {
+    // The product's own top folder, by the unit's own name of it.
+    if (isFolder && folderPath.isEmpty() && !level.unitPath.isEmpty()
+        && productFolder(level.unitPath) == level.unitPath) {
         if (const QString own = present(plain); !own.isEmpty())
             return own;
     }
@@ -137,6 +144,7 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
         const QString key = StickNames::key(candidate);
         // Every entry the stick answers to under this name is another's.
         if (folder.takenBy.contains(key) || folder.existing.contains(key)
+            || (m_reserved && m_reserved(folderPath, candidate))
             || (m_lookup && !folderIsNew && m_lookup(folderPath, candidate)))
             continue;
         return take(candidate, true);

@@ -26,10 +26,13 @@
 //   "a.jpg", is none). Without a whole record no entry of the stick is
 //   anybody's: a name in doubt is never taken, a duplicate on the stick
 //   being the safe side;
-// - the unit's top folders ("Patients", "Unassigned") are the product's
-//   own names, which no other entry of the unit ever has: the folder of
-//   that name on the stick is entered whatever the record says (the names
-//   in it are chosen as above);
+// - the product's own top folders ("Patients", "Unassigned"), which no
+//   other entry of the unit ever has, are entered on the stick whatever the
+//   record says (the names in it are chosen as above); any other top folder
+//   is one only as above (a PC's "DCIM" is never the unit's "DCIM", unless
+//   a whole record says so);
+// - no entry of the unit takes a name the unit keeps for its own files
+//   (reserve());
 // - any other name is a new one, and a name is new only where nothing of
 //   the stick answers to it: not a name it lists, nor one its own lookup
 //   finds although no listing shows it (the short "8.3" alias of another
@@ -72,10 +75,17 @@ public:
     // writes (a backup's fresh staging folder, a tree copy's).
     explicit StickPlan(Listing listing = Listing(), Lookup lookup = Lookup(), StickNameRecord record = {});
 
-    // A name of folder that the run writes for itself (the names record)
-    // or that is another writer's (the backup's folder): no entry of the
-    // unit takes it.
-    void reserve(const QString &folder, const QString &name);
+    // Whether name, in folder (a path relative to the stick as place()
+    // gives them), is one the run writes for itself (the names record) or
+    // another writer's (the backup's folder: ReservedStickNames).
+    using Reserved = std::function<bool(const QString &folder, const QString &name)>;
+    // No entry of the unit takes a name reserved answers for, nor is ever
+    // found there.
+    void reserve(Reserved reserved) { m_reserved = std::move(reserved); }
+
+    // The product's own top folder that name answers to, as the stick
+    // compares names ("Patients" for "PATIENTS"); empty for any other name.
+    static QString productFolder(const QString &name);
 
     // The path relative to the stick that the file takes below the folders;
     // empty when no name could be found for a level (a thousand spellings
@@ -134,6 +144,7 @@ private:
 
     Listing m_listing;
     Lookup m_lookup;
+    Reserved m_reserved;
     StickNameRecord m_record;
     QHash<QString, Placed> m_placed;
     QSet<QString> m_new;

@@ -38,13 +38,14 @@ Read read(const MountedFolder &stick, const QString &folder, const QString &wher
 // (EISDIR for a folder at the record's name), logged.
 int write(const MountedFolder &stick, const QString &folder, const QByteArray &text);
 
-// The records kept true before the unit changes entries of the stick: the
-// lines of the entries at stickPaths (paths below the stick) go, with every
-// line below them, so that no later run takes what stands there afterwards
-// for the entry it was. The unit renames an entry (its old name and its new
-// one, which a stale line may still name) or removes one. Nothing to do
-// where a record is not whole: no name of it is anybody's then. 0, or the
-// errno of the failure: the caller then changes nothing.
+// The records kept true around the unit's own changes of entries of the
+// stick: the lines of the entries at stickPaths (paths below the stick) go,
+// with every line below them, so that no later run takes what stands there
+// afterwards for the entry it was. Before the unit removes an entry, and
+// before it renames one to a name a stale line may still list; once the
+// rename is done, for the entry's old name. Nothing to do where a record is
+// not whole: no name of it is anybody's then. 0, or the errno of the
+// failure.
 int forget(const MountedFolder &stick, const QStringList &stickPaths);
 
 } // namespace StickRecords

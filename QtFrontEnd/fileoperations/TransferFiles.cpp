@@ -5,6 +5,7 @@
 #include "DicomWrapper.h"
 #include "DriveInfo.h"
 #include "ExportSinks.h"
+#include "ReservedStickNames.h"
 #include "StagedFiles.h"
 #include "StickNames.h"
 #include "StickPlan.h"
@@ -141,8 +142,9 @@ void TransferFiles::levelsOnStick(const QString &mountFolder, const QString &sti
             if (line && line->isFolder == isFolder
                 && StickNames::isSpellingOf(part, StickNames::stickName(withoutBlanks(line->unitName)), isFolder))
                 unitName = line->unitName;
-            else if (i == 0 && isFolder)
-                unitName = part; // the unit's top folders are the product's own
+            else if (const QString own = i == 0 && isFolder ? StickPlan::productFolder(part) : QString();
+                     !own.isEmpty())
+                unitName = own; // the product's own top folders, whatever the record says
             else
                 known = false;
         }
@@ -301,8 +303,7 @@ void TransferFiles::startTransferring()
             return entries;
         },
         [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, read.record);
-    plan.reserve(QString(), StickNameRecord::fileName());
-    plan.reserve(QString(), StickRecords::backupFolder());
+    plan.reserve(&ReservedStickNames::isReserved);
     QStringList stickNames;
     if (usb) {
         if (const ExportTransfer::Status refused = planStickNames(plan, &stickNames);

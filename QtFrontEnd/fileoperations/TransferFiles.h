@@ -87,8 +87,9 @@ private:
     // mount folder mountFolder): each through the line the whole record
     // that speaks for it gives it (the stick's own, or its backup's for a
     // file in the backup), where that line is of its kind and its name one
-    // the rule gives the line's unit name; the top folders as the unit's
-    // own. From the first level no line explains, nobody can say whose the
+    // the rule gives the line's unit name; the product's own top folders
+    // ("Patients", "Unassigned") as they are, whatever the record says.
+    // From the first level nothing explains, nobody can say whose the
     // entries are: each is an entry of its own, of no unit path, which the
     // run gives a new name and no record line.
     void levelsOnStick(const QString &mountFolder, const QString &stickRelative, QList<StickPlan::Level> *folders,

@@ -4,6 +4,7 @@
 #include "DeviceRoot.h"
 #include "FileCopy.h"
 #include "FileFaults.h"
+#include "ReservedStickNames.h"
 #include "StagedFiles.h"
 #include "StickNames.h"
 #include "StickPlan.h"
@@ -240,7 +241,7 @@ int UsbStick::copyTree(const QString &source, const QString &name) const
         if (errno != EEXIST || n == 1000)
             return errno;
     }
-    const QString aside = QLatin1Char('.') + target + QLatin1String(".old");
+    const QString aside = ReservedStickNames::setAsideOfCopy(target);
     StagedFiles staged(StagedFiles::Flush::WholeMedium);
     staged.add(stick.fd(), temporary, stick.fd(), target, StagedFiles::Folder, aside);
     int error = 0;
@@ -343,6 +344,14 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     const QString target = StickNames::stickName(newName);
     if (taken)
         *taken = target;
+    // Names compared as FAT compares them: a new case of the entry's own
+    // name is the same entry to the stick.
+    const QString key = StickNames::key(target);
+    const bool anotherName = StickNames::key(name) != key;
+    // A backup or a log export would remove or replace whatever came to
+    // stand at one of the unit's own names.
+    if (anotherName && ReservedStickNames::isReserved(below, target))
+        return EPERM;
     const MountedFolder stick = open();
     if (!stick.isValid())
         return ENODEV;
@@ -359,7 +368,6 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
         return errno;
     // A name typed by the user: it must not meet another entry, as FAT
     // compares names.
-    const QString key = StickNames::key(target);
     for (const QByteArray &entry : std::as_const(entries)) {
         if (entry != from && StickNames::key(QFile::decodeName(entry)) == key)
             return EEXIST;
@@ -367,19 +375,19 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
     if (target == name)
         return 0;
     // An entry under another name is no longer the one the names record
-    // lists, and no line of its new name (one a PC removed, say) speaks for
-    // it: both lines go first, so that no later export takes it for an
-    // entry of the unit's. A new case of its own name is the same entry to
-    // the stick.
-    if (StickNames::key(QFile::decodeName(from)) != key) {
-        if (const int error =
-                StickRecords::forget(stick, {StickPlan::joined(below, name), StickPlan::joined(below, target)}))
+    // lists. A line of its new name speaks for an entry gone (the look
+    // above found none there; a PC removed it, say): it goes first, so that
+    // the record never speaks for the renamed entry, wherever the unit is
+    // cut off. The old name's lines go once the stick holds the new name
+    // (below).
+    if (anotherName) {
+        if (const int error = StickRecords::forget(stick, {StickPlan::joined(below, target)}))
             return error;
     }
     const QByteArray to = native(target);
     if (FileFaults::injected(FileFaults::Step::Rename, dir.get(), from.constData()))
         return errno;
-    if (StickNames::key(QFile::decodeName(from)) == key) {
+    if (!anotherName) {
         // A new case of the entry's own name: FAT finds the entry itself
         // under it and takes the rename for none, so the entry goes by way
         // of a hidden name (and back to its own when the second step fails).
@@ -393,8 +401,9 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
         }
         return stick.flush();
     }
-    // Never onto an entry that came since the look above, where the file
-    // system can tell.
+    // Never onto an entry that came since the look above, nor onto one the
+    // stick's own lookup finds there although no listing shows it (a PC
+    // entry's short alias), where the file system can tell.
     if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
@@ -402,5 +411,14 @@ int UsbStick::rename(const QString &folder, const QString &name, const QString &
         if (::renameat(dir.get(), from.constData(), dir.get(), to.constData()) != 0)
             return errno;
     }
-    return stick.flush();
+    if (const int error = stick.flush())
+        return error;
+    // The old name's lines once the rename is done: one the stick refused
+    // leaves the entry its record's, and the next export finds it again.
+    // Lines that could not go are for a name no entry has now, which the
+    // next export drops when it looks at the folder: the rename stands.
+    if (const int error = StickRecords::forget(stick, {StickPlan::joined(below, name)}))
+        CPF_LOG(WARN, LogName) << "the names record keeps the lines of " << StickPlan::joined(below, name)
+                               << " until the next export: " << strerror(error);
+    return 0;
 }

@@ -74,8 +74,10 @@ public:
     // folder below it) to newName as a FAT stick holds it
     // (StickNames::stickName), which is put into taken. EEXIST, nothing
     // changed, when that name meets another entry of the folder without
-    // regard to case (FAT holds such names as one entry). 0, or the errno of
-    // the failure.
+    // regard to case (FAT holds such names as one entry); EPERM, nothing
+    // changed, when it is one the unit keeps for its own files there
+    // (ReservedStickNames). Under another name the entry is nobody's in the
+    // names records from then on. 0, or the errno of the failure.
     int rename(const QString &folder, const QString &name, const QString &newName, QString *taken = nullptr) const;
 
 private:

@@ -5,6 +5,7 @@
 // names record as a run does; whatever the order of the runs, one entry of
 // the unit always lands on one name and two never on one.
 
+#include "ReservedStickNames.h"
 #include "StickNameRecord.h"
 #include "StickNames.h"
 #include "StickPlan.h"
@@ -97,7 +98,7 @@ QStringList exportOnto(MemoryStick &stick, const QStringList &files)
 {
     StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); },
         [&stick](const QString &folder, const QString &name) { return stick.finds(folder, name); }, stick.record);
-    plan.reserve(QString(), StickNameRecord::fileName());
+    plan.reserve(&ReservedStickNames::isReserved);
     QStringList placed;
     for (QString unitPath : files) {
         const bool dicom = unitPath.startsWith(QLatin1String("dicom:"));
@@ -183,6 +184,9 @@ private Q_SLOTS:
         QTest::newRow("the unit's top folders are its own on any stick")
             << QStringList{"Patients/Bella/S1/x.jpg|", "Unassigned/x.jpg|"}
             << QList<QStringList>{{rex, "Unassigned/y.jpg"}} << QStringList{rex, "Unassigned/y.jpg"};
+        QTest::newRow("another top folder of the unit is entered only by the record's word")
+            << QStringList{"DCIM/x.jpg|"} << QList<QStringList>{{"DCIM/y.jpg"}, {"DCIM/y.jpg"}}
+            << QStringList{"DCIM~2/y.jpg"};
         QTest::newRow("aliases of a PC's folders")
             << QStringList{"Patients/R ex|REX~1", "Patients/Re x/S1/A.jpg|REX~2"}
             << QList<QStringList>{{rex, "Patients/REX/S1/A.jpg"}} << QStringList{rex, "Patients/REX~3/S1/A.jpg"};

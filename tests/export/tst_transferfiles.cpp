@@ -930,29 +930,40 @@ private Q_SLOTS:
     // that is not whole, a line there that no run could have written: the
     // stick's "Bella" given to Rex.), nobody can: the file lands under a
     // name of its own that no entry of the unit ever takes, and nothing of
-    // the unit's goes into that name afterwards.
+    // the unit's goes into that name afterwards. A record cut short keeps
+    // the lines it had, and they would give the file Rex.'s own name.
     void aFileNoRecordExplainsIsNobodys_data()
     {
         QTest::addColumn<QString>("source"); // on the other stick
         QTest::addColumn<QStringList>("lines"); // its record; none without lines
+        QTest::addColumn<bool>("whole"); // the record, or the record without its last line
         QTest::addColumn<QString>("unit"); // the unit's patient exported afterwards, whose name it has there
-        QTest::newRow("no record") << "Patients/Rex_/S1/a.jpg" << QStringList() << "Patients/Rex_/S1/a.jpg";
+        QTest::newRow("no record") << "Patients/Rex_/S1/a.jpg" << QStringList() << true << "Patients/Rex_/S1/a.jpg";
         QTest::newRow("a line no run could have written")
             << "Patients/Bella/S1/a.jpg"
             << QStringList{"Patients/", "Patients/Bella/\tRex.", "Patients/Bella/S1/", "Patients/Bella/S1/a.jpg"}
-            << "Patients/Bella/S1/a.jpg";
+            << true << "Patients/Bella/S1/a.jpg";
+        QTest::newRow("a record cut short")
+            << "Patients/Rex_/S1/a.jpg"
+            << QStringList{"Patients/", "Patients/Rex_/\tRex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg"}
+            << false << "Patients/Rex_/S1/a.jpg";
     }
     void aFileNoRecordExplainsIsNobodys()
     {
         QFETCH(QString, source);
         QFETCH(QStringList, lines);
+        QFETCH(bool, whole);
         QFETCH(QString, unit);
         const QByteArray theirs = noise(4000, 133);
         const QByteArray ours = noise(5000, 134);
         const QString other = QStringLiteral("/media/sdb1/") + source;
         QVERIFY(writeFile(m_env->hostPath(other), theirs));
-        if (!lines.isEmpty())
-            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), recordOf(lines)));
+        if (!lines.isEmpty()) {
+            QByteArray record = recordOf(lines);
+            if (!whole)
+                record.truncate(record.lastIndexOf("# end"));
+            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), record));
+        }
         // Rex.'s own folder on the stick, where a line taken on its word
         // would put the file.
         QVERIFY(exportRun({stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(3000, 135))}));
@@ -970,6 +981,105 @@ private Q_SLOTS:
         QVERIFY2(holding.at(0).section(QLatin1Char(' '), 1) != holding.at(1).section(QLatin1Char(' '), 1),
             qPrintable(holding.join(QLatin1String(", "))));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), noise(3000, 135));
+    }
+
+    // A file browsed on another stick, in a top folder a PC's folder of the
+    // same name stands for on the stick the run writes to (a camera's
+    // "DCIM" on both): only the product's own top folders ("Patients",
+    // "Unassigned") are entered whatever either stick's record says; any
+    // other takes a name of its own, and the PC's folder keeps what it
+    // held. Where the other stick cannot say whose that top folder is, the
+    // new one is nobody's: the record lists it for no entry of the unit.
+    void onlyTheProductsTopFoldersAreEntered_data()
+    {
+        QTest::addColumn<QString>("source"); // on the other stick
+        QTest::addColumn<QString>("record"); // its record: "none", "cut" (cut short) or "whole"
+        QTest::addColumn<QString>("pcFile"); // on the stick written to, in a top folder of the source's name
+        QTest::addColumn<QString>("landsAt");
+        QTest::addColumn<bool>("listed"); // the record of the stick written to lists the top folder landed in
+        const QString camera = QStringLiteral("DCIM/100CANON/IMG_0001.JPG");
+        QTest::newRow("a camera's folder, no record")
+            << camera << "none" << camera << "DCIM~2/100CANON/IMG_0001.JPG" << false;
+        QTest::newRow("a camera's folder, a record cut short")
+            << camera << "cut" << camera << "DCIM~2/100CANON/IMG_0001.JPG" << false;
+        QTest::newRow("a camera's folder the other stick's whole record lists")
+            << camera << "whole" << camera << "DCIM~2/100CANON/IMG_0001.JPG" << true;
+        QTest::newRow("patients, no record") << "Patients/Max/a.jpg"
+                                             << "none"
+                                             << "Patients/Bella/b.jpg"
+                                             << "Patients/Max/a.jpg" << true;
+        QTest::newRow("unassigned files, a record cut short") << "Unassigned/c.jpg"
+                                                              << "cut"
+                                                              << "Unassigned/x.jpg"
+                                                              << "Unassigned/c.jpg" << true;
+    }
+    void onlyTheProductsTopFoldersAreEntered()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, record);
+        QFETCH(QString, pcFile);
+        QFETCH(QString, landsAt);
+        QFETCH(bool, listed);
+        const QString other = QStringLiteral("/media/sdb1/") + source;
+        const QByteArray theirs = noise(4200, 150);
+        QVERIFY(writeFile(m_env->hostPath(other), theirs));
+        if (record != QLatin1String("none")) {
+            QStringList lines;
+            QString path;
+            for (const QString &part : source.split(QLatin1Char('/'))) {
+                path = StickPlan::joined(path, part);
+                lines << (path == source ? path : path + QLatin1Char('/'));
+            }
+            QByteArray text = recordOf(lines);
+            if (record == QLatin1String("cut"))
+                text.truncate(text.lastIndexOf("# end"));
+            QVERIFY(writeFile(m_env->hostPath(QStringLiteral("/media/sdb1/quendal-names.txt")), text));
+        }
+        const QByteArray pcs = noise(3300, 151);
+        QVERIFY(writeFile(stickHost(pcFile), pcs));
+        const QString pcFolder = pcFile.section(QLatin1Char('/'), 0, 0);
+        const QStringList before = folderSnapshot(stickHost(pcFolder));
+        QVERIFY(exportRun({other}));
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QCOMPARE(readFile(stickHost(landsAt)), theirs);
+        QCOMPARE(readFile(stickHost(pcFile)), pcs);
+        if (!landsAt.startsWith(pcFolder + QLatin1Char('/')))
+            QCOMPARE(folderSnapshot(stickHost(pcFolder)), before);
+        const StickNameRecord written = StickNameRecord::parse(readFile(stickHost(StickNameRecord::fileName())));
+        QCOMPARE(written.line(landsAt.section(QLatin1Char('/'), 0, 0)) != nullptr, listed);
+    }
+
+    // The names the unit keeps for its own files at the top of a stick
+    // (besides the backup's folder and the names record: the names the
+    // backup's run gives the new and the previous copy, the log export's
+    // folders, the power log) are no entry's that an export makes, in
+    // whatever case: a backup or a log export would remove or replace it.
+    void anExportNeverTakesANameTheUnitKeepsForItsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("source"); // on another stick without a record
+        QTest::addColumn<QString>("landsAt");
+        QTest::newRow("the previous backup set aside") << "quendal.backup.previous/a.jpg"
+                                                       << "quendal.backup.previous~2/a.jpg";
+        QTest::newRow("the new backup until it is whole, in capitals") << "QUENDAL.BACKUP.INCOMPLETE/a.jpg"
+                                                                       << "QUENDAL.BACKUP.INCOMPLETE~2/a.jpg";
+        QTest::newRow("a log export's folder") << "system_logs_2026_01_31/a.jpg"
+                                               << "system_logs_2026_01_31~2/a.jpg";
+        QTest::newRow("an earlier log export set aside") << ".System_Logs_2026_01_31.old/a.jpg"
+                                                         << ".System_Logs_2026_01_31.old~2/a.jpg";
+        QTest::newRow("the power log") << "Power.log"
+                                       << "Power~2.log";
+    }
+    void anExportNeverTakesANameTheUnitKeepsForItsOwnFiles()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, landsAt);
+        const QString other = QStringLiteral("/media/sdb1/") + source;
+        const QByteArray bytes = noise(2500, 152);
+        QVERIFY(writeFile(m_env->hostPath(other), bytes));
+        const bool ran = exportRun({other});
+        QDir(m_env->hostPath(QStringLiteral("/media/sdb1"))).removeRecursively();
+        QVERIFY(ran);
+        QCOMPARE(readFile(stickHost(landsAt)), bytes);
     }
 
     // The backup's folder on a stick is the backup's alone: a file browsed

@@ -6,6 +6,7 @@
 // written.
 
 #include "FileFaults.h"
+#include "StickNameRecord.h"
 #include "UsbDrives.h"
 #include "UsbStick.h"
 
@@ -69,6 +70,43 @@ class TestUsbStick : public QObject
     QStringList topOfStick() const
     {
         return QDir(stick()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // Two patients exported onto the stick, "Rex." as "Rex_" and Bella,
+    // with the names record an export leaves; and the lines of a patient
+    // Max that a PC removed since.
+    bool seedRecordedPatients() const
+    {
+        if (!write(stick(QStringLiteral("Patients/Rex_/S1/a.jpg")), "Rex.")
+            || !write(stick(QStringLiteral("Patients/Bella/b.jpg")), "Bella"))
+            return false;
+        StickNameRecord record;
+        record.set(QStringLiteral("Patients"), QStringLiteral("Patients"), true);
+        record.set(QStringLiteral("Patients/Rex_"), QStringLiteral("Rex."), true);
+        record.set(QStringLiteral("Patients/Rex_/S1"), QStringLiteral("S1"), true);
+        record.set(QStringLiteral("Patients/Rex_/S1/a.jpg"), QStringLiteral("a.jpg"), false);
+        record.set(QStringLiteral("Patients/Bella"), QStringLiteral("Bella"), true);
+        record.set(QStringLiteral("Patients/Bella/b.jpg"), QStringLiteral("b.jpg"), false);
+        record.set(QStringLiteral("Patients/Max"), QStringLiteral("Max"), true);
+        record.set(QStringLiteral("Patients/Max/a.jpg"), QStringLiteral("a.jpg"), false);
+        return write(stick(StickNameRecord::fileName()), record.text());
+    }
+    // A record's lines: its path, "/" after a folder's, and a tab and the
+    // unit's name where that differs; sorted.
+    static QStringList linesOf(const StickNameRecord &record)
+    {
+        QStringList lines;
+        for (const QString &path : record.stickPaths()) {
+            const StickNameRecord::Line *line = record.line(path);
+            lines << path + (line->isFolder ? QStringLiteral("/") : QString())
+                    + (line->unitName == path.section(QLatin1Char('/'), -1) ? QString()
+                                                                            : QLatin1Char('\t') + line->unitName);
+        }
+        return sorted(lines);
+    }
+    static QStringList sorted(QStringList lines)
+    {
+        lines.sort();
+        return lines;
     }
 
 private Q_SLOTS:
@@ -265,6 +303,28 @@ private Q_SLOTS:
             << "/media/sda1/visit"
             << "scan.jpg"
             << "a:b." << 0 << QStringList{"Other.jpg=", "a_b_=", "inner/", "inner/unit -> UNIT"};
+        QTest::newRow("rename to the backup's folder, case aside") << "rename"
+                                                                   << "/media/sda1"
+                                                                   << "visit"
+                                                                   << "QUENDAL.BACKUP" << EPERM << all;
+        QTest::newRow("rename to the previous backup's name") << "rename"
+                                                              << "/media/sda1"
+                                                              << "visit"
+                                                              << "quendal.backup.previous" << EPERM << all;
+        QTest::newRow("rename to a log export's folder") << "rename"
+                                                         << "/media/sda1"
+                                                         << "visit"
+                                                         << "system_logs_2026_12_12" << EPERM << all;
+        QTest::newRow("rename to the names record's name") << "rename"
+                                                           << "/media/sda1"
+                                                           << "visit"
+                                                           << "Quendal-Names.txt" << EPERM << all;
+        QTest::newRow("rename to the backup's name below the top")
+            << "rename"
+            << "/media/sda1/visit"
+            << "inner"
+            << "quendal.backup" << 0
+            << QStringList{"Other.jpg=", "quendal.backup/", "quendal.backup/unit -> UNIT", "scan.jpg="};
         QTest::newRow("rename out of the folder") << "rename"
                                                   << "/media/sda1/visit"
                                                   << "../scan.jpg"
@@ -292,6 +352,94 @@ private Q_SLOTS:
         QCOMPARE(folderSnapshot(host(kUnit)), unit);
         QCOMPARE(folderSnapshot(stick(QStringLiteral("visit"))),
             visit.replaceInStrings(QStringLiteral("UNIT"), host(kUnit)));
+    }
+
+    // The review browser's rename of a patient's folder that the stick's
+    // names record lists: the lines of its old name go once the stick has
+    // taken the new name, never before (a rename the stick refuses leaves
+    // the folder its patient's, and the next export finds it again). A line
+    // of the new name, for an entry a PC removed, goes before the rename:
+    // the record never speaks for the renamed folder, even where the unit
+    // is cut off before it writes the record again.
+    void aRenameTakesTheLinesOfTheOldNameOutOnceItIsDone_data()
+    {
+        QTest::addColumn<QString>("fault"); // "", "refused" (the rename), "cut" (the record's write after it)
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("patients"); // the entries of Patients afterwards
+        QTest::addColumn<QStringList>("lines"); // of the record afterwards
+        const QStringList bella{"Patients/", "Patients/Bella/", "Patients/Bella/b.jpg"};
+        const QStringList rex{"Patients/Rex_/\tRex.", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg"};
+        QTest::newRow("done") << "" << 0 << QStringList{"Bella", "Max"} << bella;
+        QTest::newRow("refused by the stick") << "refused" << EEXIST << QStringList{"Bella", "Rex_"} << bella + rex;
+        QTest::newRow("cut before the record is written again")
+            << "cut" << 0 << QStringList{"Bella", "Max"} << bella + rex;
+    }
+    void aRenameTakesTheLinesOfTheOldNameOutOnceItIsDone()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        QFETCH(QStringList, patients);
+        QFETCH(QStringList, lines);
+        QVERIFY(seedRecordedPatients());
+        static bool renamed = false;
+        renamed = false;
+        if (fault == QLatin1String("refused")) {
+            FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+                return step == FileFaults::Step::Rename && QByteArray(name) == "Rex_" ? EEXIST : 0;
+            });
+        } else if (fault == QLatin1String("cut")) {
+            FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+                if (step == FileFaults::Step::Rename && QByteArray(name) == "Rex_")
+                    renamed = true;
+                return renamed && QByteArray(name).startsWith(".quendal-names.txt") ? EIO : 0;
+            });
+        }
+        QCOMPARE(UsbStick::named(QString()).rename(
+                     kStick + QStringLiteral("/Patients"), QStringLiteral("Rex_"), QStringLiteral("Max")),
+            error);
+        FileFaults::setHook(nullptr);
+        QCOMPARE(QDir(stick(QStringLiteral("Patients"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), patients);
+        const StickNameRecord record = StickNameRecord::parse(read(stick(StickNameRecord::fileName())));
+        QVERIFY(record.isWhole());
+        QCOMPARE(linesOf(record), sorted(lines));
+    }
+
+    // The review browser's delete of a folder the names record lists: its
+    // lines, and every line below it, go first, so that a cut before the
+    // removal leaves an entry that is nobody's, never a line for a name a
+    // PC may give another entry; where the record cannot be written the
+    // folder stays.
+    void aRemovalTakesTheEntrysLinesOutFirst_data()
+    {
+        QTest::addColumn<bool>("recordWritable");
+        QTest::newRow("removed") << true;
+        QTest::newRow("the record cannot be written") << false;
+    }
+    void aRemovalTakesTheEntrysLinesOutFirst()
+    {
+        QFETCH(bool, recordWritable);
+        QVERIFY(seedRecordedPatients());
+        const QByteArray before = read(stick(StickNameRecord::fileName()));
+        if (!recordWritable) {
+            FileFaults::setHook([](FileFaults::Step, int, const char *name) {
+                return name && QByteArray(name).startsWith(".quendal-names.txt") ? EIO : 0;
+            });
+        }
+        const int error = UsbStick::named(QString()).remove(kStick + QStringLiteral("/Patients/Rex_"));
+        FileFaults::setHook(nullptr);
+        if (!recordWritable) {
+            QCOMPARE(error, EIO);
+            QCOMPARE(read(stick(QStringLiteral("Patients/Rex_/S1/a.jpg"))), QByteArray("Rex."));
+            QCOMPARE(read(stick(StickNameRecord::fileName())), before);
+            return;
+        }
+        QCOMPARE(error, 0);
+        QCOMPARE(QDir(stick(QStringLiteral("Patients"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Bella")});
+        const StickNameRecord record = StickNameRecord::parse(read(stick(StickNameRecord::fileName())));
+        QVERIFY(record.isWhole());
+        QCOMPARE(linesOf(record),
+            sorted({"Patients/", "Patients/Bella/", "Patients/Bella/b.jpg", "Patients/Max/", "Patients/Max/a.jpg"}));
     }
 
     // The drive pulled and its mount folder left behind (a folder of the

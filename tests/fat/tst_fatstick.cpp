@@ -470,25 +470,27 @@ private Q_SLOTS:
 
     // The review browser's rename of a patient's folder on the stick: to a
     // new case of its name the folder stays that patient's; to another name
-    // it is nobody's from then on. Either way no later export puts another
-    // patient's image into it, nor over its image.
+    // it is nobody's from then on, even where it takes the name of a patient
+    // whose folder the record still lists (a PC removed it, and no export
+    // looked since). Either way no later export puts another patient's
+    // image into it, nor over its image.
     void theUnitsRenamesOnTheStickKeepTheRecordTrue_data()
     {
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QString>("other"); // the unit's patient of that name
+        QTest::addColumn<bool>("otherFirst"); // exported first, its folder then removed by a PC
         QTest::addColumn<QString>("rexGoes"); // where Rex.'s next export goes
         QTest::addColumn<bool>("firstKept"); // Rex.'s first image stays where it was
         QTest::newRow("another case") << "rex_"
-                                      << "rex_"
-                                      << "Patients/rex_/S1/a.jpg" << false;
+                                      << "rex_" << false << "Patients/rex_/S1/a.jpg" << false;
         QTest::newRow("another patient's name") << "Max"
-                                                << "Max"
-                                                << "Patients/Rex_/S1/a.jpg" << true;
+                                                << "Max" << true << "Patients/Rex_/S1/a.jpg" << true;
     }
     void theUnitsRenamesOnTheStickKeepTheRecordTrue()
     {
         QFETCH(QString, newName);
         QFETCH(QString, other);
+        QFETCH(bool, otherFirst);
         QFETCH(QString, rexGoes);
         QFETCH(bool, firstKept);
         const UsbDrives drives;
@@ -498,6 +500,10 @@ private Q_SLOTS:
         QVERIFY(writeFile(host(rexDot), noise(30000, 47)));
         QVERIFY(writeFile(host(theOther), noise(31000, 48)));
         QVERIFY(exportRun({rexDot}).success);
+        if (otherFirst) {
+            QVERIFY(exportRun({theOther}).success);
+            QVERIFY(QDir(stickHost() + QStringLiteral("/Patients/") + other).removeRecursively());
+        }
         QCOMPARE(
             UsbStick::named(QString()).rename(kStick + QStringLiteral("/Patients"), QStringLiteral("Rex_"), newName),
             0);
@@ -520,6 +526,32 @@ private Q_SLOTS:
         for (auto file = medium.cbegin(); file != medium.cend(); ++file)
             QVERIFY2(QFileInfo(file.key()).path() != folder || file.key() == otherAt.first(),
                 qPrintable(file.key() + QStringLiteral(" beside ") + otherAt.first()));
+    }
+
+    // A rename FAT itself refuses: the new name is the short "8.3" alias of
+    // a PC's folder, which no listing shows. The folder keeps its name and
+    // stays its patient's: the next export of Rex. replaces its image there
+    // and makes no second folder.
+    void aRenameFatRefusesLeavesTheFolderItsPatients()
+    {
+        const UsbDrives drives;
+        QTRY_COMPARE(drives.usbDir(QString()), kStick);
+        const QString rexDot = m_env->dataPath(QStringLiteral("Patients/Rex./S1/a.jpg"));
+        QVERIFY(writeFile(host(rexDot), noise(30000, 50)));
+        QVERIFY(exportRun({rexDot}).success);
+        QVERIFY(writeFile(stickHost() + QStringLiteral("/Patients/Re x/notes.jpg"), noise(1000, 51)));
+        QVERIFY(QFileInfo::exists(stickHost() + QStringLiteral("/Patients/REX~1")));
+        QCOMPARE(UsbStick::named(QString()).rename(
+                     kStick + QStringLiteral("/Patients"), QStringLiteral("Rex_"), QStringLiteral("REX~1")),
+            EEXIST);
+        QVERIFY(writeFile(host(rexDot), noise(30000, 52)));
+        QVERIFY(exportRun({rexDot}).success);
+        pullAndLook();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        medium.remove(StickNameRecord::fileName());
+        QCOMPARE(medium.keys(), (QStringList{"Patients/Re x/notes.jpg", "Patients/Rex_/S1/a.jpg"}));
+        QVERIFY(medium.value(QStringLiteral("Patients/Rex_/S1/a.jpg")) == noise(30000, 52));
+        QVERIFY(medium.value(QStringLiteral("Patients/Re x/notes.jpg")) == noise(1000, 51));
     }
 
     // A run stopped part-way and a run that fails once it has changed the

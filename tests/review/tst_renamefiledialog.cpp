@@ -220,6 +220,19 @@ private Q_SLOTS:
             << "visit" << "scan.jpg" << "SCAN" << QStringList{"Other.jpg", "SCAN.jpg", "inner"} << "";
         QTest::newRow("a trailing dot FAT drops")
             << "visit" << "inner" << "inner2." << QStringList{"Other.jpg", "inner2_", "scan.jpg"} << "";
+        // The names the unit keeps for its own files at the top of a stick:
+        // a backup or a log export would remove or replace what stood there.
+        QTest::newRow("the backup's folder")
+            << "" << "visit" << "quendal.backup" << QStringList{"linked", "visit"}
+            << "The unit keeps the name 'quendal.backup' for its own files on the USB stick.";
+        QTest::newRow("the names record's name in capitals")
+            << "" << "visit" << "QUENDAL-NAMES.TXT" << QStringList{"linked", "visit"}
+            << "The unit keeps the name 'QUENDAL-NAMES.TXT' for its own files on the USB stick.";
+        QTest::newRow("a log export's folder")
+            << "" << "visit" << "system_logs_2026_12_12" << QStringList{"linked", "visit"}
+            << "The unit keeps the name 'system_logs_2026_12_12' for its own files on the USB stick.";
+        QTest::newRow("the backup's name below the top")
+            << "visit" << "inner" << "quendal.backup" << QStringList{"Other.jpg", "quendal.backup", "scan.jpg"} << "";
         QTest::newRow("through a link to the unit's folder")
             << "linked" << "settings.ini" << "moved" << QStringList{"settings.ini"}
             << "Unable to rename 'settings.ini' to 'moved.ini'.";

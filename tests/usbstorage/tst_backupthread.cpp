@@ -6,6 +6,7 @@
 #include "FileFaults.h"
 #include "FlushRecorder.h"
 #include "FolderListing.h"
+#include "StickNameRecord.h"
 #include "StdoutCapture.h"
 #include "TestDeviceRoot.h"
 
@@ -360,6 +361,26 @@ private Q_SLOTS:
         again.start();
         QVERIFY(again.wait(kRunGuardMs));
         QCOMPARE(tree(backup), QStringList{QStringLiteral("mmc/Patients/Bella/a.jpg=a")});
+    }
+
+    // A file of the source at the name of the backup's names record, in
+    // any case, takes another name: the record at that name stays the
+    // backup's own, whole.
+    void aFileAtTheRecordsNameLeavesTheRecordWhole()
+    {
+        QTemporaryDir dir;
+        Stick stick;
+        const QString source = dir.path() + QStringLiteral("/source");
+        QVERIFY(writeFile(source + QStringLiteral("/Quendal-Names.TXT"), "a file"));
+        QVERIFY(writeFile(source + QStringLiteral("/mmc/a.jpg"), "a"));
+        BackupRestoreThread thread;
+        thread.setData(source, stick.path() + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+        const QString backup = stick.path() + QStringLiteral("/quendal.backup");
+        QCOMPARE(readFile(backup + QStringLiteral("/Quendal-Names~2.TXT")), QByteArray("a file"));
+        QVERIFY(StickNameRecord::parse(readFile(backup + QStringLiteral("/quendal-names.txt"))).isWhole());
     }
 
     // A write the kernel refuses under the copy it does itself (the
