@@ -329,6 +329,59 @@ private Q_SLOTS:
         QVERIFY(!StickNameRecord::parse("Patients/Rex_\tPatients/Rex.\n# end: 1 lines, check 0\n").isWhole());
     }
 
+    // Two records are the same only with the same lines, each spelled alike
+    // and standing for the same entry of the same kind: a run writes its
+    // record unless the stick's says just that. Whole or not is not theirs
+    // to tell.
+    void recordsAreTheSameOnlyLineForLine_data()
+    {
+        QTest::addColumn<QStringList>("ours"); // stick path, "/" for a folder, <TAB> unit name
+        QTest::addColumn<QStringList>("theirs");
+        QTest::addColumn<bool>("same");
+        const QStringList rex{"Patients/", "Patients/Rex_/\tRex.", "Patients/Rex_/S1/"};
+        QTest::newRow("the same lines") << rex << QStringList{"Patients/Rex_/S1/", "Patients/", "Patients/Rex_/\tRex."}
+                                        << true;
+        QTest::newRow("another unit name")
+            << rex << QStringList{"Patients/", "Patients/Rex_/", "Patients/Rex_/S1/"} << false;
+        QTest::newRow("a file for a folder")
+            << rex << QStringList{"Patients/", "Patients/Rex_/\tRex.", "Patients/Rex_/S1"} << false;
+        QTest::newRow("a name in another case")
+            << rex << QStringList{"Patients/", "Patients/REX_/\tRex.", "Patients/REX_/S1/"} << false;
+        QTest::newRow("a line more") << rex << (QStringList(rex) << "Patients/Rex_/S1/a.jpg") << false;
+        QTest::newRow("no lines") << QStringList() << QStringList() << true;
+    }
+    void recordsAreTheSameOnlyLineForLine()
+    {
+        QFETCH(QStringList, ours);
+        QFETCH(QStringList, theirs);
+        QFETCH(bool, same);
+        const auto recordOf = [](const QStringList &lines) {
+            StickNameRecord record;
+            for (const QString &line : lines) {
+                const QString path = line.section(QLatin1Char('\t'), 0, 0);
+                const bool isFolder = path.endsWith(QLatin1Char('/'));
+                const QString stickPath = isFolder ? path.chopped(1) : path;
+                record.set(stickPath,
+                    line.contains(QLatin1Char('\t')) ? line.section(QLatin1Char('\t'), 1)
+                                                     : StickPlan::lastPart(stickPath),
+                    isFolder);
+            }
+            return record;
+        };
+        const StickNameRecord a = recordOf(ours);
+        const StickNameRecord b = recordOf(theirs);
+        QCOMPARE(a == b, same);
+        QCOMPARE(b == a, same);
+        // As read from a stick, whole or cut short, the same.
+        const StickNameRecord read = StickNameRecord::parse(b.text());
+        QByteArray cut = b.text();
+        cut.truncate(cut.lastIndexOf("# end"));
+        const StickNameRecord cutShort = StickNameRecord::parse(cut);
+        QVERIFY(!cutShort.isWhole());
+        QCOMPARE(a == read, same);
+        QCOMPARE(a == cutShort, same);
+    }
+
     // A record lost or damaged between two runs, on a unit that holds
     // "Rex." and "Rex_": the stick's "Rex_" holds Rex.'s files, and nothing
     // whole says so. Rex_ never takes that folder, whatever runs of other

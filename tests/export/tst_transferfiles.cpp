@@ -30,7 +30,9 @@
 #include <optional>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 using namespace ExportFixtures;
 
@@ -1320,6 +1322,115 @@ private Q_SLOTS:
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexUnder);
         if (edit == QLatin1String("added"))
             QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~9/S1/a.jpg"))), pcs);
+    }
+
+    // A PC deletes the folder of Rex. ("Rex_"), and the patient Rex_ then
+    // takes that plain name: the record the run leaves says that "Rex_" is
+    // Rex_'s now, although its paths are the ones it listed before. Rex.'s
+    // next export goes to a folder of its own, Rex_'s image keeps its bytes.
+    void aNameAPcFreedStandsForWhoeverTookItNext()
+    {
+        const QString rexDot = stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(4000, 190));
+        const QByteArray rexUnderBytes = noise(5000, 191);
+        const QString rexUnder = stored(QStringLiteral("Patients/Rex_/S1/a.jpg"), rexUnderBytes);
+        QVERIFY(exportRun({rexDot}));
+        QVERIFY(recordLines().contains(QStringLiteral("Patients/Rex_/\tRex.")));
+        QVERIFY(QDir(stickHost(QStringLiteral("Patients/Rex_"))).removeRecursively());
+        QVERIFY(exportRun({rexUnder}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexUnderBytes);
+
+        const QByteArray rexDotAgain = noise(4100, 192);
+        QVERIFY(writeFile(m_env->hostPath(rexDot), rexDotAgain));
+        QVERIFY(exportRun({rexDot}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), rexUnderBytes);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), rexDotAgain);
+        QCOMPARE(recordLines(),
+            (QStringList{"Patients/", "Patients/Rex_/", "Patients/Rex_/S1/", "Patients/Rex_/S1/a.jpg",
+                "Patients/Rex_~2/\tRex.", "Patients/Rex_~2/S1/", "Patients/Rex_~2/S1/a.jpg"}));
+    }
+
+    // A run whose record would say no more than the one on the stick leaves
+    // that record alone (a stick is not worn, nor its record put at risk, by
+    // runs that change no name); the copies are replaced all the same.
+    void aRecordThatSaysItAllIsNotWrittenAgain()
+    {
+        const QStringList files{stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(4000, 193)),
+            stored(QStringLiteral("Unassigned/c d.jpg"), noise(5000, 194))};
+        QVERIFY(exportRun(files));
+        const QString record = stickHost(QStringLiteral("quendal-names.txt"));
+        const QByteArray text = readFile(record);
+        // Its time set back: a record written again, in place or by a new
+        // file, would carry the time of the run.
+        const struct utimbuf old {
+            978307200, 978307200 // 2001-01-01
+        };
+        QCOMPARE(::utime(QFile::encodeName(record).constData(), &old), 0);
+        struct stat before {
+        };
+        QCOMPARE(::stat(QFile::encodeName(record).constData(), &before), 0);
+
+        const QByteArray again = noise(4100, 195);
+        QVERIFY(writeFile(m_env->hostPath(files.at(0)), again));
+        QVERIFY(exportRun(files));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), again);
+        struct stat after {
+        };
+        QCOMPARE(::stat(QFile::encodeName(record).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mtime, before.st_mtime);
+        QCOMPARE(readFile(record), text);
+    }
+
+    // A record that is not whole, although its lines are just the ones the
+    // run would list (its last line spoiled, the names it lists gone from
+    // the stick): the run writes it again, whole, and the next run finds the
+    // names it made as its own.
+    void aRecordNotWholeIsMadeWholeEvenWithTheSameLines()
+    {
+        const QStringList lines{"Unassigned/", "Unassigned/a.jpg"};
+        QByteArray text = recordOf(lines);
+        // The last hex digit of the check changed.
+        const qsizetype digit = text.size() - 2;
+        text[digit] = text.at(digit) == '0' ? '1' : '0';
+        QVERIFY(!StickNameRecord::parse(text).isWhole());
+        QCOMPARE(StickNameRecord::parse(text), StickNameRecord::parse(recordOf(lines)));
+        QVERIFY(writeFile(stickHost(QStringLiteral("quendal-names.txt")), text));
+
+        const QString file = stored(QStringLiteral("Unassigned/a.jpg"), noise(4000, 196));
+        QVERIFY(exportRun({file}));
+        QVERIFY(StickNameRecord::parse(readFile(stickHost(QStringLiteral("quendal-names.txt")))).isWhole());
+        QCOMPARE(recordLines(), lines);
+
+        const QByteArray again = noise(4100, 197);
+        QVERIFY(writeFile(m_env->hostPath(file), again));
+        QVERIFY(exportRun({file}));
+        QCOMPARE(finalNames(), (QStringList{"Unassigned/a.jpg", "quendal-names.txt"}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Unassigned/a.jpg"))), again);
+    }
+
+    // A PC puts a file where the record lists Rex.'s folder: the next run
+    // that looks at that folder drops the line (and the lines below it),
+    // and a folder the PC makes at that name later is the PC's, never
+    // written into by Rex.'s export.
+    void aLineWhoseEntryChangedItsKindIsDropped()
+    {
+        const QString rexDot = stored(QStringLiteral("Patients/Rex./S1/a.jpg"), noise(4000, 198));
+        QVERIFY(exportRun({rexDot}));
+        QVERIFY(QDir(stickHost(QStringLiteral("Patients/Rex_"))).removeRecursively());
+        const QByteArray pcsFile = noise(300, 199);
+        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_")), pcsFile));
+
+        QVERIFY(exportRun({stored(QStringLiteral("Patients/Bella/S1/b.jpg"), noise(4200, 200))}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_"))), pcsFile);
+        QCOMPARE(recordLines(),
+            (QStringList{"Patients/", "Patients/Bella/", "Patients/Bella/S1/", "Patients/Bella/S1/b.jpg"}));
+
+        QVERIFY(QFile::remove(stickHost(QStringLiteral("Patients/Rex_"))));
+        const QByteArray pcsImage = noise(3000, 201);
+        QVERIFY(writeFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg")), pcsImage));
+        QVERIFY(exportRun({rexDot}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), pcsImage);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_~2/S1/a.jpg"))), readFile(m_env->hostPath(rexDot)));
     }
 
     // A run that fails once its copies are on the stick removes their
