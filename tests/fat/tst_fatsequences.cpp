@@ -12,7 +12,8 @@
 // - no folder holds files of two entries of the unit;
 // - no file a PC made has changed, and none is gone but by the PC's hand;
 // - no name that held a copy of one entry holds another entry's afterwards;
-// - every export that told success has its files on the stick.
+// - every export that told success has its files on the stick;
+// - every export nothing stopped, failed or cut off told success.
 // A failure prints the seed and the whole sequence. The seeds below run
 // everywhere; VELTRIN_FAT_SEQUENCES=N runs N more sequences (from seed 1000
 // on), VELTRIN_FAT_SEQUENCE_SEED=S only seed S, VELTRIN_FAT_SEQUENCE_STEPS
@@ -97,6 +98,22 @@ QString unitMark(int patient, int file, int version)
     return QStringLiteral("QTK%1x%2x%3Z").arg(patient).arg(file).arg(version);
 }
 
+// A run's status as a reader of a failure wants it: its code and its name.
+QString statusName(int status)
+{
+    static const QHash<int, const char *> names{{ExportTransfer::Complete, "Complete"},
+        {ExportTransfer::DicomDirFailed, "DicomDirFailed"}, {ExportTransfer::PacsConnectFailed, "PacsConnectFailed"},
+        {ExportTransfer::PacsUploadFailed, "PacsUploadFailed"}, {ExportTransfer::InvalidHost, "InvalidHost"},
+        {ExportTransfer::InvalidPort, "InvalidPort"}, {ExportTransfer::InvalidScuScp, "InvalidScuScp"},
+        {ExportTransfer::NoFilesSelected, "NoFilesSelected"},
+        {ExportTransfer::DicomConversionFailed, "DicomConversionFailed"},
+        {ExportTransfer::UsbTransferFailed, "UsbTransferFailed"}, {ExportTransfer::UsbReadOnly, "UsbReadOnly"},
+        {ExportTransfer::SameUsbStick, "SameUsbStick"}, {ExportTransfer::NamesRecordBlocked, "NamesRecordBlocked"}};
+    if (status < 0)
+        return QStringLiteral("none (the run never ended)");
+    return QStringLiteral("%1 (%2)").arg(status).arg(QLatin1String(names.value(status, "unknown")));
+}
+
 // The fault seam's part in a run: after countdown steps, fail that step
 // (EIO), or cut the stick off before it.
 struct Interruption {
@@ -148,6 +165,8 @@ private:
     // without version> copy|dcm", by the name's key.
     QHash<QString, QString> m_held;
     QString m_failure;
+    // The step of the sequence being played, from 1.
+    int m_step = 0;
 
     QString host(const QString &device) const { return m_env->hostPath(device); }
     QString stickHost(const QString &relative = QString()) const
@@ -466,18 +485,26 @@ private:
         TransferFiles worker(paths, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
         worker.setUsbFolder(kStick);
         bool success = false;
+        bool stopped = false;
+        int status = -1;
         int fileIndex = -1;
         connect(
             &worker, &TransferFiles::successDialog, &worker, [&] { success = true; }, Qt::DirectConnection);
         connect(
+            &worker, &TransferFiles::statusUpdate, &worker, [&](ExportTransfer::Status told) { status = told; },
+            Qt::DirectConnection);
+        connect(
             &worker, &TransferFiles::updateFileProgress, &worker,
             [&](int percent) {
-                if (percent == 0)
+                if (percent == 0) {
                     ++fileIndex;
-                else if (fileIndex == stopAt)
+                } else if (fileIndex == stopAt && !stopped) {
+                    stopped = true;
                     worker.stopTransfer();
+                }
             },
             Qt::DirectConnection);
+        const int exportLine = int(m_log.size());
         FileFaults::setHook(&interrupt);
         worker.startTransferring();
         FileFaults::setHook(nullptr);
@@ -498,6 +525,16 @@ private:
             }
         }
         note(QStringLiteral("   %1").arg(success ? QStringLiteral("success told") : QStringLiteral("no success")));
+        // A run nothing stopped, failed or cut off has no reason not to
+        // succeed: the stick has room, and every name the PC took leaves
+        // the unit another.
+        if (!success && !stopped && !s_interruption.happened) {
+            fail(QStringLiteral("step %1 (line %2 below), %3: a run nothing disturbed%4 told no success, status %5")
+                     .arg(m_step)
+                     .arg(exportLine)
+                     .arg(m_log.at(exportLine - 1).section(QLatin1String(". "), 1),
+                         how <= 3 ? QStringLiteral(" (its ending never came)") : QString(), statusName(status)));
+        }
         check(success ? chosen : QList<QPair<int, int>>(), dicom);
     }
 
@@ -784,6 +821,7 @@ private:
         m_stick.remove();
         QVERIFY2(m_stick.insert(stickHost(), fat16), qPrintable(m_stick.error()));
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
+            m_step = step + 1;
             const int what = pick(20);
             if (what < 10)
                 exportStep();
