@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <unistd.h>
 
 using namespace ExportFixtures;
@@ -435,17 +436,18 @@ private:
         return n == 1 ? plain : StickNames::numbered(plain, n, false);
     }
 
-    // The steps.
-    void exportStep()
+    // The steps. An export of given files (as copies), or of a few chosen
+    // at random.
+    void exportStep(const QList<QPair<int, int>> &given = {})
     {
-        QList<QPair<int, int>> chosen;
+        QList<QPair<int, int>> chosen = given;
         const int count = 1 + pick(3);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && given.isEmpty(); ++i) {
             const QPair<int, int> file{pick(int(kPatients.size())), pick(int(kFiles.size()))};
             if (!chosen.contains(file))
                 chosen << file;
         }
-        const bool dicom = pick(8) == 0;
+        const bool dicom = given.isEmpty() && pick(8) == 0;
         if (dicom)
             chosen = chosen.mid(0, 1);
         QStringList paths;
@@ -735,6 +737,66 @@ private:
         return from.at(pick(int(from.size())));
     }
 
+    // A PC deletes a patient's folder the whole record lists, a patient
+    // whose name the rule spells as that folder's is exported with
+    // the files the record listed there, then the folder's patient again:
+    // the second export takes the free name, the record must now give it
+    // to that patient, and the third must not find its files there.
+    void lookAlikeStep()
+    {
+        const QByteArray text = readFile(stickHost(StickNameRecord::fileName()));
+        const StickNameRecord record = StickNameRecord::parse(text);
+        if (!record.isWhole())
+            return;
+        struct Choice {
+            QString folder;
+            int owner;
+            int lookAlike;
+        };
+        QList<Choice> choices;
+        for (const StickNameRecord::Line *line : record.linesIn(QStringLiteral("Patients"))) {
+            const int owner = int(kPatients.indexOf(line->unitName));
+            if (!line->isFolder || owner < 0 || !QFileInfo::exists(stickHost(line->stickPath)))
+                continue;
+            for (int other = 0; other < kPatients.size(); ++other) {
+                if (other != owner && StickNames::stickName(kPatients.at(other)) == lastLevel(line->stickPath))
+                    choices.append({line->stickPath, owner, other});
+            }
+        }
+        if (choices.isEmpty())
+            return;
+        // The record's own order of a folder's lines is no order a seed
+        // can replay.
+        std::sort(choices.begin(), choices.end(), [](const Choice &a, const Choice &b) {
+            return std::tie(a.folder, a.lookAlike) < std::tie(b.folder, b.lookAlike);
+        });
+        const Choice choice = choices.at(pick(int(choices.size())));
+        QList<QPair<int, int>> files;
+        for (const StickNameRecord::Line *session : record.linesIn(choice.folder)) {
+            for (const StickNameRecord::Line *file : record.linesIn(session->stickPath)) {
+                const QPair<int, int> chosen{choice.lookAlike, int(kFiles.indexOf(file->unitName))};
+                if (chosen.second >= 0 && !files.contains(chosen))
+                    files << chosen;
+            }
+        }
+        std::sort(files.begin(), files.end());
+        if (files.isEmpty())
+            files << QPair<int, int>{choice.lookAlike, pick(int(kFiles.size()))};
+        note(QStringLiteral("a PC removes %1, which the names record lists for %2")
+                 .arg(choice.folder, kPatients.at(choice.owner)));
+        QDir(stickHost(choice.folder)).removeRecursively();
+        removedByHand(choice.folder);
+        sync();
+        check();
+        if (!m_failure.isEmpty())
+            return;
+        exportStep(files);
+        if (!m_failure.isEmpty())
+            return;
+        exportStep({{choice.owner, pick(int(kFiles.size()))}});
+    }
+    static QString lastLevel(const QString &path) { return path.section(QLatin1Char('/'), -1); }
+
     void unitRenameStep()
     {
         QStringList entries = patientEntries();
@@ -822,15 +884,17 @@ private:
         QVERIFY2(m_stick.insert(stickHost(), fat16), qPrintable(m_stick.error()));
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
             m_step = step + 1;
-            const int what = pick(20);
+            const int what = pick(22);
             if (what < 10)
                 exportStep();
             else if (what < 15)
                 pcStep();
             else if (what < 17)
                 recordStep();
-            else
+            else if (what < 20)
                 unitRenameStep();
+            else
+                lookAlikeStep();
         }
         if (qEnvironmentVariableIsSet("VELTRIN_FAT_SEQUENCE_LOG"))
             qInfo().noquote() << QStringLiteral("seed %1\n%2").arg(seed).arg(m_log.join(QLatin1Char('\n')));
