@@ -6,7 +6,10 @@
 // write order (the stick then checked with fsck.vfat -a and seated again);
 // a PC deletes, empties, cuts short, re-saves or edits the names record,
 // changes a folder's case, renames, removes or makes folders and files at
-// the names the unit's rule gives; the unit renames entries on the stick.
+// the names the unit's rule gives, or removes a patient's folder the record
+// lists and a patient whose name the rule spells the same is exported
+// before the folder's own patient again; the unit renames entries on the
+// stick.
 // After every step the stick is read whole:
 // - every file of the unit's on the stick is one version of its entry, whole;
 // - no folder holds files of two entries of the unit;
