@@ -6,13 +6,17 @@
 // write order (the stick then checked with fsck.vfat -a and seated again);
 // a PC deletes, empties, cuts short, re-saves or edits the names record,
 // changes a folder's case, renames, removes or makes folders and files at
-// the names the unit's rule gives; the unit renames entries on the stick.
+// the names the unit's rule gives, or removes a patient's folder the record
+// lists and a patient whose name the rule spells the same is exported
+// before the folder's own patient again; the unit renames entries on the
+// stick.
 // After every step the stick is read whole:
 // - every file of the unit's on the stick is one version of its entry, whole;
 // - no folder holds files of two entries of the unit;
 // - no file a PC made has changed, and none is gone but by the PC's hand;
 // - no name that held a copy of one entry holds another entry's afterwards;
-// - every export that told success has its files on the stick.
+// - every export that told success has its files on the stick;
+// - every export nothing stopped, failed or cut off told success.
 // A failure prints the seed and the whole sequence. The seeds below run
 // everywhere; VELTRIN_FAT_SEQUENCES=N runs N more sequences (from seed 1000
 // on), VELTRIN_FAT_SEQUENCE_SEED=S only seed S, VELTRIN_FAT_SEQUENCE_STEPS
@@ -49,6 +53,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <unistd.h>
 
 using namespace ExportFixtures;
@@ -95,6 +100,22 @@ bool fatSame(const QString &a, const QString &b)
 QString unitMark(int patient, int file, int version)
 {
     return QStringLiteral("QTK%1x%2x%3Z").arg(patient).arg(file).arg(version);
+}
+
+// A run's status as a reader of a failure wants it: its code and its name.
+QString statusName(int status)
+{
+    static const QHash<int, const char *> names{{ExportTransfer::Complete, "Complete"},
+        {ExportTransfer::DicomDirFailed, "DicomDirFailed"}, {ExportTransfer::PacsConnectFailed, "PacsConnectFailed"},
+        {ExportTransfer::PacsUploadFailed, "PacsUploadFailed"}, {ExportTransfer::InvalidHost, "InvalidHost"},
+        {ExportTransfer::InvalidPort, "InvalidPort"}, {ExportTransfer::InvalidScuScp, "InvalidScuScp"},
+        {ExportTransfer::NoFilesSelected, "NoFilesSelected"},
+        {ExportTransfer::DicomConversionFailed, "DicomConversionFailed"},
+        {ExportTransfer::UsbTransferFailed, "UsbTransferFailed"}, {ExportTransfer::UsbReadOnly, "UsbReadOnly"},
+        {ExportTransfer::SameUsbStick, "SameUsbStick"}, {ExportTransfer::NamesRecordBlocked, "NamesRecordBlocked"}};
+    if (status < 0)
+        return QStringLiteral("none (the run never ended)");
+    return QStringLiteral("%1 (%2)").arg(status).arg(QLatin1String(names.value(status, "unknown")));
 }
 
 // The fault seam's part in a run: after countdown steps, fail that step
@@ -148,6 +169,8 @@ private:
     // without version> copy|dcm", by the name's key.
     QHash<QString, QString> m_held;
     QString m_failure;
+    // The step of the sequence being played, from 1.
+    int m_step = 0;
 
     QString host(const QString &device) const { return m_env->hostPath(device); }
     QString stickHost(const QString &relative = QString()) const
@@ -416,17 +439,18 @@ private:
         return n == 1 ? plain : StickNames::numbered(plain, n, false);
     }
 
-    // The steps.
-    void exportStep()
+    // The steps. An export of given files (as copies), or of a few chosen
+    // at random.
+    void exportStep(const QList<QPair<int, int>> &given = {})
     {
-        QList<QPair<int, int>> chosen;
+        QList<QPair<int, int>> chosen = given;
         const int count = 1 + pick(3);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && given.isEmpty(); ++i) {
             const QPair<int, int> file{pick(int(kPatients.size())), pick(int(kFiles.size()))};
             if (!chosen.contains(file))
                 chosen << file;
         }
-        const bool dicom = pick(8) == 0;
+        const bool dicom = given.isEmpty() && pick(8) == 0;
         if (dicom)
             chosen = chosen.mid(0, 1);
         QStringList paths;
@@ -466,18 +490,26 @@ private:
         TransferFiles worker(paths, ExportTransfer::UsbTransfer, dicom, PacsServer::ConnectionParams());
         worker.setUsbFolder(kStick);
         bool success = false;
+        bool stopped = false;
+        int status = -1;
         int fileIndex = -1;
         connect(
             &worker, &TransferFiles::successDialog, &worker, [&] { success = true; }, Qt::DirectConnection);
         connect(
+            &worker, &TransferFiles::statusUpdate, &worker, [&](ExportTransfer::Status told) { status = told; },
+            Qt::DirectConnection);
+        connect(
             &worker, &TransferFiles::updateFileProgress, &worker,
             [&](int percent) {
-                if (percent == 0)
+                if (percent == 0) {
                     ++fileIndex;
-                else if (fileIndex == stopAt)
+                } else if (fileIndex == stopAt && !stopped) {
+                    stopped = true;
                     worker.stopTransfer();
+                }
             },
             Qt::DirectConnection);
+        const int exportLine = int(m_log.size());
         FileFaults::setHook(&interrupt);
         worker.startTransferring();
         FileFaults::setHook(nullptr);
@@ -498,6 +530,16 @@ private:
             }
         }
         note(QStringLiteral("   %1").arg(success ? QStringLiteral("success told") : QStringLiteral("no success")));
+        // A run nothing stopped, failed or cut off has no reason not to
+        // succeed: the stick has room, and every name the PC took leaves
+        // the unit another.
+        if (!success && !stopped && !s_interruption.happened) {
+            fail(QStringLiteral("step %1 (line %2 below), %3: a run nothing disturbed%4 told no success, status %5")
+                     .arg(m_step)
+                     .arg(exportLine)
+                     .arg(m_log.at(exportLine - 1).section(QLatin1String(". "), 1),
+                         how <= 3 ? QStringLiteral(" (its ending never came)") : QString(), statusName(status)));
+        }
         check(success ? chosen : QList<QPair<int, int>>(), dicom);
     }
 
@@ -698,6 +740,66 @@ private:
         return from.at(pick(int(from.size())));
     }
 
+    // A PC deletes a patient's folder the whole record lists, a patient
+    // whose name the rule spells as that folder's is exported with
+    // the files the record listed there, then the folder's patient again:
+    // the second export takes the free name, the record must now give it
+    // to that patient, and the third must not find its files there.
+    void lookAlikeStep()
+    {
+        const QByteArray text = readFile(stickHost(StickNameRecord::fileName()));
+        const StickNameRecord record = StickNameRecord::parse(text);
+        if (!record.isWhole())
+            return;
+        struct Choice {
+            QString folder;
+            int owner;
+            int lookAlike;
+        };
+        QList<Choice> choices;
+        for (const StickNameRecord::Line *line : record.linesIn(QStringLiteral("Patients"))) {
+            const int owner = int(kPatients.indexOf(line->unitName));
+            if (!line->isFolder || owner < 0 || !QFileInfo::exists(stickHost(line->stickPath)))
+                continue;
+            for (int other = 0; other < kPatients.size(); ++other) {
+                if (other != owner && StickNames::stickName(kPatients.at(other)) == lastLevel(line->stickPath))
+                    choices.append({line->stickPath, owner, other});
+            }
+        }
+        if (choices.isEmpty())
+            return;
+        // The record's own order of a folder's lines is no order a seed
+        // can replay.
+        std::sort(choices.begin(), choices.end(), [](const Choice &a, const Choice &b) {
+            return std::tie(a.folder, a.lookAlike) < std::tie(b.folder, b.lookAlike);
+        });
+        const Choice choice = choices.at(pick(int(choices.size())));
+        QList<QPair<int, int>> files;
+        for (const StickNameRecord::Line *session : record.linesIn(choice.folder)) {
+            for (const StickNameRecord::Line *file : record.linesIn(session->stickPath)) {
+                const QPair<int, int> chosen{choice.lookAlike, int(kFiles.indexOf(file->unitName))};
+                if (chosen.second >= 0 && !files.contains(chosen))
+                    files << chosen;
+            }
+        }
+        std::sort(files.begin(), files.end());
+        if (files.isEmpty())
+            files << QPair<int, int>{choice.lookAlike, pick(int(kFiles.size()))};
+        note(QStringLiteral("a PC removes %1, which the names record lists for %2")
+                 .arg(choice.folder, kPatients.at(choice.owner)));
+        QDir(stickHost(choice.folder)).removeRecursively();
+        removedByHand(choice.folder);
+        sync();
+        check();
+        if (!m_failure.isEmpty())
+            return;
+        exportStep(files);
+        if (!m_failure.isEmpty())
+            return;
+        exportStep({{choice.owner, pick(int(kFiles.size()))}});
+    }
+    static QString lastLevel(const QString &path) { return path.section(QLatin1Char('/'), -1); }
+
     void unitRenameStep()
     {
         QStringList entries = patientEntries();
@@ -784,15 +886,18 @@ private:
         m_stick.remove();
         QVERIFY2(m_stick.insert(stickHost(), fat16), qPrintable(m_stick.error()));
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
-            const int what = pick(20);
+            m_step = step + 1;
+            const int what = pick(22);
             if (what < 10)
                 exportStep();
             else if (what < 15)
                 pcStep();
             else if (what < 17)
                 recordStep();
-            else
+            else if (what < 20)
                 unitRenameStep();
+            else
+                lookAlikeStep();
         }
         if (qEnvironmentVariableIsSet("VELTRIN_FAT_SEQUENCE_LOG"))
             qInfo().noquote() << QStringLiteral("seed %1\n%2").arg(seed).arg(m_log.join(QLatin1Char('\n')));
