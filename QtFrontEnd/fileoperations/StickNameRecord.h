@@ -15,15 +15,17 @@
 // the patient "Rex.", "REX~2" for "REX", "Bella" for "Bella"). It is what
 // lets a later run find its own entries again and never take another
 // entry's, nor a PC's:
-// - where the record is whole, a name it lists is the entry the line says,
-//   and a name it does not list is nobody's that the unit knows (a PC's, a
-//   name the unit renamed on the stick, or one that a run could not tell
-//   whose it was): no run ever writes into it or over it;
+// - where the record is whole and speaks for the unit (below), a name it
+//   lists is the entry the line says, and a name it does not list is
+//   nobody's that the unit knows (a PC's, a name the unit renamed on the
+//   stick, or one that a run could not tell whose it was): no run ever
+//   writes into it or over it;
 // - where it is not whole (none there, cut short, emptied, re-saved by a PC
-//   editor, changed by hand, or written in an earlier form), nothing of the
-//   stick below its top folders can be told to be an entry's: the run gives
-//   each of its entries a new name, and the record it writes lists only
-//   what it knows. A name in doubt thus stays in doubt in every later run.
+//   editor, changed by hand, or written in an earlier form), or speaks for
+//   another unit or none, nothing of the stick below its top folders can be
+//   told to be an entry's of the unit: the run gives each of its entries a
+//   new name, and the record it writes lists only what it knows. A name in
+//   doubt thus stays in doubt in every later run.
 // Names are compared as the stick compares them (StickNames::same): a PC
 // that changes only the case of a name leaves it the same entry.
 //
