@@ -13,6 +13,7 @@
 #include "StickNameRecord.h"
 #include "TransferFiles.h"
 
+#include "BootEnvironment.h"
 #include "FatStick.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ constexpr qint64 kImageBytes = 40 * 1000;
 
 QTemporaryDir *root = nullptr;
 const QString kStick = QStringLiteral("/media/sda1");
+// The unit's serial number, which the stick's record names.
+const QString kSerial = QStringLiteral("SN0042");
 QStringList exported; // device paths
 QByteArray fullRecord;
 
@@ -80,6 +83,7 @@ bool makeUnit()
 bool fillStick()
 {
     StickNameRecord record;
+    record.setUnit(kSerial);
     record.set(QStringLiteral("Patients"), QStringLiteral("Patients"), true);
     for (int patient = 0; patient < kStickPatients; ++patient) {
         const QString folder = QStringLiteral("Patients/Earlier_%1").arg(patient);
@@ -187,8 +191,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     root = new QTemporaryDir(QDir::currentPath() + QStringLiteral("/bench_stickrecord_XXXXXX"));
     qputenv("VELTRIN_ROOT", QFile::encodeName(root->path()));
+    const sim::BootEnvironment boot(root->path());
     if (!root->isValid() || !writeFile(host(QStringLiteral("/proc/self/mounts")), "/dev/sda1 /media/sda1 vfat rw 0 0\n")
-        || !makeUnit()) {
+        || !boot.install() || !boot.set(QStringLiteral("serialId"), kSerial) || !makeUnit()) {
         delete root;
         return 1;
     }

@@ -420,7 +420,9 @@ QStringList BackupRestoreThread::stickNames(const QStringList &files, StickNameR
     // The backup is written into a folder of its own, empty at the start.
     // Names are given in the order of the paths, not of the folders'
     // listings: a backup of the same storage names the same way each time.
-    StickPlan plan;
+    // Its record names this unit: browsed on another unit, the backup's
+    // names are none of that unit's entries.
+    StickPlan plan(StickPlan::Listing(), StickPlan::Lookup(), StickNameRecord(), StickRecords::unitSerial());
     // The names the unit keeps in a backup's folder (its names record).
     plan.reserve([](const QString &folder, const QString &name) {
         const QString backup = StickRecords::backupFolder();

@@ -18,9 +18,14 @@ const char kHeader[] =
     "# it does not list is not the scanner's: no export writes into it or over it.\n"
     "# In a path, \\\\ is a backslash, \\t a tab, \\n and \\r line breaks; \\# is a # that begins one.\n"
     "# The last line counts and sums the lines: a list changed by hand is no longer\n"
-    "# trusted, and the scanner then gives its files new names.\n";
+    "# trusted, and the scanner then gives its files new names.\n"
+    "# The line \"# unit:\" names the scanner (its serial number) whose names these are:\n"
+    "# another scanner takes none of them for its own and gives its files new names.\n";
 
 constexpr char kEnd[] = "# end: ";
+// The line of the unit whose names the record lists: the serial number
+// after it ("# unit:" alone for a unit that did not know its own).
+constexpr char kUnit[] = "# unit:";
 
 // The record's last line: how many names it lists, and the sum (FNV-1a, 64
 // bits) of its lines' bytes with their line breaks, which a line lost or
@@ -233,9 +238,25 @@ StickNameRecord StickNameRecord::parse(const QByteArray &text, bool *readable)
             ended = false;
         }
         if (bytes[0] == '#') {
-            if (QByteArrayView(bytes, size).startsWith(kEnd)) {
+            const QByteArrayView comment(bytes, size);
+            if (comment.startsWith(kEnd)) {
                 ended = true;
                 endMatches = QByteArrayView(bytes, size + (end < text.size() ? 1 : 0)) == lastLine(names, sum);
+            } else if (comment.startsWith(kUnit)) {
+                // Summed as the names are: a serial number changed by hand
+                // leaves the record not whole. One such line, before the
+                // names, as the writer puts it.
+                QString serial;
+                QByteArrayView value = comment.sliced(qstrlen(kUnit));
+                if (value.endsWith('\r'))
+                    value.chop(1);
+                if (record.m_unit || names > 0
+                    || (!value.isEmpty() && (!value.startsWith(' ') || !fieldText(value.sliced(1), &serial))))
+                    allOurs = false;
+                if (!record.m_unit)
+                    record.m_unit = serial;
+                addToSum(sum, bytes, size);
+                addToSum(sum, "\n", 1);
             }
             continue;
         }
@@ -265,13 +286,21 @@ QByteArray StickNameRecord::text() const
     // The file is put together in one buffer, in UTF-8 from the start:
     // every large buffer is memory the kernel has to hand over page by page,
     // which on a small unit is no small part of a run.
-    qsizetype length = qsizetype(sizeof kHeader) + 64;
+    qsizetype length = qsizetype(sizeof kHeader) + 64 + 3 * (m_unit ? m_unit->size() : 0) + qsizetype(sizeof kUnit);
     for (const Line &line : m_lines)
         length += 3 * (line.stickPath.size() + line.unitName.size()) + 3;
     QByteArray file;
     file.reserve(length);
     file += kHeader;
     const qsizetype firstLine = file.size();
+    if (m_unit) {
+        file += kUnit;
+        if (!m_unit->isEmpty()) {
+            file += ' ';
+            appendEscapedUtf8(file, *m_unit);
+        }
+        file += '\n';
+    }
     const auto append = [&file](const Line &line) {
         appendEscapedUtf8(file, line.stickPath, true);
         if (line.isFolder)
@@ -301,6 +330,7 @@ QByteArray StickNameRecord::text() const
         std::sort(level.keys.begin(), level.keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         return level;
     };
+    const qsizetype firstNameLine = file.size();
     qsizetype written = 0;
     std::vector<Level> stack;
     stack.push_back(levelOf(QString()));
@@ -323,7 +353,7 @@ QByteArray StickNameRecord::text() const
     if (written != m_lines.size()) {
         // A line whose folder has none (a record a PC put together): every
         // line in the order of its whole path instead, none left out.
-        file.truncate(firstLine);
+        file.truncate(firstNameLine);
         std::vector<std::pair<const QString *, const Line *>> sorted;
         sorted.reserve(size_t(m_lines.size()));
         for (auto line = m_lines.cbegin(); line != m_lines.cend(); ++line)
@@ -406,6 +436,11 @@ void StickNameRecord::remove(const QString &stickPath)
         if (siblings->isEmpty())
             m_children.erase(siblings);
     }
+}
+
+bool StickNameRecord::speaksFor(const QString &serial) const
+{
+    return m_whole && m_unit && !m_unit->isEmpty() && *m_unit == serial.trimmed();
 }
 
 bool StickNameRecord::operator==(const StickNameRecord &other) const

@@ -24,8 +24,12 @@ QString StickPlan::parentOf(const QString &path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-StickPlan::StickPlan(Listing listing, Lookup lookup, StickNameRecord record)
-    : m_listing(std::move(listing)), m_lookup(std::move(lookup)), m_record(std::move(record))
+StickPlan::StickPlan(Listing listing, Lookup lookup, StickNameRecord record, const QString &unit)
+    : m_listing(std::move(listing)),
+      m_lookup(std::move(lookup)),
+      m_record(std::move(record)),
+      m_unit(unit),
+      m_trusted(m_record.speaksFor(unit))
 {
 }
 
@@ -74,7 +78,7 @@ StickPlan::Folder &StickPlan::folderAt(const QString &folderPath)
         if (folder.read) {
             for (const Entry &entry : m_listing(folderPath))
                 folder.existing.insert(StickNames::key(entry.name), entry);
-            if (m_record.isWhole()) {
+            if (m_trusted) {
                 for (const StickNameRecord::Line *line : m_record.linesIn(folderPath))
                     folder.lines.insert(line->unitName, line);
             }
@@ -154,10 +158,12 @@ QString StickPlan::name(const QString &folderPath, const Level &level, bool isFo
 
 StickNameRecord StickPlan::record(const std::function<bool(const QString &stickPath)> &made) const
 {
-    // A record that is not whole says nothing a run may rely on: what the
-    // run knows is all the new one lists, and every other name of the stick
-    // is nobody's from now on.
-    StickNameRecord record = m_record.isWhole() ? m_record : StickNameRecord();
+    // A record that is not whole, or not this unit's, says nothing a run
+    // may rely on: what the run knows is all the new one lists, and every
+    // other name of the stick is nobody's from now on (another unit's
+    // lines among them: the record names one unit, and this run's is it).
+    StickNameRecord record = m_trusted ? m_record : StickNameRecord();
+    record.setUnit(m_unit);
     for (auto folder = m_folders.cbegin(); folder != m_folders.cend(); ++folder) {
         if (!folder->read)
             continue;

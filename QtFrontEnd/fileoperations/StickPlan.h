@@ -25,7 +25,10 @@
 //   run of ours could have written, a PC's "report.jpg" for the unit's
 //   "a.jpg", is none). Without a whole record no entry of the stick is
 //   anybody's: a name in doubt is never taken, a duplicate on the stick
-//   being the safe side;
+//   being the safe side. A record of another unit (or of none) is the
+//   same to this unit as one that is not whole
+//   (StickNameRecord::speaksFor): two units hold patients, sessions and
+//   files of the same names, and neither ever takes the other's;
 // - the product's own top folders ("Patients", "Unassigned"), which no
 //   other entry of the unit ever has, are entered on the stick whatever the
 //   record says (the names in it are chosen as above); any other top folder
@@ -72,8 +75,12 @@ public:
     using Lookup = std::function<bool(const QString &folder, const QString &name)>;
 
     // Without a listing the stick is taken to hold nothing where the run
-    // writes (a backup's fresh staging folder, a tree copy's).
-    explicit StickPlan(Listing listing = Listing(), Lookup lookup = Lookup(), StickNameRecord record = {});
+    // writes (a backup's fresh staging folder, a tree copy's). unit: the
+    // serial number of the unit whose entries the run places
+    // (StickRecords::unitSerial); record is trusted only where it speaks
+    // for that unit, and the record the run leaves names it.
+    explicit StickPlan(Listing listing = Listing(), Lookup lookup = Lookup(), StickNameRecord record = {},
+        const QString &unit = QString());
 
     // Whether name, in folder (a path relative to the stick as place()
     // gives them), is one the run writes for itself (the names record) or
@@ -100,8 +107,9 @@ public:
     // the stick: it must be made, never found there, and replaces nothing.
     bool isNew(const QString &stickPath) const { return m_new.contains(stickPath); }
 
-    // The names record of the stick after the run: the one read where it was
-    // whole (else nothing of it), less the names gone from the folders the
+    // The names record of the stick after the run, naming the run's unit:
+    // the one read where it was whole and this unit's (else nothing of it),
+    // less the names gone from the folders the
     // run looked at (with everything below them: such a name is free for
     // whichever entry comes next), with every name the run placed for an
     // entry of the unit. With made given, a new name (isNew) is listed only
@@ -146,6 +154,9 @@ private:
     Lookup m_lookup;
     Reserved m_reserved;
     StickNameRecord m_record;
+    QString m_unit;
+    // Whether the record read says which entries of the unit its names are.
+    bool m_trusted = false;
     QHash<QString, Placed> m_placed;
     QSet<QString> m_new;
     QHash<QString, Folder> m_folders;

@@ -3,6 +3,7 @@
 #include "CpfLog.h"
 #include "StagedFiles.h"
 #include "StickNames.h"
+#include "Veltrin.h"
 
 #include <QHash>
 #include <QStringList>
@@ -19,6 +20,17 @@ namespace StickRecords {
 QString backupFolder()
 {
     return QStringLiteral("quendal.backup");
+}
+
+QString unitSerial()
+{
+    QString serial;
+    if (!Veltrin::getUBootEnv(QStringLiteral("serialId"), serial, true) || serial.isEmpty()) {
+        CPF_LOG(WARN, LogName) << "the unit's serial number (serialId) cannot be read or is empty: the names "
+                                  "records this unit writes name no unit, and it takes no record for its own";
+        return QString();
+    }
+    return serial;
 }
 
 QString folderOf(const QString &stickPath, QString *below)

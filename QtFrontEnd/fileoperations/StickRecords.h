@@ -16,6 +16,13 @@ namespace StickRecords {
 // The backup's folder at the top of a stick.
 QString backupFolder();
 
+// The serial number of this unit, as its boot environment holds it
+// ("serialId"), for the records its runs write and the ones they trust
+// (StickNameRecord::speaksFor). Read anew each time: the service dialog
+// may change it. Empty, and logged, where it cannot be read or is empty:
+// such a unit takes no record for its own.
+QString unitSerial();
+
 // The folder below the stick whose record speaks for the entry at stickPath
 // (a path below the stick): the backup's for an entry below it, else the
 // stick's own (""); *below (when given) is stickPath below that folder.
@@ -44,7 +51,9 @@ int write(const MountedFolder &stick, const QString &folder, const QByteArray &t
 // afterwards for the entry it was. Before the unit removes an entry, and
 // before it renames one to a name a stale line may still list; once the
 // rename is done, for the entry's old name. Nothing to do where a record is
-// not whole: no name of it is anybody's then. 0, or the errno of the
+// not whole: no name of it is anybody's then. A record keeps the unit it
+// names, whichever unit takes the lines out: what is left are still that
+// unit's names, and never this unit's for that. 0, or the errno of the
 // failure.
 int forget(const MountedFolder &stick, const QStringList &stickPaths);
 

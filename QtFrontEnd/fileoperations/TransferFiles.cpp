@@ -138,7 +138,9 @@ void TransferFiles::levelsOnStick(const QString &mountFolder, const QString &sti
         stickPath = StickPlan::joined(stickPath, part);
         QString unitName;
         if (known) {
-            const StickNameRecord::Line *line = record.isWhole() ? record.line(stickPath) : nullptr;
+            // Another unit's record says which of that unit's entries a
+            // name is: none of this unit's.
+            const StickNameRecord::Line *line = record.speaksFor(m_unit) ? record.line(stickPath) : nullptr;
             if (line && line->isFolder == isFolder
                 && StickNames::isSpellingOf(part, StickNames::stickName(withoutBlanks(line->unitName)), isFolder))
                 unitName = line->unitName;
@@ -293,8 +295,16 @@ void TransferFiles::startTransferring()
     // Every name the run writes on the stick is chosen before it writes
     // anything.
     const bool usb = m_type == ExportTransfer::UsbTransfer;
+    m_unit = usb ? StickRecords::unitSerial() : QString();
     const StickRecords::Read read =
         usb ? StickRecords::read(m_stick, QString(), QStringLiteral("the USB stick")) : StickRecords::Read();
+    if (read.record.isWhole() && !read.record.speaksFor(m_unit))
+        CPF_LOG(WARN, LogName) << "the names record on the USB stick is "
+                               << (read.record.unit() && !read.record.unit()->isEmpty()
+                                          ? QStringLiteral("the one of the unit ") + *read.record.unit()
+                                          : QStringLiteral("of no unit known"))
+                               << ", not this unit's: no name there is taken for an entry of this unit's, each "
+                                  "gets a new one";
     StickPlan plan(
         [this](const QString &folder) {
             QList<StickPlan::Entry> entries;
@@ -302,7 +312,8 @@ void TransferFiles::startTransferring()
                 entries.append({entry.name, entry.isFolder});
             return entries;
         },
-        [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, read.record);
+        [this](const QString &folder, const QString &name) { return m_stick.finds(folder, name); }, read.record,
+        m_unit);
     plan.reserve(&ReservedStickNames::isReserved);
     QStringList stickNames;
     if (usb) {
@@ -361,10 +372,11 @@ void TransferFiles::startTransferring()
     // record writes one all the same: what it lists is all a later run
     // takes as the unit's, every other name stays in doubt.
     if (usb && !m_files.isEmpty()) {
-        // The lines compared, not the texts: a stick whose whole record
-        // already says all the run will make is not written to for it.
+        // The lines compared, not the texts: a stick whose whole record of
+        // this unit already says all the run will make is not written to
+        // for it.
         const StickNameRecord planned = plan.record();
-        if (!read.record.isWhole() || !(planned == read.record)) {
+        if (!read.record.speaksFor(m_unit) || !(planned == read.record)) {
             const QByteArray after = planned.text();
             bool inPlace = false;
             const int error = putNameRecord(*sink, after, &inPlace);

@@ -84,8 +84,9 @@ private:
     // run writes to), or Complete.
     ExportTransfer::Status planStickNames(StickPlan &plan, QStringList *names) const;
     // The levels of a file browsed on a stick (stickRelative, below its
-    // mount folder mountFolder): each through the line the whole record
-    // that speaks for it gives it (the stick's own, or its backup's for a
+    // mount folder mountFolder): each through the line the whole record of
+    // this unit that speaks for it gives it (another unit's record names
+    // none of this unit's entries) (the stick's own, or its backup's for a
     // file in the backup), where that line is of its kind and its name one
     // the rule gives the line's unit name; the product's own top folders
     // ("Patients", "Unassigned") as they are, whatever the record says.
@@ -122,4 +123,7 @@ private:
     QString m_usbFolder;
     MountedFolder m_stick;
     mutable QHash<QString, StickNameRecord> m_sourceRecords;
+    // This unit's serial number, read when a USB run starts: the records it
+    // trusts (a source stick's too) are the ones of this unit alone.
+    QString m_unit;
 };

@@ -126,6 +126,8 @@ Environment::Environment()
     boot.install();
     const QString model = qEnvironmentVariable("VELTRIN_TEST_MODEL_ID");
     boot.set(QStringLiteral("modelId"), model.isEmpty() ? QStringLiteral("ZOL3") : model);
+    // The unit's serial number, which the names records on its sticks name.
+    boot.set(QStringLiteral("serialId"), QStringLiteral("SN0042"));
     if (!sim::ExportTools::install(root))
         return;
     // On a port the system chose, so that tests run side by side.

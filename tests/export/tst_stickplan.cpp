@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 // A stick in memory: its entries by folder (a folder's path, "" for the
 // top), the aliases its lookup answers to, and its names record; and the
@@ -90,14 +92,18 @@ struct MemoryStick {
     }
 };
 
-// One export onto the stick: each unit path ("dicom:" before it for a DICOM
-// file) placed as an export places it (blanks of every level "_"), the
-// files added to the stick, the record left as the run leaves it. The
-// stick paths, in the order of the files.
-QStringList exportOnto(MemoryStick &stick, const QStringList &files)
+// The serial number of the unit the runs are of, unless a test names
+// another.
+const QString kUnit = QStringLiteral("SN0042");
+
+// One export onto the stick by the unit of that serial number: each unit
+// path ("dicom:" before it for a DICOM file) placed as an export places it
+// (blanks of every level "_"), the files added to the stick, the record
+// left as the run leaves it. The stick paths, in the order of the files.
+QStringList exportOnto(MemoryStick &stick, const QStringList &files, const QString &unit = kUnit)
 {
     StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); },
-        [&stick](const QString &folder, const QString &name) { return stick.finds(folder, name); }, stick.record);
+        [&stick](const QString &folder, const QString &name) { return stick.finds(folder, name); }, stick.record, unit);
     plan.reserve(&ReservedStickNames::isReserved);
     QStringList placed;
     for (QString unitPath : files) {
@@ -382,6 +388,94 @@ private Q_SLOTS:
         QCOMPARE(a == cutShort, same);
     }
 
+    // The record names the unit whose names it lists, in a line its last
+    // line sums with the names: the serial number reads back as written,
+    // and a record whose unit's line was changed, taken out, put in or
+    // moved by hand is not whole. A record of the earlier form (no unit's
+    // line) and one of a unit that did not know its serial number are whole
+    // and speak for no unit.
+    void theRecordNamesItsUnit_data()
+    {
+        QTest::addColumn<QString>("unit"); // "-": none set, the earlier form
+        QTest::addColumn<QByteArray>("from"); // an edit of the text
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("as written") << "S1" << QByteArray() << QByteArray() << true;
+        QTest::newRow("blanks, tabs and a backslash in it") << " S\\1\t 2 " << QByteArray() << QByteArray() << true;
+        QTest::newRow("of a unit without a serial number") << "" << QByteArray() << QByteArray() << true;
+        QTest::newRow("of the earlier form") << "-" << QByteArray() << QByteArray() << true;
+        QTest::newRow("the serial number changed")
+            << "S1" << QByteArray("# unit: S1\n") << QByteArray("# unit: S2\n") << false;
+        QTest::newRow("the unit's line taken out") << "S1" << QByteArray("# unit: S1\n") << QByteArray() << false;
+        QTest::newRow("a unit's line put into the earlier form")
+            << "-" << QByteArray("\nPatients/\n") << QByteArray("\n# unit: S1\nPatients/\n") << false;
+        QTest::newRow("a second unit's line")
+            << "S1" << QByteArray("# unit: S1\n") << QByteArray("# unit: S1\n# unit: S1\n") << false;
+        QTest::newRow("the unit's line after the names")
+            << "S1" << QByteArray("# unit: S1\nPatients/\n") << QByteArray("Patients/\n# unit: S1\n") << false;
+        QTest::newRow("a serial number given to a unit without one")
+            << "" << QByteArray("# unit:\n") << QByteArray("# unit: S1\n") << false;
+    }
+    void theRecordNamesItsUnit()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, whole);
+        StickNameRecord record;
+        if (unit != QLatin1String("-"))
+            record.setUnit(unit);
+        record.set(QStringLiteral("Patients"), QStringLiteral("Patients"), true);
+        record.set(QStringLiteral("Patients/Rex_"), QStringLiteral("Rex."), true);
+        QByteArray text = record.text();
+        if (!from.isEmpty()) {
+            QVERIFY(text.contains(from));
+            text.replace(from, to);
+        }
+        const StickNameRecord read = StickNameRecord::parse(text);
+        QCOMPARE(read.isWhole(), whole);
+        QCOMPARE(read, record);
+        if (!whole)
+            return;
+        const QString serial = unit.trimmed();
+        QCOMPARE(read.unit(), unit == QLatin1String("-") ? std::nullopt : std::optional<QString>(serial));
+        QCOMPARE(read.speaksFor(serial), unit != QLatin1String("-") && !serial.isEmpty());
+        QVERIFY(!read.speaksFor(QStringLiteral("S9")));
+        QCOMPARE(read.text(), record.text());
+    }
+
+    // Two units on one stick, each with its own "Rex" and "REX" of the same
+    // session and file names. The record speaks for the unit that wrote it:
+    // that unit finds its names again, the other takes none of them, and
+    // the record the other leaves lists its own names alone, so the first
+    // unit, after it, finds none of its earlier names its own either. No
+    // stick folder ever holds files of two units' patients.
+    void anotherUnitsRecordIsNoneOfThisUnits()
+    {
+        MemoryStick stick;
+        Ledger ledger;
+        const QStringList files{QStringLiteral("Patients/Rex/S1/X.jpg"), QStringLiteral("Patients/REX/S1/X.jpg")};
+        const auto run = [&](const QString &unit) {
+            const QStringList placed = exportOnto(stick, files, unit);
+            for (qsizetype i = 0; i < files.size(); ++i)
+                ledger.note(unit + QLatin1Char('/') + files.at(i), placed.at(i));
+            return placed;
+        };
+        const QStringList first = run(QStringLiteral("A"));
+        QCOMPARE(first, (QStringList{"Patients/Rex/S1/X.jpg", "Patients/REX~2/S1/X.jpg"}));
+        QCOMPARE(run(QStringLiteral("A")), first);
+        const QStringList other = run(QStringLiteral("B"));
+        QCOMPARE(other, (QStringList{"Patients/Rex~3/S1/X.jpg", "Patients/REX~4/S1/X.jpg"}));
+        QCOMPARE(stick.record.unit(), std::optional<QString>(QStringLiteral("B")));
+        QCOMPARE(linesOf(stick.record),
+            (QStringList{"Patients/", "Patients/Rex~3/ <- Rex", "Patients/Rex~3/S1/", "Patients/Rex~3/S1/X.jpg",
+                "Patients/REX~4/ <- REX", "Patients/REX~4/S1/", "Patients/REX~4/S1/X.jpg"}));
+        QCOMPARE(run(QStringLiteral("B")), other);
+        const QStringList again = run(QStringLiteral("A"));
+        QCOMPARE(again, (QStringList{"Patients/Rex~5/S1/X.jpg", "Patients/REX~6/S1/X.jpg"}));
+        QVERIFY2(ledger.failure.isEmpty(), qPrintable(ledger.failure));
+    }
+
     // A record lost or damaged between two runs, on a unit that holds
     // "Rex." and "Rex_": the stick's "Rex_" holds Rex.'s files, and nothing
     // whole says so. Rex_ never takes that folder, whatever runs of other
@@ -522,6 +616,7 @@ private Q_SLOTS:
         for (const QString &path : onTheStick)
             stick.add(path);
         StickNameRecord crafted;
+        crafted.setUnit(kUnit);
         for (const QString &line : lines) {
             const QString path = line.section(QLatin1Char('\t'), 0, 0);
             const bool isFolder = path.endsWith(QLatin1Char('/'));
@@ -573,7 +668,8 @@ private Q_SLOTS:
     {
         MemoryStick stick;
         exportOnto(stick, {QStringLiteral("Patients/Rex./S1/a.jpg")});
-        StickPlan plan([&stick](const QString &folder) { return stick.entries.value(folder); }, {}, stick.record);
+        StickPlan plan(
+            [&stick](const QString &folder) { return stick.entries.value(folder); }, {}, stick.record, kUnit);
         QCOMPARE(plan.place(StickPlan::foldersOf(QStringLiteral("Patients/Rex./S2/b.jpg")),
                      {QStringLiteral("b"), QStringLiteral("b.jpg"), QStringLiteral("Patients/Rex./S2/b.jpg")}),
             QStringLiteral("Patients/Rex_/S2/b.jpg"));

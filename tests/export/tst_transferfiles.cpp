@@ -2,6 +2,7 @@
 // the real tools, uploads to DCMTK's storescp; a stick pulled out and a write
 // that fails mid-file; files browsed on another stick; stop requests.
 
+#include "BootEnvironment.h"
 #include "DicomWrapper.h"
 #include "ExportFixtures.h"
 #include "ExportTools.h"
@@ -172,10 +173,11 @@ private:
     }
 
     // A whole names record of lines: stick path ("/" after a folder's), and
-    // where the unit's name differs, a tab and that name.
+    // where the unit's name differs, a tab and that name; of this unit.
     static QByteArray recordOf(const QStringList &lines)
     {
         StickNameRecord record;
+        record.setUnit(QStringLiteral("SN0042"));
         for (const QString &line : lines) {
             const QString path = line.section(QLatin1Char('\t'), 0, 0);
             const bool isFolder = path.endsWith(QLatin1Char('/'));
@@ -196,6 +198,33 @@ private:
         Recorder recorder(worker.get());
         worker->startTransferring();
         return recorder.hasSuccess();
+    }
+
+    // The unit's serial number as its boot environment holds it; none for
+    // "-" (the variable not set).
+    void setSerial(const QString &serial) const
+    {
+        const sim::BootEnvironment boot(m_env->root().path());
+        if (serial == QLatin1String("-"))
+            boot.clear(QStringLiteral("serialId"));
+        else
+            boot.set(QStringLiteral("serialId"), serial);
+    }
+
+    // A unit of that serial number holding only files (unit paths), of the
+    // bytes seeded from seed on, exports them all; their bytes, or nothing
+    // where the run told no success.
+    QList<QByteArray> unitExports(const QString &serial, const QStringList &files, quint32 seed)
+    {
+        setSerial(serial);
+        QDir(m_env->hostPath(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+        QStringList paths;
+        QList<QByteArray> bytes;
+        for (const QString &file : files) {
+            bytes << noise(3000 + int(bytes.size()), seed++);
+            paths << stored(file, bytes.last());
+        }
+        return exportRun(paths) ? bytes : QList<QByteArray>();
     }
 
     // stickFiles() without the hidden temporaries of copies.
@@ -234,6 +263,7 @@ private Q_SLOTS:
         QDir(stickHost()).removeRecursively();
         QVERIFY(m_stick->plug(QStringLiteral("/dev/sda1"), QStringLiteral("STICK"), QStringLiteral("1234-ABCD")));
         QDir(m_env->hostPath(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+        setSerial(QStringLiteral("SN0042"));
     }
 
     void overallProgress_data()
@@ -983,6 +1013,152 @@ private Q_SLOTS:
         QVERIFY2(holding.at(0).section(QLatin1Char(' '), 1) != holding.at(1).section(QLatin1Char(' '), 1),
             qPrintable(holding.join(QLatin1String(", "))));
         QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), noise(3000, 135));
+    }
+
+    // Two units on one stick, each with its own "Rex" and "REX" of the same
+    // session and file names (two units switched on in the same minute
+    // share their start folders' names): no export of one unit replaces an
+    // image of the other's or puts one into a folder of the other's, each
+    // run tells success, and every image is on the stick once.
+    void twoUnitsOnOneStickNeverTakeEachOthersImages()
+    {
+        const QStringList files{QStringLiteral("Patients/Rex/S1/X.jpg"), QStringLiteral("Patients/REX/S1/X.jpg")};
+        const QList<QByteArray> first = unitExports(QStringLiteral("S1"), files, 140);
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex/S1/X.jpg"))), first.at(0));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/REX~2/S1/X.jpg"))), first.at(1));
+        const QList<QByteArray> second = unitExports(QStringLiteral("S2"), files, 150);
+        QCOMPARE(second.size(), 2);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex/S1/X.jpg"))), first.at(0));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/REX~2/S1/X.jpg"))), first.at(1));
+        // The first unit again, with newer images of its two patients.
+        const QList<QByteArray> again = unitExports(QStringLiteral("S1"), files, 160);
+        QCOMPARE(again.size(), 2);
+        // Whose each image is: the unit's patient.
+        QHash<QByteArray, QString> owner;
+        for (int i = 0; i < 2; ++i) {
+            owner.insert(first.at(i), QStringLiteral("S1 ") + files.at(i));
+            owner.insert(again.at(i), QStringLiteral("S1 ") + files.at(i));
+            owner.insert(second.at(i), QStringLiteral("S2 ") + files.at(i));
+        }
+        QHash<QString, QString> folderOf; // a patient's folder on the stick, to its owner
+        QSet<QByteArray> seen;
+        for (const QString &name : finalNames()) {
+            if (name == QLatin1String("quendal-names.txt"))
+                continue;
+            const QByteArray held = readFile(stickHost(name));
+            QVERIFY2(owner.contains(held), qPrintable(name + QStringLiteral(" holds no image exported")));
+            QVERIFY2(!seen.contains(held), qPrintable(name + QStringLiteral(" holds an image twice")));
+            seen.insert(held);
+            const QString folder = name.section(QLatin1Char('/'), 0, 1).toUpper();
+            QVERIFY2(folderOf.value(folder, owner.value(held)) == owner.value(held),
+                qPrintable(QStringLiteral("%1 holds images of %2 and %3")
+                               .arg(folder, folderOf.value(folder), owner.value(held))));
+            folderOf.insert(folder, owner.value(held));
+        }
+        QCOMPARE(seen.size(), owner.size());
+    }
+
+    // The names record speaks for the unit that wrote it alone: another
+    // unit, a unit that does not know its serial number (not even the same
+    // one again), a record of the earlier form, which names no unit, and a
+    // record whose unit was changed by hand are in doubt, and the second
+    // export of "Rex" takes a folder of its own.
+    void aRecordSpeaksOnlyForTheUnitThatWroteIt_data()
+    {
+        QTest::addColumn<QString>("writer"); // the serial number of the first export's unit ("-": none set)
+        QTest::addColumn<QString>("form"); // of the record before the second export
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("taken"); // the second export takes the first one's folder
+        QTest::newRow("the same unit") << "S1"
+                                       << "as written"
+                                       << "S1" << true;
+        QTest::newRow("another unit") << "S1"
+                                      << "as written"
+                                      << "S2" << false;
+        QTest::newRow("a unit of an empty serial number, itself") << ""
+                                                                  << "as written"
+                                                                  << "" << false;
+        QTest::newRow("a unit with no serial number, itself") << "-"
+                                                              << "as written"
+                                                              << "-" << false;
+        QTest::newRow("a unit without a serial number after another") << "S1"
+                                                                      << "as written"
+                                                                      << "" << false;
+        QTest::newRow("another after a unit without a serial number") << ""
+                                                                      << "as written"
+                                                                      << "S1" << false;
+        QTest::newRow("the earlier form, naming no unit") << "S1"
+                                                          << "earlier"
+                                                          << "S1" << false;
+        QTest::newRow("another unit's record changed by hand to name this one") << "S2"
+                                                                                << "changed"
+                                                                                << "S1" << false;
+    }
+    void aRecordSpeaksOnlyForTheUnitThatWroteIt()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, form);
+        QFETCH(QString, reader);
+        QFETCH(bool, taken);
+        const QStringList rex{QStringLiteral("Patients/Rex/S1/a.jpg")};
+        const QList<QByteArray> first = unitExports(writer, rex, 170);
+        QCOMPARE(first.size(), 1);
+        const QString recordPath = stickHost(StickNameRecord::fileName());
+        const QByteArray text = readFile(recordPath);
+        if (form == QLatin1String("earlier")) {
+            // The same lines, the last line summing them alone.
+            const StickNameRecord read = StickNameRecord::parse(text);
+            StickNameRecord earlier;
+            for (const QString &path : read.stickPaths())
+                earlier.set(path, read.line(path)->unitName, read.line(path)->isFolder);
+            QVERIFY(writeFile(recordPath, earlier.text()));
+        } else if (form == QLatin1String("changed")) {
+            QVERIFY(writeFile(recordPath,
+                QByteArray(text).replace(
+                    "\n# unit: " + writer.toUtf8() + '\n', "\n# unit: " + reader.toUtf8() + '\n')));
+        }
+        const QList<QByteArray> second = unitExports(reader, rex, 180);
+        QCOMPARE(second.size(), 1);
+        if (taken) {
+            QCOMPARE(readFile(stickHost(rex.first())), second.first());
+            QCOMPARE(finalNames(), (QStringList{rex.first(), StickNameRecord::fileName()}));
+        } else {
+            QCOMPARE(readFile(stickHost(rex.first())), first.first());
+            QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex~2/S1/a.jpg"))), second.first());
+        }
+    }
+
+    // A file browsed on a stick another unit wrote stands for none of this
+    // unit's entries: that unit's "Rex." never lands in this unit's Rex.'s
+    // folder nor over its image, and this unit's Rex. still finds its own.
+    void aFileFromAnotherUnitsStickIsNobodys()
+    {
+        const QString source = QStringLiteral("/media/sdb1");
+        const QString rexDot = QStringLiteral("Patients/Rex./S1/a.jpg");
+        // The other unit's stick, as its export left it, seen at another
+        // mount folder; this unit's stick a fresh one.
+        const QList<QByteArray> theirStick = unitExports(QStringLiteral("S2"), {rexDot}, 190);
+        QCOMPARE(theirStick.size(), 1);
+        const QByteArray theirs = theirStick.first();
+        QVERIFY(QDir().rename(stickHost(), m_env->hostPath(source)));
+        init();
+        const QList<QByteArray> ours = unitExports(QStringLiteral("S1"), {rexDot}, 191);
+        QCOMPARE(ours.size(), 1);
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), ours.first());
+        QVERIFY(exportRun({source + QStringLiteral("/Patients/Rex_/S1/a.jpg")}));
+        QDir(m_env->hostPath(source)).removeRecursively();
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), ours.first());
+        const QByteArray newer = noise(4100, 192);
+        QVERIFY(exportRun({stored(rexDot, newer)}));
+        QCOMPARE(readFile(stickHost(QStringLiteral("Patients/Rex_/S1/a.jpg"))), newer);
+        QStringList theirsAt;
+        for (const QString &name : finalNames()) {
+            if (readFile(stickHost(name)) == theirs)
+                theirsAt << name;
+        }
+        QCOMPARE(theirsAt.size(), 1);
+        QVERIFY2(!theirsAt.first().startsWith(QLatin1String("Patients/Rex_/")), qPrintable(theirsAt.first()));
     }
 
     // A file browsed on another stick, in a top folder a PC's folder of the

@@ -72,14 +72,17 @@ class TestUsbStick : public QObject
         return QDir(stick()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     // Two patients exported onto the stick, "Rex." as "Rex_" and Bella,
-    // with the names record an export leaves; and the lines of a patient
-    // Max that a PC removed since.
-    bool seedRecordedPatients() const
+    // with the names record an export of the unit of that serial number
+    // leaves ("-": of the earlier form, which names no unit); and the lines
+    // of a patient Max that a PC removed since.
+    bool seedRecordedPatients(const QString &unit = QStringLiteral("SN0042")) const
     {
         if (!write(stick(QStringLiteral("Patients/Rex_/S1/a.jpg")), "Rex.")
             || !write(stick(QStringLiteral("Patients/Bella/b.jpg")), "Bella"))
             return false;
         StickNameRecord record;
+        if (unit != QLatin1String("-"))
+            record.setUnit(unit);
         record.set(QStringLiteral("Patients"), QStringLiteral("Patients"), true);
         record.set(QStringLiteral("Patients/Rex_"), QStringLiteral("Rex."), true);
         record.set(QStringLiteral("Patients/Rex_/S1"), QStringLiteral("S1"), true);
@@ -438,6 +441,39 @@ private Q_SLOTS:
             QStringList{QStringLiteral("Bella")});
         const StickNameRecord record = StickNameRecord::parse(read(stick(StickNameRecord::fileName())));
         QVERIFY(record.isWhole());
+        QCOMPARE(linesOf(record),
+            sorted({"Patients/", "Patients/Bella/", "Patients/Bella/b.jpg", "Patients/Max/", "Patients/Max/a.jpg"}));
+    }
+
+    // The review browser's delete and rename only take lines out of the
+    // record: it keeps naming the unit it named (another unit's, one that
+    // did not know its serial number, or none), so that what is left stays
+    // that unit's names and never becomes this unit's.
+    void aDeleteOrRenameKeepsTheUnitTheRecordNames_data()
+    {
+        QTest::addColumn<QString>("unit"); // of the record; "-": the earlier form
+        QTest::addColumn<bool>("rename"); // else a delete
+        for (const QString &unit : {QStringLiteral("S2"), QString(), QStringLiteral("-")}) {
+            const QByteArray of = unit.isEmpty() ? "a unit without a serial number"
+                : unit == QLatin1String("-")     ? "the earlier form"
+                                                 : "another unit";
+            QTest::newRow("delete, " + of) << unit << false;
+            QTest::newRow("rename, " + of) << unit << true;
+        }
+    }
+    void aDeleteOrRenameKeepsTheUnitTheRecordNames()
+    {
+        QFETCH(QString, unit);
+        QFETCH(bool, rename);
+        QVERIFY(seedRecordedPatients(unit));
+        const UsbStick usb = UsbStick::named(QString());
+        QCOMPARE(rename
+                ? usb.rename(kStick + QStringLiteral("/Patients"), QStringLiteral("Rex_"), QStringLiteral("Tom"))
+                : usb.remove(kStick + QStringLiteral("/Patients/Rex_")),
+            0);
+        const StickNameRecord record = StickNameRecord::parse(read(stick(StickNameRecord::fileName())));
+        QVERIFY(record.isWhole());
+        QCOMPARE(record.unit(), unit == QLatin1String("-") ? std::nullopt : std::optional<QString>(unit));
         QCOMPARE(linesOf(record),
             sorted({"Patients/", "Patients/Bella/", "Patients/Bella/b.jpg", "Patients/Max/", "Patients/Max/a.jpg"}));
     }

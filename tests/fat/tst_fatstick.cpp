@@ -5,6 +5,7 @@
 // the medium through a fresh mount and fsck.vfat.
 
 #include "BackupRestoreThread.h"
+#include "BootEnvironment.h"
 #include "ExportFixtures.h"
 #include "TransferFiles.h"
 #include "UsbDrives.h"
@@ -874,6 +875,49 @@ private Q_SLOTS:
         QVERIFY(medium.value(QStringLiteral("logs/X.log")) == noise(30000, 1));
         QVERIFY(medium.value(QStringLiteral("logs/x~2.log")) == noise(31000, 2));
         QVERIFY(medium.value(QStringLiteral("logs/crash/core.txt")) == noise(32000, 3));
+    }
+
+    // Two units sharing one stick, each with its own "Rex" and "REX" of the
+    // same session and file names: the second unit's export replaces none
+    // of the first unit's images and tells success, and the first unit's
+    // next export writes over none of the second's. Each patient's folder
+    // holds the images of one patient of one unit.
+    void twoUnitsOnOneStickNeverTakeEachOthersImages()
+    {
+        const sim::BootEnvironment boot(m_env->root().path());
+        const QStringList files{QStringLiteral("Patients/Rex/S1/X.jpg"), QStringLiteral("Patients/REX/S1/X.jpg")};
+        QHash<QByteArray, QString> owner; // an image, to the unit and patient it is of
+        quint32 seed = 900;
+        const auto unitExports = [&](const QString &serial) {
+            boot.set(QStringLiteral("serialId"), serial);
+            QDir(host(QStringLiteral("/home/root/veltrin_data"))).removeRecursively();
+            QStringList paths;
+            for (const QString &file : files) {
+                paths << m_env->dataPath(file);
+                const QByteArray bytes = noise(40000, seed++);
+                owner.insert(bytes, serial + QLatin1Char(' ') + file);
+                writeFile(host(paths.last()), bytes);
+            }
+            return exportRun(paths).success;
+        };
+        QVERIFY(unitExports(QStringLiteral("S1")));
+        QVERIFY(unitExports(QStringLiteral("S2")));
+        QVERIFY(unitExports(QStringLiteral("S1")));
+        boot.set(QStringLiteral("serialId"), QStringLiteral("SN0042"));
+        pullAndLook();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        QVERIFY(StickNameRecord::parse(medium.take(StickNameRecord::fileName())).isWhole());
+        QHash<QString, QString> folderOf;
+        for (auto file = medium.cbegin(); file != medium.cend(); ++file) {
+            const QString whose = owner.value(file.value());
+            QVERIFY2(!whose.isEmpty(), qPrintable(file.key() + QStringLiteral(" holds no image exported")));
+            const QString folder = StickNames::key(file.key().section(QLatin1Char('/'), 0, 1));
+            QVERIFY2(folderOf.value(folder, whose) == whose,
+                qPrintable(QStringLiteral("%1 holds %2 and %3").arg(file.key(), folderOf.value(folder), whose)));
+            folderOf.insert(folder, whose);
+        }
+        // Every image of the three runs is there: none was written over.
+        QCOMPARE(medium.size(), owner.size());
     }
 
     // The review browser's rename on FAT: a name another entry has in other

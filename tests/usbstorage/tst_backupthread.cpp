@@ -3,11 +3,12 @@
 // replacement of a previous backup.
 
 #include "BackupRestoreThread.h"
+#include "BootEnvironment.h"
 #include "FileFaults.h"
 #include "FlushRecorder.h"
 #include "FolderListing.h"
-#include "StickNameRecord.h"
 #include "StdoutCapture.h"
+#include "StickNameRecord.h"
 #include "TestDeviceRoot.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ public:
         QDir().mkpath(path());
     }
     QString path() const { return m_root.file(QStringLiteral("/media/sda1")); }
+    QString root() const { return m_root.path(); }
 
 private:
     TestDeviceRoot m_root;
@@ -361,6 +363,47 @@ private Q_SLOTS:
         again.start();
         QVERIFY(again.wait(kRunGuardMs));
         QCOMPARE(tree(backup), QStringList{QStringLiteral("mmc/Patients/Bella/a.jpg=a")});
+    }
+
+    // The backup's record names the unit that made it: browsed on another
+    // unit, none of its names is that unit's entry. A unit that does not
+    // know its serial number makes a record that speaks for no unit.
+    void theBackupsRecordNamesItsUnit_data()
+    {
+        QTest::addColumn<QString>("serial"); // "-": none in the boot environment
+        QTest::addColumn<QString>("named"); // the unit the record names
+        QTest::newRow("a serial number") << "SN 7"
+                                         << "SN 7";
+        QTest::newRow("an empty one") << ""
+                                      << "";
+        QTest::newRow("none") << "-"
+                              << "";
+    }
+    void theBackupsRecordNamesItsUnit()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        Stick stick;
+        const sim::BootEnvironment boot(stick.root());
+        QVERIFY(boot.install());
+        if (serial != QLatin1String("-"))
+            QVERIFY(boot.set(QStringLiteral("serialId"), serial));
+        const QString source = dir.path() + QStringLiteral("/source");
+        QVERIFY(writeFile(source + QStringLiteral("/mmc/Patients/Rex./a.jpg"), "a"));
+        BackupRestoreThread thread;
+        thread.setData(source, stick.path() + QStringLiteral("/quendal.backup/"), true);
+        thread.start();
+        QVERIFY(thread.wait(kRunGuardMs));
+        QCOMPARE(thread.errorCode(), int(BackupRestoreThread::NoError));
+        const StickNameRecord record = StickNameRecord::parse(
+            readFile(stick.path() + QStringLiteral("/quendal.backup/") + StickNameRecord::fileName()));
+        QVERIFY(record.isWhole());
+        QCOMPARE(record.unit(), std::optional<QString>(named));
+        QCOMPARE(record.speaksFor(named), !named.isEmpty());
+        QVERIFY(!record.speaksFor(QStringLiteral("SN 8")));
+        QCOMPARE(
+            record.unitPathOf(QStringLiteral("mmc/Patients/Rex_/a.jpg")), QStringLiteral("mmc/Patients/Rex./a.jpg"));
     }
 
     // A file of the source at the name of the backup's names record, in
