@@ -5,6 +5,7 @@
 // names record as a run does; whatever the order of the runs, one entry of
 // the unit always lands on one name and two never on one.
 
+#include "RecordLines.h"
 #include "ReservedStickNames.h"
 #include "StickNameRecord.h"
 #include "StickNames.h"
@@ -361,21 +362,8 @@ private Q_SLOTS:
         QFETCH(QStringList, ours);
         QFETCH(QStringList, theirs);
         QFETCH(bool, same);
-        const auto recordOf = [](const QStringList &lines) {
-            StickNameRecord record;
-            for (const QString &line : lines) {
-                const QString path = line.section(QLatin1Char('\t'), 0, 0);
-                const bool isFolder = path.endsWith(QLatin1Char('/'));
-                const QString stickPath = isFolder ? path.chopped(1) : path;
-                record.set(stickPath,
-                    line.contains(QLatin1Char('\t')) ? line.section(QLatin1Char('\t'), 1)
-                                                     : StickPlan::lastPart(stickPath),
-                    isFolder);
-            }
-            return record;
-        };
-        const StickNameRecord a = recordOf(ours);
-        const StickNameRecord b = recordOf(theirs);
+        const StickNameRecord a = recordOfLines(ours);
+        const StickNameRecord b = recordOfLines(theirs);
         QCOMPARE(a == b, same);
         QCOMPARE(b == a, same);
         // As read from a stick, whole or cut short, the same.

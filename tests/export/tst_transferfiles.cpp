@@ -9,6 +9,7 @@
 #include "ExportUSB.h"
 #include "FileFaults.h"
 #include "PacsPeer.h"
+#include "RecordLines.h"
 #include "StickNameRecord.h"
 #include "TransferFiles.h"
 
@@ -172,21 +173,11 @@ private:
         return lines;
     }
 
-    // A whole names record of lines: stick path ("/" after a folder's), and
-    // where the unit's name differs, a tab and that name; of this unit.
+    // A whole names record of lines (recordOfLines), of this unit.
     static QByteArray recordOf(const QStringList &lines)
     {
-        StickNameRecord record;
+        StickNameRecord record = recordOfLines(lines);
         record.setUnit(QStringLiteral("SN0042"));
-        for (const QString &line : lines) {
-            const QString path = line.section(QLatin1Char('\t'), 0, 0);
-            const bool isFolder = path.endsWith(QLatin1Char('/'));
-            const QString stickPath = isFolder ? path.chopped(1) : path;
-            record.set(stickPath,
-                line.contains(QLatin1Char('\t')) ? line.section(QLatin1Char('\t'), 1)
-                                                 : stickPath.section(QLatin1Char('/'), -1),
-                isFolder);
-        }
         return record.text();
     }
 
