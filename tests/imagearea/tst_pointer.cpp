@@ -3,6 +3,7 @@
 // QCursor::setPos with the move delivered to the pane, reported in the
 // redrawn region, and gone from the screen image once the pane hides it.
 #include "ImageAreaTest.h"
+#include "ModelScreenMain.h"
 #include "ScreenSettle.h"
 
 #include "Veltrin.h"
@@ -221,20 +222,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The model's screen, chosen before the application (and the model's
-    // configuration, which the device root of the test gives) exists.
-    // Shared buffers of this test's own: the main window never maps those of
-    // a simulator running beside it (these do not exist, so the overlay export
-    // stays off).
-    qputenv("VELTRIN_SHM_PREFIX", "tst_pointer_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
-    const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
-    VeltrinPlatform::makeDefault(argc, argv, screen);
-    QApplication app(argc, argv);
-    TestPointer test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+VELTRIN_MODEL_SCREEN_TEST_MAIN(TestPointer, QApplication)
 
 #include "tst_pointer.moc"

@@ -7,6 +7,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "ModelScreenMain.h"
 #include "MainWindowStart.h"
 #include "ScreenSettle.h"
 
@@ -208,21 +209,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Shared buffers of this test's own: the main window never maps those of
-    // a simulator running beside it (these do not exist, so the overlay export
-    // stays off).
-    qputenv("VELTRIN_SHM_PREFIX", "tst_pointerscreen_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
-    // The model's screen, chosen before the application (and the model's
-    // configuration, which the test's device root gives) exists.
-    const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
-    VeltrinPlatform::makeDefault(argc, argv, screen);
-    // The device's application object: keys are delivered as on the unit.
-    VeltrinApplication app(argc, argv);
-    TestPointerScreen test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+VELTRIN_MODEL_SCREEN_TEST_MAIN(TestPointerScreen, VeltrinApplication)
 
 #include "tst_pointerscreen.moc"
