@@ -345,7 +345,8 @@ private Q_SLOTS:
         combo->setCurrentIndex(combo->findText(QStringLiteral("Barn")));
         dialog->switchedSSID(QStringLiteral("Barn"));
         QTRY_VERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
-        QCOMPARE(dialog->passphraseRow()->lineEdit()->echoMode(), QLineEdit::PasswordEchoOnEdit);
+        // Dots while the vet is not typing it.
+        QCOMPARE(dialog->passphraseRow()->lineEdit()->echoMode(), QLineEdit::Password);
         dialog->passphraseRow()->setValue(QStringLiteral("barn-pass-1"));
         dialog->passphraseEditingFinished();
         QTRY_VERIFY(dialog->connectRow()->buttons().first()->isEnabled());
@@ -765,10 +766,10 @@ private Q_SLOTS:
     }
 
     // The on-screen keyboard opened in the middle of a passphrase, for a
-    // character the keypad lacks, hands the letters so far to the manager,
-    // whose warning of a passphrase too short comes up over the keyboard:
-    // Select answers it and types nothing.
-    void theWarningOverTheKeyboardAnswersSelect()
+    // character the keypad lacks, is not the end of the typing: the letters
+    // so far stay in the field and go nowhere. Leaving the field is: then
+    // they go to the manager, which says they are too short.
+    void openingTheKeyboardHandsNothingOver()
     {
         QVERIFY(radioOn());
         WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
@@ -780,16 +781,51 @@ private Q_SLOTS:
         OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
         QVERIFY(keyboard && keyboard->isVisible());
         QCOMPARE(keyboard->editor(), field);
-        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
-        QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
-        drainEvents();
-        QVERIFY(savePicture(
-            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-warning-over-keyboard"));
-        pressKey(KeyContainer::Key_Select);
-        drainDeletes();
+        QVERIFY(managerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(field->text(), QStringLiteral("barn"));
-        QVERIFY(keyboard->isVisible());
+        // The label shows the letters typed, as the field does.
+        QCOMPARE(keyboard->textLabel()->text(), QStringLiteral("barn"));
+        QCOMPARE(field->displayText(), QStringLiteral("barn"));
+        drainEvents();
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-keyboard-over-passphrase"));
+
+        pressKey(KeyContainer::Key_Annotate);
+        QVERIFY(!keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        pressKey(Qt::Key_Down); // Auto Reconnect
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
+        QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
+        QCOMPARE(field->text(), QStringLiteral("barn"));
+        QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+    }
+
+    // Back in the passphrase field after leaving it, the letters typed show
+    // as dots, and an arrow of the keypad (which gives every key a text)
+    // moves in them without emptying the field; the first letter typed then
+    // replaces them, so that a passphrase the vet is not typing is never
+    // shown in the clear.
+    void anArrowInAPassphraseShownAsDotsKeepsIt()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Barn"), false));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        type(QStringLiteral("barnpass"));
+        QCOMPARE(field->displayText(), QStringLiteral("barnpass"));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(field->displayText() != field->text());
+        for (const int arrow : {Qt::Key_Left, Qt::Key_Right})
+            pressKey(arrow, QString(QChar(char16_t(arrow & 0xFFFF))));
+        QCOMPARE(field->text(), QStringLiteral("barnpass"));
+        QVERIFY(field->displayText() != field->text());
+        type(QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("x"));
+        QCOMPARE(field->displayText(), QStringLiteral("x"));
     }
 
     // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the
