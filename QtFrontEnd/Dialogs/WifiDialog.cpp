@@ -395,7 +395,14 @@ void WifiDialog::switchedSSID(QString ssid)
     askedSsid = ssid;
     askedHidden = hidden;
     passphraseField->setValue(QString());
-    passphraseField->setEnabled(hidden && !ssid.isEmpty());
+    // A scanned network's field waits closed for the manager's word that the
+    // network is secured, unless the vet is in it (the list followed the
+    // joined network under the vet's hands): closed, it would throw the focus
+    // onto the next row, whose switch the vet's next arrow would flip. The
+    // manager's word that the network is open closes it still.
+    QLineEdit *edit = passphraseField->lineEdit();
+    const bool vetIsInIt = dialogWindow() && dialogWindow()->focusWidget() == edit;
+    passphraseField->setEnabled((hidden || vetIsInIt) && !ssid.isEmpty());
     emit RequestPassphrase(ssid, hidden);
 }
 

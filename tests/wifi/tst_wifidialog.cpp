@@ -524,9 +524,15 @@ private Q_SLOTS:
         QVERIFY(managerCaughtUp());
         QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
 
+        // The vet is still in the field, which shows Barn's own passphrase
+        // (once the manager has answered for Barn) as dots: the vet did not
+        // type it.
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), QStringLiteral("barn-pass-1"));
+        QVERIFY(field->displayText() != field->text());
         // The vet leaves the field.
-        if (QApplication::focusWidget() == field)
-            pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
         QVERIFY(managerCaughtUp());
         QCOMPARE(combo->currentText(), QStringLiteral("Barn"));
         QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
