@@ -700,6 +700,39 @@ private Q_SLOTS:
         QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
     }
 
+    // Joined to Barn, a rescan that no longer finds it (out of range, the
+    // link not yet gone): the list falls back to its empty entry, and the
+    // status beside it follows the list, not "Connected" beside no network.
+    void aRescanWithoutTheJoinedNetworkLeavesNoConnectedBesideTheList()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QComboBox *combo = dialog->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Barn")) > 0, 10000);
+        QVERIFY(join(dialog, QStringLiteral("Barn"), QStringLiteral("barn-pass-1"), true));
+
+        // Only Yard left in range.
+        QByteArray left;
+        for (const QByteArray &line : m_networks.split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("Barn\t"))
+                left += line + '\n';
+        }
+        QVERIFY(left.contains("Yard\t"));
+        QFile networks(root() + QLatin1String(WirelessStandIn::kNetworks));
+        QVERIFY(networks.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(networks.write(left), left.size());
+        networks.close();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Barn")) < 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QVERIFY(combo->findText(QStringLiteral("Yard")) > 0);
+        QCOMPARE(combo->currentText(), QString());
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
+    }
+
     // Every warning of the dialog lies whole on the screen with all of its
     // text, also with the longest names in it: a passphrase refused when the
     // vet leaves the field, Connect on a network of a 32-byte name without
