@@ -152,6 +152,7 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
 {
     if (!widget) {
         hide();
+        m_typingIn = nullptr;
         if (QLineEdit *editor = m_editor) {
             editor->setFocus();
             editor->activateWindow();
@@ -164,8 +165,10 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
 
     // The label mirrors only the editor served now.
     if (QLineEdit *previous = m_editor)
-        disconnect(previous, &QLineEdit::textChanged, m_text, &QLabel::setText);
+        disconnect(previous, &QLineEdit::textChanged, this, &OnscreenKeyboard::showEditorText);
     m_editor = qobject_cast<QLineEdit *>(widget);
+    QWidget *focus = widget->window()->focusWidget();
+    m_typingIn = focus && (focus == widget || focus->isAncestorOf(widget)) ? focus : widget;
 
     buildKeys();
     show();
@@ -177,8 +180,8 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
     m_frame->setTitle(widget->objectName());
 
     if (QLineEdit *editor = m_editor) {
-        m_text->setText(editor->text());
-        connect(editor, &QLineEdit::textChanged, m_text, &QLabel::setText, Qt::UniqueConnection);
+        showEditorText();
+        connect(editor, &QLineEdit::textChanged, this, &OnscreenKeyboard::showEditorText, Qt::UniqueConnection);
         editor->end(false);
     } else {
         m_text->clear();
@@ -197,6 +200,31 @@ void OnscreenKeyboard::updatePosition(QWidget *widget)
     move(at);
 
     connect(widget, &QObject::destroyed, this, &QWidget::hide, Qt::UniqueConnection);
+}
+
+void OnscreenKeyboard::showEditorText()
+{
+    // As the editor shows it: a secret as dots unless it is being typed.
+    if (QLineEdit *editor = m_editor)
+        m_text->setText(editor->displayText());
+}
+
+bool OnscreenKeyboard::typesInto(const QWidget *widget) const
+{
+    const QLineEdit *editor = m_editor;
+    return widget && editor && isVisible() && (editor == widget || widget->isAncestorOf(editor));
+}
+
+void OnscreenKeyboard::bringToFront()
+{
+    if (!isVisible())
+        return;
+    // Raised first: the device's screen makes the topmost dialog window
+    // active whenever a window is raised, and a tool window such as this one
+    // is never that window. The activation asked for after it wins, and
+    // gives the focus back to the key that had it.
+    raise();
+    activateWindow();
 }
 
 void OnscreenKeyboard::buttonClicked(QWidget *button)
@@ -234,6 +262,13 @@ void OnscreenKeyboard::buttonClicked(QWidget *button)
 
 bool OnscreenKeyboard::eventFilter(QObject *object, QEvent *event)
 {
+    // The keys need the focus, but the vet is still typing in the field: it
+    // does not lose the focus as far as it can tell. A field told so would
+    // take its text as finished (editingFinished: a passphrase handed to the
+    // WiFi manager half typed, a setting stored), and would not tell again
+    // when the vet really leaves it unless the text changed in between.
+    if (event->type() == QEvent::FocusOut && object == m_typingIn.data() && isVisible())
+        return true;
     if (event->type() != QEvent::KeyPress || !object->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(object);

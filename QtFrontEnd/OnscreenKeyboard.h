@@ -39,10 +39,20 @@ public:
     // grid, wrapping around at the edges; a widget outside the grid gives the
     // first key the focus. Always true.
     bool changeFocus(QWidget *widget, int rows, int columns);
+    // Arrow keys within the grid; and the focus the keyboard takes from the
+    // widget it types for is no end of that widget's editing (see the .cpp).
     bool eventFilter(QObject *object, QEvent *event) override;
 
     // The line edit served, null when none.
     QLineEdit *editor() const { return m_editor; }
+    // Whether the keyboard shows and types into a line edit that is widget
+    // or lies inside it (a dialog's window). While it does, the typing in
+    // that line edit goes on, though the focus is on the keyboard's keys.
+    bool typesInto(const QWidget *widget) const;
+    // Puts the keyboard over every other window and gives it the keys again,
+    // its key where it stood: a dialog that comes to the front while the
+    // keyboard types for it must not cover the keyboard.
+    void bringToFront();
     // The key at row and column of the grid (from 0), null for none. The
     // keys are built on first use.
     QPushButton *key(int row, int column) const;
@@ -56,12 +66,17 @@ public Q_SLOTS:
 
 private:
     QString windowStyleSheet() const;
+    // The label shows the editor's text.
+    void showEditorText();
     void buildKeys();
 
     QSignalMapper m_mapper;
     QLabel *m_text;
     QGroupBox *m_frame;
     QPointer<QLineEdit> m_editor;
+    // The widget that had the focus in the attached widget's window when the
+    // keyboard took it: the attached widget, or the combo box around it.
+    QPointer<QWidget> m_typingIn;
     QGridLayout *m_keys;
 };
 

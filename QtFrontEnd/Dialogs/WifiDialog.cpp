@@ -8,14 +8,18 @@
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "OemConfig.h"
+#include "OnscreenKeyboard.h"
 #include "ProcessingDialog.h"
 #include "Samba.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 #include "StackedDialogField.h"
 #include "StaticTextField.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -55,10 +59,62 @@ QIcon lockIcon(bool encrypted)
     return QIcon(picture.isNull() ? picture : picture.scaledToWidth(16, Qt::SmoothTransformation));
 }
 
-// Secrets show as dots, and in the clear only while they are being edited.
+// Whether the on-screen keyboard types into edit now: the typing goes on
+// while the focus is on the keyboard's keys.
+bool keyboardTypesInto(const QLineEdit *edit)
+{
+    const OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+    return keyboard && keyboard->typesInto(edit);
+}
+
+// Secrets show as dots, and in the clear only while the vet types them. The
+// first key that types into a secret shown as dots replaces it, so that a
+// stored passphrase is never shown; the typing then lasts while the field has
+// the focus or the on-screen keyboard types into it, and a value the dialog
+// puts in (a network's stored passphrase) is dots again. Qt's own echo on
+// edit ends the typing whenever the field loses the focus, and its next key,
+// an arrow among them, then empties the field in the middle of a passphrase;
+// a value put in while the vet types would show in the clear.
+class SecretEcho : public QObject
+{
+public:
+    explicit SecretEcho(QLineEdit *edit) : QObject(edit), m_edit(edit)
+    {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->installEventFilter(this);
+        // A change that is no edit of the vet's (setText) leaves the field
+        // unmodified.
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!m_edit->isModified())
+                m_edit->setEchoMode(QLineEdit::Password);
+        });
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // The keypad gives every key a text, the arrows' not printable.
+            const bool types = key->key() == Qt::Key_Backspace
+                || (!key->text().isEmpty() && key->text().front().isPrint()
+                    && !key->modifiers().testFlag(Qt::ControlModifier));
+            if (types && !m_edit->isReadOnly() && m_edit->echoMode() != QLineEdit::Normal) {
+                m_edit->clear();
+                m_edit->setEchoMode(QLineEdit::Normal);
+            }
+        } else if (event->type() == QEvent::FocusOut && !keyboardTypesInto(m_edit)) {
+            m_edit->setEchoMode(QLineEdit::Password);
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+};
+
 void mask(LineEditField *field)
 {
-    field->lineEdit()->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    new SecretEcho(field->lineEdit());
 }
 
 } // namespace
@@ -339,7 +395,14 @@ void WifiDialog::switchedSSID(QString ssid)
     askedSsid = ssid;
     askedHidden = hidden;
     passphraseField->setValue(QString());
-    passphraseField->setEnabled(hidden && !ssid.isEmpty());
+    // A scanned network's field waits closed for the manager's word that the
+    // network is secured, unless the vet is in it (the list followed the
+    // joined network under the vet's hands): closed, it would throw the focus
+    // onto the next row, whose switch the vet's next arrow would flip. The
+    // manager's word that the network is open closes it still.
+    QLineEdit *edit = passphraseField->lineEdit();
+    const bool vetIsInIt = dialogWindow() && dialogWindow()->focusWidget() == edit;
+    passphraseField->setEnabled((hidden || vetIsInIt) && !ssid.isEmpty());
     emit RequestPassphrase(ssid, hidden);
 }
 

@@ -279,15 +279,50 @@ private Q_SLOTS:
         if (selectDialog)
             QCOMPARE(static_cast<SelectingDialog *>(dialog)->selects, 0);
 
-        // The keyboard stays for the field, its key where it stood. (Which
-        // window becomes active when the message closes is the platform's
-        // choice: the test gives the keyboard the focus itself.)
+        // The keyboard stays for the field and takes the keys again, its key
+        // where it stood: the dialog that comes to the front once the
+        // message goes brings the keyboard typing for it along.
         QVERIFY(m_keyboard->isVisible());
         QCOMPARE(m_keyboard->editor(), field->lineEdit());
-        m_keyboard->activateWindow();
         QTRY_COMPARE(QApplication::focusWidget(), keyLabelled(QStringLiteral("@")));
         pressKey(KeyContainer::Key_Select);
         QCOMPARE(field->value(), QStringLiteral("Hart@"));
+    }
+
+    // Opening the keyboard takes the focus from the field but is no end of
+    // its editing: what follows the end of an edit (a setting stored, a
+    // passphrase handed over) runs once, with the whole text, when the user
+    // leaves the field after the keyboard closed.
+    void openingTheKeyboardIsNoEndOfTheEditing()
+    {
+        LineEditField *field = openDialog(QStringLiteral("Hart"));
+        QVERIFY(field);
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        QSignalSpy finished(field->lineEdit(), &QLineEdit::editingFinished);
+        pressKey(Qt::Key_Delete);
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+        QCOMPARE(finished.size(), 0);
+        pressKey(KeyContainer::Key_Select); // "!"
+        pressKey(Qt::Key_Delete);
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        QCOMPARE(finished.size(), 0);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(field->value(), QStringLiteral("Hart!"));
+    }
+
+    // A secret shows on the keyboard's label as its field shows it: as dots
+    // while it is not being typed.
+    void theLabelShowsWhatTheFieldShows()
+    {
+        QLineEdit editor(QStringLiteral("barn-pass-1"));
+        editor.setEchoMode(QLineEdit::Password);
+        m_keyboard->updatePosition(&editor);
+        QCOMPARE(m_keyboard->textLabel()->text(), editor.displayText());
+        QVERIFY(!m_keyboard->textLabel()->text().contains(QLatin1String("barn")));
+        editor.setEchoMode(QLineEdit::Normal);
+        keyLabelled(QStringLiteral("?"))->click();
+        QCOMPARE(m_keyboard->textLabel()->text(), QStringLiteral("barn-pass-1?"));
     }
 
     void commandKeys()

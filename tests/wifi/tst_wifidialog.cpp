@@ -345,7 +345,8 @@ private Q_SLOTS:
         combo->setCurrentIndex(combo->findText(QStringLiteral("Barn")));
         dialog->switchedSSID(QStringLiteral("Barn"));
         QTRY_VERIFY(dialog->passphraseRow()->lineEdit()->isEnabled());
-        QCOMPARE(dialog->passphraseRow()->lineEdit()->echoMode(), QLineEdit::PasswordEchoOnEdit);
+        // Dots while the vet is not typing it.
+        QCOMPARE(dialog->passphraseRow()->lineEdit()->echoMode(), QLineEdit::Password);
         dialog->passphraseRow()->setValue(QStringLiteral("barn-pass-1"));
         dialog->passphraseEditingFinished();
         QTRY_VERIFY(dialog->connectRow()->buttons().first()->isEnabled());
@@ -523,9 +524,15 @@ private Q_SLOTS:
         QVERIFY(managerCaughtUp());
         QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
 
+        // The vet is still in the field, which shows Barn's own passphrase
+        // (once the manager has answered for Barn) as dots: the vet did not
+        // type it.
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), QStringLiteral("barn-pass-1"));
+        QVERIFY(field->displayText() != field->text());
         // The vet leaves the field.
-        if (QApplication::focusWidget() == field)
-            pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
         QVERIFY(managerCaughtUp());
         QCOMPARE(combo->currentText(), QStringLiteral("Barn"));
         QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
@@ -693,6 +700,39 @@ private Q_SLOTS:
         QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);
     }
 
+    // Joined to Barn, a rescan that no longer finds it (out of range, the
+    // link not yet gone): the list falls back to its empty entry, and the
+    // status beside it follows the list, not "Connected" beside no network.
+    void aRescanWithoutTheJoinedNetworkLeavesNoConnectedBesideTheList()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = open();
+        QVERIFY(dialog);
+        QComboBox *combo = dialog->networks()->comboBox();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Barn")) > 0, 10000);
+        QVERIFY(join(dialog, QStringLiteral("Barn"), QStringLiteral("barn-pass-1"), true));
+
+        // Only Yard left in range.
+        QByteArray left;
+        for (const QByteArray &line : m_networks.split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("Barn\t"))
+                left += line + '\n';
+        }
+        QVERIFY(left.contains("Yard\t"));
+        QFile networks(root() + QLatin1String(WirelessStandIn::kNetworks));
+        QVERIFY(networks.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(networks.write(left), left.size());
+        networks.close();
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
+            Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
+        QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Barn")) < 0, 10000);
+        QVERIFY(managerCaughtUp());
+        QVERIFY(combo->findText(QStringLiteral("Yard")) > 0);
+        QCOMPARE(combo->currentText(), QString());
+        QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
+        QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
+    }
+
     // Every warning of the dialog lies whole on the screen with all of its
     // text, also with the longest names in it: a passphrase refused when the
     // vet leaves the field, Connect on a network of a 32-byte name without
@@ -765,10 +805,10 @@ private Q_SLOTS:
     }
 
     // The on-screen keyboard opened in the middle of a passphrase, for a
-    // character the keypad lacks, hands the letters so far to the manager,
-    // whose warning of a passphrase too short comes up over the keyboard:
-    // Select answers it and types nothing.
-    void theWarningOverTheKeyboardAnswersSelect()
+    // character the keypad lacks, is not the end of the typing: the letters
+    // so far stay in the field and go nowhere. Leaving the field is: then
+    // they go to the manager, which says they are too short.
+    void openingTheKeyboardHandsNothingOver()
     {
         QVERIFY(radioOn());
         WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
@@ -780,16 +820,51 @@ private Q_SLOTS:
         OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
         QVERIFY(keyboard && keyboard->isVisible());
         QCOMPARE(keyboard->editor(), field);
-        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
-        QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
-        drainEvents();
-        QVERIFY(savePicture(
-            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-warning-over-keyboard"));
-        pressKey(KeyContainer::Key_Select);
-        drainDeletes();
+        QVERIFY(managerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(field->text(), QStringLiteral("barn"));
-        QVERIFY(keyboard->isVisible());
+        // The label shows the letters typed, as the field does.
+        QCOMPARE(keyboard->textLabel()->text(), QStringLiteral("barn"));
+        QCOMPARE(field->displayText(), QStringLiteral("barn"));
+        drainEvents();
+        QVERIFY(savePicture(
+            screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR), "wifi-keyboard-over-passphrase"));
+
+        pressKey(KeyContainer::Key_Annotate);
+        QVERIFY(!keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        pressKey(Qt::Key_Down); // Auto Reconnect
+        QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")).size(), 1, 10000);
+        QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
+        QCOMPARE(field->text(), QStringLiteral("barn"));
+        QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+    }
+
+    // Back in the passphrase field after leaving it, the letters typed show
+    // as dots, and an arrow of the keypad (which gives every key a text)
+    // moves in them without emptying the field; the first letter typed then
+    // replaces them, so that a passphrase the vet is not typing is never
+    // shown in the clear.
+    void anArrowInAPassphraseShownAsDotsKeepsIt()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Barn"), false));
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        type(QStringLiteral("barnpass"));
+        QCOMPARE(field->displayText(), QStringLiteral("barnpass"));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(field->displayText() != field->text());
+        for (const int arrow : {Qt::Key_Left, Qt::Key_Right})
+            pressKey(arrow, QString(QChar(char16_t(arrow & 0xFFFF))));
+        QCOMPARE(field->text(), QStringLiteral("barnpass"));
+        QVERIFY(field->displayText() != field->text());
+        type(QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("x"));
+        QCOMPARE(field->displayText(), QStringLiteral("x"));
     }
 
     // A network whose name is not UTF-8 ("St\xe4ll", Latin-1), joined: the

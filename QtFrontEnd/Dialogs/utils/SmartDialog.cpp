@@ -223,6 +223,11 @@ void SmartDialog::setFocus()
     m_window->raise();
     if (!m_window->focusWidget())
         m_window->setFocus();
+    // The keyboard typing for one of this dialog's fields lies over it and
+    // keeps the keys: the typing goes on where it stood (a message over the
+    // keyboard has just been answered).
+    if (OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard(); keyboard && keyboard->typesInto(m_window))
+        keyboard->bringToFront();
 }
 
 bool SmartDialog::tryToClose()

@@ -1,0 +1,334 @@
+// The "Wifi" dialog's passphrase typed with the on-screen keyboard, on the
+// front end's own screen (not offscreen), where the windows' stacking and
+// which window is active are the platform's own: the keyboard opened in the
+// middle of a passphrase stays over the dialog and takes the keys, also after
+// a message over it is answered, and the letters typed before it, with the
+// keypad, and those typed on it make one passphrase, which joins the network.
+// Keys come the way the keypad window delivers the hardware monitor's;
+// nothing is given the focus by the test.
+
+#include "Catchup.h"
+#include "FrontEndTest.h"
+#include "MainWindowStart.h"
+
+#include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "DeviceRoot.h"
+#include "KeyContainer.h"
+#include "LeftRightComboBox.h"
+#include "LineEditField.h"
+#include "MessageDialog.h"
+#include "MyDialog.h"
+#include "OnscreenKeyboard.h"
+#include "ProcessingDialog.h"
+#include "ScreenFrame.h"
+#include "Settings.h"
+#include "StaticTextField.h"
+#include "VeltrinApplication.h"
+#include "VeltrinFbScreen.h"
+#include "VeltrinPlatform.h"
+#include "WifiDialog.h"
+#include "WifiSettings.h"
+#include "WirelessSim.h"
+#include "mainwindow.h"
+#include "wireless/WirelessInterface.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QtPlugin>
+#include <qpa/qplatformbackingstore.h>
+
+#include <atomic>
+#include <memory>
+
+Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
+
+namespace {
+using S = Cfg_Settings;
+
+// Only stops a hang: the screen is redrawn from the event loop, which a
+// loaded machine runs late.
+constexpr int kScreenWaitMs = 20000;
+
+// A key of the keypad as the keypad window delivers it, handled.
+void keypad(int key)
+{
+    MainWindow::Instance()->virtualKeypadButtonClick(key);
+    drainEvents();
+    drainDeletes();
+}
+
+// Letters and digits, as the keypad has them.
+void typeOnKeypad(const QString &text)
+{
+    for (const QChar c : text)
+        keypad(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toLower().unicode() - u'a'));
+}
+
+// Of rect (in window's coordinates; all of the window by default), the
+// pixels the screen shows otherwise than window painted them; -1 while the
+// window has not yet painted all of rect opaquely. Where a window is opaque,
+// the screen shows its pixels as they are unless a window above it covers
+// them.
+int pixelsNotShown(QWidget *window, QRect rect = QRect())
+{
+    const QImage own = window->backingStore()->handle()->toImage();
+    const QImage &screen = VeltrinFbScreen::primary()->image();
+    const QPoint origin = window->windowHandle()->geometry().topLeft();
+    if (rect.isNull())
+        rect = window->rect();
+    if (rect.isEmpty() || !own.rect().contains(rect) || !screen.rect().contains(rect.translated(origin)))
+        return -1;
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb painted = own.pixel(x, y);
+            if (qAlpha(painted) != 255)
+                return -1;
+            differing += screen.pixel(origin + QPoint(x, y)) != painted ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// The key of the keyboard that has the focus of the application: the one
+// the next Select presses. Null when the keys go elsewhere.
+QPushButton *focusedKey(OnscreenKeyboard *keyboard)
+{
+    auto *key = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    return key && keyboard->isAncestorOf(key) ? key : nullptr;
+}
+} // namespace
+
+class TestWifiScreen : public QObject
+{
+    Q_OBJECT
+
+    FrontEndTest m_unit;
+    std::unique_ptr<sim::WirelessSim> m_radio;
+
+    bool reaches(int mode)
+    {
+        return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
+    }
+
+    // Everything the WiFi manager was asked before this has run, and what it
+    // sent back on the way has been handled.
+    bool managerCaughtUp()
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
+            return false;
+        drainEvents();
+        return true;
+    }
+
+    void closeAll()
+    {
+        if (OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard())
+            keyboard->updatePosition(nullptr);
+        bar()->DeleteHandlers<SmartDialog>();
+        drainDeletes();
+    }
+
+    // The dialog opened, WiFi chosen with the keypad, Down to the network
+    // list, Right to ssid and Down to its passphrase once the manager has
+    // answered for it (the field is open for a secured network).
+    WifiDialog *openOnThePassphrase(const QString &ssid)
+    {
+        auto *dialog = new WifiDialog;
+        if (!dialog->Install(-1, true))
+            return nullptr;
+        // The dialog's window becomes active once the platform gets to it.
+        if (!QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+            return nullptr;
+        keypad(Qt::Key_Right); // Off to WiFi
+        QComboBox *combo = dialog->networks()->comboBox();
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        if (!reaches(WIFI_STANDARD) || !QTest::qWaitFor([&] { return combo->findText(ssid) > 0; }, 10000)
+            || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
+            return nullptr;
+        keypad(Qt::Key_Down);
+        for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
+            keypad(Qt::Key_Right);
+        if (combo->currentText() != ssid || !QTest::qWaitFor([&] { return field->isEnabled(); }) || !managerCaughtUp())
+            return nullptr;
+        keypad(Qt::Key_Down);
+        return QApplication::focusWidget() == field ? dialog : nullptr;
+    }
+
+    // With the keyboard open, "-" (row 3, column 1) pressed with Select.
+    static void typeADash(OnscreenKeyboard *keyboard)
+    {
+        QPushButton *key = focusedKey(keyboard);
+        QVERIFY(key);
+        for (int i = 0; i < 6 && key && key != keyboard->key(2, 0); ++i) {
+            keypad(Qt::Key_Down);
+            key = focusedKey(keyboard);
+        }
+        QCOMPARE(key, keyboard->key(2, 0));
+        keypad(KeyContainer::Key_Select);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
+        QVERIFY(m_unit.start());
+        QVERIFY(VeltrinFbScreen::primary());
+        m_radio = std::make_unique<sim::WirelessSim>(DeviceRoot::root());
+        QVERIFY(m_radio->install());
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Loft"), true, 60, QStringLiteral("loft-pass-1")));
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString()));
+        QVERIFY(startMainWindow());
+    }
+
+    void init()
+    {
+        QVERIFY(m_unit.pushChange(S::WIFI_ENABLED, "Off"));
+        QVERIFY(m_unit.pushChange(S::WIFI_STARTUPRECONNECT, "off"));
+        QVERIFY(m_unit.pushChange(S::SAMBA_ENABLED, "Off"));
+        QVERIFY(m_unit.pushChange(S::WIFI_SSID, ""));
+        QVERIFY(reaches(WIFI_OFF));
+    }
+
+    void cleanup()
+    {
+        closeAll();
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
+        QVERIFY(reaches(WIFI_OFF));
+        QVERIFY(managerCaughtUp());
+        closeAll();
+        // The link the test made goes.
+        QFile::remove(DeviceRoot::root() + QLatin1String(WirelessStandIn::kLink));
+    }
+
+    // Barn's "barn" typed on the keypad, then Annotate for the keyboard, since
+    // the keypad has no "-": opening the keyboard is not the end of the typing
+    // (nothing goes to the manager, nothing is said of a passphrase too
+    // short), and a message that does come up over the keyboard, answered
+    // with Select, leaves it over the dialog with the keys where they were.
+    // The field keeps its letters throughout: "-", "pass", "-" and "1", typed
+    // on the keyboard and the keypad in turn, make "barn-pass-1", the
+    // network's passphrase, which Connect then joins. (Each row has a network
+    // of its own: the manager keeps a passphrase between rows.)
+    void theKeyboardTypesOnAfterAMessageOverIt_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<QString>("ssid");
+        QTest::newRow("nothing over it") << false << QStringLiteral("Barn");
+        QTest::newRow("a message over it") << true << QStringLiteral("Loft");
+    }
+    void theKeyboardTypesOnAfterAMessageOverIt()
+    {
+        QFETCH(bool, message);
+        QFETCH(QString, ssid);
+        const QString word = ssid.toLower();
+        WifiDialog *dialog = openOnThePassphrase(ssid);
+        QVERIFY(dialog);
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        QCOMPARE(field->text(), QString());
+        typeOnKeypad(word);
+        QCOMPARE(field->text(), word);
+
+        keypad(KeyContainer::Key_Annotate);
+        OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QCOMPARE(keyboard->editor(), field);
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QTRY_VERIFY(focusedKey(keyboard));
+        keypad(Qt::Key_Down);
+        keypad(Qt::Key_Down);
+        QCOMPARE(focusedKey(keyboard), keyboard->key(2, 0)); // "-"
+
+        if (message) {
+            // A message of the manager's own: Connect asked without a network.
+            QMetaObject::invokeMethod(WifiSettings::Instance(), "connectToNetwork", Qt::QueuedConnection,
+                Q_ARG(QString, QString()), Q_ARG(bool, false));
+            QVERIFY(managerCaughtUp());
+            const QString told = QStringLiteral("No SSID was selected. Please select one and try again.");
+            QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList{told});
+            MessageDialog *shown = bar()->Find<MessageDialog>();
+            QVERIFY(shown);
+            // Within its rounded corners.
+            QWidget *window = shown->dialogWindow();
+            QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(window, window->rect().adjusted(8, 8, -8, -8)), 0, kScreenWaitMs);
+            QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+                QStringLiteral("wifi-message-over-keyboard")));
+            keypad(KeyContainer::Key_Select); // OK
+            QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        }
+
+        // The keyboard stays for the field, over the dialog, and takes the
+        // keys, its key where it stood; the field keeps its letters.
+        QVERIFY(keyboard->isVisible());
+        QCOMPARE(keyboard->editor(), field);
+        QCOMPARE(field->text(), word);
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(keyboard), 0, kScreenWaitMs);
+        QTRY_COMPARE(focusedKey(keyboard), keyboard->key(2, 0));
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("wifi-keyboard-") + QLatin1String(message ? "after-message" : "typing")));
+        keypad(KeyContainer::Key_Select);
+        QCOMPARE(field->text(), word + QStringLiteral("-"));
+
+        // Letters on the keypad with the keyboard closed, then the keyboard
+        // again: the letters typed so far stay each time.
+        keypad(KeyContainer::Key_Annotate);
+        QVERIFY(!keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        typeOnKeypad(QStringLiteral("pass"));
+        QCOMPARE(field->text(), word + QStringLiteral("-pass"));
+        keypad(KeyContainer::Key_Annotate);
+        QVERIFY(keyboard->isVisible());
+        QTRY_VERIFY(focusedKey(keyboard));
+        typeADash(keyboard);
+        QCOMPARE(field->text(), word + QStringLiteral("-pass-"));
+        keypad(KeyContainer::Key_Annotate);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        typeOnKeypad(QStringLiteral("1"));
+        QCOMPARE(field->text(), word + QStringLiteral("-pass-1"));
+        // In the clear only while it is being typed.
+        QCOMPARE(field->displayText(), word + QStringLiteral("-pass-1"));
+
+        // Leaving the field ends the typing: the passphrase goes to the
+        // manager whole, and Connect joins the network with it.
+        keypad(Qt::Key_Down); // Auto Reconnect
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QCOMPARE(field->text(), word + QStringLiteral("-pass-1"));
+        QVERIFY(field->displayText() != field->text());
+        keypad(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        keypad(KeyContainer::Key_Select);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 30000);
+        QCOMPARE(m_radio->link().value(0), ssid.toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Shared buffers of this test's own: the main window never maps those of
+    // a simulator running beside it.
+    qputenv("VELTRIN_SHM_PREFIX", "tst_wifiscreen_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
+    const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
+    VeltrinPlatform::makeDefault(argc, argv, screen);
+    // The device's application object: keys are delivered as on the unit.
+    VeltrinApplication app(argc, argv);
+    TestWifiScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_wifiscreen.moc"
