@@ -109,7 +109,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(called({"/usr/local/etc/wpa_supplicant", "restart"}), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(radio.link().value(0), name, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(Cfg_Settings::WIFI_SSID, name), 30000);
-        QVERIFY(m_run->unit.receivedSetting(Cfg_Settings::WIFI_CONNECTED, "ON"));
+        // Sent after the network's name, in a datagram of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->unit.receivedSetting(Cfg_Settings::WIFI_CONNECTED, "ON"), 30000);
         QFile primary(m_root + QStringLiteral("/tmp/wpa_supplicant.primary.conf"));
         QVERIFY(primary.open(QIODevice::ReadOnly));
         QVERIFY(primary.readAll().contains("\tssid=" + name.toHex() + "\n"));

@@ -10,6 +10,7 @@
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
+#include "ModelScreenMain.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -317,18 +318,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Shared buffers of this test's own: the main window never maps those of
-    // a simulator running beside it.
-    qputenv("VELTRIN_SHM_PREFIX", "tst_wifiscreen_" + QByteArray::number(QCoreApplication::applicationPid()) + '_');
-    const QSize screen = modelName() == QLatin1String("devevade2") ? QSize(1024, 768) : QSize(800, 600);
-    VeltrinPlatform::makeDefault(argc, argv, screen);
-    // The device's application object: keys are delivered as on the unit.
-    VeltrinApplication app(argc, argv);
-    TestWifiScreen test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+VELTRIN_MODEL_SCREEN_TEST_MAIN(TestWifiScreen, VeltrinApplication)
 
 #include "tst_wifiscreen.moc"
