@@ -7,8 +7,8 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
-#include "ModelScreenMain.h"
 #include "MainWindowStart.h"
+#include "ModelScreenMain.h"
 #include "ScreenSettle.h"
 
 #include "ButtonBar.h"
@@ -45,14 +45,6 @@ using K = KeyContainer;
 // and flushes a saved image before the save's progress ends.
 constexpr int kScreenWaitMs = 20000;
 constexpr int kSaveWaitMs = 60000;
-
-// A key of the keypad as the keypad window delivers it, handled.
-void keypad(int key)
-{
-    MainWindow::Instance()->virtualKeypadButtonClick(key);
-    drainEvents();
-    drainDeletes();
-}
 
 VeltrinCursor *pointer()
 {
@@ -93,14 +85,14 @@ class TestPointerScreen : public QObject
     // menu's cross stays where the distance ended.
     void measure()
     {
-        keypad(K::Key_Caliper);
+        keypadKey(K::Key_Caliper);
         QVERIFY(bar()->AlreadyThere<CaliperMenu>());
-        keypad(K::Key_Select);
+        keypadKey(K::Key_Select);
         for (int i = 0; i < 20; ++i) {
-            keypad(Qt::Key_Right);
-            keypad(Qt::Key_Down);
+            keypadKey(Qt::Key_Right);
+            keypadKey(Qt::Key_Down);
         }
-        keypad(K::Key_Select);
+        keypadKey(K::Key_Select);
         QCOMPARE(shown(), QStringLiteral("shape %1").arg(int(Qt::CrossCursor)));
         QVERIFY(idleTimeOver());
         QCOMPARE(shown(), QStringLiteral("shape %1").arg(int(Qt::CrossCursor)));
@@ -110,9 +102,9 @@ class TestPointerScreen : public QObject
     // its end.
     void save()
     {
-        keypad(K::Key_Save);
+        keypadKey(K::Key_Save);
         QVERIFY(bar()->AlreadyThere<SaveFileDialog>());
-        keypad(Qt::Key_F6); // Save, in the same slot on both layouts
+        keypadKey(Qt::Key_F6); // Save, in the same slot on both layouts
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<SaveFileDialog>() && !bar()->AlreadyThere<ProcessingDialog>(),
             kSaveWaitMs);
         m_unit.controlManager().waitForSave();
@@ -187,7 +179,7 @@ private Q_SLOTS:
             save();
         if (QTest::currentTestFailed())
             return;
-        keypad(K::Key_Select);
+        keypadKey(K::Key_Select);
         QCOMPARE(shown(), QStringLiteral("shape %1").arg(int(Qt::CrossCursor)));
     }
 
@@ -200,7 +192,7 @@ private Q_SLOTS:
         measure();
         if (QTest::currentTestFailed())
             return;
-        keypad(K::Key_Patient);
+        keypadKey(K::Key_Patient);
         QVERIFY(bar()->AlreadyThere<PatientDialog>());
         goesWhenIdle();
         if (QTest::currentTestFailed())

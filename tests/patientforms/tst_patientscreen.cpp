@@ -8,8 +8,8 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
-#include "ModelScreenMain.h"
 #include "MainWindowStart.h"
+#include "ModelScreenMain.h"
 
 #include "ButtonBar.h"
 #include "CreatePatientDialog.h"
@@ -42,20 +42,6 @@ using S = Cfg_Settings;
 // Only stops a hang: the screen is redrawn from the event loop, which a
 // loaded machine runs late.
 constexpr int kScreenWaitMs = 20000;
-
-// A key of the keypad as the keypad window delivers it, handled.
-void keypad(int key)
-{
-    MainWindow::Instance()->virtualKeypadButtonClick(key);
-    drainEvents();
-    drainDeletes();
-}
-
-void typeOnKeypad(const QString &letters)
-{
-    for (const QChar c : letters)
-        keypad(Qt::Key_A + (c.toLower().unicode() - u'a'));
-}
 
 // The rows' frame of a window that shows its rows in a frame, in the
 // window's coordinates: its contents, below the title.
@@ -152,17 +138,17 @@ private Q_SLOTS:
             QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("Rex"));
         }
 
-        keypad(KeyContainer::Key_Patient);
+        keypadKey(KeyContainer::Key_Patient);
         auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
         QVERIFY(search);
         search->clearFields(); // the current patient's values, shown at the start
         typeOnKeypad(QStringLiteral("max"));
         QCOMPARE(search->patientText(), QStringLiteral("max"));
-        keypad(Qt::Key_F1 + search->createIndex());
+        keypadKey(Qt::Key_F1 + search->createIndex());
         if (exam) {
             QCOMPARE(
                 messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
-            keypad(Qt::Key_F1); // Yes
+            keypadKey(Qt::Key_F1); // Yes
             QVERIFY(Settings::value(S::PATIENT_NAME).toString().isEmpty());
         }
 
@@ -175,7 +161,7 @@ private Q_SLOTS:
         const QRect frame = frameContents(window);
         QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(window, frame), 0, kScreenWaitMs);
 
-        keypad(Qt::Key_Down); // Owner
+        keypadKey(Qt::Key_Down); // Owner
         typeOnKeypad(QStringLiteral("huber"));
         QCOMPARE(form->ownerText(), QStringLiteral("huber"));
         QCOMPARE(search->ownerText(), QString());

@@ -56,21 +56,6 @@ using S = Cfg_Settings;
 // loaded machine runs late.
 constexpr int kScreenWaitMs = 20000;
 
-// A key of the keypad as the keypad window delivers it, handled.
-void keypad(int key)
-{
-    MainWindow::Instance()->virtualKeypadButtonClick(key);
-    drainEvents();
-    drainDeletes();
-}
-
-// Letters and digits, as the keypad has them.
-void typeOnKeypad(const QString &text)
-{
-    for (const QChar c : text)
-        keypad(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toLower().unicode() - u'a'));
-}
-
 // Of rect (in window's coordinates; all of the window by default), the
 // pixels the screen shows otherwise than window painted them; -1 while the
 // window has not yet painted all of rect opaquely. Where a window is opaque,
@@ -150,18 +135,18 @@ class TestWifiScreen : public QObject
         // The dialog's window becomes active once the platform gets to it.
         if (!QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
             return nullptr;
-        keypad(Qt::Key_Right); // Off to WiFi
+        keypadKey(Qt::Key_Right); // Off to WiFi
         QComboBox *combo = dialog->networks()->comboBox();
         QLineEdit *field = dialog->passphraseRow()->lineEdit();
         if (!reaches(WIFI_STANDARD) || !QTest::qWaitFor([&] { return combo->findText(ssid) > 0; }, 10000)
             || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
             return nullptr;
-        keypad(Qt::Key_Down);
+        keypadKey(Qt::Key_Down);
         for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
-            keypad(Qt::Key_Right);
+            keypadKey(Qt::Key_Right);
         if (combo->currentText() != ssid || !QTest::qWaitFor([&] { return field->isEnabled(); }) || !managerCaughtUp())
             return nullptr;
-        keypad(Qt::Key_Down);
+        keypadKey(Qt::Key_Down);
         return QApplication::focusWidget() == field ? dialog : nullptr;
     }
 
@@ -171,11 +156,11 @@ class TestWifiScreen : public QObject
         QPushButton *key = focusedKey(keyboard);
         QVERIFY(key);
         for (int i = 0; i < 6 && key && key != keyboard->key(2, 0); ++i) {
-            keypad(Qt::Key_Down);
+            keypadKey(Qt::Key_Down);
             key = focusedKey(keyboard);
         }
         QCOMPARE(key, keyboard->key(2, 0));
-        keypad(KeyContainer::Key_Select);
+        keypadKey(KeyContainer::Key_Select);
     }
 
 private Q_SLOTS:
@@ -241,15 +226,15 @@ private Q_SLOTS:
         typeOnKeypad(word);
         QCOMPARE(field->text(), word);
 
-        keypad(KeyContainer::Key_Annotate);
+        keypadKey(KeyContainer::Key_Annotate);
         OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
         QVERIFY(keyboard && keyboard->isVisible());
         QCOMPARE(keyboard->editor(), field);
         QVERIFY(managerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QTRY_VERIFY(focusedKey(keyboard));
-        keypad(Qt::Key_Down);
-        keypad(Qt::Key_Down);
+        keypadKey(Qt::Key_Down);
+        keypadKey(Qt::Key_Down);
         QCOMPARE(focusedKey(keyboard), keyboard->key(2, 0)); // "-"
 
         if (message) {
@@ -266,7 +251,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(window, window->rect().adjusted(8, 8, -8, -8)), 0, kScreenWaitMs);
             QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
                 QStringLiteral("wifi-message-over-keyboard")));
-            keypad(KeyContainer::Key_Select); // OK
+            keypadKey(KeyContainer::Key_Select); // OK
             QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         }
 
@@ -279,22 +264,22 @@ private Q_SLOTS:
         QTRY_COMPARE(focusedKey(keyboard), keyboard->key(2, 0));
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
             QStringLiteral("wifi-keyboard-") + QLatin1String(message ? "after-message" : "typing")));
-        keypad(KeyContainer::Key_Select);
+        keypadKey(KeyContainer::Key_Select);
         QCOMPARE(field->text(), word + QStringLiteral("-"));
 
         // Letters on the keypad with the keyboard closed, then the keyboard
         // again: the letters typed so far stay each time.
-        keypad(KeyContainer::Key_Annotate);
+        keypadKey(KeyContainer::Key_Annotate);
         QVERIFY(!keyboard->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), field);
         typeOnKeypad(QStringLiteral("pass"));
         QCOMPARE(field->text(), word + QStringLiteral("-pass"));
-        keypad(KeyContainer::Key_Annotate);
+        keypadKey(KeyContainer::Key_Annotate);
         QVERIFY(keyboard->isVisible());
         QTRY_VERIFY(focusedKey(keyboard));
         typeADash(keyboard);
         QCOMPARE(field->text(), word + QStringLiteral("-pass-"));
-        keypad(KeyContainer::Key_Annotate);
+        keypadKey(KeyContainer::Key_Annotate);
         QTRY_COMPARE(QApplication::focusWidget(), field);
         typeOnKeypad(QStringLiteral("1"));
         QCOMPARE(field->text(), word + QStringLiteral("-pass-1"));
@@ -303,14 +288,14 @@ private Q_SLOTS:
 
         // Leaving the field ends the typing: the passphrase goes to the
         // manager whole, and Connect joins the network with it.
-        keypad(Qt::Key_Down); // Auto Reconnect
+        keypadKey(Qt::Key_Down); // Auto Reconnect
         QVERIFY(managerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(field->text(), word + QStringLiteral("-pass-1"));
         QVERIFY(field->displayText() != field->text());
-        keypad(Qt::Key_Down);
+        keypadKey(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
-        keypad(KeyContainer::Key_Select);
+        keypadKey(KeyContainer::Key_Select);
         QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 30000);
         QCOMPARE(m_radio->link().value(0), ssid.toUtf8());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);

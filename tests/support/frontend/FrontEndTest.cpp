@@ -189,6 +189,19 @@ void pressKey(int key, const QString &text, Qt::KeyboardModifiers modifiers, boo
     QCoreApplication::processEvents();
 }
 
+void keypadKey(int key)
+{
+    MainWindow::Instance()->virtualKeypadButtonClick(key);
+    drainEvents();
+    drainDeletes();
+}
+
+void typeOnKeypad(const QString &text)
+{
+    for (const QChar c : text)
+        keypadKey(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toLower().unicode() - u'a'));
+}
+
 QWidget *showScreen()
 {
     MainWindow *screen = MainWindow::Instance();

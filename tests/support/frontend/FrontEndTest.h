@@ -80,6 +80,11 @@ bool waitForDrives(const std::function<bool()> &listed);
 // way the platform delivers it.
 void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
     bool autoRepeat = false);
+// A key of the keypad as the keypad window delivers it (to the main window,
+// which hands it on as the unit does), and all it set off handled.
+void keypadKey(int key);
+// Letters and digits typed on the keypad, each with keypadKey.
+void typeOnKeypad(const QString &text);
 // The main window with the soft-key bar along its bottom, as the screen is
 // laid out, shown and active.
 QWidget *showScreen();
