@@ -50,18 +50,12 @@ Qt::CursorShape VeltrinCursor::shownShape() const
 
 void VeltrinCursor::hide()
 {
-    const QRect before = area();
-    const Qt::CursorShape shapeBefore = shownShape();
-    m_hidden = true;
-    changed(before, shapeBefore);
+    changing([this] { m_hidden = true; });
 }
 
 void VeltrinCursor::show()
 {
-    const QRect before = area();
-    const Qt::CursorShape shapeBefore = shownShape();
-    m_hidden = false;
-    changed(before, shapeBefore);
+    changing([this] { m_hidden = false; });
 }
 
 QRect VeltrinCursor::areaOf(Qt::CursorShape shape, const QCursor *cursor) const
@@ -118,34 +112,27 @@ void VeltrinCursor::markDirty(const QRect &rect)
         m_screen->setDirty(rect);
 }
 
-void VeltrinCursor::changed(const QRect &before, Qt::CursorShape shapeBefore)
+void VeltrinCursor::reportChange()
 {
-    markDirty(before);
-    markDirty(area());
-    if (shownShape() != shapeBefore)
-        Q_EMIT m_screen->pointerChanged();
+    Q_EMIT m_screen->pointerChanged();
 }
 
 void VeltrinCursor::changeCursor(QCursor *cursor, QWindow *window)
 {
     if (!window)
         return;
-    const QRect before = area();
-    const Qt::CursorShape shapeBefore = shownShape();
     // No cursor: the window unset its own and shows the arrow.
-    m_cursors.insert(window, cursor ? *cursor : QCursor(Qt::ArrowCursor));
-    changed(before, shapeBefore);
+    changing([&] { m_cursors.insert(window, cursor ? *cursor : QCursor(Qt::ArrowCursor)); });
 }
 
 void VeltrinCursor::setPos(const QPoint &pos)
 {
-    const QRect before = area();
-    const Qt::CursorShape shapeBefore = shownShape();
-    m_pos = pos;
-    m_moved = true;
-    m_hidden = false;
-    enterWindowUnder();
-    changed(before, shapeBefore);
+    changing([&] {
+        m_pos = pos;
+        m_moved = true;
+        m_hidden = false;
+        enterWindowUnder();
+    });
     if (QWindow *window = m_windowUnder.data()) {
         const QPointF local = window->mapFromGlobal(QPointF(pos));
         QWindowSystemInterface::handleMouseEvent(
@@ -175,8 +162,6 @@ void VeltrinCursor::windowStackChanged()
 {
     if (!m_moved)
         return;
-    const QRect before = area();
-    const Qt::CursorShape shapeBefore = shownShape();
     // A modal window takes the pointer out of the windows it blocks: Qt sends
     // them a leave (the window then shows the arrow, whatever its widget
     // under the pointer set, and takes no shape its widgets set later), and
@@ -184,8 +169,9 @@ void VeltrinCursor::windowStackChanged()
     // the pointer that Qt holds the pointer out of is entered again at every
     // change of the stack, as a window system would: its widgets' shapes
     // apply again. (Qt drops the enter while the window is still blocked.)
-    if (QGuiApplicationPrivate::currentMouseWindow != m_windowUnder.data())
-        m_windowUnder.clear();
-    enterWindowUnder();
-    changed(before, shapeBefore);
+    changing([this] {
+        if (QGuiApplicationPrivate::currentMouseWindow != m_windowUnder.data())
+            m_windowUnder.clear();
+        enterWindowUnder();
+    });
 }

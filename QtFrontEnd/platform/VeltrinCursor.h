@@ -59,9 +59,20 @@ private:
     const QCursor *cursorUnder() const;
     QRect areaOf(Qt::CursorShape shape, const QCursor *cursor) const;
     void markDirty(const QRect &rect);
-    // Marks the area before a change and the area now dirty, and reports a
-    // change of what is drawn.
-    void changed(const QRect &before, Qt::CursorShape shapeBefore);
+    // Runs change, then marks the area before it and the area now dirty and
+    // reports a change of what is drawn.
+    template <typename Change>
+    void changing(Change &&change)
+    {
+        const QRect before = area();
+        const Qt::CursorShape shapeBefore = shownShape();
+        change();
+        markDirty(before);
+        markDirty(area());
+        if (shownShape() != shapeBefore)
+            reportChange();
+    }
+    void reportChange();
     void enterWindowUnder();
 
     VeltrinFbScreen *m_screen;
