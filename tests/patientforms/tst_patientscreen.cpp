@@ -10,6 +10,7 @@
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
+#include "ScreenPixels.h"
 
 #include "ButtonBar.h"
 #include "CreatePatientDialog.h"
@@ -49,29 +50,6 @@ QRect frameContents(MyDialog *window)
 {
     const auto *frame = window->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly);
     return frame ? QRect(frame->mapTo(window, frame->contentsRect().topLeft()), frame->contentsRect().size()) : QRect();
-}
-
-// Of rect (in window's coordinates), the pixels the screen shows otherwise
-// than window painted them; -1 while the window has not yet painted all of
-// rect opaquely. Where a window is opaque, the screen shows its pixels as
-// they are unless a window above it covers them.
-int pixelsNotShown(QWidget *window, const QRect &rect)
-{
-    const QImage own = window->backingStore()->handle()->toImage();
-    const QImage &screen = VeltrinFbScreen::primary()->image();
-    const QPoint origin = window->windowHandle()->geometry().topLeft();
-    if (rect.isEmpty() || !own.rect().contains(rect) || !screen.rect().contains(rect.translated(origin)))
-        return -1;
-    int differing = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QRgb painted = own.pixel(x, y);
-            if (qAlpha(painted) != 255)
-                return -1;
-            differing += screen.pixel(origin + QPoint(x, y)) != painted ? 1 : 0;
-        }
-    }
-    return differing;
 }
 } // namespace
 

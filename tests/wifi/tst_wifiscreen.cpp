@@ -11,6 +11,7 @@
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
+#include "ScreenPixels.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -55,32 +56,6 @@ using S = Cfg_Settings;
 // Only stops a hang: the screen is redrawn from the event loop, which a
 // loaded machine runs late.
 constexpr int kScreenWaitMs = 20000;
-
-// Of rect (in window's coordinates; all of the window by default), the
-// pixels the screen shows otherwise than window painted them; -1 while the
-// window has not yet painted all of rect opaquely. Where a window is opaque,
-// the screen shows its pixels as they are unless a window above it covers
-// them.
-int pixelsNotShown(QWidget *window, QRect rect = QRect())
-{
-    const QImage own = window->backingStore()->handle()->toImage();
-    const QImage &screen = VeltrinFbScreen::primary()->image();
-    const QPoint origin = window->windowHandle()->geometry().topLeft();
-    if (rect.isNull())
-        rect = window->rect();
-    if (rect.isEmpty() || !own.rect().contains(rect) || !screen.rect().contains(rect.translated(origin)))
-        return -1;
-    int differing = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QRgb painted = own.pixel(x, y);
-            if (qAlpha(painted) != 255)
-                return -1;
-            differing += screen.pixel(origin + QPoint(x, y)) != painted ? 1 : 0;
-        }
-    }
-    return differing;
-}
 
 // The key of the keyboard that has the focus of the application: the one
 // the next Select presses. Null when the keys go elsewhere.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VeltrinFbScreen.h"
+
+#include <QBackingStore>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformbackingstore.h>
+
+// For tests on the front end's own screen (they link veltrin_platform and
+// Qt's private Gui): of rect (in window's coordinates), the pixels the screen shows otherwise than window painted
+// them; -1 while the window has not yet painted all of rect opaquely.
+// Where a window is opaque, the screen shows its pixels as they are unless
+// a window above it covers them.
+inline int pixelsNotShown(QWidget *window, const QRect &rect)
+{
+    const QImage own = window->backingStore()->handle()->toImage();
+    const QImage &screen = VeltrinFbScreen::primary()->image();
+    const QPoint origin = window->windowHandle()->geometry().topLeft();
+    if (rect.isEmpty() || !own.rect().contains(rect) || !screen.rect().contains(rect.translated(origin)))
+        return -1;
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb painted = own.pixel(x, y);
+            if (qAlpha(painted) != 255)
+                return -1;
+            differing += screen.pixel(origin + QPoint(x, y)) != painted ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// The same of all of window.
+inline int pixelsNotShown(QWidget *window)
+{
+    return pixelsNotShown(window, window->rect());
+}
