@@ -71,7 +71,7 @@ bool ExportUSB::copy(
     const auto failed = [&] {
         output.reset();
         StagedFiles::removeAt(folder, temporary);
-        m_removalUnflushed = true;
+        m_unflushed = true;
         return false;
     };
     const FileCopy::Result copied = FileCopy::copy(input, 0, size, output.get(), options);
@@ -141,7 +141,7 @@ int ExportUSB::replaceNow(const QString &relative, const QByteArray &content, bo
         m_leftovers << StickPlan::joined(folderPath, leftover);
     if (error != 0) {
         CPF_LOG(ERROR, LogName) << "Failed to put " << relative << " on the stick: " << errorText(error);
-        m_removalUnflushed = true;
+        m_unflushed = true;
     }
     return error;
 }
@@ -174,6 +174,12 @@ int ExportUSB::finish()
         return 0;
     CPF_LOG(ERROR, LogName) << "Failed to put the copies in place on " << m_medium.path() << " (" << outcome.renamed
                             << " renamed): " << errorText(outcome.error);
+    // The names given before the failure (all of them, where only their
+    // flush failed) go onto the medium with the removal of the rest: a
+    // stick pulled afterwards holds the copies under the names the run
+    // gave, not as temporaries under hidden names.
+    if (outcome.renamed > 0)
+        m_unflushed = true;
     discard();
     return outcome.error;
 }
@@ -185,13 +191,13 @@ void ExportUSB::discard()
         const QFileInfo entry(leftover);
         if (const int folder = openFolder(entry.path() == QLatin1String(".") ? QString() : entry.path()); folder >= 0)
             StagedFiles::removeAt(folder, entry.fileName());
-        m_removalUnflushed = true;
+        m_unflushed = true;
     }
     m_leftovers.clear();
-    if (m_staged.isEmpty() && !m_removalUnflushed)
+    if (m_staged.isEmpty() && !m_unflushed)
         return;
     m_staged.discard();
-    m_removalUnflushed = false;
+    m_unflushed = false;
     if (const int error = m_medium.flush())
         CPF_LOG(WARN, LogName) << "Failed to flush the removal of the temporaries on " << m_medium.path() << ": "
                                << errorText(error);

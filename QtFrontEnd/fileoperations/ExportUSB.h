@@ -78,8 +78,9 @@ private:
     // they take them; and those that took them.
     QStringList m_waiting;
     QStringList m_placed;
-    // A temporary was removed since the stick was last flushed.
-    bool m_removalUnflushed = false;
+    // A temporary was removed, or a copy took its name, since the stick was
+    // last flushed.
+    bool m_unflushed = false;
     // Old files that replaceNow() could not remove, below the stick.
     QStringList m_leftovers;
     QString m_folderPath;

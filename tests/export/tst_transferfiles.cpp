@@ -628,7 +628,8 @@ private Q_SLOTS:
     // The stick's file system flushed once after every copy and before any
     // final name, and once more after the last rename: FAT keeps a renamed
     // file's entry in memory until the file system is flushed. Success only
-    // after that second flush; a failure of it fails the run.
+    // after that second flush; a failure of it fails the run, which flushes
+    // once more before it ends.
     void flushesOfARun_data()
     {
         QTest::addColumn<QString>("failing");
@@ -693,7 +694,9 @@ private Q_SLOTS:
             QCOMPARE(recorder.tail(3),
                 (QStringList{QStringLiteral("status 0"), QStringLiteral("cancel"), QStringLiteral("finished")}));
         } else {
-            QCOMPARE(s_flushes.size(), 4);
+            // Tried once more as the run ends, so that a stick that failed
+            // once holds the names given; here it fails again.
+            QCOMPARE(s_flushes.mid(4), QStringList{QStringLiteral("file system, 3 final names")});
             QVERIFY(!recorder.hasSuccess());
             QCOMPARE(recorder.tail(2), (QStringList{QStringLiteral("status 9"), QStringLiteral("finished")}));
         }

@@ -51,6 +51,20 @@ int cutAtStep(FileFaults::Step step, int, const char *)
     return 0;
 }
 
+// The first flush of the whole stick once the last of six copies took its
+// name fails (EIO), as a stick that fails one write.
+bool s_lastRenamed = false;
+bool s_flushRefused = false;
+int refuseTheFlushOfTheNames(FileFaults::Step step, int, const char *name)
+{
+    if (step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_5.jpg.tmp")
+        s_lastRenamed = true;
+    if (step != FileFaults::Step::FlushMedium || !s_lastRenamed || s_flushRefused)
+        return 0;
+    s_flushRefused = true;
+    return EIO;
+}
+
 struct Outcome {
     QList<int> statuses;
     bool success = false;
@@ -813,20 +827,45 @@ private Q_SLOTS:
         }
     }
 
-    // A failed export (the rename of its second copy refused), the stick
-    // pulled at once: the medium keeps neither the copies that never took
-    // their names nor their space.
+    // A failed export, the stick pulled at once: the medium keeps neither
+    // the copies that never took their names nor their space, and every
+    // copy that took its name keeps it, also where the flush that was to
+    // put the names on the medium failed once (the run flushes again as it
+    // ends).
+    void aFailedExportLeavesNoTemporaryOnTheStick_data()
+    {
+        QTest::addColumn<bool>("flushRefused"); // else the rename of the second copy
+        QTest::addColumn<int>("named"); // the copies on the medium, from scan_0
+        QTest::newRow("the rename of its second copy refused") << false << 1;
+        QTest::newRow("the flush of its names refused once") << true << 6;
+    }
     void aFailedExportLeavesNoTemporaryOnTheStick()
     {
-        FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
-            return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_1.jpg.tmp" ? EIO : 0;
-        });
-        const Outcome outcome = exportRun(sixImages(30));
+        QFETCH(bool, flushRefused);
+        QFETCH(int, named);
+        if (flushRefused) {
+            s_lastRenamed = false;
+            s_flushRefused = false;
+            FileFaults::setHook(&refuseTheFlushOfTheNames);
+        } else {
+            FileFaults::setHook([](FileFaults::Step step, int, const char *name) {
+                return step == FileFaults::Step::Rename && name && QByteArray(name) == ".scan_1.jpg.tmp" ? EIO : 0;
+            });
+        }
+        const QStringList files = sixImages(30);
+        const Outcome outcome = exportRun(files);
         FileFaults::setHook(nullptr);
         QVERIFY(!outcome.success);
+        QCOMPARE(s_flushRefused, flushRefused);
         pullAndLook();
-        QCOMPARE(onTheMedium().keys(),
-            (QStringList{QStringLiteral("Patients/Rex/S1/scan_0.jpg"), StickNameRecord::fileName()}));
+        QMap<QString, QByteArray> medium = onTheMedium();
+        QVERIFY(medium.remove(StickNameRecord::fileName()));
+        QStringList expected;
+        for (int i = 0; i < named; ++i)
+            expected << QStringLiteral("Patients/Rex/S1/scan_%1.jpg").arg(i);
+        QCOMPARE(medium.keys(), expected);
+        for (int i = 0; i < named; ++i)
+            QVERIFY(medium.value(expected.at(i)) == readFile(host(files.at(i))));
     }
 
     // A backup that says it is done is the backup on the stick.
