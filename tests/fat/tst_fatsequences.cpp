@@ -65,8 +65,10 @@ const QStringList kPatients{QStringLiteral("Rex."), QStringLiteral("Rex_"), QStr
     QStringLiteral("Rex?"), QStringLiteral("REX"), QStringLiteral("Zoé."), QStringLiteral("ZOÉ_"),
     QStringLiteral("Tom")};
 const QStringList kFiles{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
-// Every sequence the suite runs everywhere, and its steps.
-const QList<quint32> kSeeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+// Every sequence the suite runs everywhere, and its steps. Seed 1329 fails
+// the flush of the names an export gave, and pulls the stick two exports
+// later.
+const QList<quint32> kSeeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 1329};
 constexpr int kSteps = 40;
 
 // A version of a file of the unit, as its bytes say: the patient, the file,
