@@ -7,6 +7,7 @@
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "PatientChooser.h"
 #include "PatientMoveHelper.h"
 #include "ProcessingDialog.h"
 #include "SaveFileDialog.h"
@@ -68,8 +69,8 @@ PatientToPatientDialog::PatientToPatientDialog()
 
     for (ComboBoxField *patient : {m_leftPatient, m_rightPatient}) {
         if (patient)
-            connect(patient, qOverload<QString>(&ComboBoxField::valueChanged), this,
-                qOverload<const QString &>(&PatientToPatientDialog::updateRootPath));
+            connect(
+                patient, qOverload<int>(&ComboBoxField::valueChanged), this, &PatientToPatientDialog::patientChosen);
     }
     if (m_moveButtons) {
         for (QPushButton *button : m_moveButtons->buttons())
@@ -129,29 +130,34 @@ void PatientToPatientDialog::refreshPatientsForOwner(const QString &owner, int s
         // Refilling is no choice of the user's: the side follows once, below.
         const QSignalBlocker quiet(combo);
         combo->clear();
-        PatientQuery patients(true, QString(), owner, QString(), QString(), QString(), QString());
-        while (patients.next()) {
-            const PatientQuery::Result patient = patients.result();
-            combo->addItem(patient.name, patient.idKey.toInt());
-            if (patient.name.trimmed().isEmpty())
+        PatientQuery search(true, QString(), owner, QString(), QString(), QString(), QString());
+        const QList<PatientQuery::Result> patients = PatientChooser::rows(search);
+        // Each shown with what tells it from another of its name (an owner
+        // holding the text chosen may have one, and an owner two), and kept
+        // with its key and name.
+        PatientChooser::fill(combo, patients);
+        for (int i = 0; i < patients.size(); ++i) {
+            const QString &name = patients.at(i).name;
+            if (name.trimmed().isEmpty())
                 continue;
             if (first < 0)
-                first = combo->count() - 1;
-            MakeDir(QDir(m_patientsRoot + QLatin1Char('/') + StoredFiles::patientFolderName(patient.name)));
+                first = i;
+            MakeDir(QDir(m_patientsRoot + QLatin1Char('/') + StoredFiles::patientFolderName(name)));
         }
         if (first >= 0)
             combo->setCurrentIndex(first);
     }
     if (first >= 0)
-        updateRootPath(combo->itemText(first), side);
+        updateRootPath(PatientChooser::name(combo, first), side);
 }
 
-void PatientToPatientDialog::updateRootPath(const QString &name)
+void PatientToPatientDialog::patientChosen(int index)
 {
-    if (sender() == m_leftPatient)
-        updateRootPath(name, Left);
-    else if (sender() == m_rightPatient)
-        updateRootPath(name, Right);
+    // The folder is the patient's name's, whatever the entry shows beside it.
+    const auto *chooser = qobject_cast<const ComboBoxField *>(sender());
+    if (!chooser || (chooser != m_leftPatient && chooser != m_rightPatient))
+        return;
+    updateRootPath(PatientChooser::name(chooser->comboBox(), index), chooser == m_leftPatient ? Left : Right);
 }
 
 void PatientToPatientDialog::updateRootPath(const QString &name, int side)
@@ -220,7 +226,9 @@ void PatientToPatientDialog::moveSelectedFiles(Direction direction)
     }
     QString error;
     PatientQuery::Result patient;
-    if (!fetchPatientAttributes(destinationPatient->comboBox()->currentData(), destinationPatient->value(),
+    const LeftRightComboBox *destinationCombo = destinationPatient->comboBox();
+    if (!fetchPatientAttributes(destinationCombo->currentData(),
+            PatientChooser::name(destinationCombo, destinationCombo->currentIndex()),
             ownerChooser(destination)->value(), error, patient)) {
         MessageDialog::createError(error, kError);
         return;

@@ -30,8 +30,9 @@ public:
     using SmartDialog::Install;
 
     void moveSelectedFiles(Direction direction);
-    // Lists owner's patients (each with its key) on side, makes their
-    // folders and shows the first named one.
+    // Lists owner's patients on side (each with its key, shown with what
+    // tells it from another of its name), makes their folders and shows the
+    // first named one.
     void refreshPatientsForOwner(const QString &owner, int side);
     // Shows the folder of the patient named name on side; a blank name
     // changes nothing.
@@ -54,7 +55,8 @@ public Q_SLOTS:
     // The direction comes from the button or soft key that was pressed.
     void moveSelectedFiles();
     void handleOwnerChanged(const QString &owner);
-    void updateRootPath(const QString &name);
+    // The side's patient chooser moved to index: its patient's folder shows.
+    void patientChosen(int index);
 
 private:
     ComboBoxField *makeChooser(const QString &label, const QStringList &items, int row, int column);

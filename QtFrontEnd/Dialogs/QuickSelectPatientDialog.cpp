@@ -6,6 +6,7 @@
 #include "DeviceRoot.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
+#include "PatientChooser.h"
 #include "PatientDialog.h"
 #include "PatientMoveHelper.h"
 #include "PatientQuery.h"
@@ -45,15 +46,12 @@ QuickSelectPatientDialog::QuickSelectPatientDialog(const QString &action, const 
     m_createButton = AddField(new ButtonField({QStringLiteral("Create Patient")}, false), false, Qt::AlignCenter);
     AddField(new StaticTextField(QStringLiteral("OR"), QString()), false, Qt::AlignCenter);
 
-    // Each name keeps its patient's key: two patients of one name are two
-    // entries, and the chosen one is fetched by its key.
+    // Every patient, each shown with what tells it from another of its name
+    // and kept with its key: the chosen one is fetched by its key.
     auto *patients =
         new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Patients"), {}, true);
     PatientQuery all(true, QString(), QString(), QString(), QString(), QString(), QString());
-    while (all.next()) {
-        const PatientQuery::Result row = all.result();
-        patients->comboBox()->addItem(row.name, row.idKey.toInt());
-    }
+    PatientChooser::fill(patients->comboBox(), PatientChooser::rows(all));
     m_patients = AddField(patients, false, Qt::AlignCenter);
     m_actionButton = AddField(new ButtonField({action}, false), false, Qt::AlignCenter);
 
@@ -72,7 +70,9 @@ bool QuickSelectPatientDialog::isMove() const
 
 QString QuickSelectPatientDialog::getPatientPath()
 {
-    const QString name = m_patients ? m_patients->value() : QString();
+    // The folder is named by the patient's name, not by the text shown.
+    const QString name =
+        m_patients ? PatientChooser::name(m_patients->comboBox(), m_patients->comboBox()->currentIndex()) : QString();
     m_patientPath = SaveFileDialog::rootDir() + QStringLiteral("/Patients/") + StoredFiles::patientFolderName(name);
     return m_patientPath;
 }
@@ -89,15 +89,18 @@ void QuickSelectPatientDialog::moveCopyFile()
         return;
     }
 
-    // The chosen patient's record, by the key kept beside the name. With no
-    // patient to choose the file goes to the patients' folder as it is: there
-    // is no record to give it.
+    // The chosen patient's record, by the key kept beside the entry; its
+    // name must still be the one the folder is named by. With no patient to
+    // choose the file goes to the patients' folder as it is: there is no
+    // record to give it.
     const QString destination = QDir::cleanPath(getPatientPath());
-    const bool chosen = m_patients && m_patients->comboBox()->currentIndex() >= 0;
+    const int chosenIndex = m_patients ? m_patients->comboBox()->currentIndex() : -1;
+    const bool chosen = chosenIndex >= 0;
     PatientQuery::Result patient;
     if (chosen) {
-        PatientQuery query(m_patients->comboBox()->currentData().toInt());
-        if (query.hasError() || !query.next()) {
+        PatientQuery query(m_patients->comboBox()->itemData(chosenIndex).toInt());
+        if (query.hasError() || !query.next()
+            || query.result().name != PatientChooser::name(m_patients->comboBox(), chosenIndex)) {
             fail(failed + QStringLiteral(" The patient was not found."));
             return;
         }

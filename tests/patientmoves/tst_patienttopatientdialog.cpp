@@ -84,10 +84,11 @@ class TestPatientToPatientDialog : public QObject
     QString root() const { return DeviceRoot::root(); }
     QList<QStringList> mvCalls() const { return sim::StubTool::calls(root(), QLatin1String(sim::ShellTools::kMv)); }
 
-    void addPatient(const QString &name, const QString &owner, const QString &id)
+    void addPatient(
+        const QString &name, const QString &owner, const QString &id, const QString &species = QStringLiteral("Canine"))
     {
-        PatientInsert insert(name, owner, id, QStringLiteral("Canine"), QStringLiteral("03/01/2022"), QString(),
-            QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+        PatientInsert insert(name, owner, id, species, QStringLiteral("03/01/2022"), QString(), QStringLiteral("F"),
+            QStringLiteral("N"), QStringLiteral("20"));
         QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
         m_keys << insert.idKey();
     }
@@ -249,10 +250,12 @@ private Q_SLOTS:
         QVERIFY(dialog);
         chooseOwner(dialog, PatientToPatientDialog::Left, QStringLiteral("Kim"));
         ComboBoxField *left = dialog->patientChooser(PatientToPatientDialog::Left);
-        QCOMPARE(itemsOf(left), (QStringList{"Rex", "Rex"}));
+        // Kim's two Rex, each shown with what tells it from the other; the
+        // folder is Rex's, named by the name alone.
+        QCOMPARE(itemsOf(left), (QStringList{"Rex (Kim, ID R1)", "Rex (Kim, ID R2)"}));
         QCOMPARE(left->comboBox()->itemData(0).toInt(), m_keys.at(0));
         QCOMPARE(left->comboBox()->itemData(1).toInt(), m_keys.at(1));
-        QCOMPARE(left->value(), QStringLiteral("Rex"));
+        QCOMPARE(left->value(), QStringLiteral("Rex (Kim, ID R1)"));
         QCOMPARE(dialog->rootPath(PatientToPatientDialog::Left), kRex);
         QCOMPARE(shown(dialog->tree(PatientToPatientDialog::Left)), kRex);
         QCOMPARE(foldersBelow(kPatients), QStringList{"Rex"});
@@ -271,6 +274,40 @@ private Q_SLOTS:
         QCOMPARE(itemsOf(left), (QStringList{"Max/Mo", "Bella"}));
         QCOMPARE(dialog->rootPath(PatientToPatientDialog::Left), kMaxMo);
         QCOMPARE(shown(dialog->tree(PatientToPatientDialog::Left)), kMaxMo);
+    }
+
+    // A dog and a cat "max" of one owner, without ID: the chooser shows
+    // which is which, whole at the model's width, and a move gives the files
+    // the record of the one chosen, in the folder of the name they share.
+    void theDogAndTheCatOfOneOwnerAreToldApart()
+    {
+        addPatient(QStringLiteral("max"), QStringLiteral("Kim"), QString(), QStringLiteral("Canine"));
+        addPatient(QStringLiteral("max"), QStringLiteral("Kim"), QString(), QStringLiteral("Feline"));
+        const int cat = m_keys.last();
+        PatientToPatientDialog *dialog = openWithRexAndMaxMo();
+        QVERIFY(dialog);
+        chooseOwner(dialog, PatientToPatientDialog::Right, QStringLiteral("Kim"));
+        ComboBoxField *right = dialog->patientChooser(PatientToPatientDialog::Right);
+        QCOMPARE(itemsOf(right),
+            (QStringList{"Rex (Kim, ID R1)", "Rex (Kim, ID R2)", "max (Kim, Canine)", "max (Kim, Feline)"}));
+        choose(right, 3);
+        const QString max = kPatients + QStringLiteral("/max");
+        QCOMPARE(dialog->rootPath(PatientToPatientDialog::Right), max);
+        QCOMPARE(shown(dialog->tree(PatientToPatientDialog::Right)), max);
+        QVERIFY2(right->comboBox()->width() >= right->comboBox()->sizeHint().width(),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(right->comboBox()->width()).arg(right->comboBox()->sizeHint().width())));
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-to-patient-namesakes")));
+
+        check(dialog->tree(PatientToPatientDialog::Left), kRex + '/' + kStart + QStringLiteral("/a.jpg"));
+        bar()->functionKeyPressed(Qt::Key_F1); // Move →
+        QVERIFY(messageTexts(kError).isEmpty());
+        QCOMPARE(messageTexts(kCompleted),
+            QStringList{"Move was completed from Kim/Rex (Kim, ID R1) to Kim/max (Kim, Feline)."});
+        const QByteArray moved = sim::SavedMedia::readMetadataBlock(host(max + '/' + kStart + "/a.jpg"));
+        QVERIFY2(moved.contains("PATIENT_KEY=" + QByteArray::number(cat) + '`'), moved.constData());
+        QVERIFY(moved.contains("PATIENT_SPECIES=Feline`"));
     }
 
     // Closing removes every empty folder below the patients' folder, the
@@ -311,7 +348,8 @@ private Q_SLOTS:
         QVERIFY(bar()->ActiveHandler() == dialog);
         bar()->functionKeyPressed(Qt::Key_F1);
         QVERIFY(messageTexts(kError).isEmpty());
-        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex to Ann Tern/Max/Mo."});
+        QCOMPARE(
+            messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex (Kim, ID R1) to Ann Tern/Max/Mo."});
         QCOMPARE(filesBelow(kMaxMo), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
         QVERIFY(filesBelow(kRex).isEmpty());
         const QByteArray moved = sim::SavedMedia::readMetadataBlock(host(kMaxMo + '/' + kStart + "/a.jpg"));
@@ -328,7 +366,8 @@ private Q_SLOTS:
         QVERIFY(loaded(right, kMaxMo, 1));
         check(right, kMaxMo + '/' + kStart);
         dialog->moveButtons()->buttons().at(1)->click();
-        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Ann Tern/Max/Mo to Kim/Rex."});
+        QCOMPARE(
+            messageTexts(kCompleted), QStringList{"Move was completed from Ann Tern/Max/Mo to Kim/Rex (Kim, ID R2)."});
         QCOMPARE(filesBelow(kRex), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
         const QByteArray back = sim::SavedMedia::readMetadataBlock(host(kRex + '/' + kStart + "/b.jpg"));
         QVERIFY2(back.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(1)) + '`'), back.constData());
@@ -367,7 +406,8 @@ private Q_SLOTS:
         pressKey(Qt::Key_Down);
         QVERIFY(focused() == dialog->moveButtons());
         pressKey(Qt::Key_Return);
-        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex to Ann Tern/Max/Mo."});
+        QCOMPARE(
+            messageTexts(kCompleted), QStringList{"Move was completed from Kim/Rex (Kim, ID R1) to Ann Tern/Max/Mo."});
         QCOMPARE(filesBelow(kMaxMo), (QStringList{kStart + "/a.jpg", kStart + "/b.jpg"}));
     }
 

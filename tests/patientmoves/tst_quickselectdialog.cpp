@@ -84,10 +84,11 @@ class TestQuickSelectDialog : public QObject
         return dialog;
     }
 
-    void addPatient(const QString &name, const QString &owner, const QString &id)
+    void addPatient(
+        const QString &name, const QString &owner, const QString &id, const QString &species = QStringLiteral("Canine"))
     {
-        PatientInsert insert(name, owner, id, QStringLiteral("Canine"), QStringLiteral("03/01/2022"), QString(),
-            QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("20"));
+        PatientInsert insert(name, owner, id, species, QStringLiteral("03/01/2022"), QString(), QStringLiteral("M"),
+            QStringLiteral("N"), QStringLiteral("20"));
         QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
         m_keys << insert.idKey();
     }
@@ -152,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<StaticTextField *>(dialog->field(1)));
         QCOMPARE(dialog->field(1)->label(), QStringLiteral("OR"));
         QCOMPARE(dialog->actionButton()->buttons().constFirst()->text(), action);
-        // Both of the same name are there, each with its own key.
+        // Both of the same name are there, each with its own key, and shown
+        // with what tells them apart.
         LeftRightComboBox *chooser = dialog->patientChooser()->comboBox();
         QCOMPARE(dialog->patientChooser()->label(), QStringLiteral("Patients"));
         QStringList names;
@@ -161,7 +163,7 @@ private Q_SLOTS:
             names << chooser->itemText(i);
             keys << chooser->itemData(i).toInt();
         }
-        QCOMPARE(names, (QStringList{"Rex", "Rex", "Max/Mo"}));
+        QCOMPARE(names, (QStringList{"Rex (Kim, ID R1)", "Rex (Kim, ID R2)", "Max/Mo"}));
         QCOMPARE(keys, m_keys);
         QString topic;
         QString anchor;
@@ -225,6 +227,57 @@ private Q_SLOTS:
             QCOMPARE(calls(sim::ShellTools::kCp).size(), 1);
             QVERIFY(calls(sim::ShellTools::kMv).isEmpty());
         }
+    }
+
+    // Two animals of one name are ordinary: the list shows what tells them
+    // apart, whole at the model's width, and the file takes the record of
+    // the very entry the vet chose, in the folder named by the name alone.
+    void theVetSeesWhichNamesakeGetsTheFile_data()
+    {
+        QTest::addColumn<QStringList>("patients"); // name|owner|id|species
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("two owners' bella")
+            << QStringList{"bella|schulz|500|Canine", "bella|kurz|800|Canine", "rex|meyer|1|Canine"}
+            << QStringList{"bella (schulz)", "bella (kurz)", "rex"} << 1;
+        QTest::newRow("one owner's dog and cat") << QStringList{"max|Kim||Canine", "max|Kim||Feline"}
+                                                 << QStringList{"max (Kim, Canine)", "max (Kim, Feline)"} << 0;
+    }
+    void theVetSeesWhichNamesakeGetsTheFile()
+    {
+        QFETCH(QStringList, patients);
+        QFETCH(QStringList, shown);
+        QFETCH(int, chosen);
+        PatientDatabase::Recreate();
+        m_keys.clear();
+        for (const QString &row : std::as_const(patients)) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            addPatient(f.at(0), f.at(1), f.at(2), f.at(3));
+        }
+        QuickSelectPatientDialog *dialog = open(QStringLiteral("Move File"));
+        QVERIFY(dialog);
+        LeftRightComboBox *chooser = dialog->patientChooser()->comboBox();
+        QStringList texts;
+        for (int i = 0; i < chooser->count(); ++i)
+            texts << chooser->itemText(i);
+        QCOMPARE(texts, shown);
+        // Every entry shows whole: the box is as wide as its widest entry.
+        QVERIFY2(chooser->width() >= chooser->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(chooser->width()).arg(chooser->sizeHint().width())));
+        chooser->setCurrentIndex(chosen);
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("quick-select-namesakes-")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove('\'')));
+        runAction(dialog);
+
+        const QStringList f = patients.at(chosen).split(QLatin1Char('|'));
+        const QString target = kPatients + QLatin1Char('/') + f.at(0) + QStringLiteral("/scan.jpg");
+        QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed!"});
+        const QByteArray record = recordOf(target);
+        QVERIFY2(record.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(chosen)) + '`'), record.constData());
+        QVERIFY(record.contains("PATIENT_OWNER=" + f.at(1).toUtf8() + '`'));
+        QVERIFY(record.contains("PATIENT_ID=" + f.at(2).toUtf8() + '`'));
+        QVERIFY(record.contains("PATIENT_SPECIES=" + f.at(3).toUtf8() + '`'));
     }
 
     // Without any patient the file goes into the patients' folder itself
@@ -348,9 +401,8 @@ private Q_SLOTS:
                 "head -c 200 \"$from\" > \"$to\"\n"
                 "exit 1\n"));
         } else {
-            FileFaults::setHook([](FileFaults::Step step, int, const char *) {
-                return step == FileFaults::Step::FlushFile ? EIO : 0;
-            });
+            FileFaults::setHook(
+                [](FileFaults::Step step, int, const char *) { return step == FileFaults::Step::FlushFile ? EIO : 0; });
         }
         const QStringList before = filesBelow(kData);
         QuickSelectPatientDialog *dialog = open(QStringLiteral("Copy File"));
@@ -387,9 +439,8 @@ private Q_SLOTS:
         QuickSelectPatientDialog *dialog = open(action);
         QVERIFY(dialog);
         dialog->patientChooser()->comboBox()->setCurrentIndex(patient);
-        FileFaults::setHook([](FileFaults::Step step, int, const char *) {
-            return step == FileFaults::Step::FlushFolder ? EIO : 0;
-        });
+        FileFaults::setHook(
+            [](FileFaults::Step step, int, const char *) { return step == FileFaults::Step::FlushFolder ? EIO : 0; });
         runAction(dialog);
         FileFaults::setHook(nullptr);
         const QString target = dialog->patientPath() + QStringLiteral("/scan.jpg");

@@ -1,0 +1,88 @@
+#include "PatientLabels.h"
+
+#include "PatientListModel.h"
+
+#include <QHash>
+
+namespace {
+// The details that may tell patients of one name apart, in the order they
+// are looked at. The owner is always shown once names agree; each further
+// one only where the patients still alike differ in it.
+struct Detail {
+    QString (*text)(const PatientQuery::Result &);
+    bool always;
+};
+
+QString shownOrNone(const QString &value, const char *none)
+{
+    const QString text = value.simplified();
+    return text.isEmpty() ? QString::fromLatin1(none) : text;
+}
+
+const Detail kDetails[] = {
+    {[](const PatientQuery::Result &p) { return shownOrNone(p.owner, "no owner"); }, true},
+    {[](const PatientQuery::Result &p) {
+         const QString id = p.id.simplified();
+         return id.isEmpty() ? QStringLiteral("no ID") : QStringLiteral("ID ") + id;
+     },
+        false},
+    {[](const PatientQuery::Result &p) { return shownOrNone(p.species, "no species"); }, false},
+    {[](const PatientQuery::Result &p) {
+         const QString born = p.birthdate.simplified();
+         return born.isEmpty() ? QStringLiteral("no birth date") : QStringLiteral("born ") + born;
+     },
+        false},
+    {[](const PatientQuery::Result &p) { return shownOrNone(PatientListModel::genderCell(p), "no gender"); }, false},
+    // Nothing the vet entered differs: the record's own number.
+    {[](const PatientQuery::Result &p) { return QStringLiteral("no. ") + p.idKey; }, false},
+};
+constexpr int kDetailCount = int(std::size(kDetails));
+
+// Adds to details[i], for each patient i of group, the details from level on
+// that tell the group's patients apart.
+void tellApart(
+    const QList<PatientQuery::Result> &patients, const QList<int> &group, int level, QList<QStringList> &details)
+{
+    if (group.size() < 2 || level >= kDetailCount)
+        return;
+    const Detail &detail = kDetails[level];
+    // Grouped by what the vet would read: blanks and spacing do not count.
+    QHash<QString, QList<int>> alike;
+    QStringList order;
+    for (const int i : group) {
+        const QString text = detail.text(patients.at(i));
+        if (!alike.contains(text))
+            order << text;
+        alike[text] << i;
+    }
+    const bool shown = detail.always || order.size() > 1;
+    for (const QString &text : std::as_const(order)) {
+        const QList<int> &members = alike.value(text);
+        if (shown) {
+            for (const int i : members)
+                details[i] << text;
+        }
+        tellApart(patients, members, level + 1, details);
+    }
+}
+} // namespace
+
+QStringList PatientLabels::distinct(const QList<PatientQuery::Result> &patients)
+{
+    QHash<QString, QList<int>> namesakes;
+    for (int i = 0; i < patients.size(); ++i)
+        namesakes[patients.at(i).name.simplified()] << i;
+    QList<QStringList> details(patients.size());
+    for (const QList<int> &group : std::as_const(namesakes))
+        tellApart(patients, group, 0, details);
+
+    QStringList labels;
+    labels.reserve(patients.size());
+    for (int i = 0; i < patients.size(); ++i) {
+        const QString &name = patients.at(i).name;
+        labels << (details.at(i).isEmpty()
+                ? name
+                : name + QStringLiteral(" (") + details.at(i).join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    return labels;
+}

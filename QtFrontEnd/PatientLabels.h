@@ -1,0 +1,20 @@
+#pragma once
+
+#include "PatientQuery.h"
+
+#include <QList>
+#include <QStringList>
+
+// The texts a list of patients shows where the vet chooses one of them. A
+// patient whose name no other listed patient has is shown by the name alone.
+// Patients who share a name are shown with their owner, and with as much more
+// of their details (ID, species, birth date, gender) as tells them apart; two
+// whose details all agree are told apart by their record number at last.
+// Only what is listed together counts: the same patient may read "bella" in
+// one list and "bella (kurz)" in another.
+class PatientLabels
+{
+public:
+    // One text per patient, in the order given.
+    static QStringList distinct(const QList<PatientQuery::Result> &patients);
+};
