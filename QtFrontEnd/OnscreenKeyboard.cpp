@@ -117,6 +117,10 @@ OnscreenKeyboard::OnscreenKeyboard(QWidget *parent)
     connect(&m_mapper, &QSignalMapper::mappedObject, this,
         [this](QObject *button) { buttonClicked(qobject_cast<QWidget *>(button)); });
     qApp->installEventFilter(this);
+    // A shutdown (the power button, the system manager, a signal) ends the
+    // front end with the dialog open: what the vet typed is kept as when the
+    // field is left.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &OnscreenKeyboard::endTyping);
 }
 
 QString OnscreenKeyboard::windowStyleSheet() const
@@ -207,6 +211,25 @@ void OnscreenKeyboard::showEditorText()
     // As the editor shows it: a secret as dots unless it is being typed.
     if (QLineEdit *editor = m_editor)
         m_text->setText(editor->displayText());
+}
+
+void OnscreenKeyboard::endTyping()
+{
+    const QPointer<QWidget> typing = m_typingIn;
+    if (!isVisible() || !typing)
+        return;
+    // Forgotten first: the focus-out below is no longer the keyboard's to
+    // keep, and the field's answer to it (a message, a dialog that closes)
+    // finds the keyboard done.
+    m_typingIn = nullptr;
+    if (QLineEdit *editor = m_editor)
+        disconnect(editor, &QLineEdit::textChanged, this, &OnscreenKeyboard::showEditorText);
+    m_editor = nullptr;
+    hide();
+    if (typing) {
+        QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(typing, &left);
+    }
 }
 
 bool OnscreenKeyboard::typesInto(const QWidget *widget) const

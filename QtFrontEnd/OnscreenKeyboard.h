@@ -49,6 +49,14 @@ public:
     // or lies inside it (a dialog's window). While it does, the typing in
     // that line edit goes on, though the focus is on the keyboard's keys.
     bool typesInto(const QWidget *widget) const;
+    // Ends the typing the keyboard does, as the vet's leaving the field ends
+    // it: the keyboard goes, and the field it types for is told now that it
+    // lost the focus, which it was not told when the keyboard took it. The
+    // field then takes its text as finished once (a setting's field stores
+    // it, the WiFi passphrase is handed over). Nothing when the keyboard
+    // types for no field. Whatever ends a dialog, or the front end, while the
+    // keyboard types for one of its fields calls this first.
+    void endTyping();
     // Puts the keyboard over every other window and gives it the keys again,
     // its key where it stood: a dialog that comes to the front while the
     // keyboard types for it must not cover the keyboard.

@@ -7,8 +7,11 @@
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
+#include "ComboBoxField.h"
+#include "DialogBackKey.h"
 #include "DialogField.h"
 #include "KeyContainer.h"
+#include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
@@ -23,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -291,24 +295,103 @@ private Q_SLOTS:
 
     // Opening the keyboard takes the focus from the field but is no end of
     // its editing: what follows the end of an edit (a setting stored, a
-    // passphrase handed over) runs once, with the whole text, when the user
-    // leaves the field after the keyboard closed.
+    // passphrase handed over, a network named) runs once, with the whole
+    // text, when the user leaves the field after the keyboard closed. An
+    // editable list (the WiFi dialog's networks) is such a field: the focus
+    // is its own, its line edit's editing ends when the list loses it.
+    void openingTheKeyboardIsNoEndOfTheEditing_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::newRow("a text field") << false;
+        QTest::newRow("an editable list") << true;
+    }
     void openingTheKeyboardIsNoEndOfTheEditing()
     {
-        LineEditField *field = openDialog(QStringLiteral("Hart"));
-        QVERIFY(field);
-        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
-        QSignalSpy finished(field->lineEdit(), &QLineEdit::editingFinished);
+        QFETCH(bool, list);
+        QLineEdit *editor = nullptr;
+        QWidget *focus = nullptr;
+        if (list) {
+            auto *dialog = new SmartDialog(QStringLiteral("Wifi"));
+            auto *networks = dialog->AddField(
+                new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, QStringLiteral("Networks"), {}, true));
+            dialog->AddField(new LineEditField(QStringLiteral("Passphrase"), QString()));
+            networks->setEditable(true);
+            networks->comboBox()->setEditText(QStringLiteral("Hart"));
+            QVERIFY(dialog->Install(-1, true));
+            editor = networks->comboBox()->lineEdit();
+            focus = networks->comboBox();
+        } else {
+            LineEditField *field = openDialog(QStringLiteral("Hart"));
+            QVERIFY(field);
+            editor = field->lineEdit();
+            focus = editor;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QSignalSpy finished(editor, &QLineEdit::editingFinished);
         pressKey(Qt::Key_Delete);
+        QCOMPARE(m_keyboard->editor(), editor);
         QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
         QCOMPARE(finished.size(), 0);
         pressKey(KeyContainer::Key_Select); // "!"
         pressKey(Qt::Key_Delete);
-        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
         QCOMPARE(finished.size(), 0);
         pressKey(Qt::Key_Down);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(field->value(), QStringLiteral("Hart!"));
+        QCOMPARE(editor->text(), QStringLiteral("Hart!"));
+    }
+
+    // Whatever ends the dialog while the keyboard types for its field ends
+    // the typing as leaving the field does: the keyboard goes, and a
+    // setting's field stores what was typed, once, however the dialog went
+    // (closed as Back closes it, deleted later as a menu above takes it off,
+    // all menus closed as the home key closes them).
+    void leavingTheDialogEndsTheTyping_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("keyboard"); // still open when the dialog goes
+        QTest::newRow("Back, the keyboard closed before") << "back" << false;
+        QTest::newRow("Back") << "back" << true;
+        QTest::newRow("taken off and deleted later") << "later" << true;
+        QTest::newRow("every menu closed") << "all" << true;
+    }
+    void leavingTheDialogEndsTheTyping()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, keyboard);
+        QVERIFY(m_unit.pushChange(Cfg_Settings::CLINIC_NAME, "north"));
+        auto *dialog = new SmartDialog(QStringLiteral("Misc"));
+        auto *field =
+            dialog->AddField(new LineEditField(Cfg_Settings::CLINIC_NAME, QStringLiteral("Clinic Name"), true));
+        dialog->AddField(new LineEditField(QStringLiteral("Other"), QString()));
+        QVERIFY(dialog->Install(-1, true));
+        QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        QSignalSpy finished(field->lineEdit(), &QLineEdit::editingFinished);
+        m_unit.clearReceived();
+        pressKey(Qt::Key_Delete);
+        QTRY_COMPARE(QApplication::focusWidget(), m_keyboard->key(0, 0));
+        pressKey(KeyContainer::Key_Select); // "!"
+        if (!keyboard) {
+            pressKey(Qt::Key_Delete);
+            QTRY_COMPARE(QApplication::focusWidget(), field->lineEdit());
+        }
+        m_unit.sync();
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::CLINIC_NAME), QList<QByteArray>());
+
+        QPointer<SmartDialog> alive(dialog);
+        if (way == QLatin1String("back"))
+            pressKey(Qt::Key_F1 + dialog->backKey()->getIndex());
+        else if (way == QLatin1String("later"))
+            m_bar->RemoveLater(dialog);
+        else
+            m_bar->DeleteAllMenuHandlers();
+        drainDeletes();
+        QVERIFY(!alive);
+        QVERIFY(!m_keyboard->isVisible());
+        QCOMPARE(m_keyboard->editor(), nullptr);
+        QCOMPARE(finished.size(), 1);
+        m_unit.sync();
+        QCOMPARE(m_unit.writtenValues(Cfg_Settings::CLINIC_NAME), QList<QByteArray>{"north!"});
     }
 
     // A secret shows on the keyboard's label as its field shows it: as dots

@@ -62,6 +62,24 @@ SmartDialog::~SmartDialog()
         ScreenFrame::updateImageArea();
 }
 
+bool SmartDialog::event(QEvent *event)
+{
+    if (event->type() == QEvent::DeferredDelete)
+        endKeyboardTyping();
+    return SoftKeyBar::event(event);
+}
+
+void SmartDialog::endKeyboardTyping()
+{
+    // Whatever ends the dialog (Back, a key of the menu below, Home, a
+    // dialog that removes it) ends the typing in its field as leaving the
+    // field does: the text the vet typed is kept, once, and not lost with
+    // the field.
+    if (OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+        keyboard && m_window && keyboard->typesInto(m_window))
+        keyboard->endTyping();
+}
+
 DialogBackKey *SmartDialog::backKey() const
 {
     return m_backKey;
@@ -241,6 +259,9 @@ bool SmartDialog::close(bool force)
         return false;
     if (!force && !tryToClose())
         return false;
+    endKeyboardTyping();
+    if (!m_window)
+        return true;
     m_window->close();
     return true;
 }

@@ -28,6 +28,10 @@ public:
         bool bottom = false);
     ~SmartDialog() override;
 
+    // A dialog deleted later ends the typing the on-screen keyboard does for
+    // one of its fields first, while the whole dialog still stands.
+    bool event(QEvent *event) override;
+
     // Lays field out in a new row (sameRow false; a separator line above
     // every row after the first) or the next column of the current row, then
     // loads it. A field that must not be shown is deleted: the result is
@@ -116,6 +120,8 @@ private:
     int backKeySlot() const;
     void placeAtBottom();
     void offsetMessages();
+    // Ends the on-screen keyboard's typing for one of this dialog's fields.
+    void endKeyboardTyping();
 
     MyDialog *m_window;
     QString m_title;
