@@ -68,13 +68,16 @@ bool keyboardTypesInto(const QLineEdit *edit)
 }
 
 // Secrets show as dots, and in the clear only while the vet types them. The
-// first key that types into a secret shown as dots replaces it, so that a
-// stored passphrase is never shown; the typing then lasts while the field has
-// the focus or the on-screen keyboard types into it, and a value the dialog
-// puts in (a network's stored passphrase) is dots again. Qt's own echo on
-// edit ends the typing whenever the field loses the focus, and its next key,
-// an arrow among them, then empties the field in the middle of a passphrase;
-// a value put in while the vet types would show in the clear.
+// first key that types into a secret the dialog put in (a network's stored
+// passphrase, shown as dots) replaces it, so that a stored passphrase is never
+// shown; letters the vet typed in this visit of the field are never thrown
+// away, and the next key types on after them. The visit ends when the vet
+// moves to another field; a window that comes over the field (a message, a
+// notice that closes by itself) takes the focus but ends no visit, and
+// neither does the on-screen keyboard typing into it. Qt's own echo on edit
+// ends the typing whenever the field loses the focus, and its next key, an
+// arrow among them, then empties the field in the middle of a passphrase; a
+// value put in while the vet types would show in the clear.
 class SecretEcho : public QObject
 {
 public:
@@ -83,10 +86,12 @@ public:
         edit->setEchoMode(QLineEdit::Password);
         edit->installEventFilter(this);
         // A change that is no edit of the vet's (setText) leaves the field
-        // unmodified.
+        // unmodified: what it holds now is the dialog's.
         connect(edit, &QLineEdit::textChanged, this, [this] {
-            if (!m_edit->isModified())
+            if (!m_edit->isModified()) {
                 m_edit->setEchoMode(QLineEdit::Password);
+                m_typed = false;
+            }
         });
     }
 
@@ -98,18 +103,27 @@ public:
             const bool types = key->key() == Qt::Key_Backspace
                 || (!key->text().isEmpty() && key->text().front().isPrint()
                     && !key->modifiers().testFlag(Qt::ControlModifier));
-            if (types && !m_edit->isReadOnly() && m_edit->echoMode() != QLineEdit::Normal) {
-                m_edit->clear();
-                m_edit->setEchoMode(QLineEdit::Normal);
+            if (types && !m_edit->isReadOnly()) {
+                if (m_edit->echoMode() != QLineEdit::Normal) {
+                    if (!m_typed)
+                        m_edit->clear();
+                    m_edit->setEchoMode(QLineEdit::Normal);
+                }
+                m_typed = true;
             }
         } else if (event->type() == QEvent::FocusOut && !keyboardTypesInto(m_edit)) {
             m_edit->setEchoMode(QLineEdit::Password);
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_typed = false;
         }
         return false;
     }
 
 private:
     QLineEdit *m_edit;
+    // The text holds letters the vet typed in this visit of the field.
+    bool m_typed = false;
 };
 
 void mask(LineEditField *field)

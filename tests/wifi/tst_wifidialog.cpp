@@ -13,6 +13,7 @@
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
+#include "DialogBackKey.h"
 #include "EnumField.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
@@ -38,6 +39,7 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -838,6 +840,41 @@ private Q_SLOTS:
         QVERIFY(messageTexts(QStringLiteral("WARNING!")).constFirst().startsWith(u"The passphrase was not stored."));
         QCOMPARE(field->text(), QStringLiteral("barn"));
         QVERIFY(answerQuestion(QStringLiteral("WARNING!"), QStringLiteral("OK")));
+    }
+
+    // A passphrase typed, the on-screen keyboard opened over it, and the
+    // dialog left with Back while the keyboard is still open: the passphrase
+    // is handed to the manager as when the vet leaves the field, whole and
+    // once, and the manager keeps it for the network.
+    void aPassphraseLeftWithTheKeyboardOpenIsHandedOver()
+    {
+        QVERIFY(radioOn());
+        WifiDialog *dialog = openOnTheNetworks(QStringLiteral("Barn"));
+        QVERIFY(dialog);
+        QVERIFY(downToThePassphrase(dialog, QStringLiteral("Barn"), false));
+        QSignalSpy handed(dialog, &WifiDialog::newPassphrase);
+        type(QStringLiteral("barnpass9"));
+        keypadKey(KeyContainer::Key_Annotate); // the on-screen keyboard
+        OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), keyboard->key(0, 0));
+        QCOMPARE(handed.size(), 0);
+
+        QPointer<WifiDialog> alive(dialog);
+        keypadKey(Qt::Key_F1 + dialog->backKey()->getIndex());
+        drainDeletes();
+        QVERIFY(!alive);
+        QVERIFY(!keyboard->isVisible());
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed.constFirst().at(0).toString(), QStringLiteral("Barn"));
+        QCOMPARE(handed.constFirst().at(2).toString(), QStringLiteral("barnpass9"));
+        // The manager answers for Barn with it.
+        QSignalSpy answers(WifiSettings::Instance(), &WifiSettings::passphrase);
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "getPassphrase", Qt::QueuedConnection,
+            Q_ARG(QString, QStringLiteral("Barn")), Q_ARG(bool, false));
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.constFirst().at(2).toString(), QStringLiteral("barnpass9"));
     }
 
     // Back in the passphrase field after leaving it, the letters typed show

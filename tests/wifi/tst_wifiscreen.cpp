@@ -148,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(m_radio->install());
         QVERIFY(m_radio->addNetwork(QStringLiteral("Barn"), true, 75, QStringLiteral("barn-pass-1")));
         QVERIFY(m_radio->addNetwork(QStringLiteral("Loft"), true, 60, QStringLiteral("loft-pass-1")));
+        QVERIFY(m_radio->addNetwork(QStringLiteral("Shed"), true, 50, QStringLiteral("shedpass")));
         QVERIFY(m_radio->addNetwork(QStringLiteral("Yard"), false, 40, QString()));
         QVERIFY(startMainWindow());
     }
@@ -274,6 +275,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), ssid, 30000);
         QCOMPARE(m_radio->link().value(0), ssid.toUtf8());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->status()->value(), QStringLiteral("Connected"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
+    }
+
+    // Typed on the keypad alone, a passphrase keeps its letters when a
+    // message comes over the field: the message takes the focus and the
+    // field shows dots, but once it is answered the next letters type on
+    // after the first instead of replacing them. (The letters the message's
+    // focus-out hands the manager are too few to store; its warning about
+    // them is dropped while the message is up.)
+    void lettersTypedBeforeAMessageStay()
+    {
+        WifiDialog *dialog = openOnThePassphrase(QStringLiteral("Shed"));
+        QVERIFY(dialog);
+        QLineEdit *field = dialog->passphraseRow()->lineEdit();
+        typeOnKeypad(QStringLiteral("shed"));
+        QCOMPARE(field->displayText(), QStringLiteral("shed"));
+
+        QMetaObject::invokeMethod(WifiSettings::Instance(), "connectToNetwork", Qt::QueuedConnection,
+            Q_ARG(QString, QString()), Q_ARG(bool, false));
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")),
+            QStringList{"No SSID was selected. Please select one and try again."});
+        QVERIFY(field->displayText() != field->text());
+        // The manager has answered what the focus-out handed it.
+        QVERIFY(managerCaughtUp());
+        keypadKey(KeyContainer::Key_Select); // OK
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        typeOnKeypad(QStringLiteral("pass"));
+        QCOMPARE(field->text(), QStringLiteral("shedpass"));
+        QCOMPARE(field->displayText(), QStringLiteral("shedpass"));
+        keypadKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
+        QVERIFY(managerCaughtUp());
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        keypadKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());
+        keypadKey(KeyContainer::Key_Select);
+        QTRY_COMPARE_WITH_TIMEOUT(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Shed"), 30000);
+        QCOMPARE(m_radio->link().value(0), QByteArray("Shed"));
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->Find<ProcessingDialog>(), 30000);
     }
 };
