@@ -1,8 +1,8 @@
 // The pointer on the front end's own screen (not offscreen) under the whole
 // main window, with the keys as the keypad window delivers them: whatever
 // gives the pointer back after a measurement (the pane's window, which a
-// modal progress blocked while an image was saved, or a dialog that comes
-// over it), the screen shows it only until the idle time is over, as after a
+// modal progress blocks while an image is saved, or a dialog that comes over
+// it), the screen shows it only until the idle time is over, as after a
 // move; and the next caliper shows its cross at once.
 
 #include "Catchup.h"
@@ -12,6 +12,7 @@
 #include "ScreenSettle.h"
 
 #include "ButtonBar.h"
+#include "Ctl_MsgLayouts.h"
 #include "CaliperMenu.h"
 #include "DeviceRoot.h"
 #include "HomeMenu.h"
@@ -29,6 +30,7 @@
 #include "mainwindow.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +41,7 @@ Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 namespace {
 using S = Cfg_Settings;
 using K = KeyContainer;
+using T = Ctl_MsgTypes;
 
 // Only stop a hang: the idle time is two seconds, and the screen is redrawn
 // from the event loop, which a loaded machine runs late; the stand-in writes
@@ -159,15 +162,42 @@ private Q_SLOTS:
 
     // A distance measured and the image saved: the save takes the pointer
     // off for its picture, and its progress blocks the window under the
-    // pointer for a moment. Nothing of the pointer stays on the image after
-    // the idle time.
+    // pointer. The vet touches the pointer while the progress shows (held up
+    // here until the idle time is over): the screen shows it in the arrow of
+    // the blocked window, a shape the pane did not set. It goes when the idle
+    // time is over all the same, and nothing of it stays once the save ends.
     void thePointerGoesWhenIdleAfterAMeasurementIsSaved()
     {
         measure();
-        if (!QTest::currentTestFailed())
-            save();
-        if (!QTest::currentTestFailed())
-            goesWhenIdle();
+        if (QTest::currentTestFailed())
+            return;
+        sim::ControlManagerSim &cm = m_unit.controlManager();
+        cm.setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [](const Ctl_Msg &request) -> std::optional<Ctl_Msg> {
+            Ctl_Msg reply = request;
+            reply.status = CPF_OK;
+            Ctl_Args::encode(Ctl_Args::SaveProgress{50}, reply);
+            return reply;
+        });
+        auto answerAgain = qScopeGuard([&cm] { cm.setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, {}); });
+        keypadKey(K::Key_Save);
+        QVERIFY(bar()->AlreadyThere<SaveFileDialog>());
+        keypadKey(Qt::Key_F6); // Save, in the same slot on both layouts
+        QTRY_VERIFY_WITH_TIMEOUT(bar()->AlreadyThere<ProcessingDialog>(), kSaveWaitMs);
+        QCOMPARE(shown(), QStringLiteral("nothing"));
+
+        QCursor::setPos(VideoPane::Instance()->mapToGlobal(VideoPane::Instance()->rect().center() + QPoint(40, 30)));
+        QCOMPARE(shown(), QStringLiteral("shape %1").arg(int(Qt::ArrowCursor)));
+        QVERIFY(idleTimeOver());
+        QCOMPARE(shown(), QStringLiteral("nothing"));
+        QVERIFY(bar()->AlreadyThere<ProcessingDialog>());
+
+        // The save ends: nothing of the pointer comes back.
+        cm.setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->AlreadyThere<SaveFileDialog>() && !bar()->AlreadyThere<ProcessingDialog>(),
+            kSaveWaitMs);
+        cm.waitForSave();
+        QCOMPARE(cm.lastSaveResult(), CPF_OK);
+        goesWhenIdle();
     }
 
     // After the save the next distance begins under the caliper's cross, at
