@@ -1,10 +1,12 @@
 #include "CommandRunner.h"
 #include "DeviceRoot.h"
+#include "StdoutCapture.h"
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestDeviceCommands : public QObject
@@ -97,6 +99,68 @@ private Q_SLOTS:
         QCOMPARE(log.write(tail), tail.size());
         log.close();
         QCOMPARE(sim::StubTool::calls(root.path(), tool), whole);
+    }
+
+    // A tool whose file some process holds open for writing cannot be run
+    // (a stub just written while another thread forked: the child holds it
+    // until it runs its own program). The runner tries it again after a
+    // pause, and runs it once the file is free; held for good, the start
+    // fails after the last try, which the log says. Here the test holds the
+    // file, and lets it go in the pause after the try given.
+    void aProgramHeldForWritingIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("detached");
+        QTest::addColumn<int>("freedAfterTry"); // 0: never
+        QTest::newRow("run, free after the first try") << false << 1;
+        QTest::newRow("run, free before the last try") << false << CommandRunner::BusyTries - 1;
+        QTest::newRow("run, never free") << false << 0;
+        QTest::newRow("detached, free after the first try") << true << 1;
+        QTest::newRow("detached, never free") << true << 0;
+    }
+    void aProgramHeldForWritingIsTriedAgain()
+    {
+        QFETCH(bool, detached);
+        QFETCH(int, freedAfterTry);
+        TestDeviceRoot root;
+        const QString tool = QStringLiteral("/sbin/hwclock");
+        QVERIFY(sim::StubTool::install(root.path(), tool, "set"));
+        QFile held(root.file(tool));
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QList<int> pauses;
+        CommandRunner::setBusyPause([&](int failedTry) {
+            pauses << failedTry;
+            if (failedTry == freedAfterTry)
+                held.close();
+        });
+        const auto normalPause = qScopeGuard([] { CommandRunner::setBusyPause({}); });
+        const bool free = freedAfterTry > 0;
+        // The log is read before anything is checked: a failed check writes
+        // to standard output too.
+        StdoutCapture capture;
+        bool started = false;
+        CommandResult result;
+        if (detached) {
+            started = CommandRunner::startDetached(tool, {QStringLiteral("-w")});
+            if (started)
+                QTest::qWaitFor([&] { return sim::StubTool::calls(root.path(), tool).size() == 1; });
+        } else {
+            result = CommandRunner::run(tool, {QStringLiteral("-w")});
+            started = result.started;
+        }
+        const QByteArray log = capture.text();
+        QCOMPARE(started, free);
+        if (!detached) {
+            QCOMPARE(result.ok(), free);
+            QCOMPARE(result.standardOutput, free ? QByteArray("set") : QByteArray());
+        }
+        QList<int> expected;
+        for (int failed = 1; failed <= (free ? freedAfterTry : CommandRunner::BusyTries - 1); ++failed)
+            expected << failed;
+        QCOMPARE(pauses, expected);
+        QCOMPARE(sim::StubTool::calls(root.path(), tool).size(), free ? 1 : 0);
+        QCOMPARE(log.count("is busy"), expected.size());
+        QVERIFY2(log.contains("trying again (2 of " + QByteArray::number(CommandRunner::BusyTries) + ")"), log);
+        QCOMPARE(log.contains("cannot run " + tool.toUtf8()), !free);
     }
 
     void hangingCommandIsKilledAfterItsTimeout()

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <cerrno>
+#include <mutex>
 
 namespace {
 // Where the device keeps its tools; a bare name is looked up here under a
@@ -17,7 +21,53 @@ bool isExecutableFile(const QString &path)
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
+
+std::mutex g_pauseMutex;
+std::function<void(int)> g_busyPause;
+
+// Whether the start failed because the program file is open for writing
+// somewhere: QProcess reports the exec's error as its text.
+bool programBusy(const QProcess &process)
+{
+    return process.error() == QProcess::FailedToStart && process.errorString().endsWith(qt_error_string(ETXTBSY));
+}
+
+void pauseAfterBusy(int failedTry)
+{
+    std::function<void(int)> pause;
+    {
+        const std::lock_guard lock(g_pauseMutex);
+        pause = g_busyPause;
+    }
+    if (pause)
+        pause(failedTry);
+    else
+        QThread::msleep(CommandRunner::BusyPauseMs << (failedTry - 1));
+}
+
+// Starts process with startOnce, again while its program is busy; logs why
+// it could not start.
+bool startTrying(const QString &program, QProcess &process, const std::function<bool()> &startOnce)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (startOnce())
+            return true;
+        if (!programBusy(process) || attempt >= CommandRunner::BusyTries) {
+            CPF_LOG(ERROR, "CommandRunner") << "cannot run " << program << ": " << process.errorString();
+            return false;
+        }
+        CPF_LOG(WARN, "CommandRunner") << program << " is busy (" << process.errorString() << "), trying again ("
+                                       << attempt + 1 << " of " << CommandRunner::BusyTries << ")";
+        pauseAfterBusy(attempt);
+    }
+}
 } // namespace
+
+void CommandRunner::setBusyPause(std::function<void(int failedTry)> pause)
+{
+    const std::lock_guard lock(g_pauseMutex);
+    g_busyPause = std::move(pause);
+}
 
 QString CommandRunner::resolve(const QString &program)
 {
@@ -72,12 +122,10 @@ bool CommandRunner::start(QProcess &process, const QString &program, const QStri
     }
     process.setProgram(path);
     process.setArguments(arguments);
-    process.start();
-    if (!process.waitForStarted()) {
-        CPF_LOG(ERROR, "CommandRunner") << "cannot run " << program << ": " << process.errorString();
-        return false;
-    }
-    return true;
+    return startTrying(program, process, [&process] {
+        process.start();
+        return process.waitForStarted();
+    });
 }
 
 bool CommandRunner::startDetached(const QString &program, const QStringList &arguments)
@@ -87,9 +135,8 @@ bool CommandRunner::startDetached(const QString &program, const QStringList &arg
         CPF_LOG(ERROR, "CommandRunner") << "cannot run " << program << ": not found";
         return false;
     }
-    if (!QProcess::startDetached(path, arguments)) {
-        CPF_LOG(ERROR, "CommandRunner") << "cannot run " << program;
-        return false;
-    }
-    return true;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    return startTrying(program, process, [&process] { return process.startDetached(); });
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProcess;
 
 struct CommandResult {
@@ -37,4 +39,16 @@ public:
     // Starts program on its own, not waited for; false when it could not
     // be started.
     static bool startDetached(const QString &program, const QStringList &arguments);
+
+    // A program file that some process holds open for writing cannot be run
+    // (ETXTBSY): a tool being replaced, or one just written while another
+    // thread forked, whose child holds the file until it runs a program of
+    // its own. Every start tries such a program again, up to BusyTries times
+    // in all, after a pause that doubles from BusyPauseMs, and logs each
+    // try; any other failure to start is final.
+    static constexpr int BusyTries = 8;
+    static constexpr int BusyPauseMs = 5;
+    // Replaces the pause between tries (the try that failed, from 1) for a
+    // test that must act between them; an empty function restores it.
+    static void setBusyPause(std::function<void(int failedTry)> pause);
 };
