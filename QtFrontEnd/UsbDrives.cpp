@@ -10,20 +10,26 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 const char *const kMountTable = "/proc/self/mounts";
 // The drive lines of the log have always carried the button's name.
 const char *const kLogTag = "UsbStatus";
+// blkid's status when it finds no volume of the type asked for.
+constexpr int kBlkidFoundNone = 2;
 } // namespace
 
 UsbDrives *UsbDrives::s_instance = nullptr;
 
-UsbDrives::UsbDrives(QObject *parent) : QObject(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess)
+UsbDrives::UsbDrives(QObject *parent)
+    : QObject(parent), m_watcher(new PollMountsThread), m_scanner(new QProcess), m_retry(new QTimer(this))
 {
     if (!s_instance)
         s_instance = this;
-    connect(m_scanner, &QProcess::finished, this, [this] { finishScan(m_scanner->readAllStandardOutput()); });
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &UsbDrives::startScan);
+    connect(m_scanner, &QProcess::finished, this, &UsbDrives::scanEnded);
     connect(m_watcher, &PollMountsThread::mountChanged, this, &UsbDrives::mountChanged);
     m_watcher->start(QThread::InheritPriority);
 
@@ -104,6 +110,8 @@ void UsbDrives::watchStandInTable()
 void UsbDrives::mountChanged()
 {
     watchStandInTable();
+    // A new reason to scan: the tries start again.
+    m_failedScans = 0;
     if (isScanning())
         m_rescan = true;
     else
@@ -113,8 +121,41 @@ void UsbDrives::mountChanged()
 void UsbDrives::startScan()
 {
     m_rescan = false;
+    m_retry->stop();
     if (!CommandRunner::start(*m_scanner, QStringLiteral("blkid"), {QStringLiteral("-t"), QStringLiteral("TYPE=vfat")}))
-        finishScan({}); // no blkid: no FAT volume can be listed
+        scanFailed(QStringLiteral("blkid could not start"));
+}
+
+void UsbDrives::scanEnded()
+{
+    const QByteArray output = m_scanner->readAllStandardOutput();
+    if (m_scanner->exitStatus() != QProcess::NormalExit) {
+        scanFailed(QStringLiteral("blkid crashed"));
+        return;
+    }
+    const int status = m_scanner->exitCode();
+    if (status != 0 && status != kBlkidFoundNone) {
+        scanFailed(QStringLiteral("blkid ended with status %1").arg(status));
+        return;
+    }
+    m_failedScans = 0;
+    finishScan(output);
+}
+
+void UsbDrives::scanFailed(const QString &why)
+{
+    // Until a scan runs, no FAT volume can be listed.
+    ++m_failedScans;
+    if (m_failedScans <= ScanRetries && !m_rescan) {
+        const int pause = ScanRetryMs << (m_failedScans - 1);
+        CPF_LOG(WARN, kLogTag) << "drive scan failed: " << why << "; trying again in " << pause << " ms (try "
+                               << m_failedScans + 1 << " of " << ScanRetries + 1 << ")";
+        m_retry->start(pause);
+    } else if (!m_rescan) {
+        CPF_LOG(ERROR, kLogTag) << "drive scan failed: " << why << "; no drive is listed until the mount table "
+                                << "changes";
+    }
+    finishScan({});
 }
 
 void UsbDrives::finishScan(const QByteArray &output)

@@ -10,18 +10,26 @@
 class PollMountsThread;
 class QFileSystemWatcher;
 class QProcess;
+class QTimer;
 
 // The USB sticks of the device. A thread watches the mount table; on every
 // change the FAT volumes are listed with "blkid" (through CommandRunner) and
 // each is looked up in "/etc/mtab". Changes that arrive while a scan runs
-// give exactly one more scan after it. Whatever shows or offers drives
-// follows drivesChanged(). The main window runs the process's one service;
-// dialogs reach it through instance() and the current...() helpers.
+// give exactly one more scan after it. A scan whose blkid could not start or
+// failed lists no drive and is tried again, up to ScanRetries times, after a
+// pause that doubles from ScanRetryMs: a stick plugged meanwhile would
+// otherwise stay unseen until the mount table changes again. Whatever shows
+// or offers drives follows drivesChanged(). The main window runs the
+// process's one service; dialogs reach it through instance() and the
+// current...() helpers.
 class UsbDrives : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int ScanRetries = 5;
+    static constexpr int ScanRetryMs = 1000;
+
     // Starts watching at once and runs the first scan. The first one made
     // becomes the process's service until it goes.
     explicit UsbDrives(QObject *parent = nullptr);
@@ -66,7 +74,11 @@ public Q_SLOTS:
 private:
     void watchStandInTable();
     void startScan();
+    void scanEnded();
     void finishScan(const QByteArray &output);
+    // The scan could not run (why): no drive is listed, and the scan is
+    // tried again while tries are left.
+    void scanFailed(const QString &why);
 
     static UsbDrives *s_instance;
 
@@ -74,5 +86,8 @@ private:
     PollMountsThread *m_watcher;
     QProcess *m_scanner;
     QFileSystemWatcher *m_standInWatcher = nullptr;
+    QTimer *m_retry;
+    // Scans in a row that could not run since the mount table last changed.
+    int m_failedScans = 0;
     bool m_rescan = false;
 };

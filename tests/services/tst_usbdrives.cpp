@@ -1,3 +1,5 @@
+#include "StdoutCapture.h"
+#include "StubTool.h"
 #include "TestDeviceRoot.h"
 #include "UsbDrives.h"
 #include "UsbStickSim.h"
@@ -191,6 +193,50 @@ private Q_SLOTS:
         QVERIFY(drives);
         QVERIFY(drives->drives().isEmpty());
         QCOMPARE(drives->usbDir(QString()), QString());
+    }
+
+    // A scan that could not run (blkid ended with a failure, or could not
+    // start because its file was held open for writing) lists no drive and
+    // is tried again after a pause, which the log says: a stick plugged
+    // before it is seen without being plugged again.
+    void aScanThatCouldNotRunIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("blkid fails once") << false << QByteArray("blkid ended with status 4");
+        QTest::newRow("blkid cannot start") << true << QByteArray("blkid could not start");
+    }
+    void aScanThatCouldNotRunIsTriedAgain()
+    {
+        QFETCH(bool, busy);
+        QFETCH(QByteArray, why);
+        QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("K"), QStringLiteral("1")));
+        const QString blkid = m_root->file(QLatin1String(sim::UsbStickSim::kBlkid));
+        QFile held(blkid);
+        if (busy) {
+            QVERIFY(held.open(QIODevice::ReadWrite));
+        } else {
+            // The stick's answer from the second run on.
+            QVERIFY(QFile::rename(blkid, blkid + QStringLiteral(".real")));
+            QVERIFY(sim::StubTool::writeScript(blkid,
+                "#!/bin/sh\n"
+                "if [ ! -e \"$0.failed\" ]; then : > \"$0.failed\"; exit 4; fi\n"
+                "exec \"$0.real\" \"$@\"\n"));
+        }
+        // The log is read before anything is checked: a failed check writes
+        // to standard output too.
+        StdoutCapture capture;
+        const std::unique_ptr<UsbDrives> drives = scannedModel();
+        const bool firstFound = drives && !drives->drives().isEmpty();
+        held.close();
+        const bool seen =
+            drives && QTest::qWaitFor([&] { return devicesOf(*drives) == QStringList{"/dev/sda1"}; }, 60000);
+        const QByteArray log = capture.text();
+        QVERIFY(drives);
+        QVERIFY(!firstFound);
+        QVERIFY2(seen, log.constData());
+        QCOMPARE(drives->usbDir(QString()), QStringLiteral("/media/sda1"));
+        QVERIFY2(log.contains("drive scan failed: " + why + "; trying again in 1000 ms (try 2 of 6)"), log.constData());
     }
 
     // A model dropped in the middle of its first scan ends its watch and its
