@@ -26,6 +26,7 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -903,6 +904,8 @@ private Q_SLOTS:
     {
         putPackage(QStringLiteral("sdb1"), QStringLiteral("ZOL3-2.1.tar"));
         QVERIFY(m_boot->set(QStringLiteral("modelId"), QStringLiteral("ZOL3")));
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
         QCOMPARE(ask(QStringLiteral("tool;upgrade;ZOL3-2.1.tar")),
             QStringLiteral("OK: reboot system to upgrade to ZOL3-2.1.tar"));
         QCOMPARE(m_boot->value(QStringLiteral("upgrade")), std::optional<QString>(QStringLiteral("2.1")));
@@ -910,9 +913,12 @@ private Q_SLOTS:
         QCOMPARE(readDeviceFile(QString::fromLatin1(kScript)),
             "#!/bin/sh\nsleep 2\n" + QFile::encodeName(host(QString::fromLatin1(kTelinit))) + " 6\n");
         QVERIFY(QFileInfo(script).permissions() & QFileDevice::ExeOwner);
-        // After the script's pause, not before the reply.
-        QVERIFY(telinitCalls().isEmpty());
+        // After the script's pause, which leaves the reply time to go out: at
+        // least two seconds after the question, however busy the machine.
+        // (Whether it has come already when the reply is read depends on the
+        // machine's speed, not on the front end.)
         QTRY_COMPARE_WITH_TIMEOUT(telinitCalls(), QList<QStringList>{{"6"}}, 10000);
+        QVERIFY2(sinceAsked.elapsed() >= 1800, qPrintable(QString::number(sinceAsked.elapsed())));
         // The script ends with its telinit: nothing of it runs into later tests.
         QTRY_VERIFY_WITH_TIMEOUT(ProcessControl::running(script).isEmpty(), 10000);
         m_boot->set(QStringLiteral("modelId"), modelName().toUpper());

@@ -329,6 +329,9 @@ private Q_SLOTS:
         QCOMPARE(chains().argumentRequests().constLast(), QStringLiteral("solo"));
         click(dialog, QStringLiteral("Apply"));
         QCOMPARE(m_boot->value(QStringLiteral("ilc_chain")), std::optional<QString>(QStringLiteral("solo")));
+        // The reboot runs detached and records itself when it gets to run:
+        // waited for here, so that it never lands in the next test's calls.
+        QTRY_COMPARE(calls(kShutdown), (QList<QStringList>{{"-r", "now"}}));
     }
 
     void ilcChangingTheChainRebuildsThePanel()
@@ -394,6 +397,8 @@ private Q_SLOTS:
         m_unit.sync();
         QCOMPARE(chains().frameRateMonitors().mid(before), sent);
         QTEST(m_boot->value(QStringLiteral("ilc_fs_mon")).value_or(QStringLiteral("<unset>")), "stored");
+        // The detached reboot, recorded before the next test reads its calls.
+        QTRY_COMPARE(calls(kShutdown), (QList<QStringList>{{"-r", "now"}}));
     }
 
     void ilcResetUnsetsBothAndStaysOpen()

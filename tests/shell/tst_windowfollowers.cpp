@@ -336,19 +336,21 @@ private Q_SLOTS:
 
     void fileSharingAfterStart()
     {
-        // (The window's own call, 10 s after START, may come in between; it
-        // reads the same setting.)
+        // The script runs detached and records itself when it gets to run,
+        // so a call's record may come after a later call's. The window's own
+        // call, 10 s after START, may come in between; it reads the same
+        // setting. So each step looks for its call among the records made
+        // since it began.
         const QString root = DeviceRoot::root();
-        const auto lastCall = [&root] {
-            const QList<QStringList> calls = sim::StubTool::calls(root, QString::fromLatin1(kSmb));
-            return calls.isEmpty() ? QStringList() : calls.constLast();
-        };
+        const auto smbCalls = [&root] { return sim::StubTool::calls(root, QString::fromLatin1(kSmb)); };
         push(S::SAMBA_ENABLED, "On");
+        qsizetype mark = smbCalls().size();
         m_window->sambaAfterTimeout();
-        QTRY_COMPARE(lastCall(), QStringList{"start"});
+        QTRY_VERIFY(smbCalls().mid(mark).contains(QStringList{"start"}));
         push(S::SAMBA_ENABLED, "off");
+        mark = smbCalls().size();
         m_window->sambaAfterTimeout();
-        QTRY_COMPARE(lastCall(), QStringList{"stop"});
+        QTRY_VERIFY(smbCalls().mid(mark).contains(QStringList{"stop"}));
     }
 
     void wifiReconnectAfterStart_data()

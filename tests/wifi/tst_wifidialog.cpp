@@ -999,10 +999,15 @@ private Q_SLOTS:
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{error});
     }
 
+    // The script runs detached and records itself when it gets to run: a
+    // call of the window's (its start-up one) or of a dialog closed before
+    // may land among this test's records, so each step looks for its own
+    // call after the one before.
     void fileSharingAppliesOnClose()
     {
         QVERIFY(m_unit.pushChange(S::WIFI_ENABLED, "WiFi"));
         QFile::remove(root() + QStringLiteral("/.stub-calls/_etc_init.d_smb.sh.log"));
+        const auto smbCalls = [] { return sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")); };
         WifiDialog *dialog = open();
         QVERIFY(dialog);
         QVERIFY(reaches(WIFI_STANDARD));
@@ -1011,8 +1016,7 @@ private Q_SLOTS:
         QVERIFY(sharing);
         sharing->setValue(QStringLiteral("On"));
         QTRY_COMPARE(Settings::value(S::SAMBA_ENABLED).toString().toLower(), QStringLiteral("on"));
-        QTRY_COMPARE(
-            sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")), (QList<QStringList>{{"start"}}));
+        QTRY_VERIFY(smbCalls().contains(QStringList{"start"}));
         // Running: an edit only enables the button; closing applies it.
         auto *hostname = qobject_cast<LineEditField *>(dialog->field(QStringLiteral("Hostname")));
         QVERIFY(hostname);
@@ -1020,11 +1024,11 @@ private Q_SLOTS:
         emit hostname->lineEdit()->textEdited(QStringLiteral("BARN-SCANNER"));
         hostname->StoreValue();
         QVERIFY(dialog->applyRow()->buttons().first()->isEnabled());
-        QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")).size(), 1);
+        const qsizetype started = smbCalls().indexOf(QStringList{"start"});
+        QVERIFY(!smbCalls().mid(started).contains(QStringList{"restart"}));
         QVERIFY(dialog->close(true));
         drainDeletes();
-        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/etc/init.d/smb.sh")),
-            (QList<QStringList>{{"start"}, {"restart"}}));
+        QTRY_VERIFY(smbCalls().mid(started).contains(QStringList{"restart"}));
         QFile conf(root() + QStringLiteral("/etc/smb.conf"));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\n   netbios name = BARN-SCANNER\n"));

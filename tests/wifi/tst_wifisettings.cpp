@@ -888,9 +888,17 @@ private Q_SLOTS:
         QSignalSpy addresses(&manager, &WifiSettings::ipAddress);
         manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass"),
             QStringLiteral("192.168.4.1"));
-        QTRY_COMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/sbin/udhcpd")).size(), 1); // detached
-        QCOMPARE(calls(),
-            (Calls{call({"/sbin/ifconfig", "wlan0", "192.168.4.1"}), call({"/usr/sbin/udhcpd", "-S"}),
+        // The DHCP server runs detached: it records itself when it gets to
+        // run, which may be after the access point's tool has run. What the
+        // order of starting promises is that the address is set before
+        // either, and that each runs once.
+        const QStringList udhcpd = call({"/usr/sbin/udhcpd", "-S"});
+        QTRY_VERIFY(calls().contains(udhcpd));
+        Calls sequence = calls();
+        QCOMPARE(sequence.count(udhcpd), 1);
+        sequence.removeAll(udhcpd);
+        QCOMPARE(sequence,
+            (Calls{call({"/sbin/ifconfig", "wlan0", "192.168.4.1"}),
                 call({"/usr/sbin/hostapd", "-d", "-B", "/etc/hostapd.conf"})}));
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/udhcpd.conf")),
             QByteArray("start       192.168.4.20\n"
@@ -915,10 +923,13 @@ private Q_SLOTS:
             QStringLiteral("192.168.4.1"));
         QVERIFY(capture.text().contains("Preventing restart of active direct network!"));
         QCOMPARE(calls(), Calls());
-        // Another passphrase restarts it.
+        // Another passphrase restarts it. Its DHCP server has recorded itself
+        // before the test goes on: a record that came later would land in
+        // what the next test reads.
         manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass-2"),
             QStringLiteral("192.168.4.1"));
         QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/sbin/hostapd")).size(), 1);
+        QTRY_VERIFY(calls().contains(udhcpd));
         manager.enableWireless(WIFI_OFF);
     }
 
