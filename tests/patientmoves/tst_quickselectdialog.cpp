@@ -22,6 +22,7 @@
 #include "PatientDelete.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
+#include "PatientSave.h"
 #include "QuickSelectPatientDialog.h"
 #include "ReviewMenu.h"
 #include "SavedMedia.h"
@@ -335,6 +336,12 @@ private Q_SLOTS:
         QTest::newRow("move to a patient deleted meanwhile") << "Move File"
                                                              << "patient gone"
                                                              << "Failed to move file. The patient was not found." << 0;
+        // The first Rex renamed while the dialog shows him: his folder was
+        // named by the old name, his record says the new one.
+        QTest::newRow("copy to a patient renamed meanwhile")
+            << "Copy File"
+            << "patient renamed"
+            << "Failed to copy file. The patient was not found." << 0;
     }
     void refusesWithoutLosingAFile()
     {
@@ -360,6 +367,11 @@ private Q_SLOTS:
         if (fault == QLatin1String("patient gone")) {
             for (const int key : std::as_const(m_keys))
                 QVERIFY(!PatientDelete(key).hasError());
+        } else if (fault == QLatin1String("patient renamed")) {
+            QVERIFY(!PatientSave(m_keys.at(0), QStringLiteral("Rexi"), QStringLiteral("Kim"), QStringLiteral("R1"),
+                QStringLiteral("Canine"), QStringLiteral("03/01/2022"), QString(), QStringLiteral("M"),
+                QStringLiteral("N"), QStringLiteral("20"))
+                         .hasError());
         }
         const QStringList before = filesBelow(kData);
         const QByteArray shown = readDeviceFile(kShown);
