@@ -5,8 +5,6 @@
 
 #include <QComboBox>
 
-static_assert(PatientChooser::NameRole == Qt::UserRole + 1);
-
 void PatientChooser::fill(QComboBox *combo, const QList<PatientQuery::Result> &patients)
 {
     const QStringList labels = PatientLabels::distinct(patients);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 class QComboBox;
 
@@ -15,7 +16,7 @@ class QComboBox;
 class PatientChooser
 {
 public:
-    static constexpr int NameRole = 0x0100 + 1; // Qt::UserRole + 1
+    static constexpr int NameRole = Qt::UserRole + 1;
 
     // Adds one entry per patient, in the order given.
     static void fill(QComboBox *combo, const QList<PatientQuery::Result> &patients);
