@@ -120,7 +120,7 @@ OnscreenKeyboard::OnscreenKeyboard(QWidget *parent)
     // A shutdown (the power button, the system manager, a signal) ends the
     // front end with the dialog open: what the vet typed is kept as when the
     // field is left.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &OnscreenKeyboard::endTyping);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { endTyping(); });
 }
 
 QString OnscreenKeyboard::windowStyleSheet() const
@@ -213,7 +213,7 @@ void OnscreenKeyboard::showEditorText()
         m_text->setText(editor->displayText());
 }
 
-void OnscreenKeyboard::endTyping()
+void OnscreenKeyboard::endTyping(Qt::FocusReason reason)
 {
     const QPointer<QWidget> typing = m_typingIn;
     if (!isVisible() || !typing)
@@ -227,7 +227,7 @@ void OnscreenKeyboard::endTyping()
     m_editor = nullptr;
     hide();
     if (typing) {
-        QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+        QFocusEvent left(QEvent::FocusOut, reason);
         QCoreApplication::sendEvent(typing, &left);
     }
 }

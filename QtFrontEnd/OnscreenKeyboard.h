@@ -55,8 +55,12 @@ public:
     // field then takes its text as finished once (a setting's field stores
     // it, the WiFi passphrase is handed over). Nothing when the keyboard
     // types for no field. Whatever ends a dialog, or the front end, while the
-    // keyboard types for one of its fields calls this first.
-    void endTyping();
+    // keyboard types for one of its fields calls this first. reason is the
+    // field's: a key that acts on the form while the vet stays in the field
+    // tells it that a window took the focus for a while
+    // (Qt::ActiveWindowFocusReason), which ends the typing but not the
+    // field's visit.
+    void endTyping(Qt::FocusReason reason = Qt::OtherFocusReason);
     // Puts the keyboard over every other window and gives it the keys again,
     // its key where it stood: a dialog that comes to the front while the
     // keyboard types for it must not cover the keyboard.

@@ -13,6 +13,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -283,10 +284,45 @@ void SmartDialog::removeBackKey()
     m_backKey = nullptr;
 }
 
+void SmartDialog::endTyping()
+{
+    if (!m_window)
+        return;
+    // Told as when a window comes over the field for a while: the field
+    // takes its text as finished (Qt's editors do so once per edit) but
+    // keeps its selection and whatever visit of it the dialog counts.
+    constexpr Qt::FocusReason kFor = Qt::ActiveWindowFocusReason;
+    if (OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard(); keyboard && keyboard->typesInto(m_window)) {
+        keyboard->endTyping(kFor);
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+        return;
+    }
+    // Only a field one types in: a button or a list told that it lost the
+    // focus would only lose its look of having it.
+    const QPointer<QWidget> field = m_window->focusWidget();
+    if (!field || !field->hasFocus() || !field->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
+    QFocusEvent left(QEvent::FocusOut, kFor);
+    QCoreApplication::sendEvent(field, &left);
+    // The application never moved its focus: the field gets its look of
+    // having it (the cursor) back, unless its answer (a message) took it.
+    if (field && field->hasFocus()) {
+        QFocusEvent back(QEvent::FocusIn, kFor);
+        QCoreApplication::sendEvent(field, &back);
+    }
+}
+
 void SmartDialog::ButtonClicked(int index)
 {
     if (ownsKey(index)) {
-        SoftKeyBar::ButtonClicked(index);
+        // The key acts on what the form holds: the field being typed in
+        // takes its text first, as leaving it would (an age typed and then
+        // Create, a PACS port typed and then Upload).
+        const QPointer<SmartDialog> alive(this);
+        endTyping();
+        if (alive)
+            SoftKeyBar::ButtonClicked(index);
         return;
     }
     ButtonBar *bar = ButtonBar::Instance();

@@ -55,6 +55,12 @@ public:
     virtual void setFocus();
     // Whether a close that is not forced may go ahead.
     virtual bool tryToClose();
+    // Ends the typing in the field that has the focus as leaving the field
+    // ends it, while the vet stays in it: the field takes its text as
+    // finished, once (a setting's field stores it, Age sets Birthdate). The
+    // on-screen keyboard typing for the field goes, and the keys come back to
+    // the field. Every key of the dialog's own runs this before it acts.
+    void endTyping();
 
     void insertSoftKey(int slot, SoftKey *key) override;
     using SoftKeyBar::insertSoftKey;
