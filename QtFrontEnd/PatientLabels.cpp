@@ -19,6 +19,11 @@ QString shownOrNone(const QString &value, const char *none)
     return text.isEmpty() ? QString::fromLatin1(none) : text;
 }
 
+QString recordNumber(const PatientQuery::Result &p)
+{
+    return QStringLiteral("no. ") + p.idKey;
+}
+
 const Detail kDetails[] = {
     {[](const PatientQuery::Result &p) { return shownOrNone(p.owner, "no owner"); }, true},
     {[](const PatientQuery::Result &p) {
@@ -34,7 +39,7 @@ const Detail kDetails[] = {
         false},
     {[](const PatientQuery::Result &p) { return shownOrNone(PatientListModel::genderCell(p), "no gender"); }, false},
     // Nothing the vet entered differs: the record's own number.
-    {[](const PatientQuery::Result &p) { return QStringLiteral("no. ") + p.idKey; }, false},
+    {[](const PatientQuery::Result &p) { return recordNumber(p); }, false},
 };
 constexpr int kDetailCount = int(std::size(kDetails));
 
@@ -67,7 +72,7 @@ void tellApart(
 }
 } // namespace
 
-QStringList PatientLabels::distinct(const QList<PatientQuery::Result> &patients)
+QList<LabelParts> PatientLabels::parts(const QList<PatientQuery::Result> &patients)
 {
     QHash<QString, QList<int>> namesakes;
     for (int i = 0; i < patients.size(); ++i)
@@ -76,13 +81,22 @@ QStringList PatientLabels::distinct(const QList<PatientQuery::Result> &patients)
     for (const QList<int> &group : std::as_const(namesakes))
         tellApart(patients, group, 0, details);
 
-    QStringList labels;
+    QList<LabelParts> labels;
     labels.reserve(patients.size());
-    for (int i = 0; i < patients.size(); ++i) {
-        const QString &name = patients.at(i).name;
-        labels << (details.at(i).isEmpty()
-                ? name
-                : name + QStringLiteral(" (") + details.at(i).join(QStringLiteral(", ")) + QLatin1Char(')'));
-    }
+    for (int i = 0; i < patients.size(); ++i)
+        labels << LabelParts{patients.at(i).name, details.at(i)};
     return labels;
+}
+
+QStringList PatientLabels::distinct(const QList<PatientQuery::Result> &patients)
+{
+    QStringList labels;
+    for (const LabelParts &label : parts(patients))
+        labels << label.text();
+    return labels;
+}
+
+LabelParts PatientLabels::lastResort(const PatientQuery::Result &patient)
+{
+    return LabelParts{patient.name, {recordNumber(patient)}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FittedLabels.h"
 #include "PatientQuery.h"
 
 #include <QList>
@@ -17,4 +18,9 @@ class PatientLabels
 public:
     // One text per patient, in the order given.
     static QStringList distinct(const QList<PatientQuery::Result> &patients);
+    // The same labels in their parts: the name, then the details.
+    static QList<LabelParts> parts(const QList<PatientQuery::Result> &patients);
+    // What tells a patient apart when nothing else fits: the name and the
+    // record's number.
+    static LabelParts lastResort(const PatientQuery::Result &patient);
 };

@@ -1,17 +1,22 @@
 #include "PatientChooser.h"
 
 #include "CpfLog.h"
+#include "LeftRightComboBox.h"
 #include "PatientLabels.h"
 
 #include <QComboBox>
 
 void PatientChooser::fill(QComboBox *combo, const QList<PatientQuery::Result> &patients)
 {
-    const QStringList labels = PatientLabels::distinct(patients);
+    const QList<LabelParts> labels = PatientLabels::parts(patients);
     for (int i = 0; i < patients.size(); ++i) {
         const PatientQuery::Result &patient = patients.at(i);
-        combo->addItem(labels.at(i), patient.idKey.toInt());
-        combo->setItemData(combo->count() - 1, patient.name, NameRole);
+        combo->addItem(labels.at(i).text(), patient.idKey.toInt());
+        const int item = combo->count() - 1;
+        combo->setItemData(item, patient.name, NameRole);
+        // A box narrower than the label shortens it where it tells least.
+        combo->setItemData(item, labels.at(i).toList(), LeftRightComboBox::LabelPartsRole);
+        combo->setItemData(item, PatientLabels::lastResort(patient).toList(), LeftRightComboBox::LastResortRole);
     }
 }
 

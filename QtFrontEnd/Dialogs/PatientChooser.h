@@ -9,10 +9,11 @@
 class QComboBox;
 
 // A combo box from which the vet chooses a patient. Each entry shows what
-// tells its patient apart from the others listed (PatientLabels) and keeps
-// beside it the patient's key (the item data) and name: the unit acts on the
-// key, and the patient's folder is named by the name, never by the text
-// shown.
+// tells its patient apart from the others listed (PatientLabels), also where
+// the box is narrower than the label (the label's parts and last resort go
+// with it, LeftRightComboBox), and keeps beside it the patient's key (the
+// item data) and name: the unit acts on the key, and the patient's folder is
+// named by the name, never by the text shown.
 class PatientChooser
 {
 public:

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -32,6 +33,8 @@ const QString kError = QStringLiteral("ERROR!");
 const QString kMoveRight = QStringLiteral("Move \u2192");
 const QString kMoveLeft = QStringLiteral("Move \u2190");
 const QString kNothingToMove = QStringLiteral("No movable files found for the selected items.");
+const QString kOwner = QStringLiteral("Owner");
+const QString kPatient = QStringLiteral("Patient");
 } // namespace
 
 PatientToPatientDialog::PatientToPatientDialog()
@@ -52,14 +55,14 @@ PatientToPatientDialog::PatientToPatientDialog()
     // Up and Down walk the fields in the order they are made: down the left
     // side, the buttons, then down the right side.
     MakeDir(QDir(m_patientsRoot));
-    m_leftOwner = makeChooser(QStringLiteral("Owner"), owners, 0, 0);
-    m_leftPatient = makeChooser(QStringLiteral("Patient"), {QString()}, 1, 0);
+    m_leftOwner = makeChooser(kOwner, owners, 0, 0);
+    m_leftPatient = makeChooser(kPatient, {QString()}, 1, 0);
     m_leftTree = makeTree(m_leftRoot, 0);
     auto *buttons = new ButtonField({kMoveRight, kMoveLeft}, true);
     m_moveButtons = static_cast<ButtonField *>(
         PlaceField(buttons, [buttons](QGridLayout *grid) { buttons->AddToLayout(grid, 2, 1, 1, 1); }));
-    m_rightOwner = makeChooser(QStringLiteral("Owner"), owners, 0, 2);
-    m_rightPatient = makeChooser(QStringLiteral("Patient"), {QString()}, 1, 2);
+    m_rightOwner = makeChooser(kOwner, owners, 0, 2);
+    m_rightPatient = makeChooser(kPatient, {QString()}, 1, 2);
     m_rightTree = makeTree(m_rightRoot, 2);
     for (ComboBoxField *owner : {m_leftOwner, m_rightOwner}) {
         if (owner)
@@ -85,8 +88,27 @@ PatientToPatientDialog::PatientToPatientDialog()
 ComboBoxField *PatientToPatientDialog::makeChooser(const QString &label, const QStringList &items, int row, int column)
 {
     auto *chooser = new ComboBoxField(Cfg_Settings::INVALID, Cfg_Settings::INVALID, label, items, true);
-    return static_cast<ComboBoxField *>(
-        PlaceField(chooser, [=](QGridLayout *grid) { chooser->AddToLayout(grid, row, column, 1, 1); }));
+    if (!PlaceField(chooser, [=](QGridLayout *grid) { chooser->AddToLayout(grid, row, column, 1, 1); }))
+        return nullptr;
+    // A long owner or patient would widen the side past its tree, and the
+    // dialog past the screen: the box takes what the caption leaves of the
+    // side, and shows each entry shortened to what tells it apart. Both
+    // captions are as wide as the wider, so that the boxes line up.
+    if (QLabel *caption = chooser->labels().value(0)) {
+        caption->ensurePolished();
+        const QFontMetrics metrics = caption->fontMetrics();
+        const int captionWidth = caption->sizeHint().width() - metrics.horizontalAdvance(caption->text())
+            + qMax(metrics.horizontalAdvance(kOwner), metrics.horizontalAdvance(kPatient));
+        caption->setFixedWidth(captionWidth);
+        chooser->comboBox()->setFixedWidth(qMax(0, sideWidth() - captionWidth));
+    }
+    return chooser;
+}
+
+int PatientToPatientDialog::sideWidth()
+{
+    // Half the screen each, less the buttons' share between them.
+    return Veltrin::getScreenWidth() / 2 - 62;
 }
 
 TreeViewSystemField *PatientToPatientDialog::makeTree(const QString &root, int column)
@@ -95,8 +117,7 @@ TreeViewSystemField *PatientToPatientDialog::makeTree(const QString &root, int c
     tree->setRootPath(root);
     tree->setPreviewEnabled(false);
     tree->setMp4PreviewEnabled(false);
-    // Half the screen each, less the buttons' share between them.
-    const int width = Veltrin::getScreenWidth() / 2 - 62;
+    const int width = sideWidth();
     tree->setScaledWidth(width);
     tree->setViewWidth(width);
     return static_cast<TreeViewSystemField *>(PlaceField(tree, [=](QGridLayout *grid) {

@@ -59,6 +59,9 @@ public Q_SLOTS:
     void patientChosen(int index);
 
 private:
+    // The width of either side: its tree's, and its choosers' with their
+    // captions.
+    static int sideWidth();
     ComboBoxField *makeChooser(const QString &label, const QStringList &items, int row, int column);
     TreeViewSystemField *makeTree(const QString &root, int column);
 

@@ -6,19 +6,23 @@
 #include "DeviceRoot.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "PatientChooser.h"
 #include "PatientDialog.h"
 #include "PatientMoveHelper.h"
 #include "PatientQuery.h"
 #include "ReviewMenu.h"
 #include "SaveFileDialog.h"
+#include "ScreenFrame.h"
 #include "StaticTextField.h"
 #include "StoredFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 const QString kMoveFile = QStringLiteral("Move File");
@@ -54,6 +58,21 @@ QuickSelectPatientDialog::QuickSelectPatientDialog(const QString &action, const 
     PatientChooser::fill(patients->comboBox(), PatientChooser::rows(all));
     m_patients = AddField(patients, false, Qt::AlignCenter);
     m_actionButton = AddField(new ButtonField({action}, false), false, Qt::AlignCenter);
+    // Names and owners of the most a field takes make entries wider than the
+    // screen: the box is as wide as its widest entry where the screen has
+    // room for it, else it takes what the screen leaves beside it, and shows
+    // each entry shortened to what tells it apart.
+    if (MyDialog *window = dialogWindow(); window && m_patients) {
+        LeftRightComboBox *combo = m_patients->comboBox();
+        window->ensurePolished();
+        const int widest = combo->sizeHint().width();
+        const int beside = window->sizeHint().width() - widest;
+        combo->setFixedWidth(qBound(0, widest, ScreenFrame::size().width() - beside));
+        // The window measured its rows before: each layout on the way up
+        // measures again.
+        m_patients->fieldLayout()->invalidate();
+        window->rowsArea()->updateGeometry();
+    }
 
     if (m_actionButton)
         connect(m_actionButton->buttons().constFirst(), &QPushButton::clicked, this,

@@ -5,8 +5,9 @@
 // on the screen and the keypad's keys go into the form the screen shows,
 // with an exam running (ended by the question first) as without one. The
 // form's own key takes the age typed last, as leaving the field would, with
-// the on-screen keyboard open as without it. Keys come the way the keypad
-// window delivers the hardware monitor's.
+// the on-screen keyboard open as without it. Two namesakes of a long-named
+// owner look different in the patient-to-patient choosers. Keys come the way
+// the keypad window delivers the hardware monitor's.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -15,11 +16,14 @@
 #include "ScreenPixels.h"
 
 #include "ButtonBar.h"
+#include "ButtonField.h"
+#include "ComboBoxField.h"
 #include "CreatePatientDialog.h"
 #include "DateEditField.h"
 #include "DeviceRoot.h"
 #include "EditPatientDialog.h"
 #include "KeyContainer.h"
+#include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
@@ -28,6 +32,7 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientQuery.h"
+#include "PatientToPatientDialog.h"
 #include "SaveFileDialog.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
@@ -41,6 +46,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QtPlugin>
 #include <qpa/qplatformbackingstore.h>
@@ -53,6 +59,16 @@ using S = Cfg_Settings;
 // Only stops a hang: the screen is redrawn from the event loop, which a
 // loaded machine runs late.
 constexpr int kScreenWaitMs = 20000;
+
+// How often a widget was painted.
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 // The rows' frame of a window that shows its rows in a frame, in the
 // window's coordinates: its contents, below the title.
@@ -72,6 +88,19 @@ class TestPatientScreen : public QObject
     bool push(S::SettingId id, const QByteArray &value)
     {
         return m_unit.pushValue(id, value + "-") && m_unit.pushValue(id, value);
+    }
+
+    // What the screen shows of widget once widget painted itself after
+    // paints (a count of its paints) and the screen shows that.
+    static QImage onScreen(QWidget *widget, const PaintCount &painted, int paints)
+    {
+        if (!QTest::qWaitFor([&] { return painted.count > paints; }, kScreenWaitMs))
+            return QImage();
+        QWidget *window = widget->window();
+        const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, kScreenWaitMs))
+            return QImage();
+        return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
     }
 
 private Q_SLOTS:
@@ -233,8 +262,70 @@ private Q_SLOTS:
         QVERIFY2(!stored.hasError(), qPrintable(stored.error()));
         QVERIFY(stored.next());
         const QDate born = DateEditField::date(stored.result().birthdate);
-        QVERIFY2(born == before.addDays(-1095) || born == after.addDays(-1095),
-            qPrintable(stored.result().birthdate));
+        QVERIFY2(born == before.addDays(-1095) || born == after.addDays(-1095), qPrintable(stored.result().birthdate));
+    }
+
+    // Two "bella" of one owner with a long name, told apart only by their
+    // IDs. The search's "Move Patient To Patient", then on either side the
+    // owner chosen and Right from the one bella to the other: the screen
+    // shows the two entries differently, each whole within its box, and the
+    // dialog stays on the screen.
+    void namesakesOfALongNamedOwnerLookApart_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("24 letters") << "oberhausenerkleinschmidt";
+        QTest::newRow("64 letters, the most") << "oberhausenerkleinschmidt-von-der-muehle-am-bach-und-im-tal-hof-x";
+    }
+    void namesakesOfALongNamedOwnerLookApart()
+    {
+        QFETCH(QString, owner);
+        for (const char *id : {"7001", "7002"}) {
+            PatientInsert bella(QStringLiteral("bella"), owner, QString::fromLatin1(id), QStringLiteral("Canine"),
+                QStringLiteral("03/01/22"), QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+            QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
+        }
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        QPushButton *movePatients = search->movePatientButton()->buttons().first();
+        for (int i = 0; i < search->fieldCount() && QApplication::focusWidget() != movePatients; ++i)
+            keypadKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), movePatients);
+        keypadKey(KeyContainer::Key_Select);
+        auto *dialog = dynamic_cast<PatientToPatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
+        const QRect screen = VeltrinFbScreen::primary()->geometry();
+
+        for (const int side : {PatientToPatientDialog::Left, PatientToPatientDialog::Right}) {
+            ComboBoxField *owners = dialog->ownerChooser(side);
+            for (int i = 0; i < dialog->fieldCount() && dialog->currentField() != owners; ++i)
+                keypadKey(Qt::Key_Down);
+            QVERIFY(dialog->currentField() == owners);
+            keypadKey(Qt::Key_Right); // the blank, then the owner
+            QCOMPARE(owners->comboBox()->currentText(), owner);
+            keypadKey(Qt::Key_Down);
+            LeftRightComboBox *patients = dialog->patientChooser(side)->comboBox();
+            QCOMPARE(QApplication::focusWidget(), patients);
+            QCOMPARE(patients->count(), 2);
+            QCOMPARE(patients->currentIndex(), 0);
+            PaintCount painted;
+            patients->installEventFilter(&painted);
+            patients->update();
+            const QImage first = onScreen(patients, painted, 0);
+            const int paints = painted.count;
+            keypadKey(Qt::Key_Right);
+            QCOMPARE(patients->currentIndex(), 1);
+            const QImage second = onScreen(patients, painted, paints);
+            QVERIFY(!first.isNull() && !second.isNull());
+            QVERIFY2(first != second, "the two bella look the same");
+            for (int i = 0; i < 2; ++i) {
+                const QString shown = patients->shownText(i);
+                QVERIFY2(patients->fits(shown), qPrintable(shown));
+            }
+        }
+        QVERIFY(screen.contains(dialog->dialogWindow()->frameGeometry()));
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-to-patient-long-owner-%1").arg(owner.size())));
     }
 };
 

@@ -26,8 +26,10 @@
 #include "QuickSelectPatientDialog.h"
 #include "ReviewMenu.h"
 #include "SavedMedia.h"
+#include "ScreenFrame.h"
 #include "ShellTools.h"
 #include "StaticTextField.h"
+#include "StoredFiles.h"
 #include "StubTool.h"
 #include "mainwindow.h"
 
@@ -238,17 +240,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("patients"); // name|owner|id|species
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("whole"); // every entry shows its whole label
         QTest::newRow("two owners' bella")
             << QStringList{"bella|schulz|500|Canine", "bella|kurz|800|Canine", "rex|meyer|1|Canine"}
-            << QStringList{"bella (schulz)", "bella (kurz)", "rex"} << 1;
+            << QStringList{"bella (schulz)", "bella (kurz)", "rex"} << 1 << true;
         QTest::newRow("one owner's dog and cat") << QStringList{"max|Kim||Canine", "max|Kim||Feline"}
-                                                 << QStringList{"max (Kim, Canine)", "max (Kim, Feline)"} << 0;
+                                                 << QStringList{"max (Kim, Canine)", "max (Kim, Feline)"} << 0 << true;
+        // Names and owners of the most a field takes (64 characters), alike
+        // but at their ends.
+        const QString name = QStringLiteral("oberhausener-kleinschmidt-von-der-muehle-am-bach-und-im-tal-hof-");
+        const QString owner = QStringLiteral("familie-oberhausener-kleinschmidt-von-der-muehle-am-bach-im-tal-");
+        QTest::newRow("longest names and owners")
+            << QStringList{name + "a|" + owner + "1|7001|Canine", name + "a|" + owner + "1|7002|Canine",
+                   name + "a|" + owner + "2|7003|Canine", name + "b|" + owner + "1|7004|Canine"}
+            << QStringList{name + "a (" + owner + "1, ID 7001)", name + "a (" + owner + "1, ID 7002)",
+                   name + "a (" + owner + "2)", name + "b"}
+            << 1 << false;
     }
     void theVetSeesWhichNamesakeGetsTheFile()
     {
         QFETCH(QStringList, patients);
         QFETCH(QStringList, shown);
         QFETCH(int, chosen);
+        QFETCH(bool, whole);
         PatientDatabase::Recreate();
         m_keys.clear();
         for (const QString &row : std::as_const(patients)) {
@@ -262,9 +276,23 @@ private Q_SLOTS:
         for (int i = 0; i < chooser->count(); ++i)
             texts << chooser->itemText(i);
         QCOMPARE(texts, shown);
-        // Every entry shows whole: the box is as wide as its widest entry.
-        QVERIFY2(chooser->width() >= chooser->sizeHint().width(),
-            qPrintable(QStringLiteral("%1 < %2").arg(chooser->width()).arg(chooser->sizeHint().width())));
+        // The dialog stays on the screen. Every entry shows whole where the
+        // screen has room for it, else shortened within the box; stepping
+        // through them, no two look alike.
+        const QRect screen(ScreenFrame::mapToGlobal(QPoint(0, 0)), ScreenFrame::size());
+        QVERIFY2(screen.contains(dialog->dialogWindow()->frameGeometry()),
+            qPrintable(QStringLiteral("%1 wide").arg(dialog->dialogWindow()->frameGeometry().width())));
+        QList<QImage> looks;
+        for (int i = 0; i < chooser->count(); ++i) {
+            chooser->setCurrentIndex(i);
+            const QString text = chooser->shownText(i);
+            if (whole)
+                QCOMPARE(text, texts.at(i));
+            QVERIFY2(chooser->fits(text), qPrintable(text));
+            const QImage look = chooser->grab().toImage();
+            QVERIFY2(!looks.contains(look), qPrintable(text));
+            looks << look;
+        }
         chooser->setCurrentIndex(chosen);
         QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("quick-select-namesakes-")
@@ -272,7 +300,8 @@ private Q_SLOTS:
         runAction(dialog);
 
         const QStringList f = patients.at(chosen).split(QLatin1Char('|'));
-        const QString target = kPatients + QLatin1Char('/') + f.at(0) + QStringLiteral("/scan.jpg");
+        const QString target =
+            kPatients + QLatin1Char('/') + StoredFiles::patientFolderName(f.at(0)) + QStringLiteral("/scan.jpg");
         QCOMPARE(messageTexts(kCompleted), QStringList{"Move was completed!"});
         const QByteArray record = recordOf(target);
         QVERIFY2(record.contains("PATIENT_KEY=" + QByteArray::number(m_keys.at(chosen)) + '`'), record.constData());
@@ -338,10 +367,9 @@ private Q_SLOTS:
                                                              << "Failed to move file. The patient was not found." << 0;
         // The first Rex renamed while the dialog shows him: his folder was
         // named by the old name, his record says the new one.
-        QTest::newRow("copy to a patient renamed meanwhile")
-            << "Copy File"
-            << "patient renamed"
-            << "Failed to copy file. The patient was not found." << 0;
+        QTest::newRow("copy to a patient renamed meanwhile") << "Copy File"
+                                                             << "patient renamed"
+                                                             << "Failed to copy file. The patient was not found." << 0;
     }
     void refusesWithoutLosingAFile()
     {

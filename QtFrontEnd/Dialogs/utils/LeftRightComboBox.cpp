@@ -1,5 +1,7 @@
 #include "LeftRightComboBox.h"
 
+#include "FittedLabels.h"
+
 #include <QKeyEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -47,6 +49,55 @@ void LeftRightComboBox::keyPressEvent(QKeyEvent *event)
     Q_EMIT textActivated(itemText(index));
 }
 
+QRect LeftRightComboBox::textRect() const
+{
+    // Where Qt's own styles write the text: the field within the frame,
+    // less a pixel on either side. Qt sizes a box for its items so.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+        .adjusted(1, 0, -1, 0);
+}
+
+bool LeftRightComboBox::fits(const QString &text) const
+{
+    // The pixels the text covers, as Qt measures the items it sizes a box
+    // for.
+    return fontMetrics().boundingRect(text).width() <= textRect().width();
+}
+
+QString LeftRightComboBox::shownText(int index) const
+{
+    if (index < 0 || index >= count())
+        return QString();
+    const QString text = itemText(index);
+    if (isEditable() || fits(text))
+        return text;
+    fitItems();
+    return m_fitted.value(index, text);
+}
+
+void LeftRightComboBox::fitItems() const
+{
+    QList<LabelParts> labels;
+    QList<LabelParts> resorts;
+    QStringList items;
+    for (int i = 0; i < count(); ++i) {
+        const QStringList parts = itemData(i, LabelPartsRole).toStringList();
+        labels << (parts.isEmpty() ? LabelParts{itemText(i), {}} : LabelParts::fromList(parts));
+        resorts << LabelParts::fromList(itemData(i, LastResortRole).toStringList());
+        items << labels.last().toList().join(QChar(0x1f)) + QChar(0x1e) + resorts.last().toList().join(QChar(0x1f));
+    }
+    // The font is part of the room: a style change repolishes the box.
+    items << font().key() << QString::number(textRect().width());
+    if (items == m_fittedFor)
+        return;
+    m_fitted = FittedLabels::fit(
+        labels, [this](const QString &text) { return fits(text); }, resorts);
+    m_fittedFor = items;
+}
+
 void LeftRightComboBox::paintEvent(QPaintEvent *)
 {
     // As QComboBox paints, but the chosen text keeps the text colour while
@@ -60,6 +111,19 @@ void LeftRightComboBox::paintEvent(QPaintEvent *)
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() >= 0 && !isEditable()) {
+        // The text is written here, where fits() measures it: a style that
+        // indents it more than it sizes the box for would cut off its end,
+        // and with it what tells an item from another.
+        const QString text = shownText(currentIndex());
+        option.currentText.clear();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        const QRect room = textRect();
+        painter.setClipRect(room);
+        painter.setPen(option.palette.color(QPalette::Text));
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        return;
+    }
     if (currentIndex() < 0 && !placeholderText().isEmpty()) {
         option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
         option.currentText = placeholderText();
