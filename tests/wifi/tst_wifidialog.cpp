@@ -490,10 +490,20 @@ private Q_SLOTS:
     // The list follows the network joined when the link changes, also while
     // the vet types another network's passphrase: the letters typed stay
     // with the network they were typed for and never become the joined
-    // network's passphrase. The field then holds the joined network's own.
+    // network's passphrase. The field then holds the joined network's own,
+    // which the first letter the vet types replaces: it is never typed on
+    // after, nor shown in the clear.
+    void lettersTypedForOneNetworkNeverBecomeAnothersPassphrase_data()
+    {
+        QTest::addColumn<QString>("chosen"); // a network of the row's own
+        QTest::addColumn<bool>("typeOver");
+        QTest::newRow("left as it shows") << "Calving Pen" << false;
+        QTest::newRow("a letter typed over it") << "Calving Pen 2" << true;
+    }
     void lettersTypedForOneNetworkNeverBecomeAnothersPassphrase()
     {
-        const QString chosen = QStringLiteral("Calving Pen");
+        QFETCH(QString, chosen);
+        QFETCH(bool, typeOver);
         QVERIFY(m_radio->addNetwork(chosen, true, 65, QStringLiteral("calvingpass1")));
         QVERIFY(radioOn());
         WifiDialog *dialog = open();
@@ -533,12 +543,20 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), field);
         QCOMPARE(field->text(), QStringLiteral("barn-pass-1"));
         QVERIFY(field->displayText() != field->text());
+        if (typeOver) {
+            type(QStringLiteral("z"));
+            QCOMPARE(field->text(), QStringLiteral("z"));
+            QCOMPARE(field->displayText(), QStringLiteral("z"));
+            // Taken back: an empty passphrase is handed to nobody.
+            pressKey(Qt::Key_Backspace);
+            QCOMPARE(field->text(), QString());
+        }
         // The vet leaves the field.
         pressKey(Qt::Key_Down);
         QVERIFY(managerCaughtUp());
         QCOMPARE(combo->currentText(), QStringLiteral("Barn"));
         QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
-        QCOMPARE(field->text(), QStringLiteral("barn-pass-1"));
+        QCOMPARE(field->text(), typeOver ? QString() : QStringLiteral("barn-pass-1"));
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
         QCOMPARE(readDeviceFile(QStringLiteral("/tmp/wpa_supplicant.primary.conf")), primary);

@@ -6,6 +6,7 @@
 
 #include "FrontEndTest.h"
 
+#include "CommandRunner.h"
 #include "DeviceRoot.h"
 #include "Samba.h"
 #include "Settings.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -886,20 +888,32 @@ private Q_SLOTS:
         clearCalls();
         QSignalSpy complete(&manager, &WifiSettings::progressComplete);
         QSignalSpy addresses(&manager, &WifiSettings::ipAddress);
+        const QStringList ifconfig = call({"/sbin/ifconfig", "wlan0", "192.168.4.1"});
+        // The DHCP server runs detached and records itself whenever it gets
+        // to run: when it was started shows where its start is held. Its
+        // program held open for writing, its first start fails and waits
+        // for another try, and by then the address must be set (a server
+        // started before it hands out addresses of a network the unit is
+        // not on).
+        QFile held(root() + QStringLiteral("/usr/sbin/udhcpd"));
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QList<bool> addressSetAtStart;
+        CommandRunner::setBusyPause([&](int) {
+            addressSetAtStart << calls().contains(ifconfig);
+            held.close();
+        });
+        const auto restore = qScopeGuard([] { CommandRunner::setBusyPause({}); });
         manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass"),
             QStringLiteral("192.168.4.1"));
-        // The DHCP server runs detached: it records itself when it gets to
-        // run, which may be after the access point's tool has run. What the
-        // order of starting promises is that the address is set before
-        // either, and that each runs once.
+        QCOMPARE(addressSetAtStart, QList<bool>{true});
+        // What the order of starting promises besides: the access point's
+        // tool after the address, and each program once.
         const QStringList udhcpd = call({"/usr/sbin/udhcpd", "-S"});
         QTRY_VERIFY(calls().contains(udhcpd));
         Calls sequence = calls();
         QCOMPARE(sequence.count(udhcpd), 1);
         sequence.removeAll(udhcpd);
-        QCOMPARE(sequence,
-            (Calls{call({"/sbin/ifconfig", "wlan0", "192.168.4.1"}),
-                call({"/usr/sbin/hostapd", "-d", "-B", "/etc/hostapd.conf"})}));
+        QCOMPARE(sequence, (Calls{ifconfig, call({"/usr/sbin/hostapd", "-d", "-B", "/etc/hostapd.conf"})}));
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/udhcpd.conf")),
             QByteArray("start       192.168.4.20\n"
                        "end         192.168.4.30\n"
