@@ -58,6 +58,20 @@ QString highlightedEntry(const FileSystemField *field)
     return path;
 }
 
+// The root a storage location lists (a device path), and the name its
+// title starts with.
+QString locationRoot(const QString &location, QString *label)
+{
+    if (location.toLower().contains(QLatin1String("internal"))) {
+        *label = kInternal;
+        return SaveFileDialog::rootDir();
+    }
+    // The mount folder is a device path already; only its form is made
+    // absolute.
+    *label = QStringLiteral("USB");
+    return QDir::cleanPath(UsbStick::named(location).readOnlyPath());
+}
+
 } // namespace
 
 void reportErrorHelper(const QString &path, const QString &reason, const int &line)
@@ -303,7 +317,14 @@ void LoadFileDialog::UsbDrivesChanged()
             s_lastDrive = kInternal;
         m_locationField->setValue(s_lastDrive);
     }
-    loadLocationChanged(m_locationField->value());
+    // Every scan ends here, whether it found a change or not (a scan that
+    // could not run ends here at each of its tries): while the location
+    // shown keeps its root, the folder and the highlight stay the user's.
+    const QString location = m_locationField->value();
+    QString label;
+    if (m_fileField && QDir::cleanPath(locationRoot(location, &label)) == QDir::cleanPath(m_fileField->rootPath()))
+        return;
+    loadLocationChanged(location);
 }
 
 void LoadFileDialog::loadLocationChanged(QString location)
@@ -311,17 +332,8 @@ void LoadFileDialog::loadLocationChanged(QString location)
     if (!m_fileField)
         return;
     s_lastDrive = location;
-    QString root;
     QString label;
-    if (location.toLower().contains(QLatin1String("internal"))) {
-        root = SaveFileDialog::rootDir();
-        label = kInternal;
-    } else {
-        // The mount folder is a device path already; only its form is made
-        // absolute.
-        root = QDir::cleanPath(UsbStick::named(location).readOnlyPath());
-        label = QStringLiteral("USB");
-    }
+    const QString root = locationRoot(location, &label);
     QString start;
     if (location == s_lastLoadLocation) {
         start = lastLoadDir();
@@ -380,8 +392,8 @@ void LoadFileDialog::askDelete(int index)
     shown.remove(root);
     MessageDialog *question =
         MessageDialog::createYesNo(QStringLiteral("Really delete %1?").arg(shown), index, QStringLiteral("Delete?"));
-    // Yes removes what the question named: a stick plugged or pulled while
-    // it stands lists the browser anew, and the highlight is then elsewhere.
+    // Yes removes what the question named: the stick shown pulled while it
+    // stands lists the browser anew, and the highlight is then elsewhere.
     if (question)
         connect(question, &MessageDialog::yes, this, [this, path, root] { deleteEntry(path, root); });
 }

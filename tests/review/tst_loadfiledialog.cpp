@@ -597,10 +597,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kRoot)));
     }
 
-    // A stick plugged or pulled while "Really delete ...?" stands lists the
-    // browser anew, and something else is highlighted at Yes: Yes still
-    // removes what the question named and nothing else; a file gone with
-    // its stick is reported, never taken for deleted.
+    // A stick plugged or pulled while "Really delete ...?" stands: Yes
+    // removes what the question named and nothing else. A stick plugged
+    // leaves the internal list and its highlight as they were; the stick
+    // shown pulled lists the browser anew at the internal root, with
+    // something else highlighted at Yes, and a file gone with its stick is
+    // reported, never taken for deleted.
     void deleteRemovesWhatTheQuestionNamedAfterADriveChange_data()
     {
         QTest::addColumn<QString>("change");
@@ -641,9 +643,17 @@ private Q_SLOTS:
         drainEvents();
         QCOMPARE(messageTexts(QStringLiteral("Delete?")).size(), 1);
 
-        // The list is read anew at the change: the highlight moves away.
-        QVERIFY(unplug ? m_sticks->unplug(stick) : plug());
-        QTRY_VERIFY(field->currentFile() != named);
+        if (unplug) {
+            // The list is read anew at the change: the highlight moves away.
+            QVERIFY(m_sticks->unplug(stick));
+            QTRY_VERIFY(field->currentFile() != named);
+        } else {
+            // The scan that lists the stick has ended once it is offered.
+            QVERIFY(plug());
+            QTRY_VERIFY_WITH_TIMEOUT(!UsbStatus::usbDir(QString()).isEmpty(), 60000);
+            drainEvents();
+            QCOMPARE(field->currentFile(), named);
+        }
         const QStringList internal = entriesBelow(kRoot);
         const QStringList media = entriesBelow(QStringLiteral("/media"));
 
@@ -724,20 +734,27 @@ private Q_SLOTS:
     }
 
     // A drive scan while the browser is open leaves the storage location
-    // the user chose.
+    // the user chose, the folder shown and the entry the user highlighted
+    // there (not the one the browser opened on): every scan ends with
+    // drivesChanged(), a change found or not, and Select must load what
+    // the user picked.
     void aDriveScanKeepsTheChosenLocation_data()
     {
         QTest::addColumn<int>("drive"); // of the mounted drives; -1: internal
-        QTest::newRow("internal") << -1;
-        QTest::newRow("second stick") << 1;
+        QTest::addColumn<QString>("folder"); // the folder browsed, under the location's root
+        QTest::newRow("internal") << -1 << kFolder;
+        QTest::newRow("second stick") << 1 << QStringLiteral("/media/sdb1/visit");
     }
     void aDriveScanKeepsTheChosenLocation()
     {
         QFETCH(int, drive);
+        QFETCH(QString, folder);
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sda1"), QStringLiteral("KINGSTON"), QStringLiteral("1")));
         QVERIFY(m_sticks->plug(QStringLiteral("/dev/sdb1"), QStringLiteral("SANDISK"), QStringLiteral("2")));
         QTRY_COMPARE_WITH_TIMEOUT(UsbStatus::setupDriveButtons(nullptr, false).size(), 2, 60000);
         QVERIFY(writeFile(kFolder + QStringLiteral("/scan.jpg"), jpegOf(QByteArray())));
+        QVERIFY(writeFile(folder + QStringLiteral("/a first.jpg"), jpegOf(QByteArray())));
+        QVERIFY(writeFile(folder + QStringLiteral("/picked.jpg"), jpegOf(QByteArray())));
         LoadFileDialog *dialog = openAt(kFolder + QStringLiteral("/scan.jpg"));
         QVERIFY(dialog);
         const QString location =
@@ -746,7 +763,20 @@ private Q_SLOTS:
         drainDeletes();
         drainEvents();
         QCOMPARE(dialog->locationField()->value(), location);
-        const QString root = dialog->fileField()->rootPath();
+        FileSystemField *field = dialog->fileField();
+        const QString root = field->rootPath();
+        QVERIFY(folder.startsWith(root + QLatin1Char('/')));
+        // Into the folder with the keypad, then down its list from the
+        // first entry to the next.
+        if (field->currentDir() != folder) {
+            QCOMPARE(field->currentDir(), root);
+            field->setSelectedFile(folder);
+            keypadKey(Qt::Key_Right);
+        }
+        QCOMPARE(field->currentDir(), folder);
+        field->setSelectedFile(QStringLiteral("a first.jpg"));
+        keypadKey(Qt::Key_Down);
+        QCOMPARE(field->currentFile(), folder + QStringLiteral("/picked.jpg"));
 
         QSignalSpy scanned(UsbDrives::instance(), &UsbDrives::drivesChanged);
         UsbDrives::instance()->mountChanged();
@@ -754,7 +784,9 @@ private Q_SLOTS:
         drainEvents();
         QCOMPARE(dialog->locationField()->value(), location);
         QCOMPARE(LoadFileDialog::s_lastDrive, location);
-        QCOMPARE(dialog->fileField()->rootPath(), root);
+        QCOMPARE(field->rootPath(), root);
+        QCOMPARE(field->currentDir(), folder);
+        QCOMPARE(field->currentFile(), folder + QStringLiteral("/picked.jpg"));
     }
 
     void exportNeedsAStickOrSomethingToSend()
