@@ -334,6 +334,29 @@ private Q_SLOTS:
         QVERIFY(m_unit.pushValue(setting, start));
     }
 
+    // The PRF slider moved with the keypad stores its choice some time after
+    // the last move; the PRF key pressed before then steps from the slider's
+    // choice, which the vet sees, and no later store takes the step back.
+    void aKeyStepsFromTheSliderMovedJustBefore()
+    {
+        QVERIFY(m_unit.pushValue(S::CFM_PRF_INDEX, "2"));
+        QPointer<SmartDialog> dialog = open(make(QStringLiteral("colour")));
+        QVERIFY(dialog);
+        auto *slider = qobject_cast<IndexLookupSliderField *>(dialog->field(QStringLiteral("PRF")));
+        QVERIFY(slider);
+        QTRY_VERIFY(dialog->currentField() == slider);
+        m_unit.clearReceived();
+        pressKey(Qt::Key_Right);
+        QVERIFY(slider->storePending());
+        const int up = dialog->getKeyByName(SoftKey::UKeyName(QStringLiteral("PRF")))->getIndex();
+        bar()->functionKeyPressed(Qt::Key_F1 + up);
+        QTRY_VERIFY(!slider->storePending());
+        m_unit.sync();
+        QCOMPARE(m_unit.writtenValues(S::CFM_PRF_INDEX), (QList<QByteArray>{"3", "4"}));
+        QCOMPARE(Settings::value(S::CFM_PRF_INDEX).toInt(), 4);
+        QVERIFY(m_unit.pushValue(S::CFM_PRF_INDEX, "2"));
+    }
+
     // "B-Mode Scan Options" steps the gain of the Doppler menu below it:
     // colour flow's, power's, or none for pulsed wave or without a menu.
     void bModeGainFollowsTheMenu_data()

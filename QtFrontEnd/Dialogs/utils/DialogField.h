@@ -45,6 +45,10 @@ public:
     virtual QString value() = 0;
     virtual void setValue(const QString &value) = 0;
     virtual void setEnabled(bool enabled);
+    // A field that stores the vet's change some time after it (a slider
+    // over an option list) stores a change still waiting now: a key is
+    // about to act on what the dialog shows.
+    virtual void storeWaitingChange() { }
 
 public Q_SLOTS:
     virtual void RetrieveValue() = 0;

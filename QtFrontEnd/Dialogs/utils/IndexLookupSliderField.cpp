@@ -28,16 +28,22 @@ bool IndexLookupSliderField::storePending() const
     return m_storeTimer->isActive();
 }
 
+void IndexLookupSliderField::storeWaitingChange()
+{
+    if (!m_storeTimer->isActive())
+        return;
+    m_storeTimer->stop();
+    StoreValue();
+}
+
 bool IndexLookupSliderField::eventFilter(QObject *watched, QEvent *event)
 {
     // The dialog is closing before the delay ran out: the user's last choice
     // still counts. The slider is hidden while its widgets and every other
     // field of the dialog still live, which is no longer so once the fields
     // are deleted.
-    if (watched == m_slider && event->type() == QEvent::Hide && m_storeTimer->isActive()) {
-        m_storeTimer->stop();
-        StoreValue();
-    }
+    if (watched == m_slider && event->type() == QEvent::Hide)
+        storeWaitingChange();
     return DynamicRangeSliderField::eventFilter(watched, event);
 }
 

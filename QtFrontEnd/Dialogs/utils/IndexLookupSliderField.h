@@ -17,6 +17,7 @@ public:
     IndexLookupSliderField(
         Cfg_Settings::SettingId indexId, Cfg_Settings::SettingId optionsId, const QString &label, QString unit);
     bool storePending() const;
+    void storeWaitingChange() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public Q_SLOTS:

@@ -284,10 +284,21 @@ void SmartDialog::removeBackKey()
     m_backKey = nullptr;
 }
 
-void SmartDialog::endTyping()
+void SmartDialog::finishEditing()
 {
     if (!m_window)
         return;
+    endFieldTyping();
+    // The field's answer to the end of its typing may have closed the window
+    // and its fields with it.
+    if (!m_window)
+        return;
+    for (DialogField *field : std::as_const(m_fields))
+        field->storeWaitingChange();
+}
+
+void SmartDialog::endFieldTyping()
+{
     // Told as when a window comes over the field for a while: the field
     // takes its text as finished (Qt's editors do so once per edit) but
     // keeps its selection and whatever visit of it the dialog counts.
@@ -320,7 +331,7 @@ void SmartDialog::ButtonClicked(int index)
         // takes its text first, as leaving it would (an age typed and then
         // Create, a PACS port typed and then Upload).
         const QPointer<SmartDialog> alive(this);
-        endTyping();
+        finishEditing();
         if (alive)
             SoftKeyBar::ButtonClicked(index);
         return;

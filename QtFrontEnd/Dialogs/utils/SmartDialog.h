@@ -55,12 +55,14 @@ public:
     virtual void setFocus();
     // Whether a close that is not forced may go ahead.
     virtual bool tryToClose();
-    // Ends the typing in the field that has the focus as leaving the field
-    // ends it, while the vet stays in it: the field takes its text as
-    // finished, once (a setting's field stores it, Age sets Birthdate). The
-    // on-screen keyboard typing for the field goes, and the keys come back to
-    // the field. Every key of the dialog's own runs this before it acts.
-    void endTyping();
+    // Takes what the vet entered before a key acts on it. The typing in the
+    // field that has the focus ends as leaving the field ends it, while the
+    // vet stays in it: the field takes its text as finished, once (a
+    // setting's field stores it, Age sets Birthdate); the on-screen keyboard
+    // typing for the field goes, and the keys come back to the field. A
+    // change a field stores only some time after it is stored now. Every key
+    // of the dialog's own runs this before it acts.
+    void finishEditing();
 
     void insertSoftKey(int slot, SoftKey *key) override;
     using SoftKeyBar::insertSoftKey;
@@ -128,6 +130,8 @@ private:
     void offsetMessages();
     // Ends the on-screen keyboard's typing for one of this dialog's fields.
     void endKeyboardTyping();
+    // Ends the typing in the field that has the focus (finishEditing).
+    void endFieldTyping();
 
     MyDialog *m_window;
     QString m_title;
