@@ -90,11 +90,14 @@ void LeftRightComboBox::fitItems() const
         items << labels.last().toList().join(QChar(0x1f)) + QChar(0x1e) + resorts.last().toList().join(QChar(0x1f));
     }
     // The font is part of the room: a style change repolishes the box.
-    items << font().key() << QString::number(textRect().width());
+    const int room = textRect().width();
+    items << font().key() << QString::number(room);
     if (items == m_fittedFor)
         return;
+    // Measured as fits() measures, with the room taken once.
+    const QFontMetrics metrics = fontMetrics();
     m_fitted = FittedLabels::fit(
-        labels, [this](const QString &text) { return fits(text); }, resorts);
+        labels, [&](const QString &text) { return metrics.boundingRect(text).width() <= room; }, resorts);
     m_fittedFor = items;
 }
 
