@@ -28,17 +28,30 @@ int ElidedLabel::room() const
     return contentsRect().width() - 2 * margin();
 }
 
+void ElidedLabel::setShortening(Shortening shortening)
+{
+    m_shortening = std::move(shortening);
+    update();
+}
+
 QString ElidedLabel::shownText() const
+{
+    return shownFor(room());
+}
+
+QString ElidedLabel::shownFor(int room) const
 {
     const QString whole = text();
     if (isRichText())
         return whole;
     const QFontMetrics metrics = fontMetrics();
-    if (metrics.horizontalAdvance(whole) <= room())
+    if (metrics.horizontalAdvance(whole) <= room)
         return whole;
     const QString tail = !m_tail.isEmpty() && whole.endsWith(m_tail) ? m_tail : QString();
     const QString head = whole.chopped(tail.size());
-    return metrics.elidedText(head, Qt::ElideRight, room() - metrics.horizontalAdvance(tail)) + tail;
+    const int headRoom = room - metrics.horizontalAdvance(tail);
+    return (m_shortening ? m_shortening(head, metrics, headRoom) : metrics.elidedText(head, Qt::ElideRight, headRoom))
+        + tail;
 }
 
 QSize ElidedLabel::minimumSizeHint() const

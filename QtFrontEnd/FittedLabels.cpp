@@ -209,3 +209,16 @@ QStringList FittedLabels::fit(const QList<LabelParts> &labels, const Fits &fits,
     }
     return shown;
 }
+
+QString FittedLabels::fitAmong(const QString &text, const QStringList &rivals, const Fits &fits)
+{
+    if (fits(text))
+        return text;
+    QList<LabelParts> labels{LabelParts{text, {}}};
+    for (const QString &rival : rivals) {
+        if (rival != text)
+            labels << LabelParts{rival, {}};
+    }
+    QList<QList<Piece>> pieces = piecesOf(labels);
+    return shorten(pieces.first(), fits).first;
+}

@@ -44,4 +44,12 @@ public:
     // One text per label, in the order given. lastResort is empty or holds
     // one label per label (an empty one: none).
     static QStringList fit(const QList<LabelParts> &labels, const Fits &fits, const QList<LabelParts> &lastResort = {});
+
+    // One text shown alone (a line of the screen's frame), shortened as a
+    // list's head is: where it tells least from its rivals, the texts it must
+    // not be taken for. It keeps its beginning and, before all else, the
+    // characters up to the one that tells it from the nearest rival; the
+    // shortest there is when nothing fits. A rival equal to it counts for
+    // none.
+    static QString fitAmong(const QString &text, const QStringList &rivals, const Fits &fits);
 };

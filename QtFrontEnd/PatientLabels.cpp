@@ -1,8 +1,11 @@
 #include "PatientLabels.h"
 
+#include "PatientDatabase_p.h"
 #include "PatientListModel.h"
 
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace {
 // The details that may tell patients of one name apart, in the order they
@@ -99,4 +102,25 @@ QStringList PatientLabels::distinct(const QList<PatientQuery::Result> &patients)
 LabelParts PatientLabels::lastResort(const PatientQuery::Result &patient)
 {
     return LabelParts{patient.name, {recordNumber(patient)}};
+}
+
+QStringList PatientLabels::nearest(Field field, const QString &text)
+{
+    if (!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
+        return {};
+    const QString column = field == Field::Name ? QStringLiteral("name")
+        : field == Field::Owner                 ? QStringLiteral("owner")
+                                                : QStringLiteral("id");
+    // Compared as stored (SQLite's binary order, the order of the
+    // characters), as the shortening compares them.
+    const QString below = QStringLiteral("select %1 from patients where %1 < ? order by %1 desc limit 1").arg(column);
+    const QString above = QStringLiteral("select %1 from patients where %1 > ? order by %1 limit 1").arg(column);
+    QStringList found;
+    for (const QString &statement : {below, above}) {
+        QSqlQuery query;
+        query.setForwardOnly(true);
+        if (PatientDb::run(query, statement, {text}) && query.next())
+            found << query.value(0).toString();
+    }
+    return found;
 }

@@ -23,4 +23,13 @@ public:
     // What tells a patient apart when nothing else fits: the name and the
     // record's number.
     static LabelParts lastResort(const PatientQuery::Result &patient);
+
+    // A patient's texts that a line of the screen shows on its own.
+    enum class Field { Name, Owner, Id };
+    // The stored texts of field nearest to text, one either side in sorted
+    // order (fewer at an end): those text must be told from where it is shown
+    // alone. Sorted neighbours share the longest beginnings with it, so what
+    // tells text from them tells it from every stored text. Empty while the
+    // database is not open: it is never opened for this.
+    static QStringList nearest(Field field, const QString &text);
 };

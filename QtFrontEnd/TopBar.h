@@ -1,5 +1,9 @@
 #pragma once
 
+#include "PatientLabels.h"
+
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
 
 class ElidedLabel;
@@ -40,10 +44,20 @@ protected:
 
 private:
     QLabel *label(const QString &text, const QString &colour, const char *name);
-    ElidedLabel *elidedLabel(const char *name);
+    class PatientLine;
+
+    ElidedLabel *elidedLabel(const char *name, PatientLabels::Field field);
     QPushButton *button(const char *name);
+    // The stored texts of field that text must be told from (kept until the
+    // patient shown changes).
+    QStringList rivals(PatientLabels::Field field, const QString &text) const;
+    // A text of the patient line changed: it is shared and placed anew.
+    void patientShown();
 
     QHBoxLayout *m_row;
+    PatientLine *m_line = nullptr;
+    bool m_sessionShown = false;
+    mutable QHash<QString, QStringList> m_rivals[3];
     QLabel *m_caption = nullptr;
     ElidedLabel *m_owner = nullptr;
     ElidedLabel *m_patient = nullptr;

@@ -6,8 +6,10 @@
 // with an exam running (ended by the question first) as without one. The
 // form's own key takes the age typed last, as leaving the field would, with
 // the on-screen keyboard open as without it. Two namesakes of a long-named
-// owner look different in the patient-to-patient choosers. Keys come the way
-// the keypad window delivers the hardware monitor's.
+// owner look different in the patient-to-patient choosers. The top bar shows the
+// current patient's name and ID before a long owner, and two patients who
+// differ in one text only look different there. Keys come the way the
+// keypad window delivers the hardware monitor's.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -22,6 +24,7 @@
 #include "DateEditField.h"
 #include "DeviceRoot.h"
 #include "EditPatientDialog.h"
+#include "ElidedLabel.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
@@ -31,11 +34,14 @@
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
+#include "PatientListField.h"
 #include "PatientQuery.h"
 #include "PatientToPatientDialog.h"
 #include "SaveFileDialog.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
+#include "StoredFiles.h"
+#include "TopBar.h"
 #include "VeltrinApplication.h"
 #include "VeltrinFbScreen.h"
 #include "VeltrinPlatform.h"
@@ -70,6 +76,25 @@ struct PaintCount : QObject {
     }
 };
 
+// A patient's texts as the forms take them.
+struct Patient {
+    QString name;
+    QString owner;
+    QString id;
+};
+
+// The longest texts the forms take: 64 characters.
+const QString kOwner64 = QStringLiteral("grossbauernhofgenossenschaftoberschwabenmilchviehbetriebeverbund");
+const QString kName64 = QStringLiteral("bellamariaaugustaviktoriavonundzuhohenlindenschlossbergerstrassa");
+const QString kId64 = QStringLiteral("DE-0912345678-herdbuch-oberschwaben-milchvieh-2026-kuh-04711-a-b");
+
+// s with its character at index replaced by c.
+QString changed(QString s, qsizetype index, QChar c)
+{
+    s[index] = c;
+    return s;
+}
+
 // The rows' frame of a window that shows its rows in a frame, in the
 // window's coordinates: its contents, below the title.
 QRect frameContents(MyDialog *window)
@@ -78,6 +103,8 @@ QRect frameContents(MyDialog *window)
     return frame ? QRect(frame->mapTo(window, frame->contentsRect().topLeft()), frame->contentsRect().size()) : QRect();
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Patient)
 
 class TestPatientScreen : public QObject
 {
@@ -265,6 +292,140 @@ private Q_SLOTS:
         QVERIFY2(born == before.addDays(-1095) || born == after.addDays(-1095), qPrintable(stored.result().birthdate));
     }
 
+    // The search's "Move Patient To Patient", reached and pressed on the
+    // keypad; null when it did not open.
+    static PatientToPatientDialog *openPatientToPatient()
+    {
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        if (!search)
+            return nullptr;
+        QPushButton *movePatients = search->movePatientButton()->buttons().first();
+        for (int i = 0; i < search->fieldCount() && QApplication::focusWidget() != movePatients; ++i)
+            keypadKey(Qt::Key_Down);
+        if (QApplication::focusWidget() != movePatients)
+            return nullptr;
+        keypadKey(KeyContainer::Key_Select);
+        return dynamic_cast<PatientToPatientDialog *>(bar()->ActiveHandler());
+    }
+
+    // A patient made current as the vet makes one: no exam running, the
+    // Patient key (the search lists every patient), Down to the list, Right
+    // to the patient's row, Select (Start Exam).
+    void startExamOnKeypad(int key)
+    {
+        PatientDialog::ClearPatient();
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        PatientListField *list = search->patientList();
+        for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != list->view(); ++i)
+            keypadKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), list->view());
+        for (int i = 0; i < 8 && list->currentKey() != key; ++i)
+            keypadKey(Qt::Key_Right);
+        QCOMPARE(list->currentKey(), key);
+        keypadKey(KeyContainer::Key_Select);
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(key));
+    }
+
+    // What the screen shows of the top bar once it shows what the bar
+    // painted; each label's text within its width, and the bar's clock on
+    // the screen.
+    static QImage topBarOnScreen()
+    {
+        QWidget *window = MainWindow::Instance();
+        TopBar *top = MainWindow::Instance()->getTopBar();
+        const QRect rect(top->mapTo(window, QPoint(0, 0)), top->size());
+        if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, kScreenWaitMs))
+            return QImage();
+        for (const ElidedLabel *label : top->findChildren<ElidedLabel *>()) {
+            const int shown = label->fontMetrics().horizontalAdvance(label->shownText());
+            if (shown > label->contentsRect().width()) {
+                qWarning("%s shows \"%s\" (%d px) in %d px", qPrintable(label->objectName()),
+                    qPrintable(label->shownText()), shown, label->contentsRect().width());
+                return QImage();
+            }
+        }
+        const QWidget *time = top->findChild<QWidget *>(QStringLiteral("time"));
+        if (!time
+            || !VeltrinFbScreen::primary()->geometry().contains(QRect(time->mapTo(window, QPoint(0, 0)), time->size())))
+            return QImage();
+        return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
+    }
+
+    // Two patients stored side by side who differ in one text only, made
+    // current one after the other on the keypad: the top bar looks
+    // different for each, the name and the ID whole where the row says they
+    // fit, and nothing of the bar leaves the screen.
+    void theTopBarTellsTheCurrentPatientApart_data()
+    {
+        QTest::addColumn<Patient>("first");
+        QTest::addColumn<Patient>("second");
+        QTest::addColumn<bool>("nameAndIdWhole");
+        QTest::addColumn<QString>("picture");
+        const QString farm = QStringLiteral("Agrargenossenschaft Oberes Tal Weidegemeinschaft");
+        const QString cow = QStringLiteral("Kuh Nummer 4711 Berta vom Oberen Hof");
+        QTest::newRow("a farm's cows, the name differs")
+            << Patient{cow, farm, QStringLiteral("DE 09 123 45678 9")}
+            << Patient{QStringLiteral("Kuh Nummer 4711 Berta vom Oberen Hog"), farm,
+                   QStringLiteral("DE 09 123 45678 9")}
+            << true << "topbar-farm-name";
+        QTest::newRow("a farm's cows, the ID differs")
+            << Patient{cow, farm, QStringLiteral("DE 09 123 45678 9")}
+            << Patient{cow, farm, QStringLiteral("DE 09 123 45678 8")} << true << "topbar-farm-id";
+        QTest::newRow("a long owner's bella, the ID differs")
+            << Patient{QStringLiteral("bella"), kOwner64, QStringLiteral("7009")}
+            << Patient{QStringLiteral("bella"), kOwner64, QStringLiteral("7010")} << true << "topbar-bella-id";
+        QTest::newRow("two bella whose owners differ at the end")
+            << Patient{QStringLiteral("bella"), kOwner64, QStringLiteral("7009")}
+            << Patient{QStringLiteral("bella"), changed(kOwner64, 63, u'x'), QStringLiteral("7009")} << true
+            << "topbar-bella-owner";
+        QTest::newRow("the longest names, they differ at the end")
+            << Patient{kName64, kOwner64, kId64} << Patient{changed(kName64, 63, u'b'), kOwner64, kId64} << false
+            << "topbar-longest-name";
+        QTest::newRow("the longest IDs, they differ in the middle")
+            << Patient{kName64, kOwner64, kId64} << Patient{kName64, kOwner64, changed(kId64, 30, u'X')} << false
+            << "topbar-longest-id";
+    }
+    void theTopBarTellsTheCurrentPatientApart()
+    {
+        QFETCH(Patient, first);
+        QFETCH(Patient, second);
+        QFETCH(bool, nameAndIdWhole);
+        QFETCH(QString, picture);
+        QList<int> keys;
+        for (const Patient &p : {first, second}) {
+            PatientInsert row(p.name, p.owner, p.id, QStringLiteral("Bovine"), QStringLiteral("03/01/22"), QString(),
+                QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("500"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+            keys << row.idKey();
+        }
+        TopBar *top = MainWindow::Instance()->getTopBar();
+        QList<QImage> shown;
+        QStringList cut;
+        for (int i = 0; i < 2; ++i) {
+            startExamOnKeypad(keys.at(i));
+            if (QTest::currentTestFailed())
+                return;
+            const QImage image = topBarOnScreen();
+            QVERIFY(!image.isNull());
+            shown << image;
+            for (const char *name : {"patient", "patientId"}) {
+                const auto *label = top->findChild<ElidedLabel *>(QLatin1String(name));
+                QVERIFY(label);
+                if (label->shownText() != label->text())
+                    cut << QStringLiteral("\"%1\" shows \"%2\"").arg(label->text(), label->shownText());
+            }
+            if (i == 1)
+                QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
+        }
+        QVERIFY2(shown.first() != shown.last(), "the two patients look the same in the top bar");
+        if (nameAndIdWhole)
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
     // Two "bella" of one owner with a long name, told apart only by their
     // IDs. The search's "Move Patient To Patient", then on either side the
     // owner chosen and Right from the one bella to the other: the screen
@@ -284,15 +445,7 @@ private Q_SLOTS:
                 QStringLiteral("03/01/22"), QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
             QVERIFY2(!bella.hasError(), qPrintable(bella.error()));
         }
-        keypadKey(KeyContainer::Key_Patient);
-        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
-        QVERIFY(search);
-        QPushButton *movePatients = search->movePatientButton()->buttons().first();
-        for (int i = 0; i < search->fieldCount() && QApplication::focusWidget() != movePatients; ++i)
-            keypadKey(Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), movePatients);
-        keypadKey(KeyContainer::Key_Select);
-        auto *dialog = dynamic_cast<PatientToPatientDialog *>(bar()->ActiveHandler());
+        PatientToPatientDialog *dialog = openPatientToPatient();
         QVERIFY(dialog);
         const QRect screen = VeltrinFbScreen::primary()->geometry();
 

@@ -177,18 +177,27 @@ class TestLongTexts : public QObject
         return true;
     }
 
-    // A shown text is the whole text, or its beginning followed by "…" and
-    // the tail the label keeps.
+    // A shown text is the whole text, or parts of it in their order with
+    // "…" where characters were left out: its beginning first (or nothing
+    // but "…", where the others took all the room), and the tail the label
+    // keeps whole at its end.
     static void verifyShownPart(const QLabel *label, const QString &whole, const QString &tail = QString())
     {
         QCOMPARE(label->text(), whole);
         const QString shown = shownText(label);
         if (shown == whole)
             return;
-        const QString cut = QString(QChar(0x2026)) + tail;
-        QVERIFY2(shown.endsWith(cut) && shown.size() > cut.size() && whole.endsWith(tail)
-                && whole.startsWith(shown.chopped(cut.size())),
-            qPrintable(QStringLiteral("%1 shows \"%2\" of \"%3\"").arg(label->objectName(), shown, whole)));
+        const QString why = QStringLiteral("%1 shows \"%2\" of \"%3\"").arg(label->objectName(), shown, whole);
+        QVERIFY2(shown.endsWith(tail) && whole.endsWith(tail) && shown.contains(QChar(0x2026)), qPrintable(why));
+        const QStringList parts = shown.chopped(tail.size()).split(QChar(0x2026));
+        QVERIFY2(parts.first().isEmpty() ? shown == QChar(0x2026) + tail : whole.startsWith(parts.first()),
+            qPrintable(why));
+        qsizetype from = 0;
+        for (const QString &part : parts) {
+            from = whole.indexOf(part, from);
+            QVERIFY2(from >= 0, qPrintable(why));
+            from += part.size();
+        }
     }
 
 private Q_SLOTS:
