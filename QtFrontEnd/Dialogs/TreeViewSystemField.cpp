@@ -3,6 +3,7 @@
 #include "CheckableFileSystemModel.h"
 #include "CpfLog.h"
 #include "DeviceRoot.h"
+#include "FittedItemDelegate.h"
 #include "PreviewReaders.h"
 #include "Veltrin.h"
 
@@ -33,6 +34,9 @@ TreeViewSystemField::TreeViewSystemField(QWidget *parent, Cfg_Settings::SettingI
     addQLabel(m_label, 0);
     m_tree = new QTreeView(parent);
     m_tree->setHeaderHidden(true);
+    // Folders and files of names alike but at their ends (two patients of
+    // long names) are told apart where the tree is narrower than they are.
+    m_tree->setItemDelegate(new FittedItemDelegate(m_tree));
 
     m_rootPath = m_rootDir.absolutePath();
     // Kept for the owner; the tree shows every entry.

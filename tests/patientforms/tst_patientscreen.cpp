@@ -6,7 +6,8 @@
 // with an exam running (ended by the question first) as without one. The
 // form's own key takes the age typed last, as leaving the field would, with
 // the on-screen keyboard open as without it. Two namesakes of a long-named
-// owner look different in the patient-to-patient choosers. The top bar shows the
+// owner look different in the patient-to-patient choosers, and two folders
+// of names alike but at their ends in its trees. The top bar shows the
 // current patient's name and ID before a long owner, and two patients who
 // differ in one text only look different there. Keys come the way the
 // keypad window delivers the hardware monitor's.
@@ -19,12 +20,14 @@
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
+#include "CheckableFileSystemModel.h"
 #include "ComboBoxField.h"
 #include "CreatePatientDialog.h"
 #include "DateEditField.h"
 #include "DeviceRoot.h"
 #include "EditPatientDialog.h"
 #include "ElidedLabel.h"
+#include "FittedItemDelegate.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
@@ -42,6 +45,7 @@
 #include "Settings.h"
 #include "StoredFiles.h"
 #include "TopBar.h"
+#include "TreeViewSystemField.h"
 #include "VeltrinApplication.h"
 #include "VeltrinFbScreen.h"
 #include "VeltrinPlatform.h"
@@ -54,6 +58,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <QtPlugin>
 #include <qpa/qplatformbackingstore.h>
 
@@ -424,6 +429,55 @@ private Q_SLOTS:
         QVERIFY2(shown.first() != shown.last(), "the two patients look the same in the top bar");
         if (nameAndIdWhole)
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // Two patients of the longest names, alike but in their last character,
+    // each with a folder of stored files. The transfer's trees list the
+    // patients' folders: the two rows are drawn differently in either tree,
+    // each text within its row, and the folders keep the patients' names.
+    void foldersAlikeButAtTheirEndsLookApartInTheTrees()
+    {
+        const QStringList names{kName64, changed(kName64, 63, u'b')};
+        const QString patients = SaveFileDialog::rootDir() + QStringLiteral("/Patients/");
+        for (const QString &name : names) {
+            PatientInsert row(name, QStringLiteral("Ann"), QString(), QStringLiteral("Canine"),
+                QStringLiteral("03/01/22"), QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+            QVERIFY(QDir().mkpath(DeviceRoot::path(patients + StoredFiles::patientFolderName(name))));
+        }
+        PatientToPatientDialog *dialog = openPatientToPatient();
+        QVERIFY(dialog);
+        for (const int side : {PatientToPatientDialog::Left, PatientToPatientDialog::Right}) {
+            TreeViewSystemField *field = dialog->tree(side);
+            QTreeView *tree = field->treeView();
+            // Kept across the sorting of the rows as they come.
+            QList<QPersistentModelIndex> rows;
+            for (const QString &name : names)
+                rows << field->model()->index(DeviceRoot::path(patients + StoredFiles::patientFolderName(name)));
+            // The folder's entries are read in the background.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(rows.cbegin(), rows.cend(),
+                    [&](const QPersistentModelIndex &row) { return tree->viewport()->rect().contains(tree->visualRect(row)); }),
+                kScreenWaitMs);
+            for (int i = 0; i < rows.size(); ++i)
+                QCOMPARE(field->model()->fileName(rows.at(i)), StoredFiles::patientFolderName(names.at(i)));
+            PaintCount painted;
+            tree->viewport()->installEventFilter(&painted);
+            tree->viewport()->update();
+            const QImage view = onScreen(tree->viewport(), painted, 0);
+            QVERIFY(!view.isNull());
+            QVERIFY2(view.copy(tree->visualRect(rows.first())) != view.copy(tree->visualRect(rows.last())),
+                "the two folders look the same");
+            const auto *delegate = qobject_cast<FittedItemDelegate *>(tree->itemDelegate());
+            QVERIFY(delegate);
+            for (const QPersistentModelIndex &row : std::as_const(rows)) {
+                const QString shown = delegate->shownText(row, tree);
+                QVERIFY2(
+                    tree->fontMetrics().horizontalAdvance(shown) <= tree->visualRect(row).width(), qPrintable(shown));
+            }
+        }
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-to-patient-folders-alike")));
     }
 
     // Two "bella" of one owner with a long name, told apart only by their
