@@ -16,6 +16,7 @@
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
+#include "PictureChecks.h"
 #include "ScreenPixels.h"
 
 #include "ButtonBar.h"
@@ -525,9 +526,15 @@ private Q_SLOTS:
             const QImage second = onScreen(patients, painted, paints);
             QVERIFY(!first.isNull() && !second.isNull());
             QVERIFY2(first != second, "the two bella look the same");
+            // Each entry's text ends within the box as the screen shows it:
+            // what tells the two apart is at the end.
+            const QImage looks[] = {first, second};
             for (int i = 0; i < 2; ++i) {
                 const QString shown = patients->shownText(i);
                 QVERIFY2(patients->fits(shown), qPrintable(shown));
+                const QString cut = Picture::textCutIn(looks[i], patients->textRect(), shown, patients->font(),
+                    patients->palette().color(QPalette::Text));
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
             }
         }
         QVERIFY(screen.contains(dialog->dialogWindow()->frameGeometry()));

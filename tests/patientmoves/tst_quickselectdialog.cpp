@@ -8,6 +8,7 @@
 
 #include "DeviceFiles.h"
 #include "FrontEndTest.h"
+#include "PictureChecks.h"
 
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -291,6 +292,11 @@ private Q_SLOTS:
             QVERIFY2(chooser->fits(text), qPrintable(text));
             const QImage look = chooser->grab().toImage();
             QVERIFY2(!looks.contains(look), qPrintable(text));
+            // The text ends within the box as drawn: an entry that differs
+            // from another only in its last character shows that character.
+            const QString cut = Picture::textCutIn(
+                look, chooser->textRect(), text, chooser->font(), chooser->palette().color(QPalette::Text));
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
             looks << look;
         }
         chooser->setCurrentIndex(chosen);

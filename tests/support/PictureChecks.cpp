@@ -5,6 +5,8 @@
 #include "Veltrin.h"
 #include "mainwindow.h"
 
+#include <QHash>
+#include <QPainter>
 #include <QPushButton>
 #include <QWidget>
 
@@ -36,6 +38,49 @@ double distanceFrom(const QLineF &line, const QPointF &point)
     return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
 }
 
+// The first and the last column of rect with a pixel nearer to ink than to
+// field; -1 and -1 without one.
+std::pair<int, int> inkColumns(const QImage &picture, const QRect &rect, QRgb field, QRgb ink)
+{
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    int first = -1;
+    int last = -1;
+    const QRect inside = rect & picture.rect();
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (distance(pixel, ink) < distance(pixel, field)) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The colour most pixels of rect have.
+QRgb fieldOf(const QImage &picture, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = rect & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[picture.pixel(x, y) | ~RGB_MASK];
+    }
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    }
+    return most;
+}
+
 int countPainted(const QImage &picture, const QLineF &line, double distance, bool near)
 {
     int found = 0;
@@ -62,6 +107,36 @@ QRect placeOf(const QWidget *widget, const QRect &local)
 QRect placeOf(const QWidget *widget)
 {
     return placeOf(widget, widget->rect());
+}
+
+QString textCutIn(const QImage &picture, const QRect &rect, const QString &text, const QFont &font, const QColor &ink)
+{
+    const QRgb field = fieldOf(picture, rect);
+    const auto [first, last] = inkColumns(picture, rect, field, ink.rgb());
+    // The text alone, with room to spare on either side.
+    const int spare = QFontMetrics(font).height();
+    QImage alone(rect.width() + 2 * spare, rect.height(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(field);
+    {
+        QPainter painter(&alone);
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(alone.rect().adjusted(spare, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            text);
+    }
+    const auto [aloneFirst, aloneLast] = inkColumns(alone, alone.rect(), field, ink.rgb());
+    const QString drawn = QStringLiteral("\"%1\" is drawn in columns %2 to %3 of %4 to %5, %6 wide alone")
+                              .arg(text)
+                              .arg(first)
+                              .arg(last)
+                              .arg(rect.left())
+                              .arg(rect.right())
+                              .arg(aloneLast - aloneFirst + 1);
+    if (first < 0 || aloneFirst < 0)
+        return drawn;
+    if (last - first != aloneLast - aloneFirst)
+        return drawn;
+    return QString();
 }
 
 int pixelsOf(const QImage &picture, const QRect &rect, const QColor &colour)

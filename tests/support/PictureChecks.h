@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPoint>
@@ -32,6 +33,13 @@ int paintedPixels(const QImage &picture, const QRect &rect);
 // The painted pixels within distance of the line, and those beyond it.
 int paintedNear(const QImage &picture, const QLineF &line, double distance);
 int paintedAwayFrom(const QImage &picture, const QLineF &line, double distance);
+
+// Why picture does not show text whole within rect, or nothing: text
+// written there in font and ink, on a plain field, must take as many
+// columns of rect as it takes written alone. A text cut off at the rect's
+// end, or at a narrower room the style wrote it in, loses columns of its
+// last character; one written past the rect's end loses those beyond it.
+QString textCutIn(const QImage &picture, const QRect &rect, const QString &text, const QFont &font, const QColor &ink);
 
 // For each soft key of the bar, left to right, "1" where the picture shows
 // text on it and "0" where it shows none.

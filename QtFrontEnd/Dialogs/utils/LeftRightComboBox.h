@@ -30,6 +30,8 @@ public:
     // Whether the closed box shows text whole: Qt's own measure when it
     // sizes a box for its items.
     bool fits(const QString &text) const;
+    // Where the closed box writes the chosen item's text.
+    QRect textRect() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -37,8 +39,6 @@ protected:
 
 private:
     bool itemEnabled(int index) const;
-    // Where the closed box writes the chosen item's text.
-    QRect textRect() const;
     // The items' shortened texts for the room, made again when the room or
     // the items changed.
     void fitItems() const;
