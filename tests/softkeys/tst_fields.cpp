@@ -146,6 +146,16 @@ private:
     QSize m_hint;
     QSize m_minimum;
 };
+
+// The width a slider's value label asks for to show text: a label with the
+// text style the dialogs give it, left-aligned.
+int valueLabelHint(const QString &text)
+{
+    QLabel label(text);
+    label.setStyleSheet(DialogField::TextProperties(false, 0));
+    label.setAlignment(Qt::AlignLeft);
+    return label.sizeHint().width();
+}
 } // namespace
 
 class TestFields : public QObject
@@ -721,8 +731,9 @@ private Q_SLOTS:
         QCOMPARE(m_unit.writtenValues(Cfg_Settings::BRIGHTNESS).last(), QByteArray("25"));
     }
 
-    // The value label keeps room for either end of the range in the weight
-    // the text has now, also when the weight changed between two forms.
+    // The value label keeps the room it asks for to show either end of the
+    // range in the weight the text has now, also when the weight changed
+    // between two forms.
     void valueLabelFitsEitherEnd_data()
     {
         QTest::addColumn<bool>("bold");
@@ -743,16 +754,38 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([was = DialogField::s_textBold] { DialogField::s_textBold = was; });
         DialogField::s_textBold = bold;
         QVERIFY(m_unit.pushLimits(Cfg_Settings::BRIGHTNESS, minimum, maximum, 1));
-        QLabel polished;
-        polished.setStyleSheet(DialogField::TextProperties(false, 0));
-        polished.ensurePolished();
-        const QFontMetrics metrics = polished.fontMetrics();
-        const int expected = qMax(metrics.horizontalAdvance(QString::number(minimum) + unit),
-            metrics.horizontalAdvance(QString::number(maximum) + unit));
+        const int expected =
+            qMax(valueLabelHint(QString::number(minimum) + unit), valueLabelHint(QString::number(maximum) + unit));
         for (int i = 0; i < 2; ++i) {
             SliderField slider(Cfg_Settings::BRIGHTNESS, QStringLiteral("Brightness:"), unit);
             QCOMPARE(slider.valueLabel()->minimumWidth(), expected);
         }
+    }
+
+    // The room follows the range the control manager pushes later, both
+    // ways, and the option list of an option slider, whichever option it
+    // shows: the widest option with the unit.
+    void valueLabelFollowsRangeAndOptions()
+    {
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::FAR_GAIN, 0, 54, 1));
+        DynamicRangeSliderField gain(Cfg_Settings::FAR_GAIN, QStringLiteral("Far:"), QStringLiteral("dB"));
+        QCOMPARE(gain.valueLabel()->minimumWidth(), valueLabelHint(QStringLiteral("54dB")));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::FAR_GAIN, -1000, 54, 1));
+        QCOMPARE(gain.valueLabel()->minimumWidth(), valueLabelHint(QStringLiteral("-1000dB")));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::FAR_GAIN, 0, 54, 1));
+        QCOMPARE(gain.valueLabel()->minimumWidth(), valueLabelHint(QStringLiteral("54dB")));
+
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Medium,Fast"));
+        QVERIFY(m_unit.pushLimits(Cfg_Settings::M_MODE_SPEED_INDEX, 0, 2, 1));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_INDEX, "0"));
+        IndexLookupSliderField speed(Cfg_Settings::M_MODE_SPEED_INDEX, Cfg_Settings::M_MODE_SPEED_OPTIONS,
+            QStringLiteral("Speed:"), QStringLiteral("Hz"));
+        QCOMPARE(speed.valueLabel()->text(), QStringLiteral("SlowHz"));
+        QCOMPARE(speed.valueLabel()->minimumWidth(), valueLabelHint(QStringLiteral("MediumHz")));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Normal,Fastest possible"));
+        QCOMPARE(speed.valueLabel()->minimumWidth(), valueLabelHint(QStringLiteral("Fastest possibleHz")));
+        QVERIFY(m_unit.pushValue(Cfg_Settings::M_MODE_SPEED_OPTIONS, "Slow,Medium,Fast"));
+        QCOMPARE(speed.valueLabel()->minimumWidth(), valueLabelHint(QStringLiteral("MediumHz")));
     }
 
     // Without a step there is no grid: the slider is disabled, shows what

@@ -71,5 +71,6 @@ void IndexLookupSliderField::reallySetNewValue()
 
 void IndexLookupSliderField::OptionsChanged(QString)
 {
+    setOptionTexts(Settings::value(m_optionsId).toString().split(QLatin1Char(',')));
     monitoredNewValue(Settings::value(settingId()).toInt());
 }

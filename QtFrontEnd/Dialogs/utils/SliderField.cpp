@@ -28,20 +28,24 @@ int snapped(int value, int minimum, int step)
     return minimum + step * k;
 }
 
-// The width of text in the font a value label takes from its style sheet.
-// Finding that font means polishing the label, a whole style-sheet pass
-// that is done again once the dialog takes the label in; every value label
-// has the same sheet, so the first one's font, and the widths already
-// measured in it, serve the rest while nothing the font depends on changes.
-// Widgets live in the GUI thread only, and so does this.
-int valueLabelAdvance(QLabel *label, const QString &text)
+// The width a value label asks for to show text whole, in the font and
+// frame its style sheet gives it: the text, the frame and margins, and with
+// a frame but no indent of its own an "x" more, which QLabel keeps around
+// the text (half before it). Finding that font and frame means polishing
+// the label, a whole style-sheet pass that is done again once the dialog
+// takes the label in; every value label has the same sheet, so the first
+// one's font and frame, and the widths already measured in them, serve the
+// rest while nothing they depend on changes. Widgets live in the GUI thread
+// only, and so does this.
+int valueLabelWidth(QLabel *label, const QString &text)
 {
     struct Known {
         QString sheet;
         QString appSheet;
         QFont inherited;
         QFont font;
-        QHash<QString, int> advances;
+        int besideText;
+        QHash<QString, int> widths;
     };
     static std::optional<Known> known;
     const QString sheet = label->styleSheet();
@@ -49,14 +53,24 @@ int valueLabelAdvance(QLabel *label, const QString &text)
     const QFont inherited = QApplication::font(label);
     if (!known || known->sheet != sheet || known->appSheet != appSheet || known->inherited != inherited) {
         label->ensurePolished();
-        known.emplace(Known{sheet, appSheet, inherited, label->font(), {}});
+        const int margin = label->margin();
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth() > 0)
+            indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) - 2 * margin;
+        const int frame = label->rect().width() - label->contentsRect().width();
+        known.emplace(Known{sheet, appSheet, inherited, label->font(), frame + 2 * margin + qMax(0, indent), {}});
     }
-    // The texts are the ends of the sliders' ranges: a handful, but bounded.
-    if (known->advances.size() >= 256)
-        known->advances.clear();
-    auto it = known->advances.constFind(text);
-    if (it == known->advances.cend())
-        it = known->advances.insert(text, QFontMetrics(known->font).horizontalAdvance(text));
+    // The texts are the ends of the sliders' ranges and the options of the
+    // option sliders: a few dozen, but bounded.
+    if (known->widths.size() >= 256)
+        known->widths.clear();
+    auto it = known->widths.constFind(text);
+    if (it == known->widths.cend()) {
+        // Measured as the label lays out its text: one line aligned left, in a
+        // box far wider than any value.
+        const int shown = QFontMetrics(known->font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).width();
+        it = known->widths.insert(text, shown + known->besideText);
+    }
     return *it;
 }
 } // namespace
@@ -96,9 +110,10 @@ SliderField::SliderField(Cfg_Settings::SettingId id, const QString &label, QStri
     connect(m_slider, &QSlider::valueChanged, this, &SliderField::newValue);
     m_valueLabel->setText(QString::number(m_slider->sliderPosition()) + m_unit);
     m_valueLabel->setAlignment(Qt::AlignLeft);
-    // Wide enough for either end of the range, so the row keeps its place.
-    m_valueLabel->setMinimumWidth(qMax(valueLabelAdvance(m_valueLabel, QString::number(limits.minimum()) + m_unit),
-        valueLabelAdvance(m_valueLabel, QString::number(limits.maximum()) + m_unit)));
+    // Wide enough for either end of the range, also of a range pushed later.
+    m_fitsValues = true;
+    fitValueLabel();
+    connect(m_slider, &QSlider::rangeChanged, this, &SliderField::fitValueLabel);
 
     Settings::monitor(id, this, SLOT(monitoredNewValue(int)), true);
     Settings::monitorLimits(id, this, SLOT(monitoredNewLimits(Cfg_Settings::SettingLimits)));
@@ -190,6 +205,26 @@ void SliderField::RetrieveValue()
 void SliderField::StoreValue()
 {
     Settings::setValue(settingId(), QVariant(m_slider->sliderPosition()), Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+void SliderField::setOptionTexts(const QStringList &options)
+{
+    m_optionTexts = options;
+    fitValueLabel();
+}
+
+// The label never gets less than it asks for its widest text: a typing box
+// opened in any row takes its room from the sliders, not from the values,
+// and the column keeps its width whatever value each row shows.
+void SliderField::fitValueLabel()
+{
+    if (!m_fitsValues || !m_valueLabel)
+        return;
+    int width = qMax(valueLabelWidth(m_valueLabel, QString::number(m_slider->minimum()) + m_unit),
+        valueLabelWidth(m_valueLabel, QString::number(m_slider->maximum()) + m_unit));
+    for (const QString &option : std::as_const(m_optionTexts))
+        width = qMax(width, valueLabelWidth(m_valueLabel, option + m_unit));
+    m_valueLabel->setMinimumWidth(width);
 }
 
 void SliderField::showValue(const QString &text)

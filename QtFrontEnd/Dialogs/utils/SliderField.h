@@ -3,6 +3,7 @@
 #include "DialogField.h"
 
 #include <QPointer>
+#include <QStringList>
 
 class ClickableSlider;
 class QLabel;
@@ -64,6 +65,10 @@ public Q_SLOTS:
 
 protected:
     void showValue(const QString &text);
+    // The texts the value label shows for the positions (an option slider's
+    // options, without the unit): it stays wide enough for each of them,
+    // as for either end of the range.
+    void setOptionTexts(const QStringList &options);
 
     ClickableSlider *m_slider;
     // Placed beside the field's box, so the window owns it once placed.
@@ -74,4 +79,9 @@ protected:
 
 private:
     void makeEdit();
+    void fitValueLabel();
+
+    // Bound sliders keep their value label as wide as its widest text.
+    bool m_fitsValues = false;
+    QStringList m_optionTexts;
 };
