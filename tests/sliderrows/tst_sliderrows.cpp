@@ -8,6 +8,7 @@
 // window delivers the hardware monitor's.
 
 #include "Catchup.h"
+#include "DeviceFiles.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
@@ -18,7 +19,6 @@
 #include "BScanDialog.h"
 #include "ButtonBar.h"
 #include "ClickableSlider.h"
-#include "DeviceRoot.h"
 #include "EffectsTestDialog.h"
 #include "GenericDopplerMenu.h"
 #include "KeyContainer.h"
@@ -39,9 +39,6 @@
 #include "mainwindow.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QTest>
@@ -144,14 +141,6 @@ bool focusRow(SmartDialog *dialog, const QString &caption)
         keypadKey(Qt::Key_Down);
     }
     return false;
-}
-
-bool writeDeviceFile(const QString &devicePath, const QByteArray &bytes)
-{
-    const QString path = DeviceRoot::path(devicePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // A test-mode panel whose numeric slider shows scaled values with a unit.
