@@ -86,6 +86,33 @@ private Q_SLOTS:
         QCOMPARE(faults(given, fitted, characters), QString());
     }
 
+    // One text shown alone keeps, before all else, what tells it from its
+    // rivals; with none that differs from it, its beginning.
+    void aTextAloneKeepsWhatTellsItFromItsRivals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rivals");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << kOwner << QStringList{kOwner + "-x"} << 30 << kOwner;
+        QTest::newRow("no rival") << kLong << QStringList{} << 10 << "oberhause…";
+        QTest::newRow("only itself") << kLong << QStringList{kLong} << 10 << "oberhause…";
+        QTest::newRow("alike up to the end") << kOwner + "-a" << QStringList{kOwner + "-b", "kim"} << 10
+                                             << "obe…midt-a";
+        QTest::newRow("alike up to the middle")
+            << kLong << QStringList{QString(kLong).replace(30, 1, 'X')} << 16 << "ober…midt-von-d…";
+        QTest::newRow("the nearer of two rivals counts")
+            << kOwner + "-a" << QStringList{"ober", kOwner + "-b"} << 10 << "obe…midt-a";
+    }
+    void aTextAloneKeepsWhatTellsItFromItsRivals()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rivals);
+        QFETCH(int, characters);
+        QFETCH(QString, shown);
+        QCOMPARE(FittedLabels::fitAmong(text, rivals, room(characters)), shown);
+    }
+
     // Where the shortened texts of two labels still agree, each shows its
     // last resort, fitted among the others; labels with none stay as they
     // were shortened.
