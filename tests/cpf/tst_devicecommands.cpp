@@ -6,8 +6,49 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+
+namespace {
+// A process that holds a file open for writing until it is let go: a tool
+// being written, or another thread's child that has not run its own program
+// yet.
+class WriterHoldingFile
+{
+public:
+    WriterHoldingFile() = default;
+    WriterHoldingFile(const WriterHoldingFile &) = delete;
+    WriterHoldingFile &operator=(const WriterHoldingFile &) = delete;
+    ~WriterHoldingFile() { letGo(); }
+
+    // Starts the holder and waits until it has the file open.
+    bool hold(const QString &path)
+    {
+        m_process.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\" && echo held && read line"), QStringLiteral("holder"),
+                path});
+        QByteArray said;
+        while (!said.endsWith('\n') && m_process.waitForReadyRead(60000))
+            said += m_process.readAllStandardOutput();
+        return said == "held\n";
+    }
+
+    // Lets the file go and waits until the holder has ended (a process's
+    // files are closed before its end can be waited for).
+    bool letGo()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.write("\n");
+        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+} // namespace
 
 class TestDeviceCommands : public QObject
 {
@@ -105,8 +146,12 @@ private Q_SLOTS:
     // (a stub just written while another thread forked: the child holds it
     // until it runs its own program). The runner tries it again after a
     // pause, and runs it once the file is free; held for good, the start
-    // fails after the last try, which the log says. Here the test holds the
-    // file, and lets it go in the pause after the try given.
+    // fails after the last try, which the log says. Here a process of the
+    // test's holds the file, and the pause after the try given lets it go and
+    // waits until it has ended, which is what the runner's own pauses wait
+    // for. The test itself never opens the file: a child of a start that
+    // failed would inherit that hold, and a detached start's child lives on
+    // after the runner has seen the failure.
     void aProgramHeldForWritingIsTriedAgain_data()
     {
         QTest::addColumn<bool>("detached");
@@ -124,13 +169,14 @@ private Q_SLOTS:
         TestDeviceRoot root;
         const QString tool = QStringLiteral("/sbin/hwclock");
         QVERIFY(sim::StubTool::install(root.path(), tool, "set"));
-        QFile held(root.file(tool));
-        QVERIFY(held.open(QIODevice::ReadWrite));
+        WriterHoldingFile holder;
+        QVERIFY(holder.hold(root.file(tool)));
         QList<int> pauses;
+        bool letGo = true;
         CommandRunner::setBusyPause([&](int failedTry) {
             pauses << failedTry;
             if (failedTry == freedAfterTry)
-                held.close();
+                letGo = holder.letGo();
         });
         const auto normalPause = qScopeGuard([] { CommandRunner::setBusyPause({}); });
         const bool free = freedAfterTry > 0;
@@ -142,12 +188,13 @@ private Q_SLOTS:
         if (detached) {
             started = CommandRunner::startDetached(tool, {QStringLiteral("-w")});
             if (started)
-                QTest::qWaitFor([&] { return sim::StubTool::calls(root.path(), tool).size() == 1; });
+                (void)QTest::qWaitFor([&] { return sim::StubTool::calls(root.path(), tool).size() == 1; }, 60000);
         } else {
             result = CommandRunner::run(tool, {QStringLiteral("-w")});
             started = result.started;
         }
         const QByteArray log = capture.text();
+        QVERIFY(letGo);
         QCOMPARE(started, free);
         if (!detached) {
             QCOMPARE(result.ok(), free);
