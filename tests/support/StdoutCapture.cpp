@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -19,10 +21,10 @@ StdoutCapture::StdoutCapture()
 
 StdoutCapture::~StdoutCapture()
 {
-    restore();
+    restore(QTest::currentTestFailed());
 }
 
-void StdoutCapture::restore()
+void StdoutCapture::restore(bool echo)
 {
     if (m_saved < 0)
         return;
@@ -37,6 +39,14 @@ void StdoutCapture::restore()
         m_text.append(buf, n);
     ::close(m_file);
     m_file = -1;
+    for (qsizetype written = 0; echo && written < m_text.size();) {
+        const ssize_t n = ::write(1, m_text.constData() + written, size_t(m_text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
 }
 
 QByteArray StdoutCapture::text()

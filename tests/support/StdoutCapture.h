@@ -4,7 +4,10 @@
 #include <QStringList>
 
 // Captures what the process writes to standard output (file descriptor 1)
-// between construction and text(); the log layer writes there.
+// between construction and text(); the log layer writes there. QTest writes
+// there too: a check that fails while the capture runs ends the test with
+// its FAIL line in the capture, so a capture that ends with its test failed
+// writes out what it took, and the failure shows where it happened.
 class StdoutCapture
 {
 public:
@@ -20,7 +23,8 @@ public:
     QByteArray textSoFar();
 
 private:
-    void restore();
+    // Ends the capture; with echo what it took goes on to standard output.
+    void restore(bool echo = false);
     int m_saved = -1;
     int m_file = -1;
     QByteArray m_text;
