@@ -76,6 +76,45 @@ QString databaseFile(const TestDeviceRoot &root)
     return root.file(QString::fromLatin1(PatientDatabase::DevicePath));
 }
 
+// A second connection that holds the database file's exclusive lock, as
+// another writer would, until it is released or goes out of scope: a check
+// that ends the test early leaves no lock for the tests after it.
+class DatabaseLock
+{
+public:
+    explicit DatabaseLock(const QString &file)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(Connection));
+        other.setDatabaseName(file);
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        m_held = other.open() && QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~DatabaseLock()
+    {
+        release();
+        QSqlDatabase::removeDatabase(QLatin1String(Connection));
+    }
+    DatabaseLock(const DatabaseLock &) = delete;
+    DatabaseLock &operator=(const DatabaseLock &) = delete;
+
+    bool held() const { return m_held; }
+
+    // Rolls the transaction back and closes the connection; false when the
+    // rollback failed (closing ends the lock all the same).
+    bool release()
+    {
+        QSqlDatabase other = QSqlDatabase::database(QLatin1String(Connection), false);
+        const bool rolledBack = !m_held || QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+        m_held = false;
+        other.close();
+        return rolledBack;
+    }
+
+private:
+    static constexpr const char *Connection = "locker";
+    bool m_held = false;
+};
+
 } // namespace
 
 class PatientDatabaseTest : public QObject
@@ -380,20 +419,16 @@ private slots:
     {
         addHerd();
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-            other.setDatabaseName(databaseFile(m_root));
-            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            QVERIFY(other.open());
-            QSqlQuery lock(other);
-            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            DatabaseLock lock(databaseFile(m_root));
+            QVERIFY(lock.held());
             StdoutCapture capture;
-            QVERIFY(!PatientDatabase::columnMissing(QStringLiteral("rfidTag")));
+            const bool missing = PatientDatabase::columnMissing(QStringLiteral("rfidTag"));
             const QByteArray log = capture.text();
+            QVERIFY(!missing);
             QVERIFY(warnings(log).isEmpty());
             QVERIFY2(log.contains("locked"), log.constData());
-            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            QVERIFY(lock.release());
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QCOMPARE(rowCount(), Herd.size());
     }
 
