@@ -108,9 +108,9 @@ QStringList PatientLabels::nearest(Field field, const QString &text)
 {
     if (!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
         return {};
-    const QString column = field == Field::Name ? QStringLiteral("name")
-        : field == Field::Owner                 ? QStringLiteral("owner")
-                                                : QStringLiteral("id");
+    // The columns of the fields, in the order Field names them.
+    static constexpr const char *kColumns[] = {"name", "owner", "id"};
+    const QString column = QLatin1String(kColumns[int(field)]);
     // Compared as stored (SQLite's binary order, the order of the
     // characters), as the shortening compares them.
     const QString below = QStringLiteral("select %1 from patients where %1 < ? order by %1 desc limit 1").arg(column);
