@@ -222,3 +222,155 @@ QString FittedLabels::fitAmong(const QString &text, const QStringList &rivals, c
     QList<QList<Piece>> pieces = piecesOf(labels);
     return shorten(pieces.first(), fits).first;
 }
+
+namespace {
+// The kept characters of text as they are shown: each run left out is an
+// ellipsis, but a single character, which the ellipsis would not save, is
+// shown (and so marked kept).
+QString rendered(const QString &text, QList<bool> &kept)
+{
+    const qsizetype n = text.size();
+    QString shown;
+    for (qsizetype i = 0; i < n;) {
+        if (kept.at(i)) {
+            shown += text.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && !kept.at(end))
+            ++end;
+        if (end - i == 1) {
+            kept[i] = true;
+            shown += text.at(i);
+        } else {
+            shown += FittedLabels::Ellipsis;
+        }
+        i = end;
+    }
+    return shown;
+}
+} // namespace
+
+FittedLabels::Shortened FittedLabels::fitTelling(const QString &text, const QList<Tell> &tells, const Fits &fits)
+{
+    const int n = int(text.size());
+    if (n == 0 || fits(text))
+        return {text, QList<bool>(n, true)};
+    // A window of characters ending at each telling one.
+    struct Window {
+        int at;
+        int size;
+    };
+    QList<Window> windows;
+    for (const Tell &tell : tells) {
+        const int at = std::clamp(tell.at, 0, n - 1);
+        windows << Window{at, std::clamp(tell.least, 1, at + 1)};
+    }
+    const auto make = [&](int prefix, const QList<Window> &with) {
+        Shortened s{QString(), QList<bool>(n, false)};
+        for (int i = 0; i < prefix; ++i)
+            s.kept[i] = true;
+        for (const Window &w : with) {
+            for (int i = w.at - w.size + 1; i <= w.at; ++i)
+                s.kept[i] = true;
+        }
+        s.text = rendered(text, s.kept);
+        return s;
+    };
+    // The least: the first character and each window at its least; an
+    // ellipsis alone without tells.
+    int prefix = windows.isEmpty() ? 0 : 1;
+    Shortened best = make(prefix, windows);
+    if (!fits(best.text))
+        return best;
+    // Grown in turns while something still fits: each window by two
+    // characters for every one of the beginning, since the characters
+    // leading up to a telling one are what the vet compares.
+    const int steps = 2 * int(windows.size()) + 1;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int step = 0; step < steps; ++step) {
+            int nextPrefix = prefix;
+            QList<Window> next = windows;
+            if (step + 1 < steps) {
+                Window &w = next[step % windows.size()];
+                if (w.size > w.at)
+                    continue;
+                ++w.size;
+            } else {
+                if (nextPrefix >= n)
+                    continue;
+                ++nextPrefix;
+            }
+            Shortened tried = make(nextPrefix, next);
+            if (!fits(tried.text))
+                continue;
+            prefix = nextPrefix;
+            windows = next;
+            best = std::move(tried);
+            grown = true;
+        }
+    }
+    return best;
+}
+
+bool FittedLabels::mightShow(const QString &shown, const QString &text)
+{
+    if (!shown.contains(Ellipsis))
+        return shown == text;
+    const QStringList runs = shown.split(Ellipsis);
+    const QString &first = runs.first();
+    const QString &last = runs.last();
+    if (!text.startsWith(first))
+        return false;
+    // Each run as early as it can be, which leaves the most for the rest.
+    qsizetype at = first.size();
+    for (qsizetype i = 1; i + 1 < runs.size(); ++i) {
+        const qsizetype found = text.indexOf(runs.at(i), at + 1);
+        if (found < 0)
+            return false;
+        at = found + runs.at(i).size();
+    }
+    return text.size() - last.size() >= at + 1 && text.endsWith(last);
+}
+
+QList<int> FittedLabels::share(
+    int room, const QList<int> &whole, const QList<int> &least, const QList<QList<int>> &groups)
+{
+    int wholeSum = 0;
+    for (const int w : whole)
+        wholeSum += w;
+    if (wholeSum <= room)
+        return whole;
+    QList<int> width(whole.size());
+    int rest = room;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        width[i] = std::min(i < least.size() ? least.at(i) : 0, whole.at(i));
+        rest -= width.at(i);
+    }
+    for (QList<int> group : groups) {
+        while (rest > 0 && !group.isEmpty()) {
+            const int even = rest / int(group.size());
+            QList<int> wanting;
+            for (const int i : std::as_const(group)) {
+                const int need = std::max(0, whole.at(i) - width.at(i));
+                if (need <= even) {
+                    width[i] += need;
+                    rest -= need;
+                } else {
+                    wanting << i;
+                }
+            }
+            if (wanting.size() == group.size()) {
+                for (const int i : std::as_const(wanting)) {
+                    width[i] += even;
+                    rest -= even;
+                }
+                width[wanting.first()] += rest;
+                rest = 0;
+            }
+            group = wanting;
+        }
+    }
+    return width;
+}

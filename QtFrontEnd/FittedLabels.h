@@ -52,4 +52,36 @@ public:
     // shortest there is when nothing fits. A rival equal to it counts for
     // none.
     static QString fitAmong(const QString &text, const QStringList &rivals, const Fits &fits);
+
+    // A character a shortened text must show, with at least least
+    // characters ending there (the end of the text, at its last index, is
+    // thus kept in place).
+    struct Tell {
+        int at = 0;
+        int least = 1;
+        bool operator==(const Tell &other) const = default;
+    };
+    // A shortened text and which characters of the whole it shows.
+    struct Shortened {
+        QString text;
+        QList<bool> kept;
+        bool shows(int index) const { return index >= 0 && index < kept.size() && kept.at(index); }
+    };
+    // The text shortened to the most that fits, keeping its beginning and
+    // each of tells with the characters leading up to it, an ellipsis for
+    // each run left out. Where not even the least of that fits, the least
+    // is returned; without tells the least is an ellipsis alone.
+    static Shortened fitTelling(const QString &text, const QList<Tell> &tells, const Fits &fits);
+
+    // The widths of parts side by side in room pixels: each its whole where
+    // all fit. Where not, each its least, and what is left for the groups
+    // of parts in turn (indexes into whole), shared evenly within a group up
+    // to each part's whole: one that needs less gives the others the rest,
+    // and the group's first takes the odd pixels.
+    static QList<int> share(
+        int room, const QList<int> &whole, const QList<int> &least, const QList<QList<int>> &groups);
+
+    // Whether text may be what shown shows: shown whole is the text itself;
+    // each ellipsis of a shortened text stands for one character or more.
+    static bool mightShow(const QString &shown, const QString &text);
 };

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FittedLabels::Tell)
+
 namespace {
 FittedLabels::Fits room(int characters)
 {
@@ -111,6 +113,102 @@ private Q_SLOTS:
         QFETCH(int, characters);
         QFETCH(QString, shown);
         QCOMPARE(FittedLabels::fitAmong(text, rivals, room(characters)), shown);
+    }
+
+    // A text shortened around the characters it must show: each kept with
+    // those leading up to it, its beginning kept, the most that fits.
+    void aShortenedTextShowsEachTell_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<FittedLabels::Tell>>("tells");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QString>("shown");
+        const QString id = QStringLiteral("2760981062345610000000000000000000000000000000000000000000000001");
+        QTest::newRow("no tell: the beginning") << kLong << QList<FittedLabels::Tell>{} << 10 << "oberhause…";
+        QTest::newRow("one in the middle")
+            << kLong << QList<FittedLabels::Tell>{{30, 1}} << 16 << "oberh…idt-von-d…";
+        QTest::newRow("the end, kept in place") << kLong << QList<FittedLabels::Tell>{{62, 1}} << 12 << "ober…tal-hof";
+        QTest::newRow("two, far apart") << id << QList<FittedLabels::Tell>{{26, 1}, {63, 1}} << 20
+                                        << "2760…0000000…0000001";
+        QTest::newRow("a run from the beginning") << id << QList<FittedLabels::Tell>{{12, 13}, {63, 1}} << 18
+                                                  << "2760981062345…0001";
+        QTest::newRow("too little room: the least")
+            << id << QList<FittedLabels::Tell>{{12, 13}} << 5 << "2760981062345…";
+    }
+    void aShortenedTextShowsEachTell()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<FittedLabels::Tell>, tells);
+        QFETCH(int, characters);
+        QFETCH(QString, shown);
+        const FittedLabels::Shortened fitted = FittedLabels::fitTelling(text, tells, room(characters));
+        QCOMPARE(fitted.text, shown);
+        QVERIFY(FittedLabels::mightShow(fitted.text, text));
+        for (const FittedLabels::Tell &tell : tells) {
+            for (int i = tell.at - tell.least + 1; i <= tell.at; ++i)
+                QVERIFY2(fitted.shows(i), qPrintable(QString::number(i)));
+        }
+    }
+
+    // What a shortened text may show: each ellipsis stands for one
+    // character or more, the runs between them in their order, the first at
+    // the beginning and the last at the end.
+    void aShownTextMayShowOnlyTextsThatFitIt_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("might");
+        QTest::newRow("whole, the same") << "rex" << "rex" << true;
+        QTest::newRow("whole, another") << "rex" << "rexa" << false;
+        QTest::newRow("the beginning") << "ab…" << "abc" << true;
+        QTest::newRow("an ellipsis for nothing") << "ab…" << "ab" << false;
+        QTest::newRow("both ends") << "a…z" << "abcz" << true;
+        QTest::newRow("both ends, another end") << "a…z" << "abcy" << false;
+        QTest::newRow("a run in the middle") << "ab…cd…ef" << "abXcdYef" << true;
+        QTest::newRow("the run with nothing left for the end") << "ab…cd…ef" << "abXcdef" << false;
+        QTest::newRow("the run later in the text") << "ab…cd…" << "abcdxcdy" << true;
+        QTest::newRow("the run nowhere") << "ab…cd…" << "abcxdy" << false;
+        QTest::newRow("an ellipsis alone") << "…" << "meyer" << true;
+    }
+    void aShownTextMayShowOnlyTextsThatFitIt()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        QFETCH(bool, might);
+        QCOMPARE(FittedLabels::mightShow(shown, text), might);
+    }
+
+    // Parts side by side: whole where all fit; else each its least, then
+    // the groups in turn, evenly, a part that needs less giving the rest.
+    void partsShareTheRoom_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("whole");
+        QTest::addColumn<QList<int>>("least");
+        QTest::addColumn<QList<QList<int>>>("groups");
+        QTest::addColumn<QList<int>>("widths");
+        const QList<QList<int>> firstTwo{{0, 1}, {2}};
+        QTest::newRow("all fit") << 100 << QList<int>{20, 30, 40} << QList<int>{5, 5, 5} << firstTwo
+                                 << QList<int>{20, 30, 40};
+        QTest::newRow("the first group whole, the last the rest")
+            << 80 << QList<int>{20, 30, 40} << QList<int>{5, 5, 5} << firstTwo << QList<int>{20, 30, 30};
+        QTest::newRow("the last at its least") << 60 << QList<int>{40, 40, 40} << QList<int>{5, 5, 5} << firstTwo
+                                               << QList<int>{28, 27, 5};
+        QTest::newRow("a short one gives the rest") << 60 << QList<int>{10, 80, 40} << QList<int>{5, 5, 5}
+                                                    << firstTwo << QList<int>{10, 45, 5};
+        QTest::newRow("one group of three") << 60 << QList<int>{10, 80, 40} << QList<int>{5, 5, 5}
+                                            << QList<QList<int>>{{0, 1, 2}} << QList<int>{10, 25, 25};
+        QTest::newRow("less room than the leasts")
+            << 10 << QList<int>{40, 40, 40} << QList<int>{5, 5, 5} << firstTwo << QList<int>{5, 5, 5};
+    }
+    void partsShareTheRoom()
+    {
+        QFETCH(int, room);
+        QFETCH(QList<int>, whole);
+        QFETCH(QList<int>, least);
+        QFETCH(QList<QList<int>>, groups);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(FittedLabels::share(room, whole, least, groups), widths);
     }
 
     // Where the shortened texts of two labels still agree, each shows its
