@@ -22,6 +22,12 @@ constexpr const char *CreateStatement =
 constexpr const char *IndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS patients_name ON patients (name COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS patients_rfidTag ON patients (rfidTag COLLATE NOCASE)",
+    // The texts in their stored order: the top bar looks up the patients
+    // whose name, owner or ID lies next to the current one's or begins as
+    // its shortened text does, at every change of patient.
+    "CREATE INDEX IF NOT EXISTS patients_name_stored ON patients (name)",
+    "CREATE INDEX IF NOT EXISTS patients_owner_stored ON patients (owner)",
+    "CREATE INDEX IF NOT EXISTS patients_id_stored ON patients (id)",
 };
 
 // A substring search (LIKE '%text%') reads every row; SQLite's trigram

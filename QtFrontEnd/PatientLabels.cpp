@@ -1,5 +1,6 @@
 #include "PatientLabels.h"
 
+#include "CpfLog.h"
 #include "PatientDatabase_p.h"
 #include "PatientListModel.h"
 
@@ -104,12 +105,20 @@ LabelParts PatientLabels::lastResort(const PatientQuery::Result &patient)
     return LabelParts{patient.name, {recordNumber(patient)}};
 }
 
+namespace {
+// The columns of the fields, in the order PatientLabels::Field names them.
+constexpr const char *kColumns[] = {"name", "owner", "id"};
+
+bool databaseOpen()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+}
+} // namespace
+
 QStringList PatientLabels::nearest(Field field, const QString &text)
 {
-    if (!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
+    if (!databaseOpen())
         return {};
-    // The columns of the fields, in the order Field names them.
-    static constexpr const char *kColumns[] = {"name", "owner", "id"};
     const QString column = QLatin1String(kColumns[int(field)]);
     // Compared as stored (SQLite's binary order, the order of the
     // characters), as the shortening compares them.
@@ -123,4 +132,74 @@ QStringList PatientLabels::nearest(Field field, const QString &text)
             found << query.value(0).toString();
     }
     return found;
+}
+
+QString PatientLabels::globOf(const QString &shown)
+{
+    QString glob;
+    const QStringList runs = shown.split(FittedLabels::Ellipsis);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        if (i > 0)
+            glob += QLatin1String("?*");
+        for (const QChar c : runs.at(i)) {
+            // The pattern's own characters stand for themselves in brackets.
+            if (c == u'*' || c == u'?' || c == u'[')
+                glob += QLatin1Char('[') + c + QLatin1Char(']');
+            else
+                glob += c;
+        }
+    }
+    return glob;
+}
+
+std::optional<PatientLabels::Texts> PatientLabels::mightBeShown(const Texts &shown, const Texts &whole)
+{
+    if (!databaseOpen())
+        return std::nullopt;
+    QStringList where;
+    QVariantList values;
+    for (int f = 0; f < int(shown.size()); ++f) {
+        const QString column = QLatin1String(kColumns[f]);
+        const QString &text = shown.at(f);
+        const qsizetype cut = text.indexOf(FittedLabels::Ellipsis);
+        if (cut < 0) {
+            // An empty field may be stored as nothing at all.
+            if (text.isEmpty())
+                where << QStringLiteral("(%1 is null or %1 = '')").arg(column);
+            else
+                where << QStringLiteral("%1 = ?").arg(column);
+            if (!text.isEmpty())
+                values << text;
+            continue;
+        }
+        // The shown beginning bounds the stored texts' sorted range, which
+        // their index reads at once; the pattern checks the rest of each.
+        const QString beginning = text.left(cut);
+        if (!beginning.isEmpty()) {
+            where << QStringLiteral("%1 >= ?").arg(column);
+            values << beginning;
+            if (beginning.back().unicode() < 0xffff) {
+                QString past = beginning;
+                past.back() = QChar(char16_t(past.back().unicode() + 1));
+                where << QStringLiteral("%1 < ?").arg(column);
+                values << past;
+            }
+        }
+        where << QStringLiteral("%1 glob ?").arg(column);
+        values << globOf(text);
+    }
+    where << QStringLiteral("not (ifnull(name, '') = ? and ifnull(owner, '') = ? and ifnull(id, '') = ?)");
+    for (const QString &text : whole)
+        values << (text.isNull() ? QStringLiteral("") : text);
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    const QString statement =
+        QStringLiteral("select name, owner, id from patients where %1 limit 1").arg(where.join(QLatin1String(" and ")));
+    if (!PatientDb::run(query, statement, values)) {
+        CPF_LOG(ERROR, "PatientLabels") << PatientDb::errorText(statement, query);
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    return Texts{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
 }

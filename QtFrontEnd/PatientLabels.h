@@ -6,6 +6,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <array>
+#include <optional>
+
 // The texts a list of patients shows where the vet chooses one of them. A
 // patient whose name no other listed patient has is shown by the name alone.
 // Patients who share a name are shown with their owner, and with as much more
@@ -32,4 +35,15 @@ public:
     // tells text from them tells it from every stored text. Empty while the
     // database is not open: it is never opened for this.
     static QStringList nearest(Field field, const QString &text);
+
+    // A patient's name, owner and ID, in the order Field names them.
+    using Texts = std::array<QString, 3>;
+    // A stored patient other than whole (whose texts differ from whole's in
+    // one field at least) that the screen could be showing where it shows
+    // shown: each field shown whole is the stored text itself, and each
+    // ellipsis of a shortened one stands for one character or more. None
+    // while the database is not open.
+    static std::optional<Texts> mightBeShown(const Texts &shown, const Texts &whole);
+    // The GLOB pattern of the texts shown may show.
+    static QString globOf(const QString &shown);
 };

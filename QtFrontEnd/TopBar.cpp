@@ -18,6 +18,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 const QString kWhite = QStringLiteral("white");
@@ -35,42 +37,117 @@ int advance(const QLabel *label, const QString &text)
     return label->fontMetrics().horizontalAdvance(text);
 }
 
-// The widths the owner, the name and the ID get of room. Name and ID come
-// first: each whole where it fits, and the owner takes what they leave,
-// down to its least (an ellipsis and its tail). Where name and ID cannot
-// both be whole, each keeps half of what the owner leaves, and a short one
-// gives the other what it does not need.
-struct Shares {
-    int owner;
-    int name;
-    int id;
-};
+using Field = PatientLabels::Field;
+constexpr int kName = int(Field::Name);
+constexpr int kOwner = int(Field::Owner);
+constexpr int kId = int(Field::Id);
+using Widths = std::array<int, 3>;
+// A text's tells in the order they give way where not all fit.
+using Tells = QList<FittedLabels::Tell>;
 
-Shares shares(int room, int owner, int ownerLeast, int name, int id)
+// How often the bar looks for a stored patient it could be taken for and
+// makes room for what tells the two apart; each look is one query.
+constexpr int kLooks = 8;
+
+int sum(const Widths &widths)
 {
-    if (owner + name + id <= room)
-        return {owner, name, id};
-    if (name + id <= room - ownerLeast)
-        return {room - name - id, name, id};
-    const int rest = std::max(0, room - ownerLeast);
-    const int half = rest / 2;
-    if (name <= half)
-        return {ownerLeast, name, rest - name};
-    if (id <= half)
-        return {ownerLeast, rest - id, id};
-    return {ownerLeast, rest - half, half};
+    return widths[0] + widths[1] + widths[2];
+}
+
+// The widths the name, the owner and the ID get of room. Each has its least
+// first (an ellipsis, or what must show to tell the patient from another).
+// Name and ID then come first, each whole where it fits, and each half of
+// what is left where both cannot be, a short one giving the other what it
+// does not need; the owner takes what they leave, or shares with them where
+// it is what tells the patient apart.
+Widths shares(int room, const Widths &whole, const Widths &least, bool ownerFirst)
+{
+    const QList<QList<int>> groups =
+        ownerFirst ? QList<QList<int>>{{kName, kId, kOwner}} : QList<QList<int>>{{kName, kId}, {kOwner}};
+    const QList<int> widths = FittedLabels::share(
+        room, QList<int>(whole.cbegin(), whole.cend()), QList<int>(least.cbegin(), least.cend()), groups);
+    return Widths{widths.at(0), widths.at(1), widths.at(2)};
+}
+
+int commonPrefix(const QString &a, const QString &b)
+{
+    const auto [ai, bi] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return int(ai - a.begin());
+}
+
+int commonSuffix(const QString &a, const QString &b)
+{
+    const auto [ai, bi] = std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend());
+    return int(ai - a.rbegin());
+}
+
+// What tells text from its stored rivals where it is shortened: the
+// character that tells it from the nearest of them; its end where it is the
+// beginning of one, or where none is stored (both ends, where texts typed
+// alike differ most often: an ear tag's number, a farm's branch).
+Tells tellsAmong(const QString &text, const QStringList &rivals)
+{
+    const int n = int(text.size());
+    if (n == 0)
+        return {};
+    int core = -1;
+    for (const QString &rival : rivals) {
+        if (rival != text)
+            core = std::max(core, commonPrefix(text, rival));
+    }
+    if (core < 0 || core >= n)
+        return {FittedLabels::Tell{n - 1, 1}};
+    return {FittedLabels::Tell{core, 1}};
+}
+
+// What the text shows within fits: with its hard tells and as many of the
+// others as fit, or with as many of the hard ones as fit where not all do.
+FittedLabels::Shortened fitted(
+    const QString &text, const Tells &hard, const Tells &soft, const FittedLabels::Fits &fits)
+{
+    if (fits(text))
+        return FittedLabels::fitTelling(text, {}, fits);
+    Tells tells = hard + soft;
+    for (;;) {
+        FittedLabels::Shortened shortened = FittedLabels::fitTelling(text, tells, fits);
+        if (tells.isEmpty() || fits(shortened.text))
+            return shortened;
+        tells.removeLast();
+    }
+}
+
+// Where the patient's field differs from the other patient's, the tell that
+// shows it: the first character that differs where the field does not show
+// it yet; where it shows it among characters the other text has elsewhere,
+// the run from the beginning to it or from it to the end, whichever is
+// shorter, so that the other text cannot be read into it.
+std::optional<FittedLabels::Tell> tellFrom(
+    const QString &mine, const QString &theirs, const FittedLabels::Shortened &shown)
+{
+    const int n = int(mine.size());
+    if (mine == theirs || n == 0)
+        return std::nullopt;
+    const int first = commonPrefix(mine, theirs);
+    if (first >= n)
+        return FittedLabels::Tell{n - 1, 1};
+    if (!shown.shows(first))
+        return FittedLabels::Tell{first, 1};
+    const int last = n - 1 - commonSuffix(mine, theirs);
+    if (last < 0 || first + 1 <= n - last)
+        return FittedLabels::Tell{first, first + 1};
+    return FittedLabels::Tell{n - 1, n - last};
 }
 } // namespace
 
 // The owner, the patient (or the scan session) and the ID with its caption:
-// what the title, the caption and the clock leave of the bar, shared as
-// shares() says, and placed as a row with two stretches would place them:
+// what the title, the caption and the clock leave of the bar, shared as the
+// bar's plan says, and placed as a row with two stretches would place them:
 // owner and patient from the left, the ID halfway along what is left over.
 class TopBar::PatientLine : public QWidget
 {
 public:
-    PatientLine(ElidedLabel *owner, ElidedLabel *patient, QLabel *idCaption, ElidedLabel *id, QWidget *parent)
-        : QWidget(parent), m_owner(owner), m_patient(patient), m_idCaption(idCaption), m_id(id)
+    PatientLine(TopBar *bar, ElidedLabel *owner, ElidedLabel *patient, QLabel *idCaption, ElidedLabel *id)
+        : QWidget(bar), m_bar(bar), m_owner(owner), m_patient(patient), m_idCaption(idCaption), m_id(id)
     {
         for (QLabel *label :
             {static_cast<QLabel *>(owner), static_cast<QLabel *>(patient), idCaption, static_cast<QLabel *>(id)})
@@ -98,23 +175,18 @@ public:
     {
         const int gap = spacing();
         const int caption = m_idCaption->sizeHint().width();
-        const int room = std::max(0, width() - caption - 3 * gap);
-        const Shares share = shares(room, wholeWidth(m_owner), least(m_owner), wholeWidth(m_patient), wholeWidth(m_id));
-        const int owner = used(m_owner, share.owner);
-        const int name = used(m_patient, share.name);
-        // What the name's shortened text leaves of its share goes to the ID.
-        const int id = used(m_id, share.id + std::max(0, share.name - name));
-        const int leftOver = std::max(0, width() - owner - name - caption - id - 3 * gap);
+        const Widths widths = m_bar->plan(std::max(0, width() - caption - 3 * gap));
+        const int leftOver = std::max(0, width() - sum(widths) - caption - 3 * gap);
         int x = 0;
         const auto put = [&](QLabel *label, int w) {
             label->setGeometry(x, 0, w, height());
             x += w + gap;
         };
-        put(m_owner, owner);
-        put(m_patient, name);
+        put(m_owner, widths[kOwner]);
+        put(m_patient, widths[kName]);
         x += leftOver / 2;
         put(m_idCaption, caption);
-        put(m_id, id);
+        put(m_id, widths[kId]);
     }
 
 protected:
@@ -134,12 +206,8 @@ private:
     {
         return std::min(wholeWidth(label), advance(label, FittedLabels::Ellipsis + label->keptTail()));
     }
-    // The width the label's text takes in a share of width pixels.
-    static int used(const ElidedLabel *label, int width)
-    {
-        return std::min(width, advance(label, label->shownFor(width)));
-    }
 
+    TopBar *m_bar;
     ElidedLabel *m_owner;
     ElidedLabel *m_patient;
     QLabel *m_idCaption;
@@ -168,7 +236,7 @@ TopBar::TopBar() : m_row(new QHBoxLayout(this))
     m_owner->setKeptTail(kOwnerTail);
     m_patient = elidedLabel("patient", PatientLabels::Field::Name);
     m_patientId = elidedLabel("patientId", PatientLabels::Field::Id);
-    m_line = new PatientLine(m_owner, m_patient, label(QStringLiteral("ID: "), kWhite, "idCaption"), m_patientId, this);
+    m_line = new PatientLine(this, m_owner, m_patient, label(QStringLiteral("ID: "), kWhite, "idCaption"), m_patientId);
     m_row->addWidget(m_caption);
     m_row->addWidget(m_line, 1);
     Settings::monitor(Cfg_Settings::PATIENT_NAME, this, SLOT(setPatientName(QString)), true);
@@ -207,13 +275,13 @@ ElidedLabel *TopBar::elidedLabel(const char *name, PatientLabels::Field field)
     colourAndName(l, kWhite, name);
     // As typed: a name is no markup.
     l->setTextFormat(Qt::PlainText);
-    l->setShortening([this, l, field](const QString &text, const QFontMetrics &metrics, int room) {
-        const auto fits = [&](const QString &shown) { return metrics.horizontalAdvance(shown) <= room; };
-        const QStringList others = l == m_patient && m_sessionShown ? QStringList() : rivals(field, text);
-        // Nothing stored to tell it from: both ends, where texts typed
-        // alike differ most often (an ear tag's number, a farm's branch).
-        const QString shown = others.isEmpty() ? QString() : FittedLabels::fitAmong(text, others, fits);
-        return !shown.isEmpty() && fits(shown) ? shown : metrics.elidedText(text, Qt::ElideMiddle, room);
+    // What the plan made of the text, placed in the room the plan gave it;
+    // both ends of it in any other room, until the line is placed again.
+    l->setShortening([this, field](const QString &text, const QFontMetrics &metrics, int room) {
+        const int f = int(field);
+        if (m_plan.whole[f] == text && metrics.horizontalAdvance(m_plan.shown[f]) <= room)
+            return m_plan.shown[f];
+        return metrics.elidedText(text, Qt::ElideMiddle, room);
     });
     return l;
 }
@@ -225,6 +293,87 @@ QStringList TopBar::rivals(PatientLabels::Field field, const QString &text) cons
     if (it == known.cend())
         it = known.insert(text, PatientLabels::nearest(field, text));
     return *it;
+}
+
+std::array<int, 3> TopBar::plan(int room) const
+{
+    const std::array<const ElidedLabel *, 3> labels{m_patient, m_owner, m_patientId};
+    const QString ownerText = m_owner->text();
+    const bool tailed = ownerText.endsWith(kOwnerTail);
+    PatientLabels::Texts whole{
+        m_patient->text(), tailed ? ownerText.chopped(kOwnerTail.size()) : ownerText, m_patientId->text()};
+    const int tail = tailed ? advance(m_owner, kOwnerTail) : 0;
+    const auto widthOf = [&](int f, const QString &text) {
+        return advance(labels[f], text) + (f == kOwner ? tail : 0);
+    };
+    Widths wholeWidth;
+    for (int f = 0; f < 3; ++f)
+        wholeWidth[f] = widthOf(f, whole[f]);
+    m_plan = Plan{whole, whole};
+    if (sum(wholeWidth) <= room)
+        return wholeWidth;
+
+    // A scan session is no stored patient's name: it is told from nothing.
+    const bool session = m_sessionShown;
+    std::array<Tells, 3> soft;
+    for (int f = 0; f < 3; ++f) {
+        const bool stored = !(f == kName && session);
+        soft[f] = tellsAmong(whole[f], stored ? rivals(PatientLabels::Field(f), whole[f]) : QStringList());
+    }
+    std::array<Tells, 3> hard;
+    bool ownerFirst = false;
+    const FittedLabels::Fits never = [](const QString &) { return false; };
+    Widths widths;
+    for (int look = 0;; ++look) {
+        Widths least;
+        for (int f = 0; f < 3; ++f) {
+            least[f] = hard[f].isEmpty() ? widthOf(f, FittedLabels::Ellipsis)
+                                         : widthOf(f, FittedLabels::fitTelling(whole[f], hard[f], never).text);
+        }
+        widths = shares(room, wholeWidth, least, ownerFirst);
+        std::array<FittedLabels::Shortened, 3> shown;
+        const auto fit = [&](int f) {
+            const int share = widths[f];
+            shown[f] =
+                fitted(whole[f], hard[f], soft[f], [&](const QString &text) { return widthOf(f, text) <= share; });
+            widths[f] = std::min(share, widthOf(f, shown[f].text));
+        };
+        // What the name's shortened text leaves of its share goes to the ID.
+        const int nameShare = widths[kName];
+        fit(kName);
+        widths[kId] += nameShare - widths[kName];
+        fit(kId);
+        fit(kOwner);
+        for (int f = 0; f < 3; ++f)
+            m_plan.shown[f] = shown[f].text;
+        if (session || look == kLooks || m_plan.shown == whole)
+            break;
+        const std::optional<PatientLabels::Texts> other = PatientLabels::mightBeShown(m_plan.shown, whole);
+        if (!other)
+            break;
+        // Room for what tells the two apart, where it costs least.
+        int best = -1;
+        FittedLabels::Tell tell;
+        int cost = 0;
+        for (int f = 0; f < 3; ++f) {
+            if (shown[f].text == whole[f])
+                continue;
+            const std::optional<FittedLabels::Tell> telling = tellFrom(whole[f], other->at(f), shown[f]);
+            if (!telling || hard[f].contains(*telling))
+                continue;
+            const int more = widthOf(f, FittedLabels::fitTelling(whole[f], hard[f] + Tells{*telling}, never).text);
+            if (best < 0 || more - least[f] < cost) {
+                best = f;
+                tell = *telling;
+                cost = more - least[f];
+            }
+        }
+        if (best < 0)
+            break;
+        hard[best] << tell;
+        ownerFirst = ownerFirst || best == kOwner;
+    }
+    return widths;
 }
 
 void TopBar::patientShown()

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+
 class ElidedLabel;
 class QHBoxLayout;
 class QLabel;
@@ -48,16 +50,32 @@ private:
 
     ElidedLabel *elidedLabel(const char *name, PatientLabels::Field field);
     QPushButton *button(const char *name);
-    // The stored texts of field that text must be told from (kept until the
-    // patient shown changes).
+    // The stored texts of field nearest to text (kept until the patient
+    // shown changes).
     QStringList rivals(PatientLabels::Field field, const QString &text) const;
+    // The widths of the name, the owner (with its tail) and the ID, by
+    // PatientLabels::Field, in room pixels, and what each shows there: the
+    // texts whole where they fit; where not, each shortened so that it
+    // tells the current patient from the stored ones nearest to it, and
+    // the three together so that they are not what another stored
+    // patient's would show (the owner gets room where it is what tells the
+    // two apart).
+    std::array<int, 3> plan(int room) const;
     // A text of the patient line changed: it is shared and placed anew.
     void patientShown();
+
+    // The texts the patient line was last planned for and what it shows of
+    // them.
+    struct Plan {
+        PatientLabels::Texts whole;
+        PatientLabels::Texts shown;
+    };
 
     QHBoxLayout *m_row;
     PatientLine *m_line = nullptr;
     bool m_sessionShown = false;
     mutable QHash<QString, QStringList> m_rivals[3];
+    mutable Plan m_plan;
     QLabel *m_caption = nullptr;
     ElidedLabel *m_owner = nullptr;
     ElidedLabel *m_patient = nullptr;

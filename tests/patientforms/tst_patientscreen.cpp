@@ -29,6 +29,7 @@
 #include "EditPatientDialog.h"
 #include "ElidedLabel.h"
 #include "FittedItemDelegate.h"
+#include "FittedLabels.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
@@ -336,14 +337,19 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(key));
     }
 
-    // What the screen shows of the top bar once it shows what the bar
-    // painted; each label's text within its width, and the bar's clock on
-    // the screen.
-    static QImage topBarOnScreen()
+    // What the screen shows of the top bar's owner, patient and ID once it
+    // shows what the bar painted (not the clock, whose minute may turn
+    // between two pictures); each label's text within its width, and the
+    // bar's clock on the screen.
+    static QImage patientLineOnScreen()
     {
         QWidget *window = MainWindow::Instance();
         TopBar *top = MainWindow::Instance()->getTopBar();
-        const QRect rect(top->mapTo(window, QPoint(0, 0)), top->size());
+        const auto *owner = top->findChild<ElidedLabel *>(QStringLiteral("owner"));
+        QWidget *line = owner ? owner->parentWidget() : nullptr;
+        if (!line)
+            return QImage();
+        const QRect rect(line->mapTo(window, QPoint(0, 0)), line->size());
         if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, kScreenWaitMs))
             return QImage();
         for (const ElidedLabel *label : top->findChildren<ElidedLabel *>()) {
@@ -361,73 +367,108 @@ private Q_SLOTS:
         return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
     }
 
-    // Two patients stored side by side who differ in one text only, made
-    // current one after the other on the keypad: the top bar looks
-    // different for each, the name and the ID whole where the row says they
-    // fit, and nothing of the bar leaves the screen.
+    // Patients stored side by side who differ in one text only, each made
+    // current in turn on the keypad: the top bar looks different for each,
+    // what it shows is not what it would show of any other stored patient
+    // (a shortened text read as any text it may stand for), the name and
+    // the ID whole where the row says they fit, and nothing of the bar
+    // leaves the screen.
     void theTopBarTellsTheCurrentPatientApart_data()
     {
-        QTest::addColumn<Patient>("first");
-        QTest::addColumn<Patient>("second");
+        QTest::addColumn<QList<Patient>>("patients");
         QTest::addColumn<bool>("nameAndIdWhole");
         QTest::addColumn<QString>("picture");
         const QString farm = QStringLiteral("Agrargenossenschaft Oberes Tal Weidegemeinschaft");
         const QString cow = QStringLiteral("Kuh Nummer 4711 Berta vom Oberen Hof");
         QTest::newRow("a farm's cows, the name differs")
-            << Patient{cow, farm, QStringLiteral("DE 09 123 45678 9")}
-            << Patient{QStringLiteral("Kuh Nummer 4711 Berta vom Oberen Hog"), farm,
-                   QStringLiteral("DE 09 123 45678 9")}
+            << QList<Patient>{{cow, farm, QStringLiteral("DE 09 123 45678 9")},
+                   {QStringLiteral("Kuh Nummer 4711 Berta vom Oberen Hog"), farm, QStringLiteral("DE 09 123 45678 9")}}
             << true << "topbar-farm-name";
         QTest::newRow("a farm's cows, the ID differs")
-            << Patient{cow, farm, QStringLiteral("DE 09 123 45678 9")}
-            << Patient{cow, farm, QStringLiteral("DE 09 123 45678 8")} << true << "topbar-farm-id";
+            << QList<Patient>{{cow, farm, QStringLiteral("DE 09 123 45678 9")},
+                   {cow, farm, QStringLiteral("DE 09 123 45678 8")}}
+            << true << "topbar-farm-id";
         QTest::newRow("a long owner's bella, the ID differs")
-            << Patient{QStringLiteral("bella"), kOwner64, QStringLiteral("7009")}
-            << Patient{QStringLiteral("bella"), kOwner64, QStringLiteral("7010")} << true << "topbar-bella-id";
+            << QList<Patient>{{QStringLiteral("bella"), kOwner64, QStringLiteral("7009")},
+                   {QStringLiteral("bella"), kOwner64, QStringLiteral("7010")}}
+            << true << "topbar-bella-id";
         QTest::newRow("two bella whose owners differ at the end")
-            << Patient{QStringLiteral("bella"), kOwner64, QStringLiteral("7009")}
-            << Patient{QStringLiteral("bella"), changed(kOwner64, 63, u'x'), QStringLiteral("7009")} << true
-            << "topbar-bella-owner";
+            << QList<Patient>{{QStringLiteral("bella"), kOwner64, QStringLiteral("7009")},
+                   {QStringLiteral("bella"), changed(kOwner64, 63, u'x'), QStringLiteral("7009")}}
+            << true << "topbar-bella-owner";
         QTest::newRow("the longest names, they differ at the end")
-            << Patient{kName64, kOwner64, kId64} << Patient{changed(kName64, 63, u'b'), kOwner64, kId64} << false
+            << QList<Patient>{{kName64, kOwner64, kId64}, {changed(kName64, 63, u'b'), kOwner64, kId64}} << false
             << "topbar-longest-name";
         QTest::newRow("the longest IDs, they differ in the middle")
-            << Patient{kName64, kOwner64, kId64} << Patient{kName64, kOwner64, changed(kId64, 30, u'X')} << false
+            << QList<Patient>{{kName64, kOwner64, kId64}, {kName64, kOwner64, changed(kId64, 30, u'X')}} << false
             << "topbar-longest-id";
+        const QString namesake = QStringLiteral("hohenzollernschlossbergerweidekuhbellamariaaugustaviktoriavonund");
+        QTest::newRow("namesakes told apart by their owners alone")
+            << QList<Patient>{{namesake, QStringLiteral("meyer"), QString()},
+                   {namesake, QStringLiteral("schulz"), QString()}}
+            << false << "topbar-namesakes-owners";
+        const QString digits = QStringLiteral("2760981062345610000000000000000000000000000000000000000000004711");
+        QTest::newRow("three rex, IDs that differ at the end or in the middle")
+            << QList<Patient>{{QStringLiteral("rex"), QStringLiteral("hofmann"), digits},
+                   {QStringLiteral("rex"), QStringLiteral("hofmann"), changed(digits, 63, u'2')},
+                   {QStringLiteral("rex"), QStringLiteral("hofmann"), changed(digits, 26, u'9')}}
+            << false << "topbar-three-rex";
     }
     void theTopBarTellsTheCurrentPatientApart()
     {
-        QFETCH(Patient, first);
-        QFETCH(Patient, second);
+        QFETCH(QList<Patient>, patients);
         QFETCH(bool, nameAndIdWhole);
         QFETCH(QString, picture);
         QList<int> keys;
-        for (const Patient &p : {first, second}) {
+        for (const Patient &p : patients) {
             PatientInsert row(p.name, p.owner, p.id, QStringLiteral("Bovine"), QStringLiteral("03/01/22"), QString(),
                 QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("500"));
             QVERIFY2(!row.hasError(), qPrintable(row.error()));
             keys << row.idKey();
         }
         TopBar *top = MainWindow::Instance()->getTopBar();
+        const auto shownOf = [&](const char *name) {
+            const auto *label = top->findChild<ElidedLabel *>(QLatin1String(name));
+            return label ? label->shownText() : QString();
+        };
         QList<QImage> shown;
         QStringList cut;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < patients.size(); ++i) {
             startExamOnKeypad(keys.at(i));
             if (QTest::currentTestFailed())
                 return;
-            const QImage image = topBarOnScreen();
+            const QImage image = patientLineOnScreen();
             QVERIFY(!image.isNull());
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(image != shown.at(j), qPrintable(QStringLiteral("patients %1 and %2 look the same in the "
+                                                                         "top bar")
+                                                              .arg(j)
+                                                              .arg(i)));
             shown << image;
-            for (const char *name : {"patient", "patientId"}) {
-                const auto *label = top->findChild<ElidedLabel *>(QLatin1String(name));
-                QVERIFY(label);
-                if (label->shownText() != label->text())
-                    cut << QStringLiteral("\"%1\" shows \"%2\"").arg(label->text(), label->shownText());
+            QString owner = shownOf("owner");
+            QVERIFY(owner.endsWith(QStringLiteral(" / ")));
+            owner.chop(3);
+            const QString name = shownOf("patient");
+            const QString id = shownOf("patientId");
+            for (int j = 0; j < patients.size(); ++j) {
+                const Patient &other = patients.at(j);
+                if (j == i)
+                    continue;
+                QVERIFY2(!(FittedLabels::mightShow(owner, other.owner) && FittedLabels::mightShow(name, other.name)
+                             && FittedLabels::mightShow(id, other.id)),
+                    qPrintable(QStringLiteral("patient %1's bar, \"%2 / %3 ID: %4\", may be patient %5's")
+                                   .arg(i)
+                                   .arg(owner, name, id)
+                                   .arg(j)));
             }
-            if (i == 1)
-                QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
+            for (const char *label : {"patient", "patientId"}) {
+                const auto *l = top->findChild<ElidedLabel *>(QLatin1String(label));
+                QVERIFY(l);
+                if (l->shownText() != l->text())
+                    cut << QStringLiteral("\"%1\" shows \"%2\"").arg(l->text(), l->shownText());
+            }
         }
-        QVERIFY2(shown.first() != shown.last(), "the two patients look the same in the top bar");
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
         if (nameAndIdWhole)
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }

@@ -1,6 +1,7 @@
 #include "PatientDatabase.h"
 #include "PatientDelete.h"
 #include "PatientInsert.h"
+#include "PatientLabels.h"
 #include "PatientQuery.h"
 #include "PatientSave.h"
 #include "StdoutCapture.h"
@@ -466,6 +467,68 @@ private slots:
             QVERIFY2(row.next(), qPrintable(QString::number(key)));
         }
         QVERIFY(rowCount() >= keys.size());
+    }
+
+    // The stored patient the top bar could be showing where it shows three
+    // texts: whole texts are the stored ones, an ellipsis one character or
+    // more; the current patient's own row never counts, characters that
+    // mean something to GLOB stand for themselves, and an ID left empty may
+    // be stored as nothing at all.
+    void aShownPatientMayBeAnotherStoredOne_data()
+    {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("whole");
+        QTest::addColumn<QString>("found");
+        const QString id = QStringLiteral("2760981062345610000000000000000000000000000000000000000000004711");
+        QString idEnd = id;
+        idEnd[63] = u'2';
+        QString idMiddle = id;
+        idMiddle[26] = u'9';
+        QTest::newRow("whole, only itself") << QStringList{"rex", "hofmann", id} << QStringList{"rex", "hofmann", id}
+                                            << "";
+        QTest::newRow("the end shown, the middle not")
+            << QStringList{"rex", "hofmann", id.left(15) + "…" + id.right(20)} << QStringList{"rex", "hofmann", id}
+            << idMiddle;
+        QTest::newRow("the middle's run found elsewhere in the other")
+            << QStringList{"rex", "hofmann", id.left(15) + "…" + id.mid(24, 3) + "…" + id.right(20)}
+            << QStringList{"rex", "hofmann", id} << idMiddle;
+        QTest::newRow("the beginning through the middle")
+            << QStringList{"rex", "hofmann", id.left(27) + "…" + id.right(20)} << QStringList{"rex", "hofmann", id}
+            << "";
+        QTest::newRow("the owner an ellipsis") << QStringList{"max", "…", ""} << QStringList{"max", "meyer", ""}
+                                               << "schulz";
+        QTest::newRow("the owner tells") << QStringList{"max", "m…", ""} << QStringList{"max", "meyer", ""} << "";
+        QTest::newRow("a star is a star") << QStringList{"a*…", "Bob", "10"} << QStringList{"a*bc", "Bob", "10"} << "";
+        QTest::newRow("a star, another name") << QStringList{"a*…", "Bob", "10"} << QStringList{"a*bd", "Bob", "10"}
+                                              << "a*bc";
+    }
+    void aShownPatientMayBeAnotherStoredOne()
+    {
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, whole);
+        QFETCH(QString, found);
+        const QString id = QStringLiteral("2760981062345610000000000000000000000000000000000000000000004711");
+        QString idEnd = id;
+        idEnd[63] = u'2';
+        QString idMiddle = id;
+        idMiddle[26] = u'9';
+        const QList<QStringList> stored{{"rex", "hofmann", id}, {"rex", "hofmann", idEnd},
+            {"rex", "hofmann", idMiddle}, {"max", "meyer", ""}, {"max", "schulz", QString()}, {"a*bc", "Bob", "10"},
+            {"abbc", "Bob", "10"}};
+        for (const QStringList &p : stored) {
+            PatientInsert insert(p.at(0), p.at(1), p.at(2), QStringLiteral("Canine"), {}, {}, {}, {}, {});
+            QVERIFY2(!insert.hasError(), qPrintable(insert.error()));
+        }
+        const std::optional<PatientLabels::Texts> other = PatientLabels::mightBeShown(
+            {shown.at(0), shown.at(1), shown.at(2)}, {whole.at(0), whole.at(1), whole.at(2)});
+        const QStringList texts = other ? QStringList(other->cbegin(), other->cend()) : QStringList();
+        const QString why = texts.join(QLatin1String(" / "));
+        if (found.isEmpty()) {
+            QVERIFY2(!other, qPrintable(why));
+            return;
+        }
+        QVERIFY(other);
+        QVERIFY2(texts.contains(found), qPrintable(why));
     }
 
 private:
