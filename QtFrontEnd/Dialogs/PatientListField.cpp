@@ -1,15 +1,21 @@
 #include "PatientListField.h"
 
 #include "NavigableTreeView.h"
+#include "PatientColumns.h"
 #include "TreeField.h"
 
 #include <QGridLayout>
+
+static_assert(int(PatientColumns::Count) == PatientListModel::ColumnCount
+    && int(PatientColumns::Gender) == PatientListModel::GenderColumn);
 
 PatientListField::PatientListField()
     : DialogField(Cfg_Settings::INVALID, QString()), m_view(new NavigableTreeView), m_model(new PatientListModel(this))
 {
     TreeField::applyStyle(m_view, BackgroundColor(OPAQUE));
+    auto *columns = new PatientColumns(m_view);
     m_view->setModel(m_model);
+    columns->watchModel();
     m_view->setColumnHidden(PatientListModel::KeyColumn, true);
     // The list keeps the order of the search's rows.
     m_view->setSortingEnabled(false);

@@ -9,7 +9,8 @@
 // The list of patients of the search dialog over a PatientListModel: a search
 // lists its first page at once and the rest as it is scrolled into view.
 // Column 0 holds the hidden key by which the dialog finds a row's patient.
-// Bound to no setting.
+// The columns share the list's width as PatientColumns has them. Bound to no
+// setting.
 class PatientListField : public DialogField
 {
     Q_OBJECT

@@ -40,6 +40,7 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientListField.h"
+#include "PatientListModel.h"
 #include "PatientQuery.h"
 #include "PatientToPatientDialog.h"
 #include "SaveFileDialog.h"
@@ -57,6 +58,7 @@
 #include <QDate>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -473,53 +475,181 @@ private Q_SLOTS:
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
-    // Two patients of the longest names, alike but in their last character,
-    // each with a folder of stored files. The transfer's trees list the
-    // patients' folders: the two rows are drawn differently in either tree,
-    // each text within its row, and the folders keep the patients' names.
-    void foldersAlikeButAtTheirEndsLookApartInTheTrees()
+    // Patients alike but in one text's last characters, in the search's
+    // list of patients (the Patient key, Down to the list, Right to the
+    // pair, the pages read as the list is stepped through): every text is
+    // drawn whole where the style writes it, the two rows show different
+    // texts, and the birth date and a microchip's 15 digits show whole.
+    void theSearchListTellsPatientsApart_data()
     {
-        const QStringList names{kName64, changed(kName64, 63, u'b')};
+        QTest::addColumn<QList<Patient>>("pair");
+        QTest::addColumn<int>("before");
+        QTest::newRow("microchips alike but the last digit")
+            << QList<Patient>{{QStringLiteral("luna"), QStringLiteral("meyer"), QStringLiteral("276098106234561")},
+                   {QStringLiteral("luna"), QStringLiteral("meyer"), QStringLiteral("276098106234562")}}
+            << 0;
+        QTest::newRow("the longest names alike but the last")
+            << QList<Patient>{{kName64, QStringLiteral("meyer"), QStringLiteral("7")},
+                   {changed(kName64, 63, u'b'), QStringLiteral("meyer"), QStringLiteral("7")}}
+            << 0;
+        QTest::newRow("the longest owners alike but the last")
+            << QList<Patient>{{QStringLiteral("luna"), kOwner64, QStringLiteral("7")},
+                   {QStringLiteral("luna"), changed(kOwner64, 63, u'y'), QStringLiteral("7")}}
+            << 0;
+        QTest::newRow("the longest texts on a later page")
+            << QList<Patient>{{kName64, kOwner64, kId64}, {kName64, kOwner64, changed(kId64, 63, u'c')}} << 100;
+    }
+    void theSearchListTellsPatientsApart()
+    {
+        QFETCH(QList<Patient>, pair);
+        QFETCH(int, before);
+        for (int i = 0; i < before; ++i) {
+            PatientInsert row(QStringLiteral("pet %1").arg(i), QStringLiteral("owner %1").arg(i), QString::number(i),
+                QStringLiteral("Canine"), QStringLiteral("03/01/22"), QString(), QStringLiteral("F"),
+                QStringLiteral("N"), QStringLiteral("20"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+        }
+        QList<int> keys;
+        for (const Patient &p : pair) {
+            PatientInsert row(p.name, p.owner, p.id, QStringLiteral("Canine"), QStringLiteral("03/01/2022"), QString(),
+                QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+            keys << row.idKey();
+        }
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        PatientListField *list = search->patientList();
+        QTreeView *view = list->view();
+        for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != view; ++i)
+            keypadKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), view);
+        for (int i = 0; i < before + 2 && list->currentKey() != keys.last(); ++i)
+            keypadKey(Qt::Key_Right);
+        QCOMPARE(list->currentKey(), keys.last());
+        QList<int> rows;
+        for (const int key : keys)
+            rows << list->model()->rowOfKey(key);
+        PaintCount painted;
+        view->viewport()->installEventFilter(&painted);
+        view->viewport()->update();
+        const QImage shown = onScreen(view->viewport(), painted, 0);
+        QVERIFY(!shown.isNull());
+        const auto *delegate = qobject_cast<FittedItemDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        QList<QStringList> texts;
+        for (const int row : std::as_const(rows)) {
+            QStringList cells;
+            for (int column = PatientListModel::NameColumn; column < PatientListModel::ColumnCount; ++column) {
+                const QModelIndex cell = list->model()->index(row, column);
+                QVERIFY(view->viewport()->rect().contains(view->visualRect(cell)));
+                const QString text = delegate->shownText(cell, view);
+                cells << text;
+                if (column == PatientListModel::BirthdateColumn || column == PatientListModel::IdColumn
+                    ? cell.data().toString().size() <= 15
+                    : false)
+                    QCOMPARE(text, cell.data().toString());
+                const QColor ink = view->palette().color(
+                    view->selectionModel()->isSelected(cell) ? QPalette::HighlightedText : QPalette::Text);
+                const QString cut = Picture::textCutIn(shown, delegate->textRect(cell, view), text, view->font(), ink);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            }
+            texts << cells;
+        }
+        QVERIFY2(texts.first() != texts.last(), qPrintable(texts.first().join(QStringLiteral(" | "))));
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-search-alike-%1").arg(QTest::currentDataTag()).replace(u' ', u'-').replace(u'\'', u'-')));
+    }
+
+    // Entries of names alike but in their last characters, in the
+    // transfer's trees: two patients' folders of the longest names, two
+    // sheep sessions' folders in capitals, and two images two folders down
+    // (a patient's, then a start's). Each folder on the way opened, the two
+    // rows are drawn differently in either tree, each shown text is drawn
+    // whole where the style writes it (not cut once more), and the entries
+    // keep their names.
+    void entriesAlikeButAtTheirEndsLookApartInTheTrees_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("alike");
+        QTest::addColumn<QString>("picture");
+        const QString patient = StoredFiles::patientFolderName(kName64);
+        QTest::newRow("patients' folders") << QString()
+                                           << QStringList{patient, StoredFiles::patientFolderName(changed(kName64, 63, u'b'))}
+                                           << "patient-to-patient-folders-alike";
+        const QString session = QStringLiteral("HERDENKONTROLLEHOFMEIERSBERGWEIDENORDOSTHERBSTZWANZIGGRUPPESCHAF");
+        QTest::newRow("sheep sessions' folders") << QString() << QStringList{session, session.left(62) + "A2"}
+                                                 << "patient-to-patient-sessions-alike";
+        const QString image = QStringLiteral("kontrolletraechtigkeitlinkeseiteuterusbefundvomsiebzehnten01.jpg");
+        QTest::newRow("images two folders down")
+            << patient + QStringLiteral("/20261217_080000") << QStringList{image, changed(image, 59, u'2')}
+            << "patient-to-patient-images-alike";
+    }
+    void entriesAlikeButAtTheirEndsLookApartInTheTrees()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, alike);
+        QFETCH(QString, picture);
         const QString patients = SaveFileDialog::rootDir() + QStringLiteral("/Patients/");
-        for (const QString &name : names) {
+        for (const QString &name : {kName64, changed(kName64, 63, u'b')}) {
             PatientInsert row(name, QStringLiteral("Ann"), QString(), QStringLiteral("Canine"),
                 QStringLiteral("03/01/22"), QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
             QVERIFY2(!row.hasError(), qPrintable(row.error()));
             QVERIFY(QDir().mkpath(DeviceRoot::path(patients + StoredFiles::patientFolderName(name))));
+        }
+        const QString holder = DeviceRoot::path(patients + folder);
+        QVERIFY(QDir().mkpath(holder));
+        for (const QString &entry : alike) {
+            if (entry.endsWith(QStringLiteral(".jpg"))) {
+                QFile file(holder + QLatin1Char('/') + entry);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("\xff\xd8\xff\xd9") == 4);
+            } else {
+                QVERIFY(QDir().mkpath(holder + QLatin1Char('/') + entry));
+            }
         }
         PatientToPatientDialog *dialog = openPatientToPatient();
         QVERIFY(dialog);
         for (const int side : {PatientToPatientDialog::Left, PatientToPatientDialog::Right}) {
             TreeViewSystemField *field = dialog->tree(side);
             QTreeView *tree = field->treeView();
+            // Each folder on the way opened, as the vet opens it; its entries
+            // are read in the background.
+            QString path = DeviceRoot::path(patients).chopped(1);
+            for (const QString &step : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                path += QLatin1Char('/') + step;
+                const QPersistentModelIndex opened = field->model()->index(path);
+                QVERIFY(opened.isValid());
+                tree->expand(opened);
+                QTRY_VERIFY_WITH_TIMEOUT(tree->isExpanded(opened), kScreenWaitMs);
+            }
             // Kept across the sorting of the rows as they come.
             QList<QPersistentModelIndex> rows;
-            for (const QString &name : names)
-                rows << field->model()->index(DeviceRoot::path(patients + StoredFiles::patientFolderName(name)));
-            // The folder's entries are read in the background.
+            for (const QString &name : alike)
+                rows << field->model()->index(holder + QLatin1Char('/') + name);
             QTRY_VERIFY_WITH_TIMEOUT(
                 std::all_of(rows.cbegin(), rows.cend(),
                     [&](const QPersistentModelIndex &row) { return tree->viewport()->rect().contains(tree->visualRect(row)); }),
                 kScreenWaitMs);
             for (int i = 0; i < rows.size(); ++i)
-                QCOMPARE(field->model()->fileName(rows.at(i)), StoredFiles::patientFolderName(names.at(i)));
+                QCOMPARE(field->model()->fileName(rows.at(i)), alike.at(i));
             PaintCount painted;
             tree->viewport()->installEventFilter(&painted);
             tree->viewport()->update();
             const QImage view = onScreen(tree->viewport(), painted, 0);
             QVERIFY(!view.isNull());
             QVERIFY2(view.copy(tree->visualRect(rows.first())) != view.copy(tree->visualRect(rows.last())),
-                "the two folders look the same");
+                "the two entries look the same");
             const auto *delegate = qobject_cast<FittedItemDelegate *>(tree->itemDelegate());
             QVERIFY(delegate);
             for (const QPersistentModelIndex &row : std::as_const(rows)) {
                 const QString shown = delegate->shownText(row, tree);
-                QVERIFY2(
-                    tree->fontMetrics().horizontalAdvance(shown) <= tree->visualRect(row).width(), qPrintable(shown));
+                const QColor ink = tree->palette().color(
+                    tree->selectionModel()->isSelected(row) ? QPalette::HighlightedText : QPalette::Text);
+                const QString cut = Picture::textCutIn(view, delegate->textRect(row, tree), shown, tree->font(), ink);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
             }
         }
-        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
-            QStringLiteral("patient-to-patient-folders-alike")));
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
     }
 
     // Two "bella" of one owner with a long name, told apart only by their

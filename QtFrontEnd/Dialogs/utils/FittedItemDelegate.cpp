@@ -5,9 +5,12 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QScopedValueRollback>
 #include <QStyle>
 
-FittedItemDelegate::FittedItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
+FittedItemDelegate::FittedItemDelegate(QObject *parent, bool rowsFillView)
+    : QStyledItemDelegate(parent), m_rowsFillView(rowsFillView)
 {
 }
 
@@ -34,25 +37,53 @@ void FittedItemDelegate::watch(const QAbstractItemModel *model) const
         });
 }
 
+qreal FittedItemDelegate::drawnWidth(const QString &text, const QFont &font)
+{
+    // The style lays the text out and cuts it where its natural width,
+    // fractions and all, passes the room: a width rounded to whole pixels
+    // may fit where the style cuts.
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+qreal FittedItemDelegate::textRoom(const QStyleOptionViewItem &option)
+{
+    // The row's cell less its check box and icon, less the margin the style
+    // leaves on either side of the text.
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin;
+}
+
+QSize FittedItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size;
+    {
+        const QScopedValueRollback<bool> measuring(m_measuring, true);
+        size = QStyledItemDelegate::sizeHint(option, index);
+    }
+    if (!m_rowsFillView)
+        return size;
+    const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (list)
+        size.setWidth(list->viewport()->width());
+    return size;
+}
+
 void FittedItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!option->features.testFlag(QStyleOptionViewItem::HasDisplay) || option->text.isEmpty())
+    if (m_measuring || !option->features.testFlag(QStyleOptionViewItem::HasDisplay) || option->text.isEmpty()
+        || !option->rect.isValid())
         return;
-    // The room the style writes the text in: the row's cell less its check
-    // box and icon, less the text's margin on either side.
-    const QWidget *widget = option->widget;
-    const QStyle *style = widget ? widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() - 2 * margin;
-    const QFontMetrics &metrics = option->fontMetrics;
-    if (metrics.horizontalAdvance(option->text) <= room)
+    const qreal room = textRoom(*option);
+    if (drawnWidth(option->text, option->font) <= room)
         return;
 
     watch(index.model());
-    Fitted &folder = m_fitted[QPersistentModelIndex(index.parent())];
+    Fitted &column = m_fitted[{QPersistentModelIndex(index.parent()), index.column()}];
     const QString font = option->font.key();
-    if (folder.room != room || folder.font != font) {
+    if (column.room != room || column.font != font) {
         const QAbstractItemModel *model = index.model();
         const QModelIndex parent = index.parent();
         QList<LabelParts> labels;
@@ -60,19 +91,18 @@ void FittedItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         labels.reserve(rows);
         for (int row = 0; row < rows; ++row)
             labels << LabelParts{model->index(row, index.column(), parent).data(Qt::DisplayRole).toString(), {}};
+        const QFontMetricsF metrics(option->font);
         const QStringList shown =
             FittedLabels::fit(labels, [&](const QString &text) { return metrics.horizontalAdvance(text) <= room; });
-        folder = Fitted{room, font, {}};
+        column = Fitted{room, font, {}};
         for (qsizetype i = 0; i < labels.size(); ++i)
-            folder.shown.insert(labels.at(i).head, shown.at(i));
+            column.shown.insert(labels.at(i).head, shown.at(i));
     }
-    option->text = folder.shown.value(option->text, option->text);
+    option->text = column.shown.value(option->text, option->text);
 }
 
-QString FittedItemDelegate::shownText(const QModelIndex &index, const QWidget *view) const
+QStyleOptionViewItem FittedItemDelegate::viewOption(const QModelIndex &index, const QWidget *view) const
 {
-    // The option the view paints the row with, as far as the room depends
-    // on it.
     QStyleOptionViewItem option;
     option.initFrom(view);
     option.widget = view;
@@ -85,5 +115,16 @@ QString FittedItemDelegate::shownText(const QModelIndex &index, const QWidget *v
             option.decorationSize = items->iconSize();
     }
     initStyleOption(&option, index);
-    return option.text;
+    return option;
+}
+
+QString FittedItemDelegate::shownText(const QModelIndex &index, const QWidget *view) const
+{
+    return viewOption(index, view).text;
+}
+
+QRect FittedItemDelegate::textRect(const QModelIndex &index, const QWidget *view) const
+{
+    const QStyleOptionViewItem option = viewOption(index, view);
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
 }
