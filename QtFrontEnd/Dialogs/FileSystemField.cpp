@@ -2,6 +2,7 @@
 
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
+#include "FittedItemDelegate.h"
 #include "PreviewReaders.h"
 #include "Settings.h"
 #include "StoredFiles.h"
@@ -168,6 +169,13 @@ FileSystemField::FileSystemField(QWidget *parent, Cfg_Settings::SettingId id, co
     // height, so the view need not measure each.
     m_list->setUniformItemSizes(true);
     m_inner->setUniformItemSizes(true);
+    // The lists keep their widths; a name wider than its list shows a
+    // shortened text that tells it from the other entries of its list, never
+    // a text cut at the list's edge over a scroll bar the keypad cannot move.
+    for (QListWidget *list : {m_list, m_inner}) {
+        list->setItemDelegate(new FittedItemDelegate(list, true));
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     m_inner->hide();
     m_preview->hide();
 
