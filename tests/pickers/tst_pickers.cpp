@@ -34,6 +34,10 @@
 #include "PatientListField.h"
 #include "PatientListModel.h"
 #include "PatientToPatientDialog.h"
+#include "PatientTree.h"
+#include "QuickSelectPatientDialog.h"
+#include "ReviewDialog.h"
+#include "ReviewMenu.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SmartDialog.h"
@@ -55,6 +59,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtPlugin>
 
 #include <functional>
@@ -350,6 +355,44 @@ class TestPickers : public QObject
                     list->model()->index(list->model()->rowOfKey(key), PatientListModel::NameColumn));
             return picker;
         }
+        if (name == QStringLiteral("review search: patients")) {
+            QStringList names;
+            for (const QChar last : {u'1', u'2'}) {
+                names << changed(kName64, 63, last);
+                storePatient(names.last(), changed(kOwner64, 63, last), QStringLiteral("27609810623456") + last);
+            }
+            if (!openReview() || !pressSoftKey(QStringLiteral("Search")))
+                return {};
+            auto *search = dynamic_cast<ReviewDialog *>(bar()->ActiveHandler());
+            QTreeWidget *tree = search ? search->patientTree()->tree() : nullptr;
+            if (!tree)
+                return {};
+            Picker picker{tree, {}, nullptr};
+            for (const QString &patient : names) {
+                const QList<QTreeWidgetItem *> found = tree->findItems(patient, Qt::MatchExactly, 1);
+                if (found.size() == 1)
+                    picker.rows << QPersistentModelIndex(tree->model()->index(tree->indexOfTopLevelItem(found.first()), 1));
+            }
+            return picker;
+        }
+        if (name == QStringLiteral("quick select: patient chooser")) {
+            for (const char *id : {"7001", "7002"})
+                storePatient(kName64, kOwner64, QString::fromLatin1(id));
+            // A stored image shown for review, its menu's Move File.
+            const QString image = twoImagesOfTheCurrentPatient() + QLatin1Char('/') + kImage;
+            PatientDialog::ClearPatient();
+            auto *menu = new ReviewMenu(false, image);
+            if (!menu->Install(-1, true)) {
+                delete menu;
+                return {};
+            }
+            if (!pressSoftKey(QStringLiteral("Move File")))
+                return {};
+            auto *chooser = dynamic_cast<QuickSelectPatientDialog *>(bar()->ActiveHandler());
+            if (!chooser || !focusOnKeypad(chooser->patientChooser()->comboBox()))
+                return {};
+            return Picker{nullptr, {}, chooser->patientChooser()->comboBox()};
+        }
         if (name == QStringLiteral("review browser: patients' folders")) {
             LoadFileDialog *review = twoPatientFolders() ? openReview() : nullptr;
             if (!review || !intoPatients(review->fileField()))
@@ -540,6 +583,7 @@ private Q_SLOTS:
         for (const char *name : {
                  "patient search: microchips",
                  "patient search: the longest names and owners",
+                 "review search: patients",
                  "review browser: patients' folders",
                  "review browser: images in a folder",
                  "review browser: a folder's images beside it",
@@ -551,6 +595,7 @@ private Q_SLOTS:
                  "transfer, right tree: images two folders down",
                  "transfer, left patient chooser",
                  "transfer, right patient chooser",
+                 "quick select: patient chooser",
              })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
