@@ -362,6 +362,9 @@ std::array<int, 3> TopBar::plan(int room) const
             if (!telling || hard[f].contains(*telling))
                 continue;
             const int more = widthOf(f, FittedLabels::fitTelling(whole[f], hard[f] + Tells{*telling}, never).text);
+            // What must show never pushes the line past its room.
+            if (sum(least) - least[f] + std::min(more, wholeWidth[f]) > room)
+                continue;
             if (best < 0 || more - least[f] < cost) {
                 best = f;
                 tell = *telling;
