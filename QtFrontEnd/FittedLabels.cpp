@@ -314,6 +314,46 @@ FittedLabels::Shortened FittedLabels::fitTelling(const QString &text, const QLis
     return best;
 }
 
+namespace {
+int commonSuffix(const QString &a, const QString &b)
+{
+    const auto [ai, bi] = std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend());
+    return int(ai - a.rbegin());
+}
+} // namespace
+
+QList<FittedLabels::Tell> FittedLabels::tellsAmong(const QString &text, const QStringList &rivals)
+{
+    const int n = int(text.size());
+    if (n == 0)
+        return {};
+    int core = -1;
+    for (const QString &rival : rivals) {
+        if (rival != text)
+            core = std::max(core, commonPrefix(text, rival));
+    }
+    if (core < 0 || core >= n)
+        return {Tell{n - 1, 1}};
+    return {Tell{core, 1}};
+}
+
+std::optional<FittedLabels::Tell> FittedLabels::tellApart(
+    const QString &text, const QString &other, const Shortened &shown)
+{
+    const int n = int(text.size());
+    if (text == other || n == 0)
+        return std::nullopt;
+    const int first = commonPrefix(text, other);
+    if (first >= n)
+        return Tell{n - 1, 1};
+    if (!shown.shows(first))
+        return Tell{first, 1};
+    const int last = n - 1 - commonSuffix(text, other);
+    if (last < 0 || first + 1 <= n - last)
+        return Tell{first, first + 1};
+    return Tell{n - 1, n - last};
+}
+
 bool FittedLabels::mightShow(const QString &shown, const QString &text)
 {
     if (!shown.contains(Ellipsis))

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A label of a list in its parts: the head (a patient's name, an owner) and
 // the details that follow it in brackets, "head (detail, detail)".
@@ -80,6 +81,20 @@ public:
     // and the group's first takes the odd pixels.
     static QList<int> share(
         int room, const QList<int> &whole, const QList<int> &least, const QList<QList<int>> &groups);
+
+    // What tells text from its rivals where it is shortened: the character
+    // that tells it from the nearest of them; its end where it is the
+    // beginning of one, or where none differs from it (both ends, where
+    // texts typed alike differ most often: an ear tag's number, a farm's
+    // branch).
+    static QList<Tell> tellsAmong(const QString &text, const QStringList &rivals);
+    // Where text differs from other, the tell that shows it in shown (text
+    // shortened): the first character that differs where shown does not
+    // show it yet; where it does, among characters the other text has
+    // elsewhere, the run from the beginning to it or from it to the end,
+    // whichever is shorter, so that the other cannot be read into it. None
+    // where the two are the same.
+    static std::optional<Tell> tellApart(const QString &text, const QString &other, const Shortened &shown);
 
     // Whether text may be what shown shows: shown whole is the text itself;
     // each ellipsis of a shortened text stands for one character or more.

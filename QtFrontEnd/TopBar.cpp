@@ -69,37 +69,6 @@ Widths shares(int room, const Widths &whole, const Widths &least, bool ownerFirs
     return Widths{widths.at(0), widths.at(1), widths.at(2)};
 }
 
-int commonPrefix(const QString &a, const QString &b)
-{
-    const auto [ai, bi] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    return int(ai - a.begin());
-}
-
-int commonSuffix(const QString &a, const QString &b)
-{
-    const auto [ai, bi] = std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend());
-    return int(ai - a.rbegin());
-}
-
-// What tells text from its stored rivals where it is shortened: the
-// character that tells it from the nearest of them; its end where it is the
-// beginning of one, or where none is stored (both ends, where texts typed
-// alike differ most often: an ear tag's number, a farm's branch).
-Tells tellsAmong(const QString &text, const QStringList &rivals)
-{
-    const int n = int(text.size());
-    if (n == 0)
-        return {};
-    int core = -1;
-    for (const QString &rival : rivals) {
-        if (rival != text)
-            core = std::max(core, commonPrefix(text, rival));
-    }
-    if (core < 0 || core >= n)
-        return {FittedLabels::Tell{n - 1, 1}};
-    return {FittedLabels::Tell{core, 1}};
-}
-
 // What the text shows within fits: with its hard tells and as many of the
 // others as fit, or with as many of the hard ones as fit where not all do.
 FittedLabels::Shortened fitted(
@@ -116,27 +85,6 @@ FittedLabels::Shortened fitted(
     }
 }
 
-// Where the patient's field differs from the other patient's, the tell that
-// shows it: the first character that differs where the field does not show
-// it yet; where it shows it among characters the other text has elsewhere,
-// the run from the beginning to it or from it to the end, whichever is
-// shorter, so that the other text cannot be read into it.
-std::optional<FittedLabels::Tell> tellFrom(
-    const QString &mine, const QString &theirs, const FittedLabels::Shortened &shown)
-{
-    const int n = int(mine.size());
-    if (mine == theirs || n == 0)
-        return std::nullopt;
-    const int first = commonPrefix(mine, theirs);
-    if (first >= n)
-        return FittedLabels::Tell{n - 1, 1};
-    if (!shown.shows(first))
-        return FittedLabels::Tell{first, 1};
-    const int last = n - 1 - commonSuffix(mine, theirs);
-    if (last < 0 || first + 1 <= n - last)
-        return FittedLabels::Tell{first, first + 1};
-    return FittedLabels::Tell{n - 1, n - last};
-}
 } // namespace
 
 // The owner, the patient (or the scan session) and the ID with its caption:
@@ -318,7 +266,8 @@ std::array<int, 3> TopBar::plan(int room) const
     std::array<Tells, 3> soft;
     for (int f = 0; f < 3; ++f) {
         const bool stored = !(f == kName && session);
-        soft[f] = tellsAmong(whole[f], stored ? rivals(PatientLabels::Field(f), whole[f]) : QStringList());
+        soft[f] =
+            FittedLabels::tellsAmong(whole[f], stored ? rivals(PatientLabels::Field(f), whole[f]) : QStringList());
     }
     std::array<Tells, 3> hard;
     bool ownerFirst = false;
@@ -358,7 +307,7 @@ std::array<int, 3> TopBar::plan(int room) const
         for (int f = 0; f < 3; ++f) {
             if (shown[f].text == whole[f])
                 continue;
-            const std::optional<FittedLabels::Tell> telling = tellFrom(whole[f], other->at(f), shown[f]);
+            const std::optional<FittedLabels::Tell> telling = FittedLabels::tellApart(whole[f], other->at(f), shown[f]);
             if (!telling || hard[f].contains(*telling))
                 continue;
             const int more = widthOf(f, FittedLabels::fitTelling(whole[f], hard[f] + Tells{*telling}, never).text);

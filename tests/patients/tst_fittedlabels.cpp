@@ -46,6 +46,13 @@ QString faults(const QList<LabelParts> &given, const QStringList &texts, int cha
 }
 
 const QString kOwner = QStringLiteral("oberhausenerkleinschmidt");
+
+// s with its character at index replaced by c.
+QString changed(QString s, qsizetype index, QChar c)
+{
+    s[index] = c;
+    return s;
+}
 // 64 characters, the most a field takes.
 const QString kLong = QStringLiteral("oberhausener-kleinschmidt-von-der-muehle-am-bach-und-im-tal-hof");
 } // namespace
@@ -148,6 +155,70 @@ private Q_SLOTS:
             for (int i = tell.at - tell.least + 1; i <= tell.at; ++i)
                 QVERIFY2(fitted.shows(i), qPrintable(QString::number(i)));
         }
+    }
+
+    // What must show of a text to tell it from its rivals, and from one
+    // other text it was taken for.
+    void whatTellsATextApart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rivals");
+        QTest::addColumn<QList<FittedLabels::Tell>>("tells");
+        QTest::newRow("no rival: the end") << "abcdef" << QStringList{} << QList<FittedLabels::Tell>{{5, 1}};
+        QTest::newRow("only itself: the end") << "abcdef" << QStringList{"abcdef"} << QList<FittedLabels::Tell>{{5, 1}};
+        QTest::newRow("the nearest rival's difference")
+            << "abcdef" << QStringList{"abXdef", "abcdXf"} << QList<FittedLabels::Tell>{{4, 1}};
+        QTest::newRow("the beginning of a rival: the end")
+            << "abc" << QStringList{"abcdef"} << QList<FittedLabels::Tell>{{2, 1}};
+    }
+    void whatTellsATextApart()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rivals);
+        QFETCH(QList<FittedLabels::Tell>, tells);
+        QCOMPARE(FittedLabels::tellsAmong(text, rivals), tells);
+    }
+
+    // Where the text was shortened to the characters kept (runs from, to),
+    // what must show to tell it from the other text.
+    void whatTellsATextFromAnother_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("least");
+        const QString id = QStringLiteral("2760981062345610000000000000000000000000000000000000000000004711");
+        const QList<int> ends{0, 4, 60, 64};
+        QTest::newRow("the same: none") << id << id << ends << -1 << 0;
+        QTest::newRow("a difference not shown") << id << changed(id, 26, u'9') << ends << 26 << 1;
+        // Shown, but in a run of zeros the other has elsewhere: pinned to
+        // the nearer end.
+        QTest::newRow("shown in a run, nearer the beginning")
+            << id << changed(id, 26, u'9') << (ends + QList<int>{24, 27}) << 26 << 27;
+        QTest::newRow("shown in a run, nearer the end")
+            << id << changed(id, 50, u'9') << (ends + QList<int>{48, 51}) << 63 << 14;
+        QTest::newRow("the other goes on")
+            << QStringLiteral("meyer") << QStringLiteral("meyers") << QList<int>{0, 2} << 4 << 1;
+    }
+    void whatTellsATextFromAnother()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, other);
+        QFETCH(QList<int>, kept);
+        QFETCH(int, at);
+        QFETCH(int, least);
+        FittedLabels::Shortened shown{QString(), QList<bool>(text.size(), false)};
+        for (qsizetype r = 0; r + 1 < kept.size(); r += 2)
+            std::fill(shown.kept.begin() + kept.at(r), shown.kept.begin() + kept.at(r + 1), true);
+        const std::optional<FittedLabels::Tell> tell = FittedLabels::tellApart(text, other, shown);
+        if (at < 0) {
+            QVERIFY(!tell);
+            return;
+        }
+        QVERIFY(tell);
+        QCOMPARE(tell->at, at);
+        QCOMPARE(tell->least, least);
     }
 
     // What a shortened text may show: each ellipsis stands for one
