@@ -17,7 +17,12 @@ PresetsDialog::PresetsDialog() : SmartDialog(QStringLiteral("Users"), DialogFiel
     for (int user = 0; user < kUsers; ++user) {
         auto *field =
             new LineEditField(S::SettingId(S::PRESET_0 + user), QStringLiteral("Preset%1").arg(user + 1), true);
-        field->lineEdit()->setMaxLength(kMaxNameLength);
+        // A name stored longer than the vet may type here (the control
+        // manager keeps the names it is given) shows whole: cut to the
+        // field's length, it would be stored cut as soon as the vet left
+        // the field.
+        const int stored = int(Settings::value(S::SettingId(S::PRESET_0 + user)).toString().size());
+        field->lineEdit()->setMaxLength(qMax(kMaxNameLength, stored));
         // Connected after the field's own store, so it sees the stored text.
         connect(field->lineEdit(), &QLineEdit::editingFinished, this, [this, user] { editingFinished(user); });
         AddField(field, false, Qt::AlignLeft);

@@ -410,6 +410,31 @@ private Q_SLOTS:
         }
     }
 
+    // A name stored longer than the dialog lets the vet type (the control
+    // manager keeps the names it is given): the dialog shows it whole, in
+    // its field and as the default user's entry, and leaving the field
+    // untouched stores nothing cut. Typed over, the field takes no more
+    // than the name had.
+    void usersDialogKeepsALongerStoredName()
+    {
+        const QString longer = QStringLiteral("drmuellerrinderpraxisa");
+        QVERIFY(m_unit.pushValue(nameOf(1), longer.toUtf8()));
+        m_unit.sync();
+        m_unit.clearReceived();
+        auto *dialog = open<PresetsDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->nameField(1)->value(), longer);
+        QCOMPARE(dialog->defaultField()->comboBox()->itemText(1), longer);
+        Q_EMIT dialog->nameField(1)->lineEdit()->editingFinished();
+        m_unit.sync();
+        QCOMPARE(Settings::value(nameOf(1)).toString(), longer);
+        for (const QByteArray &written : m_unit.writtenValues(nameOf(1)))
+            QCOMPARE(written, longer.toUtf8());
+        type(dialog, 1, longer + QStringLiteral("xyz"));
+        m_unit.sync();
+        QCOMPARE(Settings::value(nameOf(1)).toString(), longer);
+    }
+
     void defaultStoresEachChoiceOfUsersNamedAlike()
     {
         QVERIFY(m_unit.pushValue(nameOf(0), "Vet"));
