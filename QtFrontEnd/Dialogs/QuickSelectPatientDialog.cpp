@@ -6,23 +6,19 @@
 #include "DeviceRoot.h"
 #include "LeftRightComboBox.h"
 #include "MessageDialog.h"
-#include "MyDialog.h"
 #include "PatientChooser.h"
 #include "PatientDialog.h"
 #include "PatientMoveHelper.h"
 #include "PatientQuery.h"
 #include "ReviewMenu.h"
 #include "SaveFileDialog.h"
-#include "ScreenFrame.h"
 #include "StaticTextField.h"
 #include "StoredFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 
 namespace {
 const QString kMoveFile = QStringLiteral("Move File");
@@ -62,17 +58,8 @@ QuickSelectPatientDialog::QuickSelectPatientDialog(const QString &action, const 
     // screen: the box is as wide as its widest entry where the screen has
     // room for it, else it takes what the screen leaves beside it, and shows
     // each entry shortened to what tells it apart.
-    if (MyDialog *window = dialogWindow(); window && m_patients) {
-        LeftRightComboBox *combo = m_patients->comboBox();
-        window->ensurePolished();
-        const int widest = combo->sizeHint().width();
-        const int beside = window->sizeHint().width() - widest;
-        combo->setFixedWidth(qBound(0, widest, ScreenFrame::size().width() - beside));
-        // The window measured its rows before: each layout on the way up
-        // measures again.
-        m_patients->fieldLayout()->invalidate();
-        window->rowsArea()->updateGeometry();
-    }
+    if (m_patients)
+        m_patients->fitWithinScreen(dialogWindow());
 
     if (m_actionButton)
         connect(m_actionButton->buttons().constFirst(), &QPushButton::clicked, this,

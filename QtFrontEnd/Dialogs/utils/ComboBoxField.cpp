@@ -2,12 +2,15 @@
 
 #include "CpfLog.h"
 #include "LeftRightComboBox.h"
+#include "MyDialog.h"
+#include "ScreenFrame.h"
 #include "Settings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 namespace {
 constexpr Qt::MatchFlags kExact = Qt::MatchExactly | Qt::MatchCaseSensitive;
@@ -112,6 +115,24 @@ void ComboBoxField::setEditable(bool editable)
     if (editable && m_combo->lineEdit())
         connect(m_combo->lineEdit(), &QLineEdit::editingFinished, this, &ComboBoxField::editingFinished,
             Qt::UniqueConnection);
+}
+
+void ComboBoxField::fitWithinScreen(MyDialog *window)
+{
+    if (!window)
+        return;
+    // The style sheets give the fonts the widths are measured in.
+    window->ensurePolished();
+    // The window's measure of its rows is the last one they gave it, which
+    // rows added since have not yet replaced.
+    window->rowsArea()->updateGeometry();
+    const int widest = m_combo->sizeHint().width();
+    const int beside = window->sizeHint().width() - widest;
+    m_combo->setFixedWidth(qBound(0, widest, ScreenFrame::size().width() - beside));
+    // The window measured its rows before: each layout on the way up
+    // measures again.
+    fieldLayout()->invalidate();
+    window->rowsArea()->updateGeometry();
 }
 
 void ComboBoxField::editingFinished()

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class LeftRightComboBox;
+class MyDialog;
 
 // A drop-down choice stepped with Left and Right. The chosen text goes into
 // one setting and, when given, its position into a second one (an _INDEX
@@ -30,6 +31,13 @@ public:
     void setEnabled(bool enabled) override;
 
     void setEditable(bool editable);
+    // Keeps the box within the screen's width in window, the field's dialog
+    // window once it holds all its rows: the box is as wide as its widest
+    // entry where the screen leaves it room for that beside the rest of the
+    // window, else as wide as the room, and shows each entry wider than
+    // that shortened to what tells it from the others. Qt sizes a box for
+    // its widest entry, however wide, and a window for its widest row.
+    void fitWithinScreen(MyDialog *window);
     LeftRightComboBox *comboBox() const { return m_combo; }
     Cfg_Settings::SettingId indexId() const { return m_indexId; }
 
