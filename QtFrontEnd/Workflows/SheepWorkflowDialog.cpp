@@ -4,7 +4,9 @@
 #include "ComboBoxField.h"
 #include "Cpf_Trace.h"
 #include "DeviceRoot.h"
+#include "ElidedLabel.h"
 #include "EnumField.h"
+#include "FittedLabels.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
@@ -65,7 +67,6 @@ SheepWorkflowDialog::SheepWorkflowDialog()
             LeftRightComboBox *combo = m_sessions->comboBox();
             for (int i = 0; i < paths.size(); ++i)
                 combo->setItemData(i, paths.at(i));
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
             connect(combo, &QComboBox::currentIndexChanged, this, &SheepWorkflowDialog::loadOldSession);
         }
 
@@ -74,10 +75,13 @@ SheepWorkflowDialog::SheepWorkflowDialog()
         grid->setVerticalSpacing(0);
         grid->setHorizontalSpacing(10);
         grid->setContentsMargins(0, 0, 0, 0);
+        // The values take the room the captions leave: a long company or
+        // session shows as much as the window has room for.
+        grid->setColumnStretch(1, 1);
         int row = 0;
         for (const QString &caption : {QStringLiteral("Company"), QStringLiteral("Date"), QStringLiteral("Session")}) {
             QLabel *name = makePreviewLabel(caption);
-            QLabel *value = makePreviewLabel(QString());
+            QLabel *value = makeHeaderValue(row);
             grid->addWidget(name, row, 0);
             grid->addWidget(value, row++, 1);
             m_headerValues << value;
@@ -114,6 +118,14 @@ SheepWorkflowDialog::SheepWorkflowDialog()
         new EnumField(Cfg_Settings::SHEEP_AGING_INDICATORS, QStringLiteral("Aging Indicators"), DialogField::offOn()));
     if (ButtonField *cancel = AddField(new ButtonField({QStringLiteral("Cancel")}, false)))
         connect(button(cancel, 0), &QPushButton::clicked, this, [this] { close(true); });
+
+    // Sessions of the longest names a field takes make the stored ones
+    // wider than the screen: the list keeps within it, and so the window.
+    // The preview sized the window for the list's first width.
+    if (m_sessions) {
+        m_sessions->fitWithinScreen(dialogWindow());
+        dialogWindow()->adjustSize();
+    }
 }
 
 bool SheepWorkflowDialog::Install(const int &index)
@@ -133,6 +145,46 @@ QLabel *SheepWorkflowDialog::makePreviewLabel(const QString &text)
     label->setFixedHeight(label->fontMetrics().height());
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
+}
+
+ElidedLabel *SheepWorkflowDialog::makeHeaderValue(int field)
+{
+    auto *label = new ElidedLabel;
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setFixedHeight(label->fontMetrics().height());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // As written: a company or a session is no markup.
+    label->setTextFormat(Qt::PlainText);
+    // The line takes the width the rows above leave it and never widens the
+    // window. A company or a session wider than that keeps what tells it
+    // from the same line of the other stored sessions, which the vet steps
+    // through in the list.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setShortening([this, field](const QString &text, const QFontMetrics &metrics, int room) {
+        const auto fits = [&](const QString &shown) { return metrics.horizontalAdvance(shown) <= room; };
+        const QString shown = FittedLabels::fitAmong(text, storedHeaderFields(field), fits);
+        return fits(shown) ? shown : metrics.elidedText(text, Qt::ElideMiddle, room);
+    });
+    return label;
+}
+
+QStringList SheepWorkflowDialog::storedHeaderFields(int field) const
+{
+    if (!m_headersRead) {
+        m_headersRead = true;
+        m_storedHeaders.clear();
+        const LeftRightComboBox *combo = m_sessions ? m_sessions->comboBox() : nullptr;
+        for (int i = 0; combo && i < combo->count(); ++i) {
+            const QString path = combo->itemData(i).toString();
+            if (!path.isEmpty())
+                m_storedHeaders << SheepSessionFile::readPreviewFile(DeviceRoot::path(path)).header;
+        }
+    }
+    QStringList fields;
+    for (const QStringList &header : std::as_const(m_storedHeaders))
+        fields << header.value(field);
+    return fields;
 }
 
 QStringList SheepWorkflowDialog::getFiles()
@@ -267,6 +319,8 @@ bool SheepWorkflowDialog::deleteSession(const int &index)
     if (!QFile::remove(file))
         return false;
     combo->removeItem(index);
+    // Its lines no longer tell the others apart.
+    m_headersRead = false;
     removeEmptyFolders(QFileInfo(path).path());
     return true;
 }

@@ -9,6 +9,7 @@
 
 class ButtonField;
 class ComboBoxField;
+class ElidedLabel;
 class LineEditField;
 class QLabel;
 class QPushButton;
@@ -50,6 +51,9 @@ private:
     void exitNewSession(const bool &save);
     bool deleteSession(const int &index);
     QLabel *makePreviewLabel(const QString &text);
+    ElidedLabel *makeHeaderValue(int field);
+    // Field of the header of every stored session listed, read once.
+    QStringList storedHeaderFields(int field) const;
     void removeEmptyFolders(const QString &folder);
 
     QString m_initialSession;
@@ -57,6 +61,8 @@ private:
     ComboBoxField *m_sessions = nullptr;
     QWidget *m_preview = nullptr;
     QList<QLabel *> m_headerValues;
+    mutable QList<QStringList> m_storedHeaders;
+    mutable bool m_headersRead = false;
     QList<QLabel *> m_countValues;
     QHash<QLabel *, QLabel *> m_captions;
     QStringList m_hideWhileZero;
