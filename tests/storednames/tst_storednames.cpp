@@ -3,7 +3,8 @@
 // size. Each dialog that shows such a name, reached from the home screen with
 // keys as the keypad delivers them, stays on the screen with all it holds,
 // draws the two names differently where it shows them, and shows each text
-// within its place.
+// within its place. The review's patient list draws two such patients
+// differently in each column that names them.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -646,6 +647,55 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < looks.first().size(); ++i)
             QVERIFY2(looks.first().at(i) != looks.last().at(i),
                 qPrintable(QStringLiteral("the two names look the same in widget %1").arg(i)));
+    }
+
+    // Two patients of the longest names, owners and IDs, alike but in their
+    // last letters: Review, then Search, lists them in the review's patient
+    // search. Each column draws the two rows differently, each text within
+    // its cell, and the dialog stays on the screen.
+    void theReviewsPatientListTellsPatientsApart()
+    {
+        const QList<int> keys = twoPatients();
+        QCOMPARE(keys.size(), 2);
+        keypadKey(KeyContainer::Key_Review);
+        QVERIFY(pressSoftKeys({QStringLiteral("Search")}));
+        auto *dialog = dynamic_cast<ReviewDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
+        QVERIFY(dialog->patientTree());
+        QTreeWidget *tree = dialog->patientTree()->tree();
+        QVERIFY(tree);
+        QList<QTreeWidgetItem *> rows;
+        for (const int key : keys) {
+            const QList<QTreeWidgetItem *> found = tree->findItems(QString::number(key), Qt::MatchExactly, 0);
+            QCOMPARE(found.size(), 1);
+            rows << found.first();
+        }
+        QVERIFY(VeltrinFbScreen::primary()->geometry().contains(dialog->dialogWindow()->frameGeometry()));
+        const QImage view = onScreen(tree->viewport());
+        QVERIFY(!view.isNull());
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("review-patients-long-names")));
+        // Patient, owner, ID.
+        for (const int column : {1, 2, 3}) {
+            QList<QImage> cells;
+            QList<QRect> places;
+            for (QTreeWidgetItem *row : std::as_const(rows)) {
+                const QRect cell = tree->visualItemRect(row).intersected(QRect(
+                    tree->header()->sectionViewportPosition(column), 0, tree->header()->sectionSize(column), 100000));
+                QVERIFY(!cell.isEmpty());
+                cells << view.copy(cell);
+                places << cell;
+            }
+            QVERIFY2(
+                cells.first() != cells.last(), qPrintable(QStringLiteral("column %1 draws the two alike").arg(column)));
+            const auto *delegate = qobject_cast<FittedItemDelegate *>(tree->itemDelegateForColumn(column));
+            QVERIFY(delegate);
+            for (int i = 0; i < rows.size(); ++i) {
+                const QString shown =
+                    delegate->shownText(tree->model()->index(tree->indexOfTopLevelItem(rows.at(i)), column), tree);
+                QVERIFY2(tree->fontMetrics().horizontalAdvance(shown) <= places.at(i).width(), qPrintable(shown));
+            }
+        }
     }
 };
 
