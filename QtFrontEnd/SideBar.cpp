@@ -10,6 +10,7 @@
 #include "CpfLog.h"
 #include "Ctl_MgrIf.h"
 #include "ElidedLabel.h"
+#include "FittedLabels.h"
 #include "GrayScaleWidget.h"
 #include "MessageDialog.h"
 #include "SaveFileDialog.h"
@@ -72,7 +73,7 @@ SideBar *SideBar::Instance(QWidget *parent)
     return s_instance;
 }
 
-QLabel *SideBar::label(const QString &text, const char *name)
+ElidedLabel *SideBar::label(const QString &text, const char *name)
 {
     // The bar is 80 pixels wide, and several texts come from elsewhere (the
     // probe's and the options' names, the user's name): one that is longer
@@ -200,7 +201,21 @@ SideBar::SideBar(QWidget *parent) : QWidget(parent)
     scales->addWidget(m_colorScale);
     column->addWidget(m_scales);
 
-    m_userName = label(QString(), "userName");
+    ElidedLabel *user = label(QString(), "userName");
+    // As typed: a name is no markup.
+    user->setTextFormat(Qt::PlainText);
+    // The vet picks the user among the presets by their names: one too long
+    // for the bar keeps what tells it from the other presets' names, not
+    // only a beginning two presets may share.
+    user->setShortening([](const QString &text, const QFontMetrics &metrics, int room) {
+        const auto fits = [&](const QString &shown) { return metrics.horizontalAdvance(shown) <= room; };
+        QStringList presets;
+        for (int preset = Cfg_Settings::PRESET_0; preset <= Cfg_Settings::PRESET_5; ++preset)
+            presets << Settings::value(Cfg_Settings::SettingId(preset)).toString();
+        const QString shown = FittedLabels::fitAmong(text, presets, fits);
+        return fits(shown) ? shown : metrics.elidedText(text, Qt::ElideMiddle, room);
+    });
+    m_userName = user;
     column->addWidget(m_userName);
 
     auto *buttons = new QHBoxLayout;
@@ -534,6 +549,9 @@ void SideBar::updateIlcFrameRate(QString rate)
 void SideBar::setUsername(const QString &name)
 {
     m_userName->setText(name);
+    // Called again when another preset is renamed: what tells this one
+    // apart may have changed with it, its text not.
+    m_userName->update();
 }
 void SideBar::setPlaybackPercentage(int percent)
 {

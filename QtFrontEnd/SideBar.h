@@ -10,6 +10,7 @@ class AlarmStatus;
 class BaseStackedWidget;
 class BatteryWidget;
 class ColorScaleWidget;
+class ElidedLabel;
 class GrayScaleWidget;
 class QLabel;
 class QProgressBar;
@@ -119,7 +120,7 @@ private:
     };
     enum GainKind { GAIN, NEAR_GAIN, FAR_GAIN, CFM_FLOW, CPD_FLOW, PWD_FLOW, GAIN_KINDS };
 
-    QLabel *label(const QString &text, const char *name);
+    ElidedLabel *label(const QString &text, const char *name);
     void showGain(GainKind kind, int value);
     static void setFrequencyOptions(Frequency &frequency, const QString &options);
     static void showFrequency(Frequency &frequency);

@@ -5,6 +5,8 @@
 // draws the two names differently where it shows them, and shows each text
 // within its place. The review's patient list draws two such patients
 // differently in each column that names them.
+// The side bar's user reads differently for two presets of long names alike
+// but in their last letter, each within the bar.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -696,6 +698,36 @@ private Q_SLOTS:
                 QVERIFY2(tree->fontMetrics().horizontalAdvance(shown) <= places.at(i).width(), qPrintable(shown));
             }
         }
+    }
+
+    // Two presets of long names alike but in their last letter, each made
+    // the current user on the keypad (User, then the preset's key): the
+    // side bar's user reads differently for each, within the bar.
+    void theSideBarTellsThePresetsApart()
+    {
+        QVERIFY(push(S::PRESET_0, kPreset));
+        QVERIFY(push(S::PRESET_1, lastChanged(kPreset, u'b')));
+        auto *user = SideBar::Instance()->findChild<ElidedLabel *>(QStringLiteral("userName"));
+        QVERIFY(user);
+        QVERIFY(pressSoftKeys({QStringLiteral("User")}));
+        QList<QImage> looks;
+        QStringList shown;
+        for (int preset = 0; preset < 2; ++preset) {
+            keypadKey(Qt::Key_F1 + preset);
+            QTRY_COMPARE(Settings::value(S::CURRENT_USER).toInt(), preset);
+            QTRY_COMPARE(user->text(), preset == 0 ? kPreset : lastChanged(kPreset, u'b'));
+            const QImage look = onScreen(user);
+            QVERIFY(!look.isNull());
+            const QString notWithin = textNotWithin(user, look);
+            QVERIFY2(notWithin.isEmpty(), qPrintable(notWithin));
+            QVERIFY(SideBar::Instance()->rect().contains(user->geometry()));
+            looks << look;
+            shown << user->shownText();
+        }
+        QVERIFY(savePicture(
+            VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), QStringLiteral("side-bar-long-presets")));
+        QVERIFY2(shown.first() != shown.last(), qPrintable(shown.join(QStringLiteral(" and "))));
+        QVERIFY2(looks.first() != looks.last(), "the two presets look the same in the side bar");
     }
 };
 
