@@ -680,22 +680,24 @@ private Q_SLOTS:
         // Patient, owner, ID.
         for (const int column : {1, 2, 3}) {
             QList<QImage> cells;
-            QList<QRect> places;
             for (QTreeWidgetItem *row : std::as_const(rows)) {
                 const QRect cell = tree->visualItemRect(row).intersected(QRect(
                     tree->header()->sectionViewportPosition(column), 0, tree->header()->sectionSize(column), 100000));
                 QVERIFY(!cell.isEmpty());
                 cells << view.copy(cell);
-                places << cell;
             }
             QVERIFY2(
                 cells.first() != cells.last(), qPrintable(QStringLiteral("column %1 draws the two alike").arg(column)));
-            const auto *delegate = qobject_cast<FittedItemDelegate *>(tree->itemDelegateForColumn(column));
+            const auto *delegate = qobject_cast<FittedItemDelegate *>(tree->itemDelegate());
             QVERIFY(delegate);
+            // Each shown text drawn whole where the style writes it.
             for (int i = 0; i < rows.size(); ++i) {
-                const QString shown =
-                    delegate->shownText(tree->model()->index(tree->indexOfTopLevelItem(rows.at(i)), column), tree);
-                QVERIFY2(tree->fontMetrics().horizontalAdvance(shown) <= places.at(i).width(), qPrintable(shown));
+                const QModelIndex index = tree->model()->index(tree->indexOfTopLevelItem(rows.at(i)), column);
+                const QString shown = delegate->shownText(index, tree);
+                const QColor ink = tree->palette().color(
+                    tree->selectionModel()->isSelected(index) ? QPalette::HighlightedText : QPalette::Text);
+                const QString cut = Picture::textCutIn(view, delegate->textRect(index, tree), shown, tree->font(), ink);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
             }
         }
     }
