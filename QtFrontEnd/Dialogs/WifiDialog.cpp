@@ -192,6 +192,9 @@ WifiDialog::WifiDialog()
     QComboBox *combo = networksField->comboBox();
     combo->setCompleter(nullptr);
     combo->setMinimumSize(200, 20);
+    // A network's name is shown whole in the box, which a keypad cannot
+    // scroll: the box grows to the longest name listed, within the screen.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->setValidator(new SsidValidator(combo, combo));
     networksField->setEnabled(false);
     stackedRows[0]->add(networksField);
@@ -384,6 +387,7 @@ void WifiDialog::ssidScanComplete(QList<QPair<QString, bool>> networks)
         if (chosen <= 0)
             combo->setEditText(typed ? current : QString());
     }
+    networksField->fitWithinScreen(dialogWindow());
     networksField->setEnabled(true);
     if (chosen > 0 || typed) {
         ssidChanged(WifiSettings::ssidSettingText(current));

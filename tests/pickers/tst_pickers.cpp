@@ -14,6 +14,7 @@
 #include "PictureChecks.h"
 #include "ScreenPixels.h"
 
+#include "BaseWorkflow.h"
 #include "BasePatientDialog.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
@@ -23,6 +24,7 @@
 #include "ExportFilesDialog.h"
 #include "FileSystemField.h"
 #include "FittedItemDelegate.h"
+#include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LoadFileDialog.h"
@@ -34,6 +36,7 @@
 #include "PatientListField.h"
 #include "PatientListModel.h"
 #include "PatientToPatientDialog.h"
+#include "ProcessingDialog.h"
 #include "PatientTree.h"
 #include "QuickSelectPatientDialog.h"
 #include "ReviewDialog.h"
@@ -49,9 +52,14 @@
 #include "UsbStickSim.h"
 #include "VeltrinApplication.h"
 #include "VeltrinFbScreen.h"
+#include "WifiDialog.h"
+#include "WifiSettings.h"
+#include "WirelessSim.h"
+#include "Workflows.h"
 #include "mainwindow.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
@@ -62,7 +70,9 @@
 #include <QTreeWidget>
 #include <QtPlugin>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
@@ -80,6 +90,17 @@ const QString kName64 = QStringLiteral("bellamariaaugustaviktoriavonundzuhohenli
 const QString kOwner64 = QStringLiteral("grossbauernhofgenossenschaftoberschwabenmilchviehbetriebeverbund");
 const QString kImage = QStringLiteral("kontrolletraechtigkeitlinkeseiteuterusbefundvomsiebzehnten01.jpg");
 const QString kSession = QStringLiteral("HERDENKONTROLLEHOFMEIERSBERGWEIDENORDOSTHERBSTZWANZIGGRUPPESCHAF");
+const QString kCompany = QStringLiteral("SchafzuchtgenossenschaftHofmeiersbergWeideNordostHerbstgruppe--A");
+// 32 bytes, the most a network's name takes.
+const QString kNetwork = QStringLiteral("HofmeiersbergWeideNordostStall-1");
+const QString kPreset = QStringLiteral("drmuellerrinderpraxisa");
+
+// A sheep session's file as the workflow writes it.
+QByteArray sheepFile(const QString &company, const QString &start, const QString &session)
+{
+    return QStringLiteral("ZOL Sheep Workflow Results\n%1,%2,%3\n\n").arg(company, start, session).toUtf8()
+        + "Empty,One,Two,Three,Four,Five,Six,Seven,Eight,Nine,Unclear,Lambs,Total\n1,5,3,0,0,0,0,0,0,0,0,11,9\n";
+}
 
 // s with its character at index replaced by c.
 QString changed(QString s, qsizetype index, QChar c)
@@ -117,11 +138,11 @@ QImage onScreen(QWidget *widget, const PaintCount &painted, int paints)
     return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
 }
 
-bool writeFile(const QString &devicePath)
+bool writeFile(const QString &devicePath, const QByteArray &content = QByteArray("\xff\xd8\xff\xd9", 4))
 {
     QDir().mkpath(QFileInfo(DeviceRoot::path(devicePath)).absolutePath());
     QFile file(DeviceRoot::path(devicePath));
-    return file.open(QIODevice::WriteOnly) && file.write("\xff\xd8\xff\xd9") == 4;
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 int storePatient(const QString &name, const QString &owner, const QString &id)
@@ -167,6 +188,33 @@ class TestPickers : public QObject
 
     FrontEndTest m_unit;
     std::unique_ptr<sim::UsbStickSim> m_sticks;
+    std::unique_ptr<sim::WirelessSim> m_radio;
+
+    bool switchWorkflow(const QByteArray &name)
+    {
+        const bool pushed = name.isEmpty()
+            ? push(S::REPRO_WORKFLOW_ENABLED, "Off") && push(S::SUPPORTED_WORKFLOWS, "") && push(S::ACTIVE_WORKFLOW, "")
+            : push(S::SUPPORTED_WORKFLOWS, "Carcass,Repro,Sheep") && push(S::REPRO_WORKFLOW_ENABLED, "Off")
+                && push(S::ACTIVE_WORKFLOW, name);
+        return pushed && QTest::qWaitFor([&] {
+            auto *registry = MainWindow::Instance()->findChild<Workflows *>();
+            BaseWorkflow *current = registry ? registry->getCurrentWorkflow() : nullptr;
+            return name.isEmpty() ? !current : current && current->getName() == QLatin1String(name);
+        });
+    }
+
+    // Everything the WiFi manager was asked before this has run, and what
+    // it sent back on the way has been handled.
+    static bool wifiCaughtUp()
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
+            return false;
+        drainEvents();
+        return true;
+    }
 
     bool push(S::SettingId id, const QByteArray &value)
     {
@@ -393,6 +441,60 @@ class TestPickers : public QObject
                 return {};
             return Picker{nullptr, {}, chooser->patientChooser()->comboBox()};
         }
+        if (name == QStringLiteral("sheep workflow: sessions")) {
+            // Two sessions of one start, of the longest names alike but the
+            // last letter: the Patient key opens the sheep dialog.
+            const QString start = QStringLiteral("2026Mar05_14.30");
+            for (const QChar last : {u'F', u'2'}) {
+                const QString session = changed(kSession, 63, last);
+                if (!writeFile(kPatients + u'/' + StoredFiles::patientFolderName(session) + u'/' + start
+                            + QStringLiteral("/Sheep.csv"),
+                        sheepFile(changed(kCompany, 63, last == u'F' ? u'A' : u'B'), start, session)))
+                    return {};
+            }
+            if (!switchWorkflow("Sheep"))
+                return {};
+            keypadKey(KeyContainer::Key_Patient);
+            auto *dialog = qobject_cast<SmartDialog *>(bar()->ActiveHandler());
+            auto *sessions =
+                dialog ? qobject_cast<ComboBoxField *>(dialog->field(QStringLiteral("Sessions"))) : nullptr;
+            if (!sessions || !focusOnKeypad(sessions->comboBox()))
+                return {};
+            return Picker{nullptr, {}, sessions->comboBox()};
+        }
+        if (name == QStringLiteral("users: the default preset")) {
+            if (!push(S::PRESET_0, kPreset.toUtf8()) || !push(S::PRESET_1, changed(kPreset, 21, u'b').toUtf8())
+                || !push(S::DEFAULT_USER, "0"))
+                return {};
+            keypadKey(KeyContainer::Key_Super);
+            if (!pressSoftKey(QStringLiteral("Setup")) || !pressSoftKey(QStringLiteral("User")))
+                return {};
+            auto *dialog = qobject_cast<SmartDialog *>(bar()->ActiveHandler());
+            auto *users = dialog ? qobject_cast<ComboBoxField *>(dialog->field(QStringLiteral("Default"))) : nullptr;
+            if (!users || !focusOnKeypad(users->comboBox()))
+                return {};
+            return Picker{nullptr, {}, users->comboBox()};
+        }
+        if (name == QStringLiteral("wifi: networks")) {
+            keypadKey(KeyContainer::Key_Super);
+            if (!pressSoftKey(QStringLiteral("Setup")) || !pressSoftKey(QStringLiteral("Wifi")))
+                return {};
+            auto *dialog = qobject_cast<WifiDialog *>(bar()->ActiveHandler());
+            if (!dialog || !QTest::qWaitFor([&] { return dialog->dialogWindow()->isActiveWindow(); }))
+                return {};
+            LeftRightComboBox *combo = dialog->networks()->comboBox();
+            keypadKey(Qt::Key_Right); // Off to WiFi
+            if (!QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == WIFI_STANDARD; }, 15000)
+                || !QTest::qWaitFor(
+                    [&] { return combo->findText(kNetwork) > 0 && combo->findText(changed(kNetwork, 31, u'2')) > 0; },
+                    10000)
+                || !wifiCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
+                return {};
+            keypadKey(Qt::Key_Down);
+            if (QApplication::focusWidget() != combo && QApplication::focusWidget() != combo->lineEdit())
+                return {};
+            return Picker{nullptr, {}, combo};
+        }
         if (name == QStringLiteral("review browser: patients' folders")) {
             LoadFileDialog *review = twoPatientFolders() ? openReview() : nullptr;
             if (!review || !intoPatients(review->fileField()))
@@ -514,8 +616,12 @@ class TestPickers : public QObject
     static void checkChoices(LeftRightComboBox *box)
     {
         QVERIFY(box);
-        QCOMPARE(QApplication::focusWidget(), box);
+        QVERIFY(QApplication::focusWidget() == box || (box->isEditable() && QApplication::focusWidget() == box->lineEdit()));
         QVERIFY(box->count() >= 2);
+        // From the first entry on.
+        for (int i = 0; i < box->count() && box->currentIndex() > 0; ++i)
+            keypadKey(Qt::Key_Left);
+        QCOMPARE(box->currentIndex(), 0);
         QList<QImage> looks;
         QStringList texts;
         PaintCount painted;
@@ -531,11 +637,18 @@ class TestPickers : public QObject
                 looks << onScreen(box, painted, 0);
             }
             QVERIFY(!looks.last().isNull());
-            const QString shown = box->shownText(i);
-            QVERIFY2(box->fits(shown), qPrintable(shown));
-            const QString cut = Picture::textCutIn(
-                looks.last(), box->textRect(), shown, box->font(), box->palette().color(QPalette::Text));
-            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            // An editable box shows its entry in its line, whole.
+            const QString shown = box->isEditable() ? box->lineEdit()->text() : box->shownText(i);
+            if (box->isEditable()) {
+                QVERIFY2(box->lineEdit()->fontMetrics().horizontalAdvance(shown)
+                        <= box->lineEdit()->contentsRect().width(),
+                    qPrintable(shown));
+            } else if (!shown.isEmpty()) {
+                QVERIFY2(box->fits(shown), qPrintable(shown));
+                const QString cut = Picture::textCutIn(
+                    looks.last(), box->textRect(), shown, box->font(), box->palette().color(QPalette::Text));
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            }
             for (qsizetype j = 0; j < texts.size(); ++j) {
                 QVERIFY2(texts.at(j) != shown, qPrintable(shown));
                 QVERIFY2(looks.at(j) != looks.last(), qPrintable(QStringLiteral("entries %1 and %2 look the same").arg(j).arg(i)));
@@ -547,10 +660,15 @@ class TestPickers : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
         QVERIFY(m_unit.start());
         QVERIFY(VeltrinFbScreen::primary());
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
+        m_radio = std::make_unique<sim::WirelessSim>(DeviceRoot::root());
+        QVERIFY(m_radio->install());
+        for (const QChar last : {u'1', u'2'})
+            QVERIFY(m_radio->addNetwork(changed(kNetwork, 31, last), true, 70, QStringLiteral("stall-pass-1")));
         QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
         PatientDatabase::Instance();
         QVERIFY(startMainWindow());
@@ -566,6 +684,10 @@ private Q_SLOTS:
         QVERIFY(push(S::SPECIES_OPTIONS, ""));
         QVERIFY(push(S::FULLSCREEN, "0"));
         QVERIFY(push(S::SCANNING_FROZEN, "0"));
+        QVERIFY(push(S::CURRENT_USER, "0"));
+        QVERIFY(push(S::PRESET_0, "User1"));
+        QVERIFY(push(S::PRESET_1, "User2"));
+        QVERIFY(switchWorkflow(""));
         PatientDialog::ClearPatient();
     }
 
@@ -573,7 +695,19 @@ private Q_SLOTS:
     {
         bar()->DeleteHandlers<MessageDialog>();
         bar()->DeleteHandlers<SmartDialog>();
+        bar()->DeleteAllMenuHandlers();
         drainDeletes();
+        auto *home = new HomeMenu;
+        if (!home->Install(-1, false))
+            home->deleteLater();
+        drainEvents();
+        if (WifiSettings::Instance()->wifiMode() != WIFI_OFF) {
+            QMetaObject::invokeMethod(
+                WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
+            QVERIFY(QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == WIFI_OFF; }, 15000));
+            QVERIFY(wifiCaughtUp());
+            QVERIFY(push(S::WIFI_ENABLED, "Off"));
+        }
         PatientDialog::ClearPatient();
     }
 
@@ -596,6 +730,9 @@ private Q_SLOTS:
                  "transfer, left patient chooser",
                  "transfer, right patient chooser",
                  "quick select: patient chooser",
+                 "sheep workflow: sessions",
+                 "users: the default preset",
+                 "wifi: networks",
              })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
