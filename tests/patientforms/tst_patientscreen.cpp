@@ -75,15 +75,6 @@ using S = Cfg_Settings;
 // loaded machine runs late.
 constexpr int kScreenWaitMs = 20000;
 
-// How often a widget was painted.
-struct PaintCount : QObject {
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 // A patient's texts as the forms take them.
 struct Patient {
@@ -126,17 +117,9 @@ class TestPatientScreen : public QObject
         return m_unit.pushValue(id, value + "-") && m_unit.pushValue(id, value);
     }
 
-    // What the screen shows of widget once widget painted itself after
-    // paints (a count of its paints) and the screen shows that.
     static QImage onScreen(QWidget *widget, const PaintCount &painted, int paints)
     {
-        if (!QTest::qWaitFor([&] { return painted.count > paints; }, kScreenWaitMs))
-            return QImage();
-        QWidget *window = widget->window();
-        const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-        if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, kScreenWaitMs))
-            return QImage();
-        return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
+        return shownOnScreen(widget, painted, paints, kScreenWaitMs);
     }
 
 private Q_SLOTS:

@@ -115,27 +115,10 @@ QStringList alikeImages()
     return {kImage, changed(kImage, 59, u'2')};
 }
 
-// How often a widget was painted.
-struct PaintCount : QObject {
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
-// What the screen shows of widget once it painted itself after paints and
-// the screen shows that; null on a hang.
 QImage onScreen(QWidget *widget, const PaintCount &painted, int paints)
 {
-    if (!QTest::qWaitFor([&] { return painted.count > paints; }, kScreenWaitMs))
-        return QImage();
-    QWidget *window = widget->window();
-    const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, kScreenWaitMs))
-        return QImage();
-    return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
+    return shownOnScreen(widget, painted, paints, kScreenWaitMs);
 }
 
 bool writeFile(const QString &devicePath, const QByteArray &content = QByteArray("\xff\xd8\xff\xd9", 4))
@@ -189,32 +172,6 @@ class TestPickers : public QObject
     FrontEndTest m_unit;
     std::unique_ptr<sim::UsbStickSim> m_sticks;
     std::unique_ptr<sim::WirelessSim> m_radio;
-
-    bool switchWorkflow(const QByteArray &name)
-    {
-        const bool pushed = name.isEmpty()
-            ? push(S::REPRO_WORKFLOW_ENABLED, "Off") && push(S::SUPPORTED_WORKFLOWS, "") && push(S::ACTIVE_WORKFLOW, "")
-            : push(S::SUPPORTED_WORKFLOWS, "Carcass,Repro,Sheep") && push(S::REPRO_WORKFLOW_ENABLED, "Off")
-                && push(S::ACTIVE_WORKFLOW, name);
-        return pushed && QTest::qWaitFor([&] {
-            auto *registry = MainWindow::Instance()->findChild<Workflows *>();
-            BaseWorkflow *current = registry ? registry->getCurrentWorkflow() : nullptr;
-            return name.isEmpty() ? !current : current && current->getName() == QLatin1String(name);
-        });
-    }
-
-    // Everything the WiFi manager was asked before this has run, and what
-    // it sent back on the way has been handled.
-    static bool wifiCaughtUp()
-    {
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
-            return false;
-        drainEvents();
-        return true;
-    }
 
     bool push(S::SettingId id, const QByteArray &value)
     {
@@ -452,7 +409,7 @@ class TestPickers : public QObject
                         sheepFile(changed(kCompany, 63, last == u'F' ? u'A' : u'B'), start, session)))
                     return {};
             }
-            if (!switchWorkflow("Sheep"))
+            if (!switchWorkflow(m_unit, "Sheep"))
                 return {};
             keypadKey(KeyContainer::Key_Patient);
             auto *dialog = qobject_cast<SmartDialog *>(bar()->ActiveHandler());
@@ -488,7 +445,7 @@ class TestPickers : public QObject
                 || !QTest::qWaitFor(
                     [&] { return combo->findText(kNetwork) > 0 && combo->findText(changed(kNetwork, 31, u'2')) > 0; },
                     10000)
-                || !wifiCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
+                || !wifiManagerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
                 return {};
             keypadKey(Qt::Key_Down);
             if (QApplication::focusWidget() != combo && QApplication::focusWidget() != combo->lineEdit())
@@ -687,7 +644,7 @@ private Q_SLOTS:
         QVERIFY(push(S::CURRENT_USER, "0"));
         QVERIFY(push(S::PRESET_0, "User1"));
         QVERIFY(push(S::PRESET_1, "User2"));
-        QVERIFY(switchWorkflow(""));
+        QVERIFY(switchWorkflow(m_unit, ""));
         PatientDialog::ClearPatient();
     }
 
@@ -705,7 +662,7 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(
                 WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
             QVERIFY(QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == WIFI_OFF; }, 15000));
-            QVERIFY(wifiCaughtUp());
+            QVERIFY(wifiManagerCaughtUp());
             QVERIFY(push(S::WIFI_ENABLED, "Off"));
         }
         PatientDialog::ClearPatient();

@@ -13,6 +13,7 @@
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
 #include "PictureChecks.h"
+#include "ScreenPixels.h"
 #include "ScreenSettle.h"
 
 #include "BasePatientDialog.h"
@@ -95,15 +96,6 @@ const QString kPreset = QStringLiteral("drmuellerrinderpraxisa");
 
 const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 
-// How often a widget was painted.
-struct PaintCount : QObject {
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 QString describe(const QRect &r)
 {
@@ -252,34 +244,6 @@ class TestStoredNames : public QObject
         return VeltrinFbScreen::primary()->image().copy(onScreenPlace(widget));
     }
 
-    // The workflow named made current as the control manager makes it;
-    // none for an empty name.
-    bool switchWorkflow(const QByteArray &name)
-    {
-        const bool pushed = name.isEmpty()
-            ? push(S::REPRO_WORKFLOW_ENABLED, "Off") && push(S::SUPPORTED_WORKFLOWS, "") && push(S::ACTIVE_WORKFLOW, "")
-            : push(S::SUPPORTED_WORKFLOWS, "Carcass,Repro,Sheep")
-                && push(S::REPRO_WORKFLOW_ENABLED, name == "Repro" ? "On" : "Off") && push(S::ACTIVE_WORKFLOW, name);
-        return pushed && QTest::qWaitFor([&] {
-            auto *registry = MainWindow::Instance()->findChild<Workflows *>();
-            BaseWorkflow *current = registry ? registry->getCurrentWorkflow() : nullptr;
-            return name.isEmpty() ? !current : current && current->getName() == QLatin1String(name);
-        });
-    }
-
-    // Everything the WiFi manager was asked before this has run, and what it
-    // sent back on the way has been handled.
-    bool managerCaughtUp()
-    {
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
-            return false;
-        drainEvents();
-        return true;
-    }
-
     // ---- The dialogs, each showing its two names ----
 
     // Two sheep sessions of the longest names, from one start, of two
@@ -296,7 +260,7 @@ class TestStoredNames : public QObject
                         sheepFile(lastChanged(kCompany, last == u'F' ? u'A' : u'B'), start, session)))
                     return nullptr;
             }
-            if (!switchWorkflow("Sheep"))
+            if (!switchWorkflow(m_unit, "Sheep"))
                 return nullptr;
             keypadKey(KeyContainer::Key_Patient);
         }
@@ -329,7 +293,7 @@ class TestStoredNames : public QObject
             if (!push(count, "0"))
                 return nullptr;
         }
-        if (!switchWorkflow(workflow) || !push(S::CARCASS_SCAN_SESSION, session))
+        if (!switchWorkflow(m_unit, workflow) || !push(S::CARCASS_SCAN_SESSION, session))
             return nullptr;
         keypadKey(key);
         auto *dialog = qobject_cast<SmartDialog *>(bar()->ActiveHandler());
@@ -423,7 +387,7 @@ class TestStoredNames : public QObject
                 || !QTest::qWaitFor(
                     [&] { return combo->findText(kNetwork) > 0 && combo->findText(lastChanged(kNetwork, u'2')) > 0; },
                     10000)
-                || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
+                || !wifiManagerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
                 return nullptr;
             keypadKey(Qt::Key_Down);
             if (QApplication::focusWidget() != combo && QApplication::focusWidget() != combo->lineEdit())
@@ -568,7 +532,7 @@ private Q_SLOTS:
     {
         PatientDatabase::Recreate();
         PatientDialog::ClearPatient();
-        QVERIFY(switchWorkflow(""));
+        QVERIFY(switchWorkflow(m_unit, ""));
         QVERIFY(push(S::CARCASS_SCAN_SESSION, ""));
         QVERIFY(push(S::PATIENT_DIRECTORY, ""));
         QVERIFY(push(S::FULLSCREEN, "0"));
@@ -590,7 +554,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(
             WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
         QVERIFY(QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == WIFI_OFF; }, 15000));
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QVERIFY(push(S::WIFI_ENABLED, "Off"));
         QDir(DeviceRoot::path(kPatients)).removeRecursively();
         PatientDialog::ClearPatient();

@@ -16,6 +16,9 @@
 #include "UsbDrives.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
+#include "WifiSettings.h"
+#include "Workflows.h"
+#include "BaseWorkflow.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -33,6 +36,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+
+#include <atomic>
+#include <memory>
 
 FrontEndTest::FrontEndTest() = default;
 
@@ -332,4 +338,31 @@ ScopedStyle::ScopedStyle(const QString &base)
 ScopedStyle::~ScopedStyle()
 {
     QApplication::setStyle(new SharedPaletteStyle(m_before));
+}
+
+bool switchWorkflow(FrontEndTest &unit, const QByteArray &name)
+{
+    using S = Cfg_Settings;
+    const bool pushed = name.isEmpty()
+        ? unit.pushChange(S::REPRO_WORKFLOW_ENABLED, "Off") && unit.pushChange(S::SUPPORTED_WORKFLOWS, "")
+            && unit.pushChange(S::ACTIVE_WORKFLOW, "")
+        : unit.pushChange(S::SUPPORTED_WORKFLOWS, "Carcass,Repro,Sheep")
+            && unit.pushChange(S::REPRO_WORKFLOW_ENABLED, name == "Repro" ? "On" : "Off")
+            && unit.pushChange(S::ACTIVE_WORKFLOW, name);
+    return pushed && QTest::qWaitFor([&] {
+        auto *registry = MainWindow::Instance()->findChild<Workflows *>();
+        BaseWorkflow *current = registry ? registry->getCurrentWorkflow() : nullptr;
+        return name.isEmpty() ? !current : current && current->getName() == QLatin1String(name);
+    });
+}
+
+bool wifiManagerCaughtUp()
+{
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
+        return false;
+    drainEvents();
+    return true;
 }

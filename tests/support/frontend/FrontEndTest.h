@@ -111,6 +111,13 @@ bool answerQuestion(const QString &text);
 bool answerQuestion(const QString &title, const QString &text);
 // Writes image into folder (made when missing) as name-model.png.
 bool savePicture(const QImage &image, const QString &folder, const QString &name);
+// The workflow named made current as the control manager makes it (the
+// sheep, repro or carcass merit workflow among those supported); none for
+// an empty name. True once the registry has it.
+bool switchWorkflow(FrontEndTest &unit, const QByteArray &name);
+// Everything the WiFi manager was asked before this has run, and what it
+// sent back on the way has been handled.
+bool wifiManagerCaughtUp();
 
 // While it lives the application draws with the keypad window's style over
 // base (as MainWindow sets it), then again over the base it had. The

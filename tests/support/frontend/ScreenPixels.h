@@ -3,8 +3,10 @@
 #include "VeltrinFbScreen.h"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QImage>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformbackingstore.h>
@@ -37,4 +39,28 @@ inline int pixelsNotShown(QWidget *window, const QRect &rect)
 inline int pixelsNotShown(QWidget *window)
 {
     return pixelsNotShown(window, window->rect());
+}
+
+// How often a widget was painted, as an event filter on it.
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// What the screen shows of widget once widget painted itself more than
+// paints times (painted counting) and the screen shows what it painted;
+// null when that did not come within timeoutMs, which only stops a hang.
+inline QImage shownOnScreen(QWidget *widget, const PaintCount &painted, int paints, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return painted.count > paints; }, timeoutMs))
+        return QImage();
+    QWidget *window = widget->window();
+    const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, timeoutMs))
+        return QImage();
+    return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
 }
