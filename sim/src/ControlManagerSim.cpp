@@ -164,6 +164,14 @@ QList<Ctl_Msg> ControlManagerSim::received() const
     return list;
 }
 
+QList<std::chrono::steady_clock::time_point> ControlManagerSim::arrivals() const
+{
+    QList<std::chrono::steady_clock::time_point> times;
+    for (const auto &r : m_peer.received())
+        times << r.arrived;
+    return times;
+}
+
 QList<int> ControlManagerSim::receivedKinds() const
 {
     QList<int> kinds;

@@ -27,6 +27,7 @@
 #include <QSize>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,9 @@ public:
     void setHandler(int kind, Handler handler);
 
     QList<Ctl_Msg> received() const;
+    // When each message of received() arrived, in the same order: the front
+    // end's moment of sending it, late only by this stand-in's wake-up.
+    QList<std::chrono::steady_clock::time_point> arrivals() const;
     QList<int> receivedKinds() const;
     void clearReceived();
     bool waitForReceived(int count, int timeoutMs = 5000);

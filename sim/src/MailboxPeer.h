@@ -29,6 +29,9 @@ public:
         Msg msg;
         uint32_t fromHost;
         uint16_t fromPort;
+        // When the receiving thread took it off the socket, on which it waits
+        // blocked: the sender's moment, but for that thread's wake-up.
+        std::chrono::steady_clock::time_point arrived;
     };
 
     explicit MailboxPeer(uint16_t port = 0, uint32_t bindHost = CPF_LOOPBACK_HOST) : m_mailbox(port, bindHost) { }
@@ -127,6 +130,7 @@ private:
             uint32_t host = 0;
             uint16_t port = 0;
             const Cpf_Status status = m_mailbox.receive(msg, 0, &host, &port);
+            const auto arrived = std::chrono::steady_clock::now();
             if (status == CPF_NOT_IN_USE)
                 return;
             if (status != CPF_OK)
@@ -135,7 +139,7 @@ private:
             bool silent;
             {
                 std::lock_guard lock(m_mutex);
-                m_received.push_back({msg, host, port});
+                m_received.push_back({msg, host, port, arrived});
                 m_clientHost = host;
                 m_clientPort = port;
                 responder = m_responder;
