@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace e2e {
@@ -44,6 +46,23 @@ protected:
     QStringList requests(const QList<int> &kinds, const std::function<bool(int settingId)> &logsSetting = {}) const
     {
         return requestLog(cm().received(), kinds, logsSetting);
+    }
+
+    // How long after since the first request of kind that match takes
+    // reached the control manager, in milliseconds; -1 when none has. The
+    // stand-in marks each request as it comes in, so a test that takes since
+    // before the keys that set a delay of the front end off measures that
+    // delay whole, however late the test itself gets round to looking.
+    qint64 arrivedAfterMs(std::chrono::steady_clock::time_point since, int kind,
+        const std::function<bool(const Ctl_Msg &)> &match = {}) const
+    {
+        const QList<Ctl_Msg> received = cm().received();
+        const QList<std::chrono::steady_clock::time_point> arrivals = cm().arrivals();
+        for (qsizetype i = 0; i < received.size() && i < arrivals.size(); ++i) {
+            if (received.at(i).type == kind && (!match || match(received.at(i))))
+                return std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.at(i) - since).count();
+        }
+        return -1;
     }
 };
 

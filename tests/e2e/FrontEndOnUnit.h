@@ -43,9 +43,11 @@ inline QStringList filesUnder(const QString &folder, const QString &suffix)
     return files;
 }
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -160,6 +162,21 @@ inline bool sendKey(int key)
     sim::HardwareMonitorSim monitor;
     return monitor.sendKey(key)
         && QTest::qWaitFor([] { return udpReceiveQueue(sim::HardwareMonitorSim::PORT) == 0; }, 60000);
+}
+
+// Keys through port 5678 one right after the other, as a quick hand sends
+// them, without waiting for the front end between them; true once it has
+// taken them all off its socket. For what depends on keys coming close
+// together (one delayed write after several quick moves): keys sent one by
+// one with sendKey each wait for the front end, and on a busy machine come
+// farther apart than the delay the front end writes with.
+inline bool sendKeys(std::initializer_list<int> keys)
+{
+    sim::HardwareMonitorSim monitor;
+    for (const int key : keys)
+        if (!monitor.sendKey(key))
+            return false;
+    return QTest::qWaitFor([] { return udpReceiveQueue(sim::HardwareMonitorSim::PORT) == 0; }, 60000);
 }
 
 // Waits until the front end's event loop has come round: its command server,
@@ -536,8 +553,10 @@ public:
             timeoutMs);
     }
 
-    // e2e::sendKey and e2e::roundTrip, for the front end on this unit.
+    // e2e::sendKey, e2e::sendKeys and e2e::roundTrip, for the front end on
+    // this unit.
     bool sendKey(int key) { return e2e::sendKey(key); }
+    bool sendKeys(std::initializer_list<int> keys) { return e2e::sendKeys(keys); }
     bool roundTrip(int timeoutMs = 60000) { return e2e::roundTrip(timeoutMs); }
 
     // A key (sendKey), handled (roundTrip), and what it set off arrived at

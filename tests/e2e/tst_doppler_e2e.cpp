@@ -7,10 +7,10 @@
 // (VELTRIN_TEST_MODEL_ID).
 #include "EndToEndTest.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -18,8 +18,11 @@ using namespace e2e;
 using S = Cfg_Settings;
 
 const S::SettingId kEdgeIds[] = {S::P1_ROI, S::P2_ROI, S::R1_ROI, S::R2_ROI};
-// The box writes its edges this long after the last change.
+// The box writes its edges this long after the last change. A coarse timer
+// may fire up to 5 % early (and a millisecond more); the soonest taken
+// leaves room beyond that.
 constexpr int kWriteDelayMs = 500;
+constexpr int kWriteSoonestMs = kWriteDelayMs - 50;
 // Quiet for longer than that: a write still to come would have come.
 constexpr int kPastTheWriteMs = kWriteDelayMs + 400;
 // The keypad's Doppler key (KeyContainer::Key_Doppler).
@@ -96,14 +99,10 @@ class TestDopplerEndToEnd : public EndToEndTest
     }
 
     // Waits for one region request after the keys, and the quiet after it.
-    bool awaitGroup(int requestsBefore, qint64 *afterMs = nullptr)
+    bool awaitGroup(int requestsBefore)
     {
-        QElapsedTimer clock;
-        clock.start();
         if (!QTest::qWaitFor([&] { return cm().roiRequests().size() > requestsBefore; }, 10000))
             return false;
-        if (afterMs)
-            *afterMs = clock.elapsed();
         return m_run->unit.waitQuiet(kPastTheWriteMs);
     }
 
@@ -178,13 +177,16 @@ private Q_SLOTS:
             int(uchar(before.at(qsizetype(box.center().y()) * m_model.width + box.center().x()))));
 
         // Three quick steps right: one group half a second after the last,
-        // both side edges three steps further.
+        // both side edges three steps further. The time runs from before the
+        // keys were sent to when the region request reached the stand-in, so
+        // the delay the box started at the last key lies wholly inside it,
+        // however late this test gets round to the keys or to looking.
         cm().clearReceived();
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(m_run->sendKey(Qt::Key_Right));
-        qint64 afterMs = 0;
-        QVERIFY(awaitGroup(0, &afterMs));
-        QVERIFY2(afterMs >= kWriteDelayMs - 50 && afterMs < 5000, qPrintable(QString::number(afterMs)));
+        const auto sent = std::chrono::steady_clock::now();
+        QVERIFY(m_run->sendKeys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}));
+        QVERIFY(awaitGroup(0));
+        const qint64 afterMs = arrivedAfterMs(sent, T::CTL_MSG_SET_ROI);
+        QVERIFY2(afterMs >= kWriteSoonestMs && afterMs < 5000, qPrintable(QString::number(afterMs)));
         QCOMPARE(cm().roiRequests().size(), 1);
         edges = m_edges;
         edges[0] += 3 * step(S::P1_ROI);

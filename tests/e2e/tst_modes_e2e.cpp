@@ -7,9 +7,9 @@
 // tests hold against the modes.
 #include "EndToEndTest.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -37,8 +37,11 @@ constexpr int kDialogBack = Qt::Key_F7;
 // The B+M menu on one row: "Slower", "Faster".
 constexpr int kFaster = Qt::Key_F2;
 
-// The gate and the M-mode line write this long after their last move.
+// The gate and the M-mode line write this long after their last move. A
+// coarse timer may fire up to 5 % early (and a millisecond more); the
+// soonest taken leaves room beyond that.
 constexpr int kLineWriteMs = 250;
+constexpr int kLineWriteSoonestMs = kLineWriteMs - 50;
 
 const S::SettingId kModeIds[] = {
     S::DOPPLER_AUDIO, S::SCAN_MODE, S::M_MODE, S::PWD, S::CFM, S::CFM_CPD, S::PWD_UPDATE};
@@ -61,16 +64,20 @@ class TestModesEndToEnd : public EndToEndTest
     bool beeped() { return m_run->unit.sounds().contains(AUDIO_ERROR); }
 
     // Two quick arrows, then the one delayed write of id: its values and
-    // how long after the keys it came.
+    // how long after the keys it came. That time runs from before the keys
+    // were sent to when the write reached the stand-in, so the delay the
+    // front end started at the last key lies wholly inside it: a busy test
+    // that gets round to the keys or to looking late cannot shorten it, and
+    // a write at once still shows as next to nothing.
     QStringList twoQuickArrows(S::SettingId id, qint64 *afterMs)
     {
         cm().clearReceived();
-        QElapsedTimer clock;
-        if (!m_run->sendKey(Qt::Key_Right) || !m_run->sendKey(Qt::Key_Right))
+        const auto sent = std::chrono::steady_clock::now();
+        if (!m_run->sendKeys({Qt::Key_Right, Qt::Key_Right}))
             return {};
-        clock.start();
         (void)QTest::qWaitFor([&] { return !trace({id}).isEmpty(); }, 10000);
-        *afterMs = clock.elapsed();
+        *afterMs = arrivedAfterMs(sent, T::CFG_MSG_SET,
+            [id](const Ctl_Msg &m) { return Ctl_Args::decode<Ctl_Args::SettingWrite>(m).id == id; });
         // A second write would have come once the front end has run the
         // timers the line writes with.
         if (!m_run->waitForFrontEndTime(kLineWriteMs))
@@ -134,7 +141,7 @@ private Q_SLOTS:
         const QStringList positions = twoQuickArrows(S::PWD_POSITION, &afterMs);
         QCOMPARE(positions.size(), 1);
         QVERIFY2(positions.first().endsWith(QLatin1String("/2")), qPrintable(positions.first()));
-        QVERIFY2(afterMs >= kLineWriteMs - 50 && afterMs < 5000, qPrintable(QString::number(afterMs)));
+        QVERIFY2(afterMs >= kLineWriteSoonestMs && afterMs < 5000, qPrintable(QString::number(afterMs)));
 
         // "Pulse" again: pulsed wave, CFM_CPD applied although unchanged,
         // the box not committed.
@@ -192,7 +199,7 @@ private Q_SLOTS:
         qint64 afterMs = 0;
         const QStringList positions = twoQuickArrows(S::M_MODE_POS, &afterMs);
         QCOMPARE(positions.size(), 1);
-        QVERIFY2(afterMs >= kLineWriteMs - 50 && afterMs < 5000, qPrintable(QString::number(afterMs)));
+        QVERIFY2(afterMs >= kLineWriteSoonestMs && afterMs < 5000, qPrintable(QString::number(afterMs)));
 
         cm().setLimits(S::M_MODE_SPEED_INDEX, S::SettingLimits(QVariant(QByteArray("2")), 0, 2, 1, true), true);
         cm().setValue(S::M_MODE_SPEED_INDEX, "2", true);
