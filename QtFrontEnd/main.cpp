@@ -113,7 +113,13 @@ int runApplication(int argc, char **argv, const StartUp::CommandLine &line, bool
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts: one heap for every thread, so that the free
+    // heap given back after the screens settle includes what short-lived
+    // workers freed (see StartUp::shareOneHeap).
+    const bool oneHeap = StartUp::shareOneHeap();
     try {
+        if (!oneHeap)
+            CPF_LOG(WARN, "main") << "the threads keep heaps of their own";
         // Drawing keeps up with the keypad and the image (fails quietly
         // without the privilege, as on a development machine).
         [[maybe_unused]] const int niceness = ::nice(-19);

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -105,6 +108,15 @@ bool raiseOpenFileLimit()
         return true;
     limit.rlim_cur = limit.rlim_max;
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+bool shareOneHeap()
+{
+#if defined(__GLIBC__)
+    return ::mallopt(M_ARENA_MAX, 1) == 1;
+#else
+    return true;
+#endif
 }
 
 } // namespace StartUp
