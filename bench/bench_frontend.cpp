@@ -797,7 +797,7 @@ private:
 // one errand of the stored-file road runs (its keys count among the keys).
 // Each random key is followed by a question to the command server, so that
 // the run waits for the front end rather than a clock. Goal: the growth
-// within 2 MB. Counters: the errands of each kind done, of those tried.
+// within 0.5 MB. Counters: the errands of each kind done, of those tried.
 void BM_PrivateMemoryOverKeys(benchmark::State &state)
 {
     constexpr int kRoadEvery = 100;
