@@ -404,11 +404,11 @@ class TestStoredNames : public QObject
     // Two patients of the longest names, owners and IDs, alike but in
     // their last letters, each current in turn: the Patient key opens the
     // search with the current patient's texts in its first rows.
-    static QList<int> twoPatients()
+    static QList<int> twoPatients(const QString &name = kName)
     {
         QList<int> keys;
         for (const QChar last : {u'a', u'b'}) {
-            PatientInsert row(lastChanged(kName, last), lastChanged(kOwner, last), lastChanged(kId, last),
+            PatientInsert row(lastChanged(name, last), lastChanged(kOwner, last), lastChanged(kId, last),
                 QStringLiteral("Bovine"), QStringLiteral("03/01/22"), QString(), QStringLiteral("F"),
                 QStringLiteral("N"), QStringLiteral("500"));
             if (row.hasError())
@@ -451,13 +451,20 @@ class TestStoredNames : public QObject
     // The same patients, each given files in turn: Patient, Down to the
     // list, Right to the patient, Down to Add Files, Select: the dialog's
     // title names the patient.
-    SmartDialog *addDataToPatient(int which, QList<QWidget *> &shows)
+    SmartDialog *addDataToPatient(int which, QList<QWidget *> &shows) { return addDataTo(kName, which, shows); }
+    // The same with names of the widest letters: the title keeps within
+    // the screen.
+    SmartDialog *addDataToWideNamed(int which, QList<QWidget *> &shows)
+    {
+        return addDataTo(QString(64, u'w'), which, shows);
+    }
+    SmartDialog *addDataTo(const QString &name, int which, QList<QWidget *> &shows)
     {
         bar()->DeleteHandlers<SmartDialog>();
         drainDeletes();
         PatientDialog::ClearPatient();
         if (which == 0)
-            m_keys = twoPatients();
+            m_keys = twoPatients(name);
         if (m_keys.size() != 2)
             return nullptr;
         keypadKey(KeyContainer::Key_Patient);
@@ -578,6 +585,8 @@ private Q_SLOTS:
             << &TestStoredNames::patientSearch << "patient-search-long-names";
         QTest::newRow("patient edit") << &TestStoredNames::patientEdit << "patient-edit-long-names";
         QTest::newRow("add data to patient") << &TestStoredNames::addDataToPatient << "add-to-patient-long-name";
+        QTest::newRow("add data to patient, the widest letters")
+            << &TestStoredNames::addDataToWideNamed << "add-to-patient-wide-name";
         QTest::newRow("misc options, the clinic") << &TestStoredNames::clinicName << "misc-options-long-clinic";
     }
     void dialogsShowLongStoredNamesApart()

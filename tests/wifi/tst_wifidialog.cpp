@@ -151,22 +151,9 @@ class TestWifiDialog : public QObject
         QMetaObject::invokeMethod(WifiSettings::Instance(), "initialize", Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_STANDARD));
-        return reaches(WIFI_STANDARD) && managerCaughtUp();
+        return reaches(WIFI_STANDARD) && wifiManagerCaughtUp();
     }
 
-    // Everything the WiFi manager was asked before this has run, and what it
-    // sent back on the way has been handled: a call queued to its thread
-    // runs after them, and what they sent arrives before its mark.
-    bool managerCaughtUp()
-    {
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
-            return false;
-        drainEvents();
-        return true;
-    }
 
     void closeAll()
     {
@@ -213,7 +200,7 @@ class TestWifiDialog : public QObject
             pressKey(Qt::Key_Right); // Off to WiFi
         QComboBox *combo = dialog->networks()->comboBox();
         if (!reaches(WIFI_STANDARD) || !QTest::qWaitFor([&] { return combo->findText(listed) > 0; }, 10000)
-            || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000)
+            || !wifiManagerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000)
             || !activate(dialog))
             return nullptr;
         pressKey(Qt::Key_Down);
@@ -242,7 +229,7 @@ class TestWifiDialog : public QObject
         } else if (!stepTo(dialog, ssid) || !QTest::qWaitFor([&] { return field->isEnabled(); })) {
             return false;
         }
-        if (!managerCaughtUp())
+        if (!wifiManagerCaughtUp())
             return false;
         pressKey(Qt::Key_Down);
         return QApplication::focusWidget() == field;
@@ -287,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(reaches(WIFI_OFF));
         // What the manager sent on its way there (progress dialogs) has
         // arrived before the last close.
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         closeAll();
         // Networks a test brought into range go out of it again.
         QFile networks(root() + QLatin1String(WirelessStandIn::kNetworks));
@@ -313,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(reaches(WIFI_DIRECT));
         // One run, for the last choice: nothing else waits to run.
         QVERIFY(!dialog->modeChangePending());
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(modes(asked), QList<int>{WIFI_DIRECT});
         for (StackedDialogField *row : dialog->rows())
             QCOMPARE(row->currentPage(), row->pageCount() > 1 ? 1 : 0);
@@ -418,7 +405,7 @@ private Q_SLOTS:
             QStringLiteral("The network %1 needs its passphrase (8 characters or more). Please enter it and try again.")
                 .arg(asked);
         QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("WARNING!")), QStringList{told}, 10000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QVERIFY(!bar()->Find<ProcessingDialog>());
         QCOMPARE(sim::StubTool::calls(root(), QStringLiteral("/usr/local/etc/wpa_supplicant")).size(), restarts);
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
@@ -446,7 +433,7 @@ private Q_SLOTS:
         connect(
             WifiSettings::Instance(), &WifiSettings::ipAddress, &counter, [&] { ++looks; }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QVERIFY(looks > 0);
         QCOMPARE(combo->currentText(), asked);
         QCOMPARE(dialog->status()->value(), QStringLiteral("Not Connected"));
@@ -465,7 +452,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), field);
         type(passphrase);
         pressKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(readDeviceFile(QStringLiteral("/etc/wpa_supplicant.conf")), main);
         pressKey(Qt::Key_Down);
@@ -518,7 +505,7 @@ private Q_SLOTS:
 
         QVERIFY(select(dialog, chosen));
         QTRY_VERIFY(field->isEnabled());
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QVERIFY(activate(dialog));
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -527,19 +514,19 @@ private Q_SLOTS:
         // Barn's link drops and comes back, as the monitor reports it.
         QVERIFY(QFile::remove(root() + QLatin1String(WirelessStandIn::kLink)));
         QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QString());
         QFile back(root() + QLatin1String(WirelessStandIn::kLink));
         QVERIFY(back.open(QIODevice::WriteOnly) && back.write(link) == link.size());
         back.close();
         QMetaObject::invokeMethod(WifiSettings::Instance(), "monitorNetwork", Qt::QueuedConnection);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
 
         // The vet is still in the field, which shows Barn's own passphrase
         // (once the manager has answered for Barn) as dots: the vet did not
         // type it.
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(QApplication::focusWidget(), field);
         QCOMPARE(field->text(), QStringLiteral("barn-pass-1"));
         QVERIFY(field->displayText() != field->text());
@@ -553,7 +540,7 @@ private Q_SLOTS:
         }
         // The vet leaves the field.
         pressKey(Qt::Key_Down);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(combo->currentText(), QStringLiteral("Barn"));
         QCOMPARE(dialog->status()->value(), QStringLiteral("Connected"));
         QCOMPARE(field->text(), typeOver ? QString() : QStringLiteral("barn-pass-1"));
@@ -614,7 +601,7 @@ private Q_SLOTS:
         type(passphrase);
         release.dismiss();
         hold->release();
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(QApplication::focusWidget(), field);
         QCOMPARE(field->text(), passphrase);
 
@@ -667,7 +654,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
             Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Calving Pen")) > 0, 10000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(combo->currentText(), ssid);
         QCOMPARE(combo->currentIndex() == 0, hidden);
         QCOMPARE(QApplication::focusWidget(), field);
@@ -710,7 +697,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
             Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Hayloft")) < 0, 10000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(combo->currentText(), QString());
         QVERIFY(!field->isEnabled());
@@ -746,7 +733,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection,
             Q_ARG(WIFI_MODES, WIFI_STANDARD)); // a rescan
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(QStringLiteral("Barn")) < 0, 10000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QVERIFY(combo->findText(QStringLiteral("Yard")) > 0);
         QCOMPARE(combo->currentText(), QString());
         QCOMPARE(Settings::value(S::WIFI_SSID).toString(), QStringLiteral("Barn"));
@@ -789,7 +776,7 @@ private Q_SLOTS:
         type(passphrase);
         pressKey(Qt::Key_Down); // Auto Reconnect
         if (connect) {
-            QVERIFY(managerCaughtUp());
+            QVERIFY(wifiManagerCaughtUp());
             QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
             pressKey(Qt::Key_Down);
             pressKey(Qt::Key_Return);
@@ -840,7 +827,7 @@ private Q_SLOTS:
         OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
         QVERIFY(keyboard && keyboard->isVisible());
         QCOMPARE(keyboard->editor(), field);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(field->text(), QStringLiteral("barn"));
         // The label shows the letters typed, as the field does.
@@ -890,7 +877,7 @@ private Q_SLOTS:
         QSignalSpy answers(WifiSettings::Instance(), &WifiSettings::passphrase);
         QMetaObject::invokeMethod(WifiSettings::Instance(), "getPassphrase", Qt::QueuedConnection,
             Q_ARG(QString, QStringLiteral("Barn")), Q_ARG(bool, false));
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.constFirst().at(2).toString(), QStringLiteral("barnpass9"));
     }
@@ -951,7 +938,7 @@ private Q_SLOTS:
         QVERIFY(again);
         QComboBox *combo = again->networks()->comboBox();
         QTRY_VERIFY_WITH_TIMEOUT(combo->findText(name) > 0, 10000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         // Listed first, before Barn and Yard, which the scan finds first.
         QCOMPARE(combo->itemText(1), name);
         QCOMPARE(combo->currentIndex(), 1);
@@ -975,7 +962,7 @@ private Q_SLOTS:
         QVERIFY(choose(dialog->field(QStringLiteral("WiFi Mode")), QStringLiteral("Off")));
         QVERIFY(reaches(WIFI_OFF));
         // "Disabled", and still so once the manager's own "Off" has arrived.
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(dialog->status()->value(), QStringLiteral("Disabled"));
         QVERIFY(dialog->status()->textLabel()->styleSheet().contains(QLatin1String("red")));
         QCOMPARE(Settings::value(S::SAMBA_ENABLED).toString(), QStringLiteral("Off"));

@@ -78,18 +78,6 @@ class TestWifiScreen : public QObject
         return QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == mode; }, 15000);
     }
 
-    // Everything the WiFi manager was asked before this has run, and what it
-    // sent back on the way has been handled.
-    bool managerCaughtUp()
-    {
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            WifiSettings::Instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([&] { return reached->load(); }, 30000))
-            return false;
-        drainEvents();
-        return true;
-    }
 
     void closeAll()
     {
@@ -114,12 +102,12 @@ class TestWifiScreen : public QObject
         QComboBox *combo = dialog->networks()->comboBox();
         QLineEdit *field = dialog->passphraseRow()->lineEdit();
         if (!reaches(WIFI_STANDARD) || !QTest::qWaitFor([&] { return combo->findText(ssid) > 0; }, 10000)
-            || !managerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
+            || !wifiManagerCaughtUp() || !QTest::qWaitFor([&] { return !bar()->Find<ProcessingDialog>(); }, 60000))
             return nullptr;
         keypadKey(Qt::Key_Down);
         for (int i = 0; i < combo->count() && combo->currentText() != ssid; ++i)
             keypadKey(Qt::Key_Right);
-        if (combo->currentText() != ssid || !QTest::qWaitFor([&] { return field->isEnabled(); }) || !managerCaughtUp())
+        if (combo->currentText() != ssid || !QTest::qWaitFor([&] { return field->isEnabled(); }) || !wifiManagerCaughtUp())
             return nullptr;
         keypadKey(Qt::Key_Down);
         return QApplication::focusWidget() == field ? dialog : nullptr;
@@ -168,7 +156,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(
             WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
         QVERIFY(reaches(WIFI_OFF));
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         closeAll();
         // The link the test made goes.
         QFile::remove(DeviceRoot::root() + QLatin1String(WirelessStandIn::kLink));
@@ -206,7 +194,7 @@ private Q_SLOTS:
         OnscreenKeyboard *keyboard = ScreenFrame::onscreenKeyboard();
         QVERIFY(keyboard && keyboard->isVisible());
         QCOMPARE(keyboard->editor(), field);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QTRY_VERIFY(focusedKey(keyboard));
         keypadKey(Qt::Key_Down);
@@ -217,7 +205,7 @@ private Q_SLOTS:
             // A message of the manager's own: Connect asked without a network.
             QMetaObject::invokeMethod(WifiSettings::Instance(), "connectToNetwork", Qt::QueuedConnection,
                 Q_ARG(QString, QString()), Q_ARG(bool, false));
-            QVERIFY(managerCaughtUp());
+            QVERIFY(wifiManagerCaughtUp());
             const QString told = QStringLiteral("No SSID was selected. Please select one and try again.");
             QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList{told});
             MessageDialog *shown = bar()->Find<MessageDialog>();
@@ -265,7 +253,7 @@ private Q_SLOTS:
         // Leaving the field ends the typing: the passphrase goes to the
         // manager whole, and Connect joins the network with it.
         keypadKey(Qt::Key_Down); // Auto Reconnect
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QCOMPARE(field->text(), word + QStringLiteral("-pass-1"));
         QVERIFY(field->displayText() != field->text());
@@ -294,12 +282,12 @@ private Q_SLOTS:
 
         QMetaObject::invokeMethod(WifiSettings::Instance(), "connectToNetwork", Qt::QueuedConnection,
             Q_ARG(QString, QString()), Q_ARG(bool, false));
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")),
             QStringList{"No SSID was selected. Please select one and try again."});
         QVERIFY(field->displayText() != field->text());
         // The manager has answered what the focus-out handed it.
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         keypadKey(KeyContainer::Key_Select); // OK
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -308,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("shedpass"));
         QCOMPARE(field->displayText(), QStringLiteral("shedpass"));
         keypadKey(Qt::Key_Down); // Auto Reconnect: the passphrase goes to the manager
-        QVERIFY(managerCaughtUp());
+        QVERIFY(wifiManagerCaughtUp());
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         keypadKey(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), dialog->connectRow()->buttons().first());

@@ -1,5 +1,7 @@
 #include "MyDialog.h"
 
+#include "ElidedLabel.h"
+
 #include "ButtonBar.h"
 #include "InnerWidgetStyler.h"
 #include "ScreenFrame.h"
@@ -104,8 +106,16 @@ MyDialog::MyDialog(const QString &title, SmartDialog *owner, Qt::WindowFlags fla
         m_topLayout = new QVBoxLayout(this);
         m_topLayout->setContentsMargins(0, 0, 0, 0);
         if (flags.testFlag(Qt::FramelessWindowHint)) {
-            auto *titleLabel = new QLabel(title.toUpper());
-            titleLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            // A title may name a patient (up to 64 characters, in capitals):
+            // one wider than the screen leaves keeps both its ends, where
+            // names typed alike differ most often, and never widens the
+            // window past the screen.
+            auto *titleLabel = new ElidedLabel(title.toUpper());
+            titleLabel->setTextFormat(Qt::PlainText);
+            titleLabel->setShortening([](const QString &text, const QFontMetrics &metrics, int room) {
+                return metrics.elidedText(text, Qt::ElideMiddle, room);
+            });
+            titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             titleLabel->setAlignment(Qt::AlignLeft);
             titleLabel->setStyleSheet(TitleStyle(DialogField::BackgroundColor(m_opacity)));
             m_topLayout->addWidget(titleLabel);
