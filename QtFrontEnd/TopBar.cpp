@@ -5,6 +5,7 @@
 #include "FittedLabels.h"
 #include "OemConfig.h"
 #include "PatientLabels.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SystemClock.h"
 
@@ -207,7 +208,7 @@ TopBar::TopBar() : m_row(new QHBoxLayout(this))
     connect(SystemClock::instance(), &SystemClock::clockSet, this, &TopBar::updateTime);
 
     Settings::monitor(Cfg_Settings::TIME_FORMAT, this, SLOT(updateTimeFormat(QString)), true);
-    Settings::monitor(Cfg_Settings::CARCASS_SCAN_SESSION, this, SLOT(updateScanSession(QString)), false);
+    Settings::monitor(Cfg_Settings::CARCASS_SCAN_SESSION, this, SLOT(updateScanSession(QString)), true);
 }
 
 QLabel *TopBar::label(const QString &text, const QString &colour, const char *name)
@@ -261,13 +262,20 @@ std::array<int, 3> TopBar::plan(int room) const
     if (sum(wholeWidth) <= room)
         return wholeWidth;
 
-    // A scan session is no stored patient's name: it is told from nothing.
+    // A scan session is no stored patient: its name is told from nothing,
+    // and its animal from the other animals of the session, whose files lie
+    // beside its own.
     const bool session = m_sessionShown;
     std::array<Tells, 3> soft;
     for (int f = 0; f < 3; ++f) {
-        const bool stored = !(f == kName && session);
-        soft[f] =
-            FittedLabels::tellsAmong(whole[f], stored ? rivals(PatientLabels::Field(f), whole[f]) : QStringList());
+        QStringList others;
+        if (!session) {
+            others = rivals(PatientLabels::Field(f), whole[f]);
+        } else if (f == kId) {
+            others = SaveTarget::sessionAnimals();
+            others.removeAll(whole[f]);
+        }
+        soft[f] = FittedLabels::tellsAmong(whole[f], others);
     }
     std::array<Tells, 3> hard;
     bool ownerFirst = false;
@@ -378,7 +386,9 @@ void TopBar::openDateTimeDialog()
 
 void TopBar::setPatientName(QString name)
 {
-    m_sessionShown = false;
+    // While a session is what the next file is saved as, the bar names it.
+    if (m_sessionShown)
+        return;
     m_patient->setText(name);
     patientShown();
     m_line->repaint();
@@ -400,9 +410,11 @@ void TopBar::setPatientID(QString id)
 
 void TopBar::updateScanSession(QString session)
 {
-    m_sessionShown = true;
-    m_patient->setText(session);
-    m_caption->setText(QStringLiteral("Scan Session:"));
+    // The caption names what the bar shows: a session while one is what the
+    // next file is saved as, the patient (or nobody) once it has ended.
+    m_sessionShown = !session.isEmpty();
+    m_patient->setText(m_sessionShown ? session : Settings::value(Cfg_Settings::PATIENT_NAME).toString());
+    m_caption->setText(m_sessionShown ? QStringLiteral("Scan Session:") : QStringLiteral("OWNER/PATIENT: "));
     // The caption's new width reaches the line through the row.
     patientShown();
     m_line->repaint();

@@ -3,10 +3,10 @@
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "CpfLog.h"
-#include "CurrentPatient_p.h"
 #include "DateEditField.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
+#include "SaveTarget.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
 #include "SpeciesList.h"
@@ -228,7 +228,7 @@ void BasePatientDialog::updateBirthdate()
 
 bool BasePatientDialog::setPatientAttributes(PatientQuery::Result record)
 {
-    writeCurrentPatient(record, false);
+    SaveTarget::choosePatient(record);
     return true;
 }
 

@@ -508,7 +508,8 @@ LFKey_Report::LFKey_Report(const QString &name, LoadFileDialog *dialog, const ch
 
 bool LFKey_Report::isEnabled() const
 {
-    return !Settings::value(S::PATIENT_NAME).toString().isEmpty();
+    // A report is of a patient of the database, not of a workflow's session.
+    return !Settings::value(S::PATIENT_KEY).toString().isEmpty();
 }
 
 LFKey_Rename::LFKey_Rename(const QString &name, LoadFileDialog *dialog, const char *slot)

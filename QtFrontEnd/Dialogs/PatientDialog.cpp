@@ -6,7 +6,6 @@
 #include "ComboBoxField.h"
 #include "CpfLog.h"
 #include "CreatePatientDialog.h"
-#include "CurrentPatient_p.h"
 #include "DateEditField.h"
 #include "EditPatientDialog.h"
 #include "KeyContainer.h"
@@ -20,6 +19,7 @@
 #include "PatientQuery.h"
 #include "PatientToPatientDialog.h"
 #include "SaveFileDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
 #include "StoredFiles.h"
@@ -135,8 +135,8 @@ bool PatientDialog::keyPress(int key, int step)
 
 void PatientDialog::ClearPatient()
 {
-    for (const Cfg_Settings::SettingId id : CurrentPatientSettings)
-        Settings::setValue(id, QString(), Ctl_MsgPayload::APPLY_NORMAL);
+    // Ends a workflow's session as well: End Exam is the way out of either.
+    SaveTarget::clear();
 }
 
 int PatientDialog::SelectedPatientIdKey()

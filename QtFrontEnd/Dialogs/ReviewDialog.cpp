@@ -3,7 +3,6 @@
 #include "ButtonBar.h"
 #include "ComboBoxField.h"
 #include "CpfLog.h"
-#include "CurrentPatient_p.h"
 #include "DialogBackKey.h"
 #include "DialogSoftKey.h"
 #include "ExportFilesDialog.h"
@@ -18,6 +17,7 @@
 #include "PatientTree.h"
 #include "ReportDialog.h"
 #include "SaveFileDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
 #include "SpeciesList.h"
@@ -46,8 +46,10 @@ ReviewDialog::ReviewDialog(ExportOrReview mode)
     add(new SignalSoftKey(QStringLiteral("Delete"), this, SLOT(deleteClicked())));
     add(new DialogSoftKey<ExportFilesDialog>(QStringLiteral("Export")));
     m_reportKey = add(new SignalSoftKey(QStringLiteral("Report"), this, SLOT(reportClicked(int))));
-    m_reportKey->setEnabled(!Settings::value(S::PATIENT_NAME).toString().isEmpty(), false);
-    Settings::monitor(S::PATIENT_NAME, this, SLOT(setPatientName(QString)), false);
+    // A report is of a patient of the database: a workflow's session names
+    // no such patient.
+    m_reportKey->setEnabled(!Settings::value(S::PATIENT_KEY).toString().isEmpty(), false);
+    Settings::monitor(S::PATIENT_KEY, this, SLOT(setPatientKey(QString)), false);
 
     for (LineEditField *field : {m_patient, m_owner, m_id}) {
         if (field)
@@ -87,7 +89,7 @@ bool ReviewDialog::SelectPatient()
         return false;
     // LAST_LOAD_DIR is the file the browser last loaded; the browser is
     // pointed at the picked patient's folder directly.
-    writeCurrentPatient(query.result(), true);
+    SaveTarget::choosePatient(query.result(), true);
 
     if (m_mode == REVIEW) {
         close(true);
@@ -174,8 +176,8 @@ void ReviewDialog::backClicked()
         window->show();
 }
 
-void ReviewDialog::setPatientName(QString name)
+void ReviewDialog::setPatientKey(QString key)
 {
     if (m_reportKey)
-        m_reportKey->setEnabled(!name.isEmpty(), true);
+        m_reportKey->setEnabled(!key.isEmpty(), true);
 }

@@ -46,7 +46,7 @@ public Q_SLOTS:
     void deleteClicked();
     void reportClicked(int index);
     void backClicked();
-    void setPatientName(QString name);
+    void setPatientKey(QString key);
 
 private:
     QTreeWidgetItem *highlightedRow() const;

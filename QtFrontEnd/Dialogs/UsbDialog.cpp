@@ -8,6 +8,7 @@
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
 #include "PatientFilesClear.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "StoredFiles.h"
 
@@ -234,7 +235,7 @@ void UsbDialog::ClearPatientInternalStorage()
     }
     const PatientFilesClear::Patient patient{Settings::value(S::PATIENT_KEY).toString(),
         Settings::value(S::PATIENT_NAME).toString(), Settings::value(S::PATIENT_OWNER).toString(),
-        Settings::value(S::PATIENT_ID).toString(), directory};
+        Settings::value(S::PATIENT_ID).toString(), directory, !SaveTarget::session().isEmpty()};
     const PatientFilesClear::Outcome outcome =
         PatientFilesClear::clear(folder.absolutePath(), patient, PatientFilesClear::folderShared(patient));
     if (!outcome.ok) {

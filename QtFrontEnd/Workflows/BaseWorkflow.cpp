@@ -3,6 +3,7 @@
 #include "Ctl_MgrIf.h"
 #include "KeyModes.h"
 #include "MessageDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "StoredFiles.h"
 #include "VeltrinApplication.h"
@@ -43,6 +44,8 @@ void BaseWorkflow::setEnabled(bool on)
         activated();
         Q_EMIT enabled(m_id);
     } else {
+        SaveTarget::endSession();
+        closeDialogs();
         deactivated();
         Q_EMIT disabled(m_id);
     }

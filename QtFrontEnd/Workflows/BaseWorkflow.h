@@ -57,7 +57,9 @@ public:
 
     virtual bool isEnabled() const { return m_enabled; }
     // Without an id only the state is kept: the registry takes it up when it
-    // adds the workflow.
+    // adds the workflow. Switched off, its session (when one is what the
+    // next file is saved as) ends and its dialogs close: the next workflow
+    // or exam starts from its own state.
     virtual void setEnabled(bool enabled);
     // Offers an RFID tag; true when the workflow took it.
     virtual bool setRfidTag(const QString &tag);
@@ -108,6 +110,9 @@ Q_SIGNALS:
 protected:
     virtual void activated() { }
     virtual void deactivated() { }
+    // Closes the workflow's dialogs that are open, with whatever lies above
+    // them: they would start a session of a workflow that is off.
+    virtual void closeDialogs() { }
     // Adds this workflow's rows to its panel, from the values they have now;
     // called once, when the panel is made.
     virtual void addSideBarRows() { }

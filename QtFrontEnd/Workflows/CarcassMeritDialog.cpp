@@ -4,6 +4,7 @@
 #include "EnumField.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
 #include "Veltrin.h"
@@ -86,18 +87,6 @@ CarcassMeritDialog::CarcassMeritDialog()
     setFocus();
 }
 
-CarcassMeritDialog::~CarcassMeritDialog()
-{
-    if (!Settings::value(Cfg_Settings::CARCASS_SCAN_SESSION).toString().isEmpty())
-        return;
-    Settings::setValue(Cfg_Settings::PATIENT_DIRECTORY, QString(), kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_ID, QString(), kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_WEIGHT, QString(), kApply);
-    Settings::setValue(Cfg_Settings::CARCASS_MERIT_P_NUMBER, -1, kApply);
-    Settings::setValue(Cfg_Settings::CARCASS_MERIT_R_NUMBER, -1, kApply);
-    Settings::setValue(Cfg_Settings::CARCASS_MERIT_U_NUMBER, -1, kApply);
-}
-
 bool CarcassMeritDialog::Install(const int &index)
 {
     if (!SmartDialog::Install(index, true))
@@ -141,14 +130,10 @@ void CarcassMeritDialog::accepted()
 {
     const QString session = m_session ? m_session->value() : QString();
     const QString id = m_id ? m_id->value() : QString();
-    Settings::setValue(Cfg_Settings::CARCASS_SCAN_SESSION, session, kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_DIRECTORY, session, kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_ID, id, kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_WEIGHT, m_weight ? m_weight->value() : QString(), kApply);
+    SaveTarget::chooseAnimal({session, id, m_weight ? m_weight->value() : QString(), QString()});
     Settings::setValue(Cfg_Settings::CARCASS_MERIT_P_NUMBER, 0, kApply);
     Settings::setValue(Cfg_Settings::CARCASS_MERIT_R_NUMBER, 0, kApply);
     Settings::setValue(Cfg_Settings::CARCASS_MERIT_U_NUMBER, 0, kApply);
-    Settings::adjustValue(Cfg_Settings::CARCASS_MERIT_ANIMAL_COUNT, 1);
     usedPatientIDs.insert({id, session}, true);
 }
 

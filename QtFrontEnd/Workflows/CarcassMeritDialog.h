@@ -46,7 +46,6 @@ class CarcassMeritDialog : public SmartDialog
 
 public:
     CarcassMeritDialog();
-    ~CarcassMeritDialog() override;
 
     bool Install(const int &index);
     using SmartDialog::Install;

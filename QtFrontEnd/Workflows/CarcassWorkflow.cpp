@@ -1,5 +1,6 @@
 #include "CarcassWorkflow.h"
 
+#include "ButtonBar.h"
 #include "CarcassMeritDialog.h"
 #include "CpfLog.h"
 #include "KeyContainer.h"
@@ -22,6 +23,7 @@ CarcassWorkflow::CarcassWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral(
 
     Settings::monitor(Cfg_Settings::CARCASS_SAVE_BUTTON_ENABLE, this, SLOT(handleSaveEnableChange(QString)), true);
     Settings::monitor(Cfg_Settings::PATIENT_WEIGHT, this, SLOT(handleWeightChange(QString)), true);
+    Settings::monitor(Cfg_Settings::CARCASS_SCAN_SESSION, this, SLOT(handleSessionChange(QString)), false);
 }
 
 void CarcassWorkflow::addSideBarRows()
@@ -129,6 +131,20 @@ void CarcassWorkflow::handleWeightChange(QString weight)
         m_weightText =
             QStringLiteral("%1 %2").arg(weight.trimmed(), Settings::value(Cfg_Settings::WEIGHT_UNITS).toString());
     Q_EMIT updateWeightLabel(m_weightText);
+}
+
+void CarcassWorkflow::handleSessionChange(QString session)
+{
+    if (!session.isEmpty())
+        return;
+    for (const Cfg_Settings::SettingId count : {Cfg_Settings::CARCASS_MERIT_P_NUMBER,
+             Cfg_Settings::CARCASS_MERIT_R_NUMBER, Cfg_Settings::CARCASS_MERIT_U_NUMBER})
+        Settings::setValue(count, -1, Ctl_MsgPayload::APPLY_NORMAL);
+}
+
+void CarcassWorkflow::closeDialogs()
+{
+    ButtonBar::Instance()->DeleteHandlers<CarcassMeritDialog>(true);
 }
 
 void CarcassWorkflow::handleSaveEnableChange(QString value)

@@ -32,9 +32,13 @@ private Q_SLOTS:
     void handleSaveEnableChange(QString value);
     // PATIENT_WEIGHT is the typed text ("72.5").
     void handleWeightChange(QString weight);
+    // A session that ended leaves no animal's counts: the rows hide until
+    // the next animal is accepted.
+    void handleSessionChange(QString session);
 
 protected:
     void addSideBarRows() override;
+    void closeDialogs() override;
 
 private:
     bool incrementCount(const QString &kind, Cfg_Settings::SettingId countSetting);

@@ -69,6 +69,11 @@ bool ReproWorkflow::openWorkflowDialog()
     return true;
 }
 
+void ReproWorkflow::closeDialogs()
+{
+    ButtonBar::Instance()->DeleteHandlers<ReproWorkflowDialog>(true);
+}
+
 bool ReproWorkflow::addGroup1()
 {
     return addValue(Cfg_Settings::REPRO_WORKFLOW_G1_NUMBER, Cfg_Settings::REPRO_WORKFLOW_1);

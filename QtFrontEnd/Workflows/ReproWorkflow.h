@@ -36,6 +36,7 @@ private Q_SLOTS:
 
 protected:
     void addSideBarRows() override;
+    void closeDialogs() override;
 
 private:
     bool addValue(Cfg_Settings::SettingId counter, Cfg_Settings::SettingId className);

@@ -4,6 +4,7 @@
 #include "EnumField.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
 #include "Veltrin.h"
@@ -23,7 +24,6 @@ bool secondTagDisabled()
 {
     return Settings::value(Cfg_Settings::SECOND_TAG_ENABLED).toString().toLower().contains(u"off");
 }
-constexpr auto kApply = Ctl_MsgPayload::APPLY_NORMAL;
 } // namespace
 
 ReproWorkflowDialog::ReproWorkflowDialog()
@@ -55,18 +55,6 @@ ReproWorkflowDialog::ReproWorkflowDialog()
     insertSoftKey(Veltrin::SoftKeyColumns() + Veltrin::SoftKeyRows() - 3,
         new SignalSoftKey(QStringLiteral("Setup"), this, SLOT(showSetupDialog(int))));
     setFocus();
-}
-
-ReproWorkflowDialog::~ReproWorkflowDialog()
-{
-    // Left without an animal in a session: nothing may name a stale animal.
-    if (!Settings::value(Cfg_Settings::CARCASS_SCAN_SESSION).toString().isEmpty())
-        return;
-    Settings::setValue(Cfg_Settings::PATIENT_DIRECTORY, QString(), kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_ID, QString(), kApply);
-    if (secondTagEnabled())
-        Settings::setValue(Cfg_Settings::SECOND_TAG, QString(), kApply);
-    Settings::setValue(Cfg_Settings::CARCASS_MERIT_ANIMAL_COUNT, -1, kApply);
 }
 
 bool ReproWorkflowDialog::Install(const int &index)
@@ -107,12 +95,9 @@ void ReproWorkflowDialog::accepted()
 {
     const QString session = m_session ? m_session->value() : QString();
     const QString animal = m_animal ? m_animal->value() : QString();
-    Settings::setValue(Cfg_Settings::CARCASS_SCAN_SESSION, session, kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_DIRECTORY, session, kApply);
-    Settings::setValue(Cfg_Settings::PATIENT_ID, animal, kApply);
-    if (secondTagEnabled())
-        Settings::setValue(Cfg_Settings::SECOND_TAG, m_secondTag ? m_secondTag->value() : QString(), kApply);
-    Settings::adjustValue(Cfg_Settings::CARCASS_MERIT_ANIMAL_COUNT, 1);
+    // The animal's own second tag, or none: never the animal's before.
+    const QString secondTag = secondTagEnabled() && m_secondTag ? m_secondTag->value() : QString();
+    SaveTarget::chooseAnimal({session, animal, QString(), secondTag});
     usedPatientIDs.insert({animal, session}, true);
 }
 

@@ -19,7 +19,6 @@ class ReproWorkflowDialog : public SmartDialog
 
 public:
     ReproWorkflowDialog();
-    ~ReproWorkflowDialog() override;
 
     bool Install(const int &index);
     using SmartDialog::Install;

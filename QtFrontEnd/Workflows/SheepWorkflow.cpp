@@ -1,5 +1,6 @@
 #include "SheepWorkflow.h"
 
+#include "ButtonBar.h"
 #include "CpfLog.h"
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
@@ -38,6 +39,7 @@ SheepWorkflow::SheepWorkflow(QObject *parent) : BaseWorkflow(QStringLiteral("She
 
     Settings::monitor(Cfg_Settings::ULTRASOUND_SCALE, this, SLOT(changedUltrasoundScaling(QString)), true);
     Settings::monitor(Cfg_Settings::SHEEP_AGING_INDICATORS, this, SLOT(handleAgingIndicatorsChanged(QString)), true);
+    Settings::monitor(Cfg_Settings::CARCASS_SCAN_SESSION, this, SLOT(handleSessionChange(QString)), false);
 }
 
 SheepWorkflow::~SheepWorkflow() = default;
@@ -177,6 +179,19 @@ void SheepWorkflow::saveSession(bool beep)
         cpf_log("Failed to open '%s' in write mode!", qPrintable(m_sessionFile));
         CPF_LOG(DEBUG, "SheepWorkflow") << reason;
     }
+}
+
+void SheepWorkflow::handleSessionChange(QString session)
+{
+    if (!session.isEmpty() || m_sessionFile.isEmpty())
+        return;
+    m_sessionFile.clear();
+    resetAll();
+}
+
+void SheepWorkflow::closeDialogs()
+{
+    ButtonBar::Instance()->DeleteHandlers<SheepWorkflowDialog>(true);
 }
 
 void SheepWorkflow::changedUltrasoundScaling(QString value)

@@ -57,11 +57,16 @@ private Q_SLOTS:
     // ULTRASOUND_SCALE is a decimal number of nanometres per pixel.
     void changedUltrasoundScaling(QString value);
     void handleAgingIndicatorsChanged(QString value);
+    // A session that ended takes its file with it: its counts are in the
+    // file (Load brings them back), and the next count must not go on in
+    // the flock's file while the files go elsewhere.
+    void handleSessionChange(QString session);
 
 protected:
     void activated() override;
     void deactivated() override;
     void addSideBarRows() override;
+    void closeDialogs() override;
 
 private:
     void updateAgingIndicators();

@@ -11,6 +11,7 @@
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SheepSessionFile.h"
 #include "SheepWorkflow.h"
@@ -222,8 +223,7 @@ void SheepWorkflowDialog::exitNewSession(const bool &save)
     }
     // Kept as typed; the folder it names is made safe where folders are
     // named (StoredFiles::patientFolderName).
-    Settings::setValue(Cfg_Settings::CARCASS_SCAN_SESSION, name, Ctl_MsgPayload::APPLY_NORMAL);
-    Settings::setValue(Cfg_Settings::PATIENT_DIRECTORY, name, Ctl_MsgPayload::APPLY_NORMAL);
+    SaveTarget::chooseSession(name);
     Q_EMIT startSession(save);
     close(true);
 }
@@ -273,8 +273,7 @@ void SheepWorkflowDialog::loadSession()
     const QString path = combo->itemData(combo->currentIndex()).toString();
     const QString session = SheepSessionFile::sessionOfPath(path);
     cpf_trace(0, "TRACE: scan session %s\n", qPrintable(session));
-    Settings::setValue(Cfg_Settings::CARCASS_SCAN_SESSION, session, Ctl_MsgPayload::APPLY_NORMAL);
-    Settings::setValue(Cfg_Settings::PATIENT_DIRECTORY, session, Ctl_MsgPayload::APPLY_NORMAL);
+    SaveTarget::chooseSession(session);
     Q_EMIT initCounters(counts, path);
     close(true);
 }

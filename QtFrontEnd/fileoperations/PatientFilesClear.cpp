@@ -170,6 +170,9 @@ bool PatientFilesClear::namesPatient(const QMap<QString, QString> &record, const
     // made, while the deleted one's files keep it. Files saved before
     // records carried the key have name, owner and ID only.
     const QString key = record.value(kKey);
+    if (patient.session) {
+        return key.isEmpty() && record.value(kName) == asRecorded(patient.name) && record.value(kOwner).isEmpty();
+    }
     if (!key.isEmpty() && key != patient.key)
         return false;
     return namesDetails(record, patient.name, patient.owner, patient.id);

@@ -24,6 +24,9 @@ public:
         QString owner;
         QString id;
         QString directory;
+        // A livestock workflow's session (name is the session): its files
+        // are every animal's of the session, whatever the animal's ID.
+        bool session = false;
     };
 
     struct Outcome {
@@ -47,7 +50,8 @@ public:
 
     // Whether a file's record (its entries) names patient: PATIENT_NAME,
     // PATIENT_OWNER and PATIENT_ID all the patient's, and PATIENT_KEY too
-    // when the record holds one.
+    // when the record holds one. A session's record holds no key nor owner
+    // and names the session, with any animal's ID.
     static bool namesPatient(const QMap<QString, QString> &record, const Patient &patient);
 
     // Whether the patient database holds a patient other than this one

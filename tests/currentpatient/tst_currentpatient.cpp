@@ -15,6 +15,7 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientQuery.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "StdoutCapture.h"
 #include "VeltrinApplication.h"
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 using S = Cfg_Settings;
@@ -176,6 +179,104 @@ private Q_SLOTS:
         m_unit.clearReceived();
         PatientDialog::ClearPatient();
         QCOMPARE(writes(), QList<Write>());
+    }
+
+    // Whatever the next file was saved as (a patient, a carcass animal with
+    // its weight, a reproduction animal with its second tag, a sheep
+    // session), the next target leaves nothing of it: every setting a
+    // file's record, its folder and the top bar are made from is the new
+    // target's or empty, and a new session counts its animals from one.
+    void everyTargetLeavesNothingOfTheOneBefore_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const QStringList targets{"pet", "carcass", "repro", "sheep"};
+        for (const QString &before : targets) {
+            for (const QString &after : targets + QStringList{"clear", "end"}) {
+                if (after != before)
+                    QTest::newRow(qPrintable(before + " then " + after)) << before << after;
+            }
+        }
+    }
+    void everyTargetLeavesNothingOfTheOneBefore()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        PatientQuery::Result max;
+        max.idKey = QStringLiteral("7");
+        max.name = QStringLiteral("max");
+        max.owner = QStringLiteral("schneider");
+        max.id = QStringLiteral("2001");
+        max.species = QStringLiteral("Canine");
+        max.birthdate = QStringLiteral("03/01/2020");
+        max.age = QStringLiteral("6.8");
+        max.weight = QStringLiteral("12");
+        max.rfidTag = QStringLiteral("AB12");
+        max.gender = QStringLiteral("M");
+        max.neutered = QStringLiteral("N");
+        const QStringList pet{"7", "max", "Canine", "2001", "schneider", "M", "N", "03/01/2020", "6.8", "12", "AB12",
+            "max", "", "", "", "0"};
+        const auto animal = [](const QString &session, const QString &id, const QString &weight,
+                                const QString &secondTag, int count) {
+            return QStringList{"", session, "", id, "", "", "", "", "", weight, "", session, "", session, secondTag,
+                QString::number(count)};
+        };
+        const QMap<QString, std::function<void()>> choose{
+            {"pet", [&] { SaveTarget::choosePatient(max); }},
+            {"carcass",
+                [] {
+                    SaveTarget::chooseAnimal({"MAST", "4711", "300", ""});
+                }},
+            {"repro",
+                [] {
+                    SaveTarget::chooseAnimal({"HERDE", "4712", "", "T2"});
+                }},
+            {"sheep", [] { SaveTarget::chooseSession("FLOCK"); }},
+            {"clear", [] { SaveTarget::clear(); }},
+            {"end", [] { SaveTarget::endSession(); }},
+        };
+        const QStringList nothing{"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "0"};
+        const QMap<QString, QStringList> expected{
+            {"pet", pet},
+            {"carcass", animal("MAST", "4711", "300", "", 1)},
+            {"repro", animal("HERDE", "4712", "", "T2", 1)},
+            {"sheep", animal("FLOCK", "", "", "", 0)},
+            {"clear", nothing},
+            {"end", before == "pet" ? pet : nothing},
+        };
+        choose.value(before)();
+        QVERIFY(m_unit.pushValue(S::LAST_LOAD_DIR, "/home/root/veltrin_data/Patients/before"));
+        choose.value(after)();
+        QStringList values = groupValues();
+        for (const S::SettingId id : {S::CARCASS_SCAN_SESSION, S::SECOND_TAG, S::CARCASS_MERIT_ANIMAL_COUNT})
+            values << Settings::value(id).toString();
+        QStringList wanted = expected.value(after);
+        // A patient kept keeps the folder the review browser showed last.
+        if (after == "end" && before == "pet")
+            wanted[12] = QStringLiteral("/home/root/veltrin_data/Patients/before");
+        QCOMPARE(values, wanted);
+        SaveTarget::clear();
+    }
+
+    // Animals of one session: the count goes on, the review browser keeps
+    // the session's folder, and the session knows its animals, which the top
+    // bar tells the current one from.
+    void animalsOfOneSession()
+    {
+        SaveTarget::chooseAnimal({"MAST", "4711", "300", ""});
+        QVERIFY(m_unit.pushValue(S::LAST_LOAD_DIR, "/home/root/veltrin_data/Patients/MAST"));
+        SaveTarget::chooseAnimal({"MAST", "4712", "310", ""});
+        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 2);
+        QCOMPARE(Settings::value(S::PATIENT_WEIGHT).toString(), QStringLiteral("310"));
+        QCOMPARE(Settings::value(S::LAST_LOAD_DIR).toString(), QStringLiteral("/home/root/veltrin_data/Patients/MAST"));
+        QCOMPARE(SaveTarget::sessionAnimals(), (QStringList{"4711", "4712"}));
+        // Another session starts its count anew, its animals its own.
+        SaveTarget::chooseAnimal({"MAST 2", "4711", "300", ""});
+        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 1);
+        QCOMPARE(Settings::value(S::LAST_LOAD_DIR).toString(), QString());
+        QCOMPARE(SaveTarget::sessionAnimals(), QStringList{"4711"});
+        SaveTarget::clear();
+        QCOMPARE(SaveTarget::sessionAnimals(), QStringList());
     }
 
     void weightIsPublishedInTheDisplayUnits_data()

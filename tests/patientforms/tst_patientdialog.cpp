@@ -14,7 +14,6 @@
 #include "ButtonField.h"
 #include "ComboBoxField.h"
 #include "CreatePatientDialog.h"
-#include "CurrentPatient_p.h"
 #include "DateEditField.h"
 #include "DeviceRoot.h"
 #include "EditPatientDialog.h"
@@ -35,6 +34,7 @@
 #include "Qdm_Types.h"
 #include "ReviewDialog.h"
 #include "SaveFileDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SoftKey.h"
 #include "VeltrinApplication.h"
@@ -99,7 +99,7 @@ QStringList formTexts(BasePatientDialog *form)
 QStringList currentPatient()
 {
     QStringList values;
-    for (const S::SettingId id : CurrentPatientSettings)
+    for (const S::SettingId id : SaveTarget::patientSettings)
         values << Settings::value(id).toString();
     return values;
 }
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(errors(), QStringList{"Please select a patient"});
         QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
-        QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
+        QCOMPARE(currentPatient(), QStringList(SaveTarget::patientSettings.size(), QString()));
         QVERIFY(!dialog->SelectPatient());
         QCOMPARE(dialog->SelectedPatientIdKey(), -1);
         QVERIFY(!isEnabled(dialog->addFilesButton()));
@@ -536,7 +536,7 @@ private Q_SLOTS:
         QCOMPARE(bar()->ActiveHandler(), dialog);
         QVERIFY(errors().isEmpty());
         QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
-        QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
+        QCOMPARE(currentPatient(), QStringList(SaveTarget::patientSettings.size(), QString()));
         keyboard->updatePosition(nullptr);
     }
 
@@ -608,7 +608,7 @@ private Q_SLOTS:
         QVERIFY(answerQuestion(reply));
         const bool yes = reply == QLatin1String("Yes");
         QCOMPARE(dialog.isNull(), yes);
-        QCOMPARE(currentPatient(), yes ? QStringList(CurrentPatientSettings.size(), QString()) : rex);
+        QCOMPARE(currentPatient(), yes ? QStringList(SaveTarget::patientSettings.size(), QString()) : rex);
     }
 
     // Create during an exam asks to end it first: No changes nothing, Yes
@@ -639,7 +639,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(form);
-        QCOMPARE(currentPatient(), QStringList(CurrentPatientSettings.size(), QString()));
+        QCOMPARE(currentPatient(), QStringList(SaveTarget::patientSettings.size(), QString()));
         QCOMPARE(form->patientText(), QStringLiteral("Max"));
 
         // The form, not the search under it, is the window the keys go to.
@@ -735,7 +735,7 @@ private Q_SLOTS:
         QCOMPARE(PatientQuery(m_keys.value(victim)).next(), !deleted);
         QCOMPARE(rowOf(dialog, victim).isValid(), !deleted);
         const bool endsExam = deleted && victim == QLatin1String("Rex");
-        QCOMPARE(currentPatient(), endsExam ? QStringList(CurrentPatientSettings.size(), QString()) : rex);
+        QCOMPARE(currentPatient(), endsExam ? QStringList(SaveTarget::patientSettings.size(), QString()) : rex);
         if (endsExam) {
             QCOMPARE(formTexts(dialog), (QStringList{"", "", "", "", "", "", "01/01/00", "", "", ""}));
             QCOMPARE(listedNames(dialog), (QStringList{"Fred", "Ares", "Bella", "Oreo", "Ruby"}));

@@ -1322,6 +1322,8 @@ private Q_SLOTS:
         push(Id::SCAN_MODE, "B");
     }
 
+    // The caption names what the bar shows: the session while there is one,
+    // whatever patient name comes meanwhile, and the patient once it ends.
     void scanSessionReplacesTheOwnerCaption()
     {
         push(Id::CARCASS_SCAN_SESSION, "Session 2026-12-11 A");
@@ -1329,8 +1331,12 @@ private Q_SLOTS:
         QCOMPARE(topLabel("patient")->text(), QStringLiteral("Session 2026-12-11 A"));
         save(picture(m_top), QStringLiteral("topbar-session"));
         push(Id::PATIENT_NAME, "Daisy");
-        QTRY_COMPARE(topLabel("patient")->text(), QStringLiteral("Daisy"));
+        QTRY_COMPARE(Settings::value(Id::PATIENT_NAME).toString(), QStringLiteral("Daisy"));
+        QCOMPARE(topLabel("patient")->text(), QStringLiteral("Session 2026-12-11 A"));
         QCOMPARE(topLabel("caption")->text(), QStringLiteral("Scan Session:"));
+        push(Id::CARCASS_SCAN_SESSION, "");
+        QTRY_COMPARE(topLabel("caption")->text(), QStringLiteral("OWNER/PATIENT: "));
+        QCOMPARE(topLabel("patient")->text(), QStringLiteral("Daisy"));
     }
 };
 

@@ -19,9 +19,11 @@
 #include "LineEditField.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "PatientQuery.h"
 #include "ProcessingDialog.h"
 #include "ReproWorkflow.h"
 #include "ReproWorkflowDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
 #include "SheepWorkflow.h"
 #include "Veltrin.h"
@@ -458,8 +460,10 @@ private Q_SLOTS:
             QCOMPARE(Settings::value(S::CARCASS_SCAN_SESSION).toString(), session);
             QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), session);
             QCOMPARE(Settings::value(S::PATIENT_ID).toString(), id);
-            QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 5);
-            QCOMPARE(row(m_repro, "#")->text(), QStringLiteral("5"));
+            // The first animal of a session (none was current): its count
+            // starts with it.
+            QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 1);
+            QCOMPARE(row(m_repro, "#")->text(), QStringLiteral("1"));
             QVERIFY(ReproWorkflowDialog::usedPatientIDs.contains({id, session}));
         } else {
             QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 4);
@@ -500,7 +504,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!dialog);
         QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QStringLiteral("77"));
-        QCOMPARE(Settings::value(S::SECOND_TAG).toString(), withTag ? QStringLiteral("second") : QStringLiteral("old tag"));
+        // Without second tags the animal has none: the one before's stays
+        // out of its files.
+        QCOMPARE(Settings::value(S::SECOND_TAG).toString(), withTag ? QStringLiteral("second") : QString());
     }
 
     void aTagOpensTheReproDialogWithTheId()
@@ -522,20 +528,28 @@ private Q_SLOTS:
         QCOMPARE(dialog->animalField()->value(), Settings::value(S::NEW_RFID_TAG).toString());
     }
 
-    void aReproDialogLeftWithoutSessionForgetsTheAnimal()
+    // The dialog gone without an animal accepted (the exam type changed, a
+    // tag's search took the screen) changes nothing of what the next file is
+    // saved as: a patient's exam goes on whole.
+    void aReproDialogLeftWithoutSessionKeepsThePatient()
     {
+        PatientQuery::Result rex;
+        rex.idKey = QStringLiteral("9");
+        rex.name = QStringLiteral("rex");
+        rex.owner = QStringLiteral("ann");
+        rex.id = QStringLiteral("R-9");
+        SaveTarget::choosePatient(rex);
         switchRepro();
-        push(S::PATIENT_ID, "9");
-        push(S::PATIENT_DIRECTORY, "Old");
-        push(S::CARCASS_MERIT_ANIMAL_COUNT, "3");
         press(KeyContainer::Key_Patient);
         QPointer<ReproWorkflowDialog> dialog = bar()->Find<ReproWorkflowDialog>();
         QVERIFY(dialog);
         dialog->close(true);
         delete dialog.data();
-        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QString());
-        QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), QString());
-        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), -1);
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QStringLiteral("9"));
+        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QStringLiteral("R-9"));
+        QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), QStringLiteral("rex"));
+        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 0);
+        SaveTarget::clear();
     }
 
     void theReproSetupDialog()
@@ -740,33 +754,52 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(S::PATIENT_ID).toString(), id);
         QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), session);
         QCOMPARE(Settings::value(S::PATIENT_WEIGHT).toString(), weight);
-        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 3);
+        // The session's first animal: its count starts with it.
+        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 1);
         for (const QString &kind : {"R", "U", "P"}) {
             QVERIFY(!row(m_carcass, kind)->isHidden());
             QCOMPARE(row(m_carcass, kind)->text(), QStringLiteral("0"));
         }
-        QCOMPARE(row(m_carcass, "#")->text(), QStringLiteral("3"));
+        QCOMPARE(row(m_carcass, "#")->text(), QStringLiteral("1"));
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR), QStringLiteral("carcass-panel")));
     }
 
-    void aCarcassDialogLeftWithoutSessionForgetsTheAnimal()
+    // Gone without an animal accepted, the dialog leaves the counts of no
+    // animal, and a patient's exam whole.
+    void aCarcassDialogLeftWithoutSessionKeepsThePatient()
     {
+        PatientQuery::Result rex;
+        rex.idKey = QStringLiteral("9");
+        rex.name = QStringLiteral("rex");
+        rex.id = QStringLiteral("R-9");
+        rex.weight = QStringLiteral("70");
+        SaveTarget::choosePatient(rex);
         switchCarcass();
-        push(S::PATIENT_ID, "9");
-        push(S::PATIENT_WEIGHT, "70");
         push(S::CARCASS_MERIT_R_NUMBER, "3");
-        push(S::CARCASS_MERIT_ANIMAL_COUNT, "3");
         press(Qt::Key_N);
         QPointer<CarcassMeritDialog> dialog = bar()->Find<CarcassMeritDialog>();
         QVERIFY(dialog);
         QVERIFY(savePicture(screenPicture(m_window), QStringLiteral(SCREENS_DIR), QStringLiteral("carcass-dialog")));
         dialog->close(true);
         delete dialog.data();
-        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QString());
-        QCOMPARE(Settings::value(S::PATIENT_WEIGHT).toString(), QString());
+        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QStringLiteral("R-9"));
+        QCOMPARE(Settings::value(S::PATIENT_WEIGHT).toString(), QStringLiteral("70"));
+        SaveTarget::clear();
+    }
+
+    // A session that ends (another workflow, an exam type without one, End
+    // Exam) leaves no animal's counts: the rows hide until the next animal.
+    void aCarcassSessionEndedHidesTheCounts()
+    {
+        switchCarcass();
+        SaveTarget::chooseAnimal({QStringLiteral("Pen"), QStringLiteral("8"), QStringLiteral("70"), QString()});
+        push(S::CARCASS_MERIT_R_NUMBER, "3");
+        QVERIFY(!row(m_carcass, "R")->isHidden());
+        SaveTarget::endSession();
         QCOMPARE(Settings::value(S::CARCASS_MERIT_R_NUMBER).toInt(), -1);
         QVERIFY(row(m_carcass, "R")->isHidden());
-        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 3);
+        QCOMPARE(Settings::value(S::CARCASS_MERIT_ANIMAL_COUNT).toInt(), 0);
+        QVERIFY(row(m_carcass, "#")->isHidden());
     }
 
     void theValidators_data()
