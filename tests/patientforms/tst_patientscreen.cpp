@@ -10,8 +10,9 @@
 // of names alike but at their ends in its trees. The top bar shows the
 // current patient's name and ID before a long owner, and two patients who
 // differ in one text only look different there. The patient lists show
-// every birth date and age whole beside the longest names. Keys come the
-// way the keypad window delivers the hardware monitor's.
+// every birth date and age whole beside the longest names, and the search
+// highlights the one row its keys act on. Keys come the way the keypad
+// window delivers the hardware monitor's.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -724,6 +725,68 @@ private Q_SLOTS:
                                .arg(spare)
                                .arg(shortened.first())));
         }
+    }
+
+    // No exam running (the search is in multi-selection then) or one
+    // running: the Patient key, Clear All Fields, Down into the list, then
+    // Right, Right and Left. After each move exactly one row is drawn
+    // highlighted: the one Start Exam, Edit, Delete and Add Files act on.
+    void onlyTheRowTheKeysActOnIsHighlighted_data()
+    {
+        QTest::addColumn<bool>("exam");
+        QTest::newRow("no exam") << false;
+        QTest::newRow("an exam running") << true;
+    }
+    void onlyTheRowTheKeysActOnIsHighlighted()
+    {
+        QFETCH(bool, exam);
+        const QStringList names{
+            QStringLiteral("bello"), QStringLiteral("rex"), changed(kName64, 63, u'b'), QStringLiteral("luna")};
+        QList<int> keys;
+        for (const QString &name : names) {
+            PatientInsert row(name, QStringLiteral("huber"), QString(), QStringLiteral("Canine"),
+                QStringLiteral("03/01/22"), QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+            keys << row.idKey();
+        }
+        if (exam)
+            QVERIFY(BasePatientDialog::setPatientAttributes(keys.last()));
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        QVERIFY(downTo(search, search->clearAllButton()->buttons().first()));
+        keypadKey(KeyContainer::Key_Select);
+        PatientListField *list = search->patientList();
+        QTreeView *view = list->view();
+        QCOMPARE(list->model()->rowCount(), names.size());
+        PaintCount painted;
+        view->viewport()->installEventFilter(&painted);
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        const struct {
+            int key;
+            int row;
+        } moves[] = {{Qt::Key_Down, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}};
+        for (const auto &move : moves) {
+            if (move.key == Qt::Key_Down)
+                QVERIFY(downTo(search, view));
+            else
+                keypadKey(move.key);
+            QCOMPARE(list->currentKey(), keys.at(move.row));
+            const int paints = painted.count;
+            view->viewport()->update();
+            const QImage shown = onScreen(view->viewport(), painted, paints);
+            QVERIFY(!shown.isNull());
+            QStringList drawn;
+            for (int row = 0; row < names.size(); ++row) {
+                const QRect cell = view->visualRect(list->model()->index(row, PatientListModel::NameColumn));
+                const QRect line(0, cell.top(), view->viewport()->width(), cell.height());
+                if (Picture::mostOf(shown, line).rgb() == highlight.rgb())
+                    drawn << list->model()->index(row, PatientListModel::NameColumn).data().toString();
+            }
+            QCOMPARE(drawn, QStringList{names.at(move.row)});
+        }
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-search-highlight-%1").arg(exam ? "exam" : "no-exam")));
     }
 
     // Entries of names alike but in their last characters, in the

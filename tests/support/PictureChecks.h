@@ -41,9 +41,11 @@ int paintedAwayFrom(const QImage &picture, const QLineF &line, double distance);
 // last character; one written past the rect's end loses those beyond it.
 QString textCutIn(const QImage &picture, const QRect &rect, const QString &text, const QFont &font, const QColor &ink);
 
+// The colour most pixels of rect have (alpha not compared): the field a
+// text is written on, or a row's highlight.
+QColor mostOf(const QImage &picture, const QRect &rect);
 // The last column of rect with a pixel nearer to ink than to the field
-// (the colour most pixels of rect have); rect's left less one where none
-// is.
+// (mostOf); rect's left less one where none is.
 int lastInkColumn(const QImage &picture, const QRect &rect, const QColor &ink);
 
 // For each soft key of the bar, left to right, "1" where the picture shows
