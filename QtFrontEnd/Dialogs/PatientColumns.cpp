@@ -40,18 +40,29 @@ void PatientColumns::watchModel()
     measureRows(0);
 }
 
-QList<int> PatientColumns::widths(int room, const QList<int> &needs, const QList<int> &least)
+QList<int> PatientColumns::widths(int room, const QList<int> &needs, const QList<int> &captions)
 {
-    QList<int> floor = least;
-    floor.resize(needs.size());
-    floor[Key] = 0;
-    floor[Birthdate] = needs.at(Birthdate);
-    QList<int> whole = needs;
-    whole[Key] = 0;
-    QList<int> shared = FittedLabels::share(room, whole, floor, {{Name, Owner, Id}, {Species, Age, Gender}});
+    QList<int> texts = needs;
+    texts[Key] = 0;
+    QList<int> least(texts.size());
+    for (qsizetype column = Name; column < texts.size(); ++column)
+        least[column] = std::min(texts.at(column), captions.value(column));
+    least[Birthdate] = texts.at(Birthdate);
+    least[Age] = texts.at(Age);
+    QList<int> shared = FittedLabels::share(room, texts, least, {{Name, Owner, Id}, {Species, Gender}});
     int used = 0;
     for (const int width : std::as_const(shared))
         used += width;
+    if (used < room) {
+        // Every text is whole: the captions share what is left.
+        QList<int> headed = texts;
+        for (qsizetype column = Name; column < headed.size(); ++column)
+            headed[column] = std::max(texts.at(column), captions.value(column));
+        shared = FittedLabels::share(room, headed, texts, {{Name, Owner, Id, Species, Birthdate, Age, Gender}});
+        used = 0;
+        for (const int width : std::as_const(shared))
+            used += width;
+    }
     shared[Gender] += std::max(0, room - used);
     return shared;
 }
@@ -82,7 +93,8 @@ void PatientColumns::measureRows(int first)
     for (int row = first; row < model->rowCount(); ++row) {
         for (int column = Name; column < Count && column < model->columnCount(); ++column) {
             const QString text = model->index(row, column).data().toString();
-            const int need = int(std::ceil(FittedItemDelegate::drawnWidth(text, font))) + margins;
+            // An empty cell shows nothing, whatever its room.
+            const int need = text.isEmpty() ? 0 : int(std::ceil(FittedItemDelegate::drawnWidth(text, font))) + margins;
             m_needs[column] = std::max(m_needs[column], need);
         }
     }
@@ -95,13 +107,12 @@ void PatientColumns::share()
     if (!header || !m_viewport || header->count() < Count)
         return;
     QList<int> needs;
-    QList<int> least;
+    QList<int> captions;
     for (int column = 0; column < Count; ++column) {
-        const int caption = header->sectionSizeHint(column);
-        needs << std::max(m_needs[column], caption);
-        least << caption;
+        needs << m_needs[column];
+        captions << header->sectionSizeHint(column);
     }
-    const QList<int> shared = widths(m_viewport->width(), needs, least);
+    const QList<int> shared = widths(m_viewport->width(), needs, captions);
     for (int column = Name; column < Count; ++column)
         header->resizeSection(column, shared.at(column));
 }

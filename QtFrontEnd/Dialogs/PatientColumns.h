@@ -32,12 +32,15 @@ public:
     void watchModel();
 
     // The widths of the columns (by Column, the hidden key's 0) in room
-    // pixels, for the widths their texts need and the least each may take
-    // (its caption's): all whole where they fit; else the birth date whole,
-    // the name, the owner and the ID first, then the species, the age and
-    // the gender, each shared evenly up to its need. The gender takes what
-    // the others leave.
-    static QList<int> widths(int room, const QList<int> &needs, const QList<int> &least);
+    // pixels, for the widths their rows' texts need and their captions
+    // need. The birth date and the age, short texts of a known form, are
+    // whole whatever the others hold. The rows' texts come first: all whole
+    // where they fit; else the name, the owner and the ID, then the species
+    // and the gender, each shared evenly up to its need, each at least its
+    // caption unless its texts need less. The captions take only room that
+    // no text needs, so that no column keeps room while another shortens
+    // its texts. The gender takes what the others leave.
+    static QList<int> widths(int room, const QList<int> &needs, const QList<int> &captions);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

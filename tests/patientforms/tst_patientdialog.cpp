@@ -25,6 +25,7 @@
 #include "MyDialog.h"
 #include "NavigableTreeView.h"
 #include "OnscreenKeyboard.h"
+#include "PatientColumns.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
@@ -963,6 +964,46 @@ private Q_SLOTS:
         dialog->movePatientButton()->buttons().first()->click();
         drainDeletes();
         QVERIFY(bar()->AlreadyThere<PatientToPatientDialog>());
+    }
+
+    // How the columns share a list's width: the rows' texts first, the
+    // birth date and the age always whole, the captions only from room no
+    // text needs; no column keeps room its texts do not need while another
+    // shortens. By column: key, name, owner, ID, species, birth date, age,
+    // gender.
+    void theColumnsShareTheWidthByTheirTexts_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("needs");
+        QTest::addColumn<QList<int>>("captions");
+        QTest::addColumn<QList<int>>("widths");
+        const QList<int> captions{0, 55, 50, 21, 58, 70, 32, 56};
+        QTest::newRow("everything whole, the gender takes the rest")
+            << 600 << QList<int>{0, 60, 60, 40, 50, 80, 40, 30} << captions
+            << QList<int>{0, 60, 60, 40, 58, 80, 40, 262};
+        QTest::newRow("texts whole, the captions share what is left")
+            << 380 << QList<int>{0, 60, 60, 40, 50, 80, 40, 30} << captions
+            << QList<int>{0, 60, 60, 40, 58, 80, 40, 42};
+        QTest::newRow("long names: the birth date and the age whole, the rest to the names")
+            << 500 << QList<int>{0, 400, 400, 400, 50, 80, 45, 30} << captions
+            << QList<int>{0, 112, 106, 77, 50, 80, 45, 30};
+        QTest::newRow("long names: an empty gender column takes nothing")
+            << 500 << QList<int>{0, 400, 400, 400, 50, 80, 45, 0} << captions
+            << QList<int>{0, 122, 116, 87, 50, 80, 45, 0};
+        QTest::newRow("long names: a long species keeps its caption")
+            << 500 << QList<int>{0, 400, 400, 400, 150, 80, 45, 30} << captions
+            << QList<int>{0, 110, 103, 74, 58, 80, 45, 30};
+        QTest::newRow("names whole, a long species takes what they leave")
+            << 500 << QList<int>{0, 60, 60, 40, 300, 80, 45, 30} << captions
+            << QList<int>{0, 60, 60, 40, 185, 80, 45, 30};
+    }
+    void theColumnsShareTheWidthByTheirTexts()
+    {
+        QFETCH(int, room);
+        QFETCH(QList<int>, needs);
+        QFETCH(QList<int>, captions);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(PatientColumns::widths(room, needs, captions), widths);
     }
 
     // A long list holds the rows read so far: scrolling to its end reads

@@ -9,8 +9,10 @@
 // owner look different in the patient-to-patient choosers, and two folders
 // of names alike but at their ends in its trees. The top bar shows the
 // current patient's name and ID before a long owner, and two patients who
-// differ in one text only look different there. Keys come the way the
-// keypad window delivers the hardware monitor's.
+// differ in one text only look different there. The patient lists show
+// every birth date and age whole beside the longest names, and the search
+// highlights the one row its keys act on. Keys come the way the keypad
+// window delivers the hardware monitor's.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -33,22 +35,28 @@
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
+#include "MenuButtonHandler.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "OnscreenKeyboard.h"
+#include "PatientColumns.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientListField.h"
 #include "PatientListModel.h"
 #include "PatientQuery.h"
+#include "PatientSave.h"
 #include "PatientToPatientDialog.h"
+#include "PatientTree.h"
+#include "ReviewDialog.h"
 #include "SaveFileDialog.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
 #include "StoredFiles.h"
 #include "TopBar.h"
 #include "TreeViewSystemField.h"
+#include "Veltrin.h"
 #include "VeltrinApplication.h"
 #include "VeltrinFbScreen.h"
 #include "VeltrinPlatform.h"
@@ -61,8 +69,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtPlugin>
 #include <qpa/qplatformbackingstore.h>
 
@@ -93,6 +104,36 @@ QString changed(QString s, qsizetype index, QChar c)
 {
     s[index] = c;
     return s;
+}
+
+// A birth date days before today, as an insert stores it ("MM/dd/yyyy")
+// or as the edit form stores it ("MM/dd/yy").
+QString bornDaysAgo(int days, bool edited)
+{
+    return QDate::currentDate().addDays(-days).toString(
+        edited ? QStringLiteral("MM/dd/yy") : QStringLiteral("MM/dd/yyyy"));
+}
+
+// Down on the keypad until widget has the focus; false when it never does.
+bool downTo(SmartDialog *dialog, QWidget *widget)
+{
+    for (int i = 0; i <= dialog->fieldCount() + 2 && QApplication::focusWidget() != widget; ++i)
+        keypadKey(Qt::Key_Down);
+    return QApplication::focusWidget() == widget;
+}
+
+// The soft key of the active handler named name, pressed on the keypad;
+// false when there is none.
+bool pressSoftKey(const QString &name)
+{
+    MenuButtonHandler *handler = bar()->ActiveHandler();
+    for (int slot = 0; handler && slot < Veltrin::SoftKeyCount(); ++slot) {
+        if (handler->getButtonName(slot) == name) {
+            keypadKey(Qt::Key_F1 + slot);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The rows' frame of a window that shows its rows in a frame, in the
@@ -542,6 +583,210 @@ private Q_SLOTS:
         QVERIFY2(texts.first() != texts.last(), qPrintable(texts.first().join(QStringLiteral(" | "))));
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
             QStringLiteral("patient-search-alike-%1").arg(QTest::currentDataTag()).replace(u' ', u'-').replace(u'\'', u'-')));
+    }
+
+    // Animals of every age the stored birth dates give, beside a farm's
+    // patient of the longest name, owner and ID, in the search's list (the
+    // Patient key, Clear All Fields) and in the review's (Review, Search):
+    // every birth date, in either form it is stored in, and every age, of
+    // one digit of years to three, is drawn whole; and while any column
+    // shortens a text, no column keeps room its texts do not need (an
+    // empty Gender column none).
+    void theListsShowBirthDatesAndAgesWhole_data()
+    {
+        QTest::addColumn<bool>("review");
+        QTest::addColumn<QString>("gender");
+        QTest::addColumn<QString>("neutered");
+        const QString m = QStringLiteral("M");
+        const QString y = QStringLiteral("Y");
+        const QString n = QStringLiteral("N");
+        QTest::newRow("search, genders given") << false << m << y;
+        QTest::newRow("search, no gender given") << false << QString() << n;
+        QTest::newRow("review, genders given") << true << m << y;
+        QTest::newRow("review, no gender given") << true << QString() << n;
+    }
+    void theListsShowBirthDatesAndAgesWhole()
+    {
+        QFETCH(bool, review);
+        QFETCH(QString, gender);
+        QFETCH(QString, neutered);
+        struct Animal {
+            QString name;
+            QString owner;
+            QString id;
+            int days; // lived, as ages are counted: 365.25 days a year
+            bool edited;
+            QString age;
+        };
+        const QList<Animal> animals{
+            {kName64, kOwner64, kId64, 1753, false, QStringLiteral("4.8")},
+            {QStringLiteral("rex"), QStringLiteral("huber"), QStringLiteral("7001"), 4018, true,
+                QStringLiteral("11.0")},
+            {QStringLiteral("bello"), QStringLiteral("huber"), QStringLiteral("7002"), 9862, false,
+                QStringLiteral("27.0")},
+            {QStringLiteral("greta"), QStringLiteral("huber"), QStringLiteral("7003"), 31959, true,
+                QStringLiteral("87.5")},
+            // A four-digit year of a century before the forms' two digits.
+            {QStringLiteral("methusalem"), QStringLiteral("huber"), QStringLiteral("7004"), 46387, false,
+                QStringLiteral("127.0")},
+            {QStringLiteral("fips"), QStringLiteral("huber"), QStringLiteral("7005"), 37, true, QStringLiteral("0.1")},
+        };
+        for (const Animal &a : animals) {
+            const QString born = bornDaysAgo(a.days, a.edited);
+            PatientInsert row(a.name, a.owner, a.id, QStringLiteral("Bovine"), born, QString(), gender, neutered,
+                QStringLiteral("500"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+            if (a.edited) {
+                // The edit form stores the date as it shows it.
+                PatientSave edit(row.idKey(), a.name, a.owner, a.id, QStringLiteral("Bovine"), born, QString(), gender,
+                    neutered, QStringLiteral("500"));
+                QVERIFY2(!edit.hasError(), qPrintable(edit.error()));
+            }
+            PatientQuery stored(row.idKey());
+            QVERIFY(stored.next());
+            QCOMPARE(stored.result().birthdate, born);
+            QCOMPARE(stored.result().age, a.age);
+        }
+
+        QTreeView *view = nullptr;
+        if (review) {
+            keypadKey(KeyContainer::Key_Review);
+            QVERIFY(pressSoftKey(QStringLiteral("Search")));
+            auto *search = dynamic_cast<ReviewDialog *>(bar()->ActiveHandler());
+            QVERIFY(search);
+            view = search->patientTree()->tree();
+        } else {
+            keypadKey(KeyContainer::Key_Patient);
+            auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+            QVERIFY(search);
+            QVERIFY(downTo(search, search->clearAllButton()->buttons().first()));
+            keypadKey(KeyContainer::Key_Select);
+            view = search->patientList()->view();
+        }
+        QAbstractItemModel *model = view->model();
+        QCOMPARE(model->rowCount(), animals.size());
+        PaintCount painted;
+        view->viewport()->installEventFilter(&painted);
+        view->viewport()->update();
+        const QImage shown = onScreen(view->viewport(), painted, 0);
+        QVERIFY(!shown.isNull());
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-lists-ages-%1")
+                .arg(QTest::currentDataTag())
+                .replace(u',', u'-')
+                .replace(u' ', u'-')));
+        const auto *delegate = qobject_cast<FittedItemDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+
+        // Birth dates and ages whole, on the pixels where the style writes
+        // them; the column of any text shortened noted.
+        QStringList shortened;
+        QModelIndex shortenedCell;
+        QSet<int> shortening;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = PatientColumns::Name; column < PatientColumns::Count; ++column) {
+                const QModelIndex cell = model->index(row, column);
+                QVERIFY(view->viewport()->rect().contains(view->visualRect(cell)));
+                const QString text = delegate->shownText(cell, view);
+                if (text != cell.data().toString()) {
+                    shortened << QStringLiteral("\"%1\" as \"%2\"").arg(cell.data().toString(), text);
+                    shortenedCell = cell;
+                    shortening << column;
+                }
+                if (column != PatientColumns::Birthdate && column != PatientColumns::Age)
+                    continue;
+                QCOMPARE(text, cell.data().toString());
+                const QColor ink = view->palette().color(
+                    view->selectionModel()->isSelected(cell) ? QPalette::HighlightedText : QPalette::Text);
+                const QString cut = Picture::textCutIn(shown, delegate->textRect(cell, view), text, view->font(), ink);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            }
+        }
+        // While a text is shortened, each column of whole texts ends within
+        // the style's margins of its widest text drawn, an empty column at
+        // once. The margins: those of a cell whose text is shortened to its
+        // room.
+        if (shortened.isEmpty())
+            return;
+        const QHeaderView *header = view->header();
+        const int margins = view->visualRect(shortenedCell).width() - delegate->textRect(shortenedCell, view).width()
+            + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int column = PatientColumns::Name; column < PatientColumns::Count; ++column) {
+            if (shortening.contains(column))
+                continue;
+            const int top = view->visualRect(model->index(0, column)).top();
+            const QRect cells(header->sectionViewportPosition(column), top, header->sectionSize(column),
+                view->visualRect(model->index(model->rowCount() - 1, column)).bottom() - top + 1);
+            const int spare =
+                cells.right() - Picture::lastInkColumn(shown, cells, view->palette().color(QPalette::Text));
+            QVERIFY2(spare <= margins,
+                qPrintable(QStringLiteral("the %1 column keeps %2 px beyond its texts while %3 is shortened")
+                               .arg(model->headerData(column, Qt::Horizontal).toString())
+                               .arg(spare)
+                               .arg(shortened.first())));
+        }
+    }
+
+    // No exam running (the search is in multi-selection then) or one
+    // running: the Patient key, Clear All Fields, Down into the list, then
+    // Right, Right and Left. After each move exactly one row is drawn
+    // highlighted: the one Start Exam, Edit, Delete and Add Files act on.
+    void onlyTheRowTheKeysActOnIsHighlighted_data()
+    {
+        QTest::addColumn<bool>("exam");
+        QTest::newRow("no exam") << false;
+        QTest::newRow("an exam running") << true;
+    }
+    void onlyTheRowTheKeysActOnIsHighlighted()
+    {
+        QFETCH(bool, exam);
+        const QStringList names{
+            QStringLiteral("bello"), QStringLiteral("rex"), changed(kName64, 63, u'b'), QStringLiteral("luna")};
+        QList<int> keys;
+        for (const QString &name : names) {
+            PatientInsert row(name, QStringLiteral("huber"), QString(), QStringLiteral("Canine"),
+                QStringLiteral("03/01/22"), QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("20"));
+            QVERIFY2(!row.hasError(), qPrintable(row.error()));
+            keys << row.idKey();
+        }
+        if (exam)
+            QVERIFY(BasePatientDialog::setPatientAttributes(keys.last()));
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        QVERIFY(downTo(search, search->clearAllButton()->buttons().first()));
+        keypadKey(KeyContainer::Key_Select);
+        PatientListField *list = search->patientList();
+        QTreeView *view = list->view();
+        QCOMPARE(list->model()->rowCount(), names.size());
+        PaintCount painted;
+        view->viewport()->installEventFilter(&painted);
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        const struct {
+            int key;
+            int row;
+        } moves[] = {{Qt::Key_Down, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}};
+        for (const auto &move : moves) {
+            if (move.key == Qt::Key_Down)
+                QVERIFY(downTo(search, view));
+            else
+                keypadKey(move.key);
+            QCOMPARE(list->currentKey(), keys.at(move.row));
+            const int paints = painted.count;
+            view->viewport()->update();
+            const QImage shown = onScreen(view->viewport(), painted, paints);
+            QVERIFY(!shown.isNull());
+            QStringList drawn;
+            for (int row = 0; row < names.size(); ++row) {
+                const QRect cell = view->visualRect(list->model()->index(row, PatientListModel::NameColumn));
+                const QRect line(0, cell.top(), view->viewport()->width(), cell.height());
+                if (Picture::mostOf(shown, line).rgb() == highlight.rgb())
+                    drawn << list->model()->index(row, PatientListModel::NameColumn).data().toString();
+            }
+            QCOMPARE(drawn, QStringList{names.at(move.row)});
+        }
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("patient-search-highlight-%1").arg(exam ? "exam" : "no-exam")));
     }
 
     // Entries of names alike but in their last characters, in the

@@ -139,6 +139,17 @@ QString textCutIn(const QImage &picture, const QRect &rect, const QString &text,
     return QString();
 }
 
+QColor mostOf(const QImage &picture, const QRect &rect)
+{
+    return QColor(fieldOf(picture, rect));
+}
+
+int lastInkColumn(const QImage &picture, const QRect &rect, const QColor &ink)
+{
+    const int last = inkColumns(picture, rect, fieldOf(picture, rect), ink.rgb()).second;
+    return last < 0 ? rect.left() - 1 : last;
+}
+
 int pixelsOf(const QImage &picture, const QRect &rect, const QColor &colour)
 {
     const QRgb wanted = colour.rgb() & RGB_MASK;

@@ -41,6 +41,13 @@ int paintedAwayFrom(const QImage &picture, const QLineF &line, double distance);
 // last character; one written past the rect's end loses those beyond it.
 QString textCutIn(const QImage &picture, const QRect &rect, const QString &text, const QFont &font, const QColor &ink);
 
+// The colour most pixels of rect have (alpha not compared): the field a
+// text is written on, or a row's highlight.
+QColor mostOf(const QImage &picture, const QRect &rect);
+// The last column of rect with a pixel nearer to ink than to the field
+// (mostOf); rect's left less one where none is.
+int lastInkColumn(const QImage &picture, const QRect &rect, const QColor &ink);
+
 // For each soft key of the bar, left to right, "1" where the picture shows
 // text on it and "0" where it shows none.
 QString softKeysWithText(const QImage &picture);

@@ -35,3 +35,16 @@ bool NavigableTreeView::specialKeyPressEvent(QKeyEvent *event)
         setCurrentIndex(next);
     return true;
 }
+
+QItemSelectionModel::SelectionFlags NavigableTreeView::selectionCommand(
+    const QModelIndex &index, const QEvent *event) const
+{
+    if (selectionMode() == NoSelection)
+        return QTreeView::selectionCommand(index, event);
+    // In multi-selection every row stepped onto would stay highlighted,
+    // while the keys act on the current row alone: the row made current is
+    // the one row highlighted.
+    const QItemSelectionModel::SelectionFlags rows =
+        selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | rows;
+}
