@@ -1,12 +1,14 @@
-// The workflows' keys while a question or a message is up, on the front
-// end's own screen at the model's size with keys as the keypad window
-// delivers them. While the carcass-merit
+// The workflows' keys while a question or a message is up, and the letters
+// of their entry dialogs, on the front end's own screen at the model's size
+// with keys as the keypad window delivers them. While the carcass-merit
 // check's blocking question is up it answers its own keys (the arrows
 // between Yes and No, Select) and nothing beneath it takes one: R and N
 // neither count nor open the next animal, a dialog a tag opened beside it
 // gets no keys, and each animal accepted afterwards gets its images. A
 // workflow key pressed while a message is up on the stack, on top or under
-// the cine menu, acts on nothing either.
+// the cine menu, acts on nothing either. The reproduction dialog types
+// capitals whether the Patient key or a tag opened it, so that one herd is
+// one session, and the Patient key opens no second one.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -387,6 +389,64 @@ private Q_SLOTS:
         keypadKey(Qt::Key_1);
         QCOMPARE(repro ? count(S::REPRO_WORKFLOW_G1_NUMBER) : m_sheep->total(), 1);
         cm().waitForSave();
+    }
+
+    // ---- The reproduction dialog's letters ----
+
+    // The session typed on the keypad reads the same whether the Patient key
+    // or a tag opened the dialog: one herd, one folder and one results file.
+    void theReproDialogTypesCapitals_data()
+    {
+        QTest::addColumn<bool>("byTag");
+        QTest::newRow("Patient key") << false;
+        QTest::newRow("tag") << true;
+    }
+    void theReproDialogTypesCapitals()
+    {
+        QFETCH(bool, byTag);
+        QVERIFY(switchWorkflow(m_unit, "Repro"));
+        if (byTag) {
+            m_window->newRfidTag(QStringLiteral("982000123456789"));
+            drainEvents();
+        } else {
+            keypadKey(KeyContainer::Key_Patient);
+        }
+        QPointer<ReproWorkflowDialog> dialog = bar()->Find<ReproWorkflowDialog>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->dialogWindow()->isActiveWindow());
+        QTRY_VERIFY(dialog->sessionField()->lineEdit()->hasFocus());
+        // A letter comes back as its capital from the event loop.
+        typeOnKeypad(QStringLiteral("herdesued"));
+        QTRY_COMPARE(dialog->sessionField()->value(), QStringLiteral("HERDESUED"));
+        keypadKey(KeyContainer::Key_Select);
+        if (!byTag)
+            typeOnKeypad(QStringLiteral("982000123456789"));
+        keypadKey(KeyContainer::Key_Select);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(text(S::CARCASS_SCAN_SESSION), QStringLiteral("HERDESUED"));
+        QVERIFY(!KeyModes::shared().caps());
+    }
+
+    // The Patient key while a reproduction dialog is open under the cine
+    // menu opens no second one, and the open one still types capitals.
+    void thePatientKeyOpensNoSecondReproDialog()
+    {
+        QVERIFY(switchWorkflow(m_unit, "Repro"));
+        keypadKey(KeyContainer::Key_Patient);
+        QPointer<ReproWorkflowDialog> dialog = bar()->Find<ReproWorkflowDialog>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->dialogWindow()->isActiveWindow());
+        typeOnKeypad(QStringLiteral("herde"));
+        QTRY_COMPARE(dialog->sessionField()->value(), QStringLiteral("HERDE"));
+        freeze();
+        keypadKey(KeyContainer::Key_Patient);
+        QCOMPARE(bar()->FindAll<ReproWorkflowDialog>(), QList<ReproWorkflowDialog *>{dialog.data()});
+        keypadKey(KeyContainer::Key_Freeze);
+        QTRY_VERIFY(!bar()->AlreadyThere<CineMenu>());
+        QCOMPARE(bar()->ActiveHandler(), dialog.data());
+        QTRY_VERIFY(dialog->sessionField()->lineEdit()->hasFocus());
+        typeOnKeypad(QStringLiteral("sued"));
+        QTRY_COMPARE(dialog->sessionField()->value(), QStringLiteral("HERDESUED"));
     }
 };
 
