@@ -8,10 +8,12 @@
 #include "KeyModes.h"
 #include "LumoMenuBar.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "NavTabBar.h"
 #include "OnscreenKeyboard.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
+#include "SmartDialog.h"
 #include "Veltrin.h"
 
 #include <QApplication>
@@ -169,6 +171,20 @@ ButtonBar::ButtonBar() : QWidget(nullptr)
 MenuButtonHandler *ButtonBar::ActiveHandler() const
 {
     return m_handlers.isEmpty() ? nullptr : m_handlers.last();
+}
+
+QWidget *ButtonBar::blockingWindow()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !s_instance)
+        return modal;
+    // A dialog of the stack whose window is modal (the progress dialog)
+    // takes its keys as a handler, as every dialog does.
+    for (MenuButtonHandler *h : std::as_const(s_instance->m_handlers)) {
+        if (const auto *dialog = dynamic_cast<SmartDialog *>(h); dialog && dialog->dialogWindow() == modal)
+            return nullptr;
+    }
+    return modal;
 }
 
 MenuButtonHandler *ButtonBar::Parent(const MenuButtonHandler *h) const
@@ -509,6 +525,10 @@ bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     if (KeyModes::shared().help())
+        return false;
+    // A blocking box answers its own keys; no handler or soft key beneath it
+    // acts while it waits.
+    if (blockingWindow())
         return false;
 
     const auto *keyEvent = static_cast<QKeyEvent *>(event);

@@ -49,6 +49,12 @@ public:
     void DeleteAllMenuHandlers();
     // Whether some handler's className() contains name.
     bool AlreadyThere(const QString &name) const;
+    // A modal window that no handler on the stack shows (the blocking
+    // warning box, MessageDialog::askWarning), null when there is none.
+    // While it is up it has every key: it waits in its own event loop for
+    // its answer, and nothing beneath it (the handlers, their soft keys, the
+    // main window's key dispatcher) may act on a key meanwhile.
+    static QWidget *blockingWindow();
 
     void setMode(ButtonBar::DisplayMode mode);
     ButtonBar::DisplayMode mode() const { return m_mode; }

@@ -134,9 +134,13 @@ void MainWindowWithKeypad::virtualKeypadButtonClick(int key)
     QWidget *target = QApplication::focusWidget();
     // The window of a dialog just opened becomes active only once the window
     // system gets to it; a key pressed before then belongs to the dialog all
-    // the same, not to the widget that had the focus under it.
-    if (auto *dialog = dynamic_cast<SmartDialog *>(ButtonBar::Instance()->ActiveHandler());
-        dialog && !(m_keyboard && m_keyboard->isVisible())) {
+    // the same, not to the widget that had the focus under it. A blocking
+    // box has every key, also when a dialog came up beside it meanwhile (a
+    // tag read opens one).
+    if (QWidget *box = ButtonBar::blockingWindow()) {
+        target = box->focusWidget() ? box->focusWidget() : box;
+    } else if (auto *dialog = dynamic_cast<SmartDialog *>(ButtonBar::Instance()->ActiveHandler());
+               dialog && !(m_keyboard && m_keyboard->isVisible())) {
         QWidget *window = dialog->dialogWindow();
         if (window && window->isVisible() && target != window && !(target && window->isAncestorOf(target)))
             target = window->focusWidget() ? window->focusWidget() : window;

@@ -59,6 +59,11 @@ bool MenuButtonHandler::takesWorkflowKeys() const
     return false;
 }
 
+bool MenuButtonHandler::holdsWorkflowKeys() const
+{
+    return false;
+}
+
 bool MenuButtonHandler::leavesArrowsToFrames(bool lidClosed) const
 {
     return !lidClosed;

@@ -54,6 +54,10 @@ public:
     virtual bool takesDrawingKeys() const;
     // The active workflow gets no keys while this handler is on top.
     virtual bool takesWorkflowKeys() const;
+    // The active workflow gets no keys while this handler is anywhere on the
+    // stack, under a menu opened over it too: a message waiting for its
+    // answer, which nothing beneath it may act before.
+    virtual bool holdsWorkflowKeys() const;
     // Left and Right step the frames of a frozen image while this handler is
     // on top; lidClosed: the lid-closed display is shown.
     virtual bool leavesArrowsToFrames(bool lidClosed) const;

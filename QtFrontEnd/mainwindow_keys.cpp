@@ -171,6 +171,14 @@ bool topHandler(bool (MenuButtonHandler::*question)() const)
     const MenuButtonHandler *active = ButtonBar::Instance()->ActiveHandler();
     return active && (active->*question)();
 }
+
+// Whether some handler on the stack answers the question with yes.
+bool anyHandler(bool (MenuButtonHandler::*question)() const)
+{
+    const QList<MenuButtonHandler *> handlers = ButtonBar::Instance()->FindAll<MenuButtonHandler>();
+    return std::any_of(
+        handlers.cbegin(), handlers.cend(), [question](const MenuButtonHandler *h) { return (h->*question)(); });
+}
 } // namespace
 
 bool MainWindow::HandleKeyPresses(QWidget *receiver, QKeyEvent *event, int step)
@@ -178,6 +186,15 @@ bool MainWindow::HandleKeyPresses(QWidget *receiver, QKeyEvent *event, int step)
     if (!s_started)
         return false;
     const int key = event->key();
+
+    // A blocking box answers its own keys (the arrows between its buttons,
+    // Select on the one chosen); whatever lies beneath it waits for the
+    // answer, which the caller waits for too. A remote's key stands for the
+    // keypad's key it is assigned, which then goes to the box.
+    if (ButtonBar::blockingWindow()) {
+        keyboardActivated();
+        return isRemoteKey(key) && bluetoothRemoteKey(KeyPress{receiver, event, key, step, false});
+    }
 
     if (m_keyModes.help())
         return helpModeKey(key);
@@ -196,10 +213,11 @@ bool MainWindow::HandleKeyPresses(QWidget *receiver, QKeyEvent *event, int step)
         return true;
 
     // Drawings and workflows get no keys while a dialog or the cine loop has
-    // them.
+    // them, workflows none while a message waits for its answer either.
     if (!topHandler(&MenuButtonHandler::takesDrawingKeys) && VideoPane::Instance()->drawing.keyPress(key, step))
         return true;
-    if (!topHandler(&MenuButtonHandler::takesWorkflowKeys) && m_workflows) {
+    if (!topHandler(&MenuButtonHandler::takesWorkflowKeys) && !anyHandler(&MenuButtonHandler::holdsWorkflowKeys)
+        && m_workflows) {
         BaseWorkflow *workflow = m_workflows->getCurrentWorkflow();
         if (workflow && workflow->isEnabled() && workflow->handleKeyEvent(event))
             return true;

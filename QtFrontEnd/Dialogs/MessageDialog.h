@@ -48,6 +48,11 @@ public:
     // A blocking Yes/No warning box outside the handler stack; true on Yes.
     static bool askWarning(const QString &text, const QString &informativeText);
 
+    // While a message or question is up, no workflow key acts beneath it,
+    // whatever was opened over it meanwhile (the cine menu by the freeze
+    // key).
+    bool holdsWorkflowKeys() const override { return true; }
+
     MessageDialog::MessageType messageType() const { return m_type; }
     QStringList answers() const { return m_answers; }
     ButtonField *buttonField() const { return m_buttons; }

@@ -79,6 +79,10 @@ bool CarcassWorkflow::nextAnimal()
         VeltrinApplication::setAudio(AUDIO_ERROR);
         if (!MessageDialog::askWarning(QStringLiteral("Have %1").arg(missing), QStringLiteral("Continue anyway?")))
             return true;
+        // The question waits in its own event loop: the exam type may have
+        // switched the workflow off meanwhile, and its animals with it.
+        if (!isEnabled())
+            return true;
     }
     showDialog<CarcassMeritDialog>(true);
     return true;

@@ -65,7 +65,9 @@ bool ReproWorkflow::setRfidTag(const QString &)
 
 bool ReproWorkflow::openWorkflowDialog()
 {
-    (new ReproWorkflowDialog)->Install(-1);
+    // Typed alike however it is opened: a session typed in other letters is
+    // another folder and another results file for the same herd.
+    showDialog<ReproWorkflowDialog>(true);
     return true;
 }
 
