@@ -837,10 +837,12 @@ private Q_SLOTS:
         LeftRightComboBox *combo = static_cast<ComboBoxField *>(dialog->field("Sessions"))->comboBox();
         combo->setCurrentIndex(combo->findData(only));
         dialogButton(dialog, "Delete Session")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(kPatients + "/North")));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kPatients)));
         QCOMPARE(combo->findData(only), -1);
         dialogButton(dialog, "Delete All")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(shared)));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(neighbour)));
         QVERIFY(!dialogButton(dialog, "Delete All")->isEnabled());
@@ -855,6 +857,7 @@ private Q_SLOTS:
         combo = static_cast<ComboBoxField *>(dialog->field("Sessions"))->comboBox();
         QDir(DeviceRoot::path(kPatients + "/South")).removeRecursively();
         dialogButton(dialog, "Delete All")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(kPatients)));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kData)));
     }
