@@ -462,8 +462,10 @@ void LoadFileDialog::exportFiles()
         manager->enableAutoRun();
     } else {
         manager = new FileExportManager(FileExportManager::PacsUpload);
-        manager->setSupportedFileExtensions(
-            {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".avi"), QStringLiteral(".mp4")});
+        // A workflow session's results go to the run too, which leaves them
+        // out and says so, rather than dropping them unseen.
+        manager->setSupportedFileExtensions({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".avi"),
+            QStringLiteral(".mp4"), QStringLiteral(".csv")});
     }
     QStringList targets;
     if (!manager->prepareUploadTargets(m_fileField->currentFile(), &targets)) {

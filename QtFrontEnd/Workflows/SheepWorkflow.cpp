@@ -8,11 +8,14 @@
 #include "KeyContainer.h"
 #include "Settings.h"
 #include "SheepWorkflowDialog.h"
+#include "StoredFiles.h"
 #include "Tables.h"
 #include "Veltrin.h"
 #include "VeltrinApplication.h"
 #include "WorkflowWidget.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <cmath>
@@ -166,6 +169,9 @@ void SheepWorkflow::saveSession(bool beep)
         return;
     if (m_sessionFile.isEmpty())
         m_sessionFile = getAbsoluteFilePath(QStringLiteral("Sheep.csv"), QString());
+    // The session dialog's deletes take a folder with its last file, the
+    // session being counted included: its counts go into it anew.
+    MakeDir(QDir(QFileInfo(m_sessionFile).path()));
     SheepSessionFile::Counts counts;
     counts.counters = m_counters;
     counts.lambs = m_lambs;

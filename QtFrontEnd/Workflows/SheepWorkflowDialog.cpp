@@ -23,11 +23,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 const QString kError = QStringLiteral("ERROR!");
 const QString kFailedToDelete = QStringLiteral("Failed to delete:");
+const QString kAreYouSure = QStringLiteral("Are you sure!");
 
 QPushButton *button(ButtonField *field, int index)
 {
@@ -258,7 +261,26 @@ void SheepWorkflowDialog::loadOldSession(int index)
     for (QPushButton *needed : std::as_const(m_needValidFile))
         needed->setEnabled(preview.valid);
     m_preview->show();
-    dialogWindow()->adjustSize();
+    fitWindowToRows();
+}
+
+void SheepWorkflowDialog::fitWindowToRows()
+{
+    // Preview rows shown or hidden reach the window's layout only through
+    // requests posted one level at a time, and the scrolled rows' area keeps
+    // the height it last asked for until its turn comes: the window would
+    // keep the height of rows gone, a gap above the rows below them, which
+    // move up in it. Each level takes them now, so that the window fits its
+    // rows at once, lower as well as higher, and the rows below the preview
+    // keep their places on the screen above the soft-key bar.
+    MyDialog *window = dialogWindow();
+    if (QLayout *previewRows = m_preview ? m_preview->layout() : nullptr)
+        previewRows->activate();
+    window->gridLayout()->activate();
+    window->rowsArea()->updateGeometry();
+    if (window->layout())
+        window->layout()->activate();
+    window->adjustSize();
 }
 
 void SheepWorkflowDialog::loadSession()
@@ -283,13 +305,35 @@ void SheepWorkflowDialog::deleteSession()
     if (!m_sessions)
         return;
     LeftRightComboBox *combo = m_sessions->comboBox();
-    const int index = combo->currentIndex();
-    const QString path = combo->itemData(index).toString();
-    if (!deleteSession(index))
+    const QString path = combo->itemData(combo->currentIndex()).toString();
+    if (path.isEmpty())
+        return;
+    MessageDialog *question = MessageDialog::createYesNo(
+        QStringLiteral("Really delete session '%1'?").arg(combo->currentText()), kAreYouSure);
+    // Yes deletes the file the question named, wherever its entry is by
+    // then.
+    if (question)
+        connect(question, &MessageDialog::yes, this, [this, path] { deleteSessionFile(path); });
+}
+
+void SheepWorkflowDialog::deleteSessionFile(const QString &path)
+{
+    const int index = m_sessions ? m_sessions->comboBox()->findData(path) : -1;
+    if (index > 0 && !deleteSession(index))
         MessageDialog::createError(QStringList{kFailedToDelete, path}, kError);
 }
 
 void SheepWorkflowDialog::deleteAllSession()
+{
+    if (!m_sessions)
+        return;
+    MessageDialog *question =
+        MessageDialog::createYesNo(QStringLiteral("Really delete *all* sheep sessions?"), kAreYouSure);
+    if (question)
+        connect(question, &MessageDialog::yes, this, &SheepWorkflowDialog::deleteAllSessionFiles);
+}
+
+void SheepWorkflowDialog::deleteAllSessionFiles()
 {
     if (!m_sessions)
         return;

@@ -44,17 +44,22 @@ private Q_SLOTS:
     void saveCurrentSession();
     void loadOldSession(int index);
     void loadSession();
+    // Each asks first and deletes on Yes only.
     void deleteSession();
     void deleteAllSession();
 
 private:
     void exitNewSession(const bool &save);
     bool deleteSession(const int &index);
+    void deleteSessionFile(const QString &path);
+    void deleteAllSessionFiles();
     QLabel *makePreviewLabel(const QString &text);
     ElidedLabel *makeHeaderValue(int field);
     // Field of the header of every stored session listed, read once.
     QStringList storedHeaderFields(int field) const;
     void removeEmptyFolders(const QString &folder);
+    // The window sized to its rows as they are now shown.
+    void fitWindowToRows();
 
     QString m_initialSession;
     LineEditField *m_name = nullptr;

@@ -25,6 +25,14 @@ void tell(TransferFiles &worker, const ExportSink::Item &item, const char *video
             item.total, QString::fromLatin1(videoText), QString::fromLatin1(imageText)));
 }
 
+// Whether a stored file has a DICOM form: an image or a clip has one; a
+// workflow's CSV results, which belong beside the session's images, have
+// none, and are no reason to fail a run.
+bool hasDicomForm(const QString &path)
+{
+    return !DicomWrapper::dicomName(path, path).isEmpty();
+}
+
 // A stored file converted into a DICOM object at output (a device path
 // ending in ".dcm"); a file whose record cannot be read would become an
 // object without patient or study: a failed conversion.
@@ -103,6 +111,8 @@ public:
 
     Status put(const Item &item) override
     {
+        if (!hasDicomForm(item.path))
+            return copyAsItIs(item);
         tell(m_worker, item, "Converting video to DICOM", "Converting image to DICOM");
         const QString built = DicomWrapper::temporaryDicomPath();
         const bool converted = convert(m_extractor, m_wrapper, item.path, built);
@@ -121,9 +131,28 @@ public:
         return ExportTransfer::Complete;
     }
 
+    QStringList withoutDicomForm() const override { return m_asItIs; }
+
 private:
+    // Onto the stick beside the DICOM files, under its own name (the run
+    // planned it so), as a plain export copies it.
+    Status copyAsItIs(const Item &item)
+    {
+        const QString name = QFileInfo(item.path).fileName();
+        tell(m_worker, item, "transferring video to USB", "transferring image to USB");
+        if (!m_usb.Export(item.path, item.output, item.existing)) {
+            CPF_LOG(ERROR, LogName) << "transferred failed for " << name;
+            return ExportTransfer::UsbTransferFailed;
+        }
+        CPF_LOG(INFO, LogName) << name << " has no DICOM form: copied as it is";
+        m_asItIs << name;
+        Q_EMIT m_worker.updateFileProgress(100);
+        return ExportTransfer::Complete;
+    }
+
     FileMetadataExtractor m_extractor;
     DicomWrapper m_wrapper;
+    QStringList m_asItIs;
 };
 
 // DICOM objects stored on the PACS, one association each, from temporary
@@ -139,6 +168,13 @@ public:
     Status put(const Item &item) override
     {
         const QString name = QFileInfo(item.path).fileName();
+        if (!hasDicomForm(item.path)) {
+            // A PACS stores DICOM objects only.
+            CPF_LOG(INFO, LogName) << name << " has no DICOM form: left out of the PACS upload";
+            m_leftOut << name;
+            Q_EMIT m_worker.updateFileProgress(100);
+            return ExportTransfer::Complete;
+        }
         tell(m_worker, item, "Converting video to DICOM", "Converting image to DICOM");
         const QString output = DicomWrapper::dicomName(item.output, item.path);
         if (output.isEmpty() || !convert(m_extractor, m_wrapper, item.path, output)) {
@@ -159,11 +195,14 @@ public:
         return ExportTransfer::Complete;
     }
 
+    QStringList withoutDicomForm() const override { return m_leftOut; }
+
 private:
     TransferFiles &m_worker;
     FileMetadataExtractor m_extractor;
     DicomWrapper m_wrapper;
     PacsServer m_server;
+    QStringList m_leftOut;
 };
 } // namespace
 

@@ -55,6 +55,11 @@ public:
     // The paths below the stick of the files that took their final names
     // there (once finish() has run).
     virtual QStringList placed() const { return {}; }
+    // The names of the run's files that have no DICOM form (a workflow's
+    // CSV results, a bitmap), in the run's order: a DICOM run onto a stick
+    // copies them as they are, a PACS run leaves them out. Empty for a run
+    // that copies every file as it is.
+    virtual QStringList withoutDicomForm() const { return {}; }
 
     // The sink of a run: onto the stick at stick (a USB run), or to the PACS
     // of params; worker reports for it.

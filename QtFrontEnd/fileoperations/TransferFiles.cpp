@@ -107,6 +107,30 @@ QString TransferFiles::messageProgress(
         .arg(isVideo ? videoText : imageText, fileName, QString::number(index + 1), QString::number(total));
 }
 
+QString TransferFiles::resultText(int done, const QStringList &withoutDicomForm) const
+{
+    const bool usb = m_type == ExportTransfer::UsbTransfer;
+    // A PACS run leaves out what it cannot store; a stick takes it as it is.
+    const int counted = usb ? done : done - int(withoutDicomForm.size());
+    QString text = usb ? QStringLiteral("Transferred %1 file(s) to USB.").arg(counted)
+                       : QStringLiteral("Uploaded %1 file(s) to PACS.").arg(counted);
+    if (withoutDicomForm.isEmpty())
+        return text;
+    // Each name once (every flock's results are "Sheep.csv"), a few at most.
+    QStringList names = withoutDicomForm;
+    names.removeDuplicates();
+    constexpr int kShown = 3;
+    const bool more = names.size() > kShown;
+    const QString shown =
+        names.mid(0, kShown).join(QStringLiteral(", ")) + (more ? QStringLiteral(", ...") : QString());
+    text += QLatin1Char('\n');
+    const QString count = QString::number(withoutDicomForm.size());
+    text += usb
+        ? QStringLiteral("%1 file(s) with no DICOM form copied as they are: %2").arg(count, shown)
+        : QStringLiteral("%1 file(s) with no DICOM form left out (a PACS stores DICOM only): %2").arg(count, shown);
+    return text;
+}
+
 QString TransferFiles::makeOutputPath(const QString &input, const QString &outputRoot) const
 {
     return QDir::cleanPath(outputRoot + QLatin1Char('/') + QFileInfo(input).fileName());
@@ -216,7 +240,8 @@ ExportTransfer::Status TransferFiles::planStickNames(StickPlan &plan, QStringLis
             continue;
         }
         if (m_dicom) {
-            // A file that cannot become DICOM fails its conversion first.
+            // A file that has no DICOM form goes as it is, under its own
+            // name.
             const QString dicom = DicomWrapper::dicomName(level.name, path);
             if (!dicom.isEmpty())
                 level.name = dicom;
@@ -440,9 +465,7 @@ void TransferFiles::startTransferring()
         settleRecord();
     if (done == n) {
         Q_EMIT updateProgress(100, QStringLiteral("Complete."));
-        Q_EMIT successDialog(m_type == ExportTransfer::UsbTransfer
-                ? QStringLiteral("Transferred %1 file(s) to USB.").arg(done)
-                : QStringLiteral("Uploaded %1 file(s) to PACS.").arg(done));
+        Q_EMIT successDialog(resultText(done, sink->withoutDicomForm()));
     }
     endRun();
     Q_EMIT statusUpdate(ExportTransfer::Complete);

@@ -57,6 +57,10 @@ public:
     // Where a PACS run builds the DICOM file of input: under outputRoot,
     // by the file's name.
     QString makeOutputPath(const QString &input, const QString &outputRoot) const;
+    // The success message of a run that went through all its files (done),
+    // with a line for the files of no DICOM form (their names): copied as
+    // they are onto a stick, left out of a PACS upload and not counted.
+    QString resultText(int done, const QStringList &withoutDicomForm) const;
 
 public Q_SLOTS:
     void startTransferring();

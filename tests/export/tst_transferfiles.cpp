@@ -1701,6 +1701,70 @@ private Q_SLOTS:
         QCOMPARE(runTemporaries(), QStringList());
     }
 
+    // A workflow session's folder exported as DICOM: its images and clips
+    // become DICOM files, each after a results CSV too, and the CSV, which
+    // has no DICOM form, lands beside them as it is, told in the result.
+    void dicomRunOfASessionCopiesItsResultsAsTheyAre_data()
+    {
+        QTest::addColumn<QStringList>("files"); // below the internal storage, in run order
+        QTest::addColumn<QStringList>("onStick");
+        QTest::addColumn<QString>("note");
+        const QString sheep = QStringLiteral("Patients/SCHAFHERDE TALWEIDE/2026Mar05_14.30/");
+        const QString north = QStringLiteral("Patients/NORD/2026Mar06_08.00/");
+        QTest::newRow("a flock's counts between its images")
+            << QStringList{sheep + "ewe_0001.jpg", sheep + "Sheep.csv", sheep + "ewe_0002.mp4"}
+            << QStringList{"Patients/SCHAFHERDE_TALWEIDE/2026Mar05_14.30/Sheep.csv",
+                   "Patients/SCHAFHERDE_TALWEIDE/2026Mar05_14.30/ewe_0001.dcm",
+                   "Patients/SCHAFHERDE_TALWEIDE/2026Mar05_14.30/ewe_0002.dcm"}
+            << "1 file(s) with no DICOM form copied as they are: Sheep.csv";
+        QTest::newRow("a herd's results first")
+            << QStringList{"Patients/HERDE SUED/2026Mar05_14.30/HERDE SUED.csv",
+                   "Patients/HERDE SUED/2026Mar05_14.30/276098106234562_cow.jpg"}
+            << QStringList{"Patients/HERDE_SUED/2026Mar05_14.30/276098106234562_cow.dcm",
+                   "Patients/HERDE_SUED/2026Mar05_14.30/HERDE_SUED.csv"}
+            << "1 file(s) with no DICOM form copied as they are: HERDE SUED.csv";
+        QTest::newRow("two flocks, one name told once")
+            << QStringList{sheep + "Sheep.csv", north + "Sheep.csv", north + "ewe_0003.jpg"}
+            << QStringList{"Patients/NORD/2026Mar06_08.00/Sheep.csv", "Patients/NORD/2026Mar06_08.00/ewe_0003.dcm",
+                   "Patients/SCHAFHERDE_TALWEIDE/2026Mar05_14.30/Sheep.csv"}
+            << "2 file(s) with no DICOM form copied as they are: Sheep.csv";
+    }
+    void dicomRunOfASessionCopiesItsResultsAsTheyAre()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, onStick);
+        QFETCH(QString, note);
+        QStringList paths;
+        QMap<QString, QByteArray> results;
+        for (const QString &relative : files) {
+            paths << m_env->dataPath(relative);
+            if (relative.endsWith(QLatin1String(".jpg")))
+                QVERIFY(makeJpeg(m_env->hostPath(paths.last()), bellaRecord()));
+            else if (relative.endsWith(QLatin1String(".mp4")))
+                QVERIFY(makeClip(m_env->hostPath(paths.last()), "mp4", bellaRecord()));
+            else
+                results.insert(relative,
+                    readFile(m_env->hostPath(stored(relative,
+                        "ZOL Sheep Workflow Results\nVet,2026Mar05_14.30," + relative.toUtf8() + "\n\nEmpty,One\n3,4\n"))));
+        }
+        std::unique_ptr<TransferFiles> worker(usbWorker(paths, true));
+        Recorder recorder(worker.get());
+        worker->startTransferring();
+        QVERIFY2(recorder.hasSuccess(), qPrintable(recorder.events.join(QLatin1Char('\n'))));
+        QCOMPARE(recorder.tail(4).first(),
+            QStringLiteral("success Transferred %1 file(s) to USB.\n").arg(files.size()) + note);
+        QCOMPARE(stickFiles(), onStick + QStringList{QStringLiteral("quendal-names.txt")});
+        for (auto result = results.cbegin(); result != results.cend(); ++result) {
+            QString copy = result.key();
+            copy.replace(QLatin1Char(' '), QLatin1Char('_'));
+            QCOMPARE(readFile(stickHost(copy)), result.value());
+        }
+        for (const QString &name : onStick)
+            if (name.endsWith(QLatin1String(".dcm")))
+                QCOMPARE(readFile(stickHost(name)).mid(128, 4), QByteArray("DICM"));
+        QCOMPARE(runTemporaries(), QStringList());
+    }
+
     // An image exported as DICOM, later a clip saved under the same name
     // (the save dialog lets the vet name both so): the clip's DICOM file
     // takes a name of its own, the image's stays, and each export of either
@@ -1891,6 +1955,31 @@ private Q_SLOTS:
         const QDir temp(m_env->hostPath(TransferFiles::dicomTempDir()));
         QVERIFY(temp.exists());
         QVERIFY(temp.entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(runTemporaries(), QStringList());
+    }
+
+    // A session's results cannot be stored on a PACS: left out, told in the
+    // result and not counted, and the images after them are stored.
+    void pacsRunLeavesOutASessionsResults()
+    {
+        PacsPeer peer;
+        QVERIFY(peer.start());
+        PacsServer::ConnectionParams params;
+        params.port = peer.port();
+        const QString folder = QStringLiteral("Patients/SCHAFHERDE TALWEIDE/2026Mar05_14.30/");
+        const QString first = m_env->dataPath(folder + QStringLiteral("ewe_0001.jpg"));
+        const QString second = m_env->dataPath(folder + QStringLiteral("ewe_0002.jpg"));
+        QVERIFY(makeJpeg(m_env->hostPath(first), bellaRecord()));
+        QVERIFY(makeJpeg(m_env->hostPath(second), bellaRecord()));
+        const QString results = stored(folder + QStringLiteral("Sheep.csv"), "ZOL Sheep Workflow Results\n");
+        TransferFiles worker({first, results, second}, ExportTransfer::PacsUpload, true, params);
+        Recorder recorder(&worker);
+        worker.startTransferring();
+        QCOMPARE(recorder.tail(4).first(),
+            QStringLiteral("success Uploaded 2 file(s) to PACS.\n1 file(s) with no DICOM form left out (a PACS "
+                           "stores DICOM only): Sheep.csv"));
+        QCOMPARE(peer.received().size(), 2);
+        QVERIFY(QDir(m_env->hostPath(TransferFiles::dicomTempDir())).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QCOMPARE(runTemporaries(), QStringList());
     }
 

@@ -669,6 +669,34 @@ private Q_SLOTS:
         QCOMPARE(dicom.mid(128, 4), QByteArray("DICM"));
     }
 
+    // A flock's session exported as DICOM, the stick pulled when the run
+    // says it is done: its image and clip are DICOM files on the medium, its
+    // counts beside them as the unit holds them.
+    void aSessionsDicomExportHoldsItsCountsAsTheyAre()
+    {
+        const QString folder = QStringLiteral("Patients/SCHAFHERDE TALWEIDE/2026Mar05_14.30/");
+        const QString image = m_env->dataPath(folder + QStringLiteral("ewe_0001.jpg"));
+        const QString counts = m_env->dataPath(folder + QStringLiteral("Sheep.csv"));
+        const QString clip = m_env->dataPath(folder + QStringLiteral("ewe_0002.mp4"));
+        QVERIFY(makeJpeg(host(image), bellaRecord()));
+        QVERIFY(makeClip(host(clip), "mp4", bellaRecord()));
+        const QByteArray results = "ZOL Sheep Workflow Results\nVet,2026Mar05_14.30,SCHAFHERDE TALWEIDE\n\n"
+                                   "Empty,One,Two\n1,5,3\n";
+        QVERIFY(writeFile(host(counts), results));
+        const Outcome outcome = exportRun({image, counts, clip}, true);
+        QVERIFY(outcome.success);
+        pullAndLook();
+        QMap<QString, QByteArray> medium = onTheMedium();
+        QVERIFY(StickNameRecord::parse(medium.take(StickNameRecord::fileName())).isWhole());
+        const QString onStick = QStringLiteral("Patients/SCHAFHERDE_TALWEIDE/2026Mar05_14.30/");
+        QCOMPARE(medium.keys(),
+            (QStringList{onStick + QStringLiteral("Sheep.csv"), onStick + QStringLiteral("ewe_0001.dcm"),
+                onStick + QStringLiteral("ewe_0002.dcm")}));
+        QCOMPARE(medium.value(onStick + QStringLiteral("Sheep.csv")), results);
+        for (const QString &dicom : {QStringLiteral("ewe_0001.dcm"), QStringLiteral("ewe_0002.dcm")})
+            QCOMPARE(medium.value(onStick + dicom).mid(128, 4), QByteArray("DICM"));
+    }
+
     // An export over three earlier files with the stick pulled (or the power
     // cut) before any one of its steps: each name on the medium holds its
     // earlier file or its new one, whole, and a run that said it was done

@@ -561,13 +561,15 @@ private Q_SLOTS:
     {
         switchSheep(true);
         QVERIFY(m_unit.pushChange(S::CARCASS_SCAN_SESSION, "South"));
-        const QString file = kPatients + QStringLiteral("/South/gone/Sheep.csv");
+        const QString file = kPatients + QStringLiteral("/South/2019Mar06_09.00/Sheep.csv");
+        // A folder stands where the file goes: no file can take its name.
+        QVERIFY(QDir().mkpath(DeviceRoot::path(file)));
         QMetaObject::invokeMethod(
             m_sheep, "setCounters", countsArg((QMap<QString, int>{{"One", 2}})), Q_ARG(QString, file));
         press(Qt::Key_1, "1");
         QCOMPARE(m_sheep->counter(1), 3);
-        QVERIFY(!QFileInfo::exists(DeviceRoot::path(file)));
-        QVERIFY(QDir().mkpath(QFileInfo(DeviceRoot::path(file)).path()));
+        QVERIFY(QFileInfo(DeviceRoot::path(file)).isDir());
+        QVERIFY(QDir().rmdir(DeviceRoot::path(file)));
         press(Qt::Key_1, "1");
         QVERIFY(readDevice(file).endsWith("0,4,0,0,0,0,0,0,0,0,0,4,4\n"));
     }
@@ -837,10 +839,12 @@ private Q_SLOTS:
         LeftRightComboBox *combo = static_cast<ComboBoxField *>(dialog->field("Sessions"))->comboBox();
         combo->setCurrentIndex(combo->findData(only));
         dialogButton(dialog, "Delete Session")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(kPatients + "/North")));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kPatients)));
         QCOMPARE(combo->findData(only), -1);
         dialogButton(dialog, "Delete All")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(shared)));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(neighbour)));
         QVERIFY(!dialogButton(dialog, "Delete All")->isEnabled());
@@ -855,8 +859,40 @@ private Q_SLOTS:
         combo = static_cast<ComboBoxField *>(dialog->field("Sessions"))->comboBox();
         QDir(DeviceRoot::path(kPatients + "/South")).removeRecursively();
         dialogButton(dialog, "Delete All")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
         QVERIFY(!QFileInfo::exists(DeviceRoot::path(kPatients)));
         QVERIFY(QFileInfo::exists(DeviceRoot::path(kData)));
+    }
+
+    // Delete All takes the file of the session being counted too, and the
+    // folders it leaves empty: the next count writes the session's counts
+    // again, into a folder made anew, instead of failing at every key.
+    void countingGoesOnIntoTheSessionsFileAfterItWasDeleted()
+    {
+        switchSheep(true);
+        QVERIFY(m_unit.pushChange(S::CLINIC_NAME, "Vet Clinic"));
+        SheepWorkflowDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        static_cast<LineEditField *>(dialog->field(QStringLiteral("Scan Session")))->setValue("North");
+        dialogButton(dialog, "New")->click();
+        drainDeletes();
+        drainEvents();
+        QVERIFY(showActive(m_window));
+        press(Qt::Key_2, "2");
+        const QString file = sessionFile("North");
+        QCOMPARE(readDevice(file), sheepFile("Vet Clinic", startFolder(), "North", "0,0,1,0,0,0,0,0,0,0,0,2,1"));
+
+        dialog = openDialog();
+        QVERIFY(dialog);
+        dialogButton(dialog, "Delete All")->click();
+        QVERIFY(answerQuestion(QStringLiteral("Yes")));
+        QVERIFY(!QFileInfo::exists(DeviceRoot::path(kPatients)));
+        dialog->close(true);
+        drainDeletes();
+        drainEvents();
+        QVERIFY(showActive(m_window));
+        press(Qt::Key_1, "1");
+        QCOMPARE(readDevice(file), sheepFile("Vet Clinic", startFolder(), "North", "0,1,1,0,0,0,0,0,0,0,0,3,2"));
     }
 
     // With the focus on Sessions, Right steps through the sessions, and the

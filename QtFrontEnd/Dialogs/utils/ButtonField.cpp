@@ -64,10 +64,15 @@ bool ButtonField::contains(QWidget *widget)
 
 bool ButtonField::setFocus()
 {
-    if (m_buttons.isEmpty() || !m_buttons.first()->isEnabled())
-        return false;
-    m_buttons.first()->setFocus(Qt::TabFocusReason);
-    return true;
+    // The row's first button that can be pressed: a row whose first button
+    // is greyed keeps its others within reach of the arrows.
+    for (QPushButton *button : std::as_const(m_buttons)) {
+        if (button->isEnabled()) {
+            button->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 QString ButtonField::value()
