@@ -20,6 +20,8 @@ namespace {
 using namespace e2e;
 using S = Cfg_Settings;
 
+constexpr int kPatient = Qt::Key_Alt;
+constexpr int kDown = Qt::Key_Down;
 constexpr int kSelect = Qt::Key_Return;
 constexpr int kSave = '[';
 constexpr int kAuto = Qt::Key_Pause;
@@ -122,16 +124,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/HERD.csv").endsWith(kTag + "_Group 2_0_2.jpg\n"), 60000);
     }
 
+    // The exam type starts carcass merit: the reproduction session ends
+    // with its workflow, and N takes the next animal in a session of its
+    // own, whose images R stores by kind.
     void carcassImagesByKind()
     {
         cm().waitForSave();
         cm().setValue(S::CARCASS_SAVE_BUTTON_ENABLE, "Off", true);
         cm().setValue(S::CARCASS_MERIT_FILE_DELIMITER, ".", true);
-        cm().setValue(S::CARCASS_MERIT_R_NUMBER, "0", true);
-        cm().setValue(S::PATIENT_ID, "1234", true);
+        cm().setValue(S::CARCASS_MERIT_REQUIRED_WEIGHT, "No", true);
         cm().setValue(S::ACTIVE_WORKFLOW, "Carcass", true);
+        QVERIFY(m_run->frontEndHas(S::ACTIVE_WORKFLOW, "Carcass"));
         QVERIFY(m_run->unit.waitQuiet());
-        const QString dir = folder("HERD");
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::CARCASS_SCAN_SESSION), QByteArray(), 60000);
+        QVERIFY(press(Qt::Key_N));
+        QVERIFY(type("PEN"));
+        QVERIFY(press(kSelect)); // on to ID
+        QVERIFY(type("1234"));
+        QVERIFY(press(kSelect)); // on to Weight
+        QVERIFY(press(kSelect)); // accept
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::PATIENT_ID), QByteArray("1234"), 60000);
+        QCOMPARE(cm().value(S::CARCASS_SCAN_SESSION), QByteArray("PEN"));
+        QCOMPARE(cm().value(S::PATIENT_NAME), QByteArray("PEN"));
+        const QString dir = folder("PEN");
         // One image at a time: the control manager refuses a save while one runs.
         QVERIFY(press(Qt::Key_R));
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R1.jpg").startsWith("\xff\xd8\xff"), 60000);
@@ -157,6 +172,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(read(dir + "/1234.R3.jpg").startsWith("\xff\xd8\xff"), 60000);
     }
 
+    // The sheep workflow takes over with no session of the cattle's: its
+    // count goes into the flock's own file once the flock is named.
     void sheepTakesOver()
     {
         cm().setValue(S::ACTIVE_WORKFLOW, "Repro", true);
@@ -164,8 +181,16 @@ private Q_SLOTS:
         cm().setValue(S::ACTIVE_WORKFLOW, "Sheep", true);
         QVERIFY(m_run->frontEndHas(S::ACTIVE_WORKFLOW, "Sheep"));
         QVERIFY(m_run->unit.waitQuiet());
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::CARCASS_SCAN_SESSION), QByteArray(), 60000);
+        QCOMPARE(cm().value(S::PATIENT_ID), QByteArray());
+        QVERIFY(press(kPatient));
+        QVERIFY(type("FLOCK"));
+        QVERIFY(press(kDown)); // New
+        QVERIFY(press(kSelect));
+        QTRY_COMPARE_WITH_TIMEOUT(cm().value(S::CARCASS_SCAN_SESSION), QByteArray("FLOCK"), 60000);
         QVERIFY(press(Qt::Key_2));
-        QTRY_VERIFY_WITH_TIMEOUT(read(folder("HERD") + "/Sheep.csv").endsWith("0,0,1,0,0,0,0,0,0,0,0,2,1\n"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(folder("FLOCK") + "/Sheep.csv").endsWith("0,0,1,0,0,0,0,0,0,0,0,2,1\n"), 60000);
+        QVERIFY(!QFileInfo::exists(m_run->unit.path(folder("HERD") + "/Sheep.csv")));
     }
 };
 
