@@ -41,6 +41,12 @@ int paintedAwayFrom(const QImage &picture, const QLineF &line, double distance);
 // last character; one written past the rect's end loses those beyond it.
 QString textCutIn(const QImage &picture, const QRect &rect, const QString &text, const QFont &font, const QColor &ink);
 
+// What a text written within rect in ink looks like, whatever the colours
+// of its row: a picture of rect's size, white where the pixel is nearer to
+// ink than to the colour most of rect has, black elsewhere. Two texts that
+// look the same give the same picture.
+QImage inkIn(const QImage &picture, const QRect &rect, const QColor &ink);
+
 // For each soft key of the bar, left to right, "1" where the picture shows
 // text on it and "0" where it shows none.
 QString softKeysWithText(const QImage &picture);
