@@ -38,6 +38,7 @@
 #include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,55 @@ bool isFifo(const QString &path)
     struct stat st {
     };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// The heaps glibc has made for threads of the process pid beside the main
+// one, as /proc shows them; -1 when it cannot be read. Each such heap is one
+// reservation of 64 MiB (twice the largest mmap threshold of a 64-bit
+// glibc), aligned to its size so that a chunk finds its heap by its address:
+// an anonymous mapping at a multiple of 64 MiB, readable and writable as far
+// as the heap has grown, the rest up to the next multiple reserved without
+// access. The main heap ("[heap]") and thread stacks (their guard below
+// them) look otherwise.
+int threadHeaps(qint64 pid)
+{
+    constexpr quint64 kHeapSize = quint64(64) << 20;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    struct Mapping {
+        quint64 start = 0;
+        quint64 end = 0;
+        QByteArray access;
+        bool anonymous = false;
+    };
+    QList<Mapping> mappings;
+    // start-end access offset device inode [path]
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> range = fields.at(0).split('-');
+        if (range.size() != 2)
+            continue;
+        mappings << Mapping{range.at(0).toULongLong(nullptr, 16), range.at(1).toULongLong(nullptr, 16), fields.at(1),
+            fields.size() == 5 && fields.at(4) == "0"};
+    }
+    int heaps = 0;
+    for (qsizetype i = 0; i < mappings.size(); ++i) {
+        const Mapping &first = mappings.at(i);
+        if (!first.anonymous || first.access != "rw-p" || first.start % kHeapSize != 0)
+            continue;
+        quint64 reached = first.end;
+        for (qsizetype j = i + 1; j < mappings.size() && reached < first.start + kHeapSize; ++j) {
+            const Mapping &next = mappings.at(j);
+            if (next.start != reached || !next.anonymous || next.access != "---p")
+                break;
+            reached = next.end;
+        }
+        heaps += reached >= first.start + kHeapSize ? 1 : 0;
+    }
+    return heaps;
 }
 } // namespace
 
@@ -373,6 +423,37 @@ private Q_SLOTS:
         QCOMPARE(run.end(), 0);
         QVERIFY2(run.frontEnd.output().contains("QT SHUTDOWN SIGNAL: 15"), run.frontEnd.output());
         QCOMPARE(run.frontEnd.output().contains("event loop exited with code 0"), released);
+    }
+
+    // Every thread of the front end allocates from the main thread's heap,
+    // bounded so before any thread starts: what a short-lived worker frees
+    // is given back with the rest when the screens settle, instead of staying
+    // at the top of a heap of its own. Seen from outside, the started front
+    // end runs threads and glibc made no heap for any of them.
+    void everyThreadAllocatesFromTheMainHeap()
+    {
+        // The reading finds the heap of a thread that allocates beside the
+        // main one where nothing bounds the heaps, as in this process.
+        std::thread([] {
+            std::unique_ptr<char[]> bytes(new char[4096]);
+            bytes[0] = 1;
+        }).join();
+        QVERIFY2(threadHeaps(QCoreApplication::applicationPid()) > 0,
+            "this process's threads share one heap (MALLOC_ARENA_MAX or GLIBC_TUNABLES?): the reading cannot tell");
+        // Only the front end's own start bounds its heaps.
+        qunsetenv("MALLOC_ARENA_MAX");
+        qunsetenv("GLIBC_TUNABLES");
+
+        FrontEndOnUnit run;
+        QVERIFY2(run.start(), run.why());
+        // Its threads have run: the screen is built, and the event loop
+        // answers the command server.
+        QVERIFY(run.roundTrip());
+        const QStringList threads =
+            QDir(QStringLiteral("/proc/%1/task").arg(run.frontEnd.pid())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(threads.size() > 1, qPrintable(threads.join(u' ')));
+        QCOMPARE(threadHeaps(run.frontEnd.pid()), 0);
+        QCOMPARE(run.end(), 0);
     }
 
     void sigsegvAppendsOneCrashRecord()

@@ -501,6 +501,16 @@ private slots:
         QTest::newRow("a star is a star") << QStringList{"a*…", "Bob", "10"} << QStringList{"a*bc", "Bob", "10"} << "";
         QTest::newRow("a star, another name") << QStringList{"a*…", "Bob", "10"} << QStringList{"a*bd", "Bob", "10"}
                                               << "a*bc";
+        // After an ellipsis the shown beginning no longer bounds the range:
+        // only the pattern tells such a character from what GLOB makes of it.
+        QTest::newRow("a star after the ellipsis")
+            << QStringList{"b…*z", "Bob", "10"} << QStringList{"bx*z", "Bob", "10"} << "";
+        QTest::newRow("a question mark after the ellipsis")
+            << QStringList{"c…?z", "Bob", "10"} << QStringList{"cx?z", "Bob", "10"} << "";
+        QTest::newRow("brackets after the ellipsis")
+            << QStringList{"d…[yz]", "Bob", "10"} << QStringList{"dx[yz]", "Bob", "10"} << "";
+        QTest::newRow("an open bracket after the ellipsis, another name")
+            << QStringList{"e…[1", "Bob", "10"} << QStringList{"ex[1", "Bob", "10"} << "ey[1";
     }
     void aShownPatientMayBeAnotherStoredOne()
     {
@@ -512,9 +522,10 @@ private slots:
         idEnd[63] = u'2';
         QString idMiddle = id;
         idMiddle[26] = u'9';
-        const QList<QStringList> stored{{"rex", "hofmann", id}, {"rex", "hofmann", idEnd},
-            {"rex", "hofmann", idMiddle}, {"max", "meyer", ""}, {"max", "schulz", QString()}, {"a*bc", "Bob", "10"},
-            {"abbc", "Bob", "10"}};
+        const QList<QStringList> stored{{"rex", "hofmann", id}, {"rex", "hofmann", idEnd}, {"rex", "hofmann", idMiddle},
+            {"max", "meyer", ""}, {"max", "schulz", QString()}, {"a*bc", "Bob", "10"}, {"abbc", "Bob", "10"},
+            {"bx*z", "Bob", "10"}, {"bxyz", "Bob", "10"}, {"cx?z", "Bob", "10"}, {"cxyz", "Bob", "10"},
+            {"dx[yz]", "Bob", "10"}, {"dxy", "Bob", "10"}, {"ex[1", "Bob", "10"}, {"ey[1", "Bob", "10"}};
         for (const QStringList &p : stored) {
             PatientInsert insert(p.at(0), p.at(1), p.at(2), QStringLiteral("Canine"), {}, {}, {}, {}, {});
             QVERIFY2(!insert.hasError(), qPrintable(insert.error()));

@@ -1,10 +1,14 @@
-// Every list, tree and choice box where the vet picks a patient, a file, a
-// folder, a session, a network or a preset, each filled with entries that
-// differ only at their ends (the longest names and folders, 15-digit
-// microchips) and opened with keys as the keypad delivers them, on the front
+// Every list, tree and choice box where the vet picks a patient, an owner, a
+// file, a folder, a session, a network, a preset, a Bluetooth device or a
+// script, each filled with entries that differ only at their ends (the
+// longest names and folders, 15-digit microchips, device addresses) and
+// opened with keys as the keypad delivers them, on the front
 // end's own screen at the model's size: every two entries are drawn
 // differently, and each shown text is drawn whole where the style writes it,
-// never cut once more. A new picker gets its row in the table; a list that
+// never cut once more: two rows are judged apart on the pixels drawn. Where
+// the look-alike entry arrives after the list was drawn (a folder made
+// beside one already shown), the list is checked as it paints the moment
+// the entry is in, too. A new picker gets its row in the table; a list that
 // does not shorten its rows with the shared delegate fails here.
 
 #include "Catchup.h"
@@ -14,13 +18,17 @@
 #include "PictureChecks.h"
 #include "ScreenPixels.h"
 
-#include "BaseWorkflow.h"
+#include "AddToPatientDialog.h"
 #include "BasePatientDialog.h"
+#include "BaseWorkflow.h"
+#include "BluetoothDaemonSim.h"
+#include "BluetoothDialog.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "CheckableFileSystemModel.h"
 #include "ComboBoxField.h"
 #include "DeviceRoot.h"
+#include "EnumField.h"
 #include "ExportFilesDialog.h"
 #include "FileSystemField.h"
 #include "FittedItemDelegate.h"
@@ -28,6 +36,7 @@
 #include "KeyContainer.h"
 #include "LeftRightComboBox.h"
 #include "LoadFileDialog.h"
+#include "LuaDialog.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "PatientDatabase.h"
@@ -36,8 +45,8 @@
 #include "PatientListField.h"
 #include "PatientListModel.h"
 #include "PatientToPatientDialog.h"
-#include "ProcessingDialog.h"
 #include "PatientTree.h"
+#include "ProcessingDialog.h"
 #include "QuickSelectPatientDialog.h"
 #include "ReviewDialog.h"
 #include "ReviewMenu.h"
@@ -91,6 +100,11 @@ const QString kOwner64 = QStringLiteral("grossbauernhofgenossenschaftoberschwabe
 const QString kImage = QStringLiteral("kontrolletraechtigkeitlinkeseiteuterusbefundvomsiebzehnten01.jpg");
 const QString kSession = QStringLiteral("HERDENKONTROLLEHOFMEIERSBERGWEIDENORDOSTHERBSTZWANZIGGRUPPESCHAF");
 const QString kCompany = QStringLiteral("SchafzuchtgenossenschaftHofmeiersbergWeideNordostHerbstgruppe--A");
+// Of wide letters, renamed so long that every list of the browsers shortens
+// it at either model.
+const QString kWideImage =
+    QStringLiteral("KONTROLLEWACHSTUMMASTBULLENWEIDEMOOSWIESENHOFMEIERSBERGNORDOSTHERBSTZWANZIGGRUPPEWESTSTALL01.jpg");
+const QString kScript = QStringLiteral("MESSREIHEWANDLERWAERMEWEIDEMOOSWIESENHOFMEIERSBERGNORDOSTW01.lua");
 // 32 bytes, the most a network's name takes.
 const QString kNetwork = QStringLiteral("HofmeiersbergWeideNordostStall-1");
 const QString kPreset = QStringLiteral("drmuellerrinderpraxisa");
@@ -115,6 +129,18 @@ QStringList alikeImages()
     return {kImage, changed(kImage, 59, u'2')};
 }
 
+QStringList alikeWideImages()
+{
+    return {kWideImage, changed(kWideImage, 91, u'2')};
+}
+
+// Two devices of one long name (the most the daemon's report leaves a name)
+// and addresses alike but at their ends: the vet tells them apart by the
+// address.
+const QByteArray kRemoteName = "Stallfernbedienung Hofmeiersberg Weide Nordost";
+const QByteArray kReaderName = "Stallleser Hofmeiersberg Weide Nordost Gruppe";
+const QList<QByteArray> kRemotes{"C4:7C:8D:6A:21:0F", "C4:7C:8D:6A:21:1F"};
+const QList<QByteArray> kReaders{"00:07:80:4B:19:E2", "00:07:80:4B:19:E3"};
 
 QImage onScreen(QWidget *widget, const PaintCount &painted, int paints)
 {
@@ -157,11 +183,84 @@ bool focusOnKeypad(QWidget *widget, int most = 30)
 
 // What a picker holds once opened: a list or tree with the rows that must
 // look apart (a cell of each; every shown column of a row counts), or a
-// choice box whose entries must.
+// choice box whose entries must. Rows of names wider than their list must
+// be shown shortened. Where the look-alike entry arrives only after the list
+// was drawn, arrive brings it, as the unit would, and gives all the rows.
 struct Picker {
     QAbstractItemView *view = nullptr;
     QList<QPersistentModelIndex> rows;
     LeftRightComboBox *box = nullptr;
+    bool shortened = false;
+    std::function<QList<QPersistentModelIndex>()> arrive = nullptr;
+};
+
+// What a list paints of one folder's rows the moment new rows are in its
+// model: a folder model lists what it finds at the end of the folder and
+// sorts it in a moment later, and a list painted in between (whenever the
+// unit's event loop comes to it first) shows the rows as they are then.
+// Each picture with what the list gave the style to draw in it: each row's
+// text, where the style writes it and in which ink.
+class PaintedOnArrival : public QObject
+{
+public:
+    struct Row {
+        QString text;
+        QRect room;
+        QColor ink;
+    };
+    struct Frame {
+        QImage painted;
+        QList<Row> rows;
+    };
+
+    PaintedOnArrival(QAbstractItemView *view, const QModelIndex &folder) : m_view(view), m_folder(folder)
+    {
+        connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+            if (parent == m_folder)
+                paint();
+        });
+    }
+
+    QList<Frame> frames;
+
+private:
+    void paint()
+    {
+        // Painted at once, before anything else has run.
+        QWidget *viewport = m_view->viewport();
+        viewport->repaint();
+        QWidget *window = viewport->window();
+        const QImage painted = window->backingStore()->handle()->toImage().copy(
+            QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()));
+        const auto *delegate = qobject_cast<const FittedItemDelegate *>(m_view->itemDelegate());
+        const QAbstractItemModel *model = m_view->model();
+        QList<Row> rows;
+        for (int row = 0; delegate && row < model->rowCount(m_folder); ++row) {
+            const QModelIndex cell = model->index(row, 0, m_folder);
+            if (!viewport->rect().intersects(m_view->visualRect(cell)))
+                continue;
+            rows << Row{delegate->shownText(cell, m_view), delegate->textRect(cell, m_view),
+                m_view->palette().color(
+                    m_view->selectionModel()->isSelected(cell) ? QPalette::HighlightedText : QPalette::Text)};
+        }
+        frames << Frame{painted, rows};
+    }
+
+    QAbstractItemView *m_view;
+    QPersistentModelIndex m_folder;
+};
+
+// Whether a model has sorted the rows of a folder since it last inserted
+// some there.
+struct SortWatch : QObject {
+    bool sorted = true;
+    SortWatch(const QAbstractItemModel *model, const QModelIndex &folder)
+    {
+        const QPersistentModelIndex watched(folder);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this, watched](const QModelIndex &parent) { sorted = sorted && parent != watched; });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { sorted = true; });
+    }
 };
 } // namespace
 
@@ -172,6 +271,7 @@ class TestPickers : public QObject
     FrontEndTest m_unit;
     std::unique_ptr<sim::UsbStickSim> m_sticks;
     std::unique_ptr<sim::WirelessSim> m_radio;
+    std::unique_ptr<sim::BluetoothDaemonSim> m_daemon;
 
     bool push(S::SettingId id, const QByteArray &value)
     {
@@ -225,17 +325,103 @@ class TestPickers : public QObject
 
     // A patient made current, with the two images in the folder of this
     // start; the folder (a device path).
-    static QString twoImagesOfTheCurrentPatient()
+    static QString twoImagesOfTheCurrentPatient(const QStringList &images = alikeImages())
     {
         const int key = storePatient(QStringLiteral("bella"), QStringLiteral("ann"), QString());
         if (key < 0 || !BasePatientDialog::setPatientAttributes(key))
             return QString();
         const QString folder = QDir::cleanPath(SaveFileDialog::saveDir(kRoot, true));
-        for (const QString &image : alikeImages()) {
+        for (const QString &image : images) {
             if (!writeFile(folder + QLatin1Char('/') + image))
                 return QString();
         }
         return folder;
+    }
+
+    // The inner list of a browser that shows the current patient's folder
+    // with this start's folder highlighted, once the highlight has rested:
+    // the two wide images beside it.
+    static Picker innerImages(FileSystemField *field)
+    {
+        QListWidget *inner = field->innerList();
+        if (!QTest::qWaitFor([&] { return inner->isVisible() && inner->count() == 2; }, kScreenWaitMs))
+            return {};
+        Picker picker{inner, rowsNamed(inner, alikeWideImages())};
+        picker.shortened = true;
+        return picker;
+    }
+
+    // The rows of a folder tree's entries named names in folder (a path under
+    // the device root), once its model lists them all: the model reads a
+    // folder in the background.
+    static QList<QPersistentModelIndex> treeRows(
+        TreeViewSystemField *field, const QString &folder, const QStringList &names)
+    {
+        QFileSystemModel *model = field->model();
+        const QModelIndex parent = model->index(folder);
+        QList<QPersistentModelIndex> rows;
+        const auto listed = [&] {
+            rows.clear();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex entry = model->index(row, 0, parent);
+                if (names.contains(model->fileName(entry)))
+                    rows << QPersistentModelIndex(entry);
+            }
+            return rows.size() == names.size();
+        };
+        if (!QTest::qWaitFor(listed, kScreenWaitMs))
+            return {};
+        return rows;
+    }
+
+    // "Add Files To Patient" of the patient search, pressed on the keypad
+    // for the one patient stored: Down into the list puts the highlight on
+    // him, Up back to the button.
+    static AddToPatientDialog *openAddData()
+    {
+        if (storePatient(QStringLiteral("bella"), QStringLiteral("ann"), QString()) < 0)
+            return nullptr;
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        if (!search || !focusOnKeypad(search->patientList()->view(), search->fieldCount() + 2))
+            return nullptr;
+        QPushButton *addFiles = search->addFilesButton()->buttons().first();
+        for (int i = 0; i < search->fieldCount() && QApplication::focusWidget() != addFiles; ++i)
+            keypadKey(Qt::Key_Up);
+        if (QApplication::focusWidget() != addFiles || !addFiles->isEnabled())
+            return nullptr;
+        keypadKey(KeyContainer::Key_Select);
+        drainDeletes();
+        return dynamic_cast<AddToPatientDialog *>(bar()->ActiveHandler());
+    }
+
+    // The Bluetooth page (Super, Setup, Bluetooth), switched on and scanned
+    // for remotes or for readers, each step on the keypad; the list the scan
+    // fills.
+    static LeftRightComboBox *scannedDevices(bool readers)
+    {
+        keypadKey(KeyContainer::Key_Super);
+        if (!pressSoftKey(QStringLiteral("Setup")) || !pressSoftKey(QStringLiteral("Bluetooth")))
+            return nullptr;
+        auto *page = qobject_cast<BluetoothDialog *>(bar()->ActiveHandler());
+        if (!page || !QTest::qWaitFor([&] { return page->dialogWindow()->isActiveWindow(); }))
+            return nullptr;
+        for (int i = 0; i < page->fieldCount() && page->currentField() != page->enabledField(); ++i)
+            keypadKey(Qt::Key_Down);
+        // Off to On (the switch's left end); the drivers' progress takes the
+        // keys until it ends.
+        keypadKey(Qt::Key_Left);
+        const auto progressOver = [] {
+            return QTest::qWaitFor([] { return !bar()->Find<ProcessingDialog>(); }, 60000);
+        };
+        QPushButton *scan = (readers ? page->scanReadersButton() : page->scanRemotesButton())->buttons().first();
+        if (!progressOver() || !QTest::qWaitFor([&] { return scan->isEnabled(); }) || !focusOnKeypad(scan))
+            return nullptr;
+        keypadKey(KeyContainer::Key_Select);
+        LeftRightComboBox *devices = (readers ? page->readersField() : page->remotesField())->comboBox();
+        if (!progressOver() || !focusOnKeypad(devices))
+            return nullptr;
+        return devices;
     }
 
     static LoadFileDialog *openReview()
@@ -474,15 +660,113 @@ class TestPickers : public QObject
             return Picker{list, rowsNamed(list, alikeImages())};
         }
         if (name == QStringLiteral("review browser: a folder's images beside it")) {
-            LoadFileDialog *review = twoImagesOfTheCurrentPatient().isEmpty() ? nullptr : openReview();
-            if (!review)
+            // It opens at the patient's folder, this start's folder
+            // highlighted.
+            LoadFileDialog *review = twoImagesOfTheCurrentPatient(alikeWideImages()).isEmpty() ? nullptr : openReview();
+            return review ? innerImages(review->fileField()) : Picker{};
+        }
+        if (name == QStringLiteral("export: a folder's images beside it")) {
+            // It opens in this start's folder: Up Dir goes to the patient's,
+            // with the start's folder highlighted.
+            ExportFilesDialog *exporting =
+                twoImagesOfTheCurrentPatient(alikeWideImages()).isEmpty() ? nullptr : openExport();
+            if (!exporting || !pressSoftKey(QStringLiteral("Up Dir")))
                 return {};
-            // The inner list shows what the highlighted folder holds once
-            // the highlight has rested.
-            QListWidget *inner = review->fileField()->innerList();
-            if (!QTest::qWaitFor([&] { return inner->isVisible() && inner->count() == 2; }, kScreenWaitMs))
+            return innerImages(exporting->fileField());
+        }
+        if (name == QStringLiteral("lua: scripts")) {
+            const QStringList scripts{kScript, changed(kScript, 59, u'2')};
+            for (const QString &script : scripts) {
+                if (!writeFile(QStringLiteral("/usr/local/veltrin/lua/") + script, "-- a test of the probe\n"))
+                    return {};
+            }
+            // The development menu's hidden keys at the home menu, then its
+            // Lua key.
+            for (const int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Left), int(Qt::Key_Right),
+                     int(KeyContainer::Key_Select)})
+                keypadKey(key);
+            drainDeletes();
+            if (!pressSoftKey(QStringLiteral("Lua")))
                 return {};
-            return Picker{inner, rowsNamed(inner, alikeImages())};
+            auto *lua = dynamic_cast<LuaDialog *>(bar()->ActiveHandler());
+            QListWidget *list = lua && lua->fileList() ? lua->fileList()->folderList() : nullptr;
+            if (!list || !focusOnKeypad(list))
+                return {};
+            Picker picker{list, rowsNamed(list, scripts)};
+            picker.shortened = true;
+            return picker;
+        }
+        if (name.startsWith(QStringLiteral("bluetooth"))) {
+            LeftRightComboBox *devices = scannedDevices(name.contains(QStringLiteral("RFID")));
+            return devices ? Picker{nullptr, {}, devices} : Picker{};
+        }
+        if (name == QStringLiteral("add data to patient: images in a start's folder")) {
+            // Saved without a patient, in the folder of that start.
+            const QString unassigned = kRoot + QStringLiteral("/Unassigned");
+            const QString startFolder = QStringLiteral("20261217_080000");
+            const QString start = unassigned + QLatin1Char('/') + startFolder;
+            for (const QString &image : alikeImages()) {
+                if (!writeFile(start + QLatin1Char('/') + image))
+                    return {};
+            }
+            AddToPatientDialog *dialog = openAddData();
+            TreeViewSystemField *field = dialog ? dialog->tree() : nullptr;
+            if (!field || treeRows(field, DeviceRoot::path(unassigned), {startFolder}).isEmpty())
+                return {};
+            // Right opens the highlighted folder, the first key puts the
+            // highlight on the first row.
+            QTreeView *tree = field->treeView();
+            const QPersistentModelIndex folder(field->model()->index(DeviceRoot::path(start)));
+            if (!focusOnKeypad(tree))
+                return {};
+            for (int i = 0; i < 2 && !tree->isExpanded(folder); ++i)
+                keypadKey(Qt::Key_Right);
+            if (!QTest::qWaitFor([&] { return tree->isExpanded(folder); }, kScreenWaitMs))
+                return {};
+            return Picker{tree, treeRows(field, DeviceRoot::path(start), alikeImages())};
+        }
+        if (name == QStringLiteral("add data to patient: a folder made while the tree is shown")) {
+            const QString unassigned = DeviceRoot::path(kRoot + QStringLiteral("/Unassigned"));
+            const QStringList folders{kSession, kSession.left(62) + QStringLiteral("A2")};
+            if (!QDir().mkpath(unassigned + QLatin1Char('/') + folders.first()))
+                return {};
+            AddToPatientDialog *dialog = openAddData();
+            TreeViewSystemField *field = dialog ? dialog->tree() : nullptr;
+            if (!field)
+                return {};
+            Picker picker{field->treeView(), treeRows(field, unassigned, {folders.first()})};
+            picker.arrive = [field, unassigned, folders] {
+                if (!QDir().mkpath(unassigned + QLatin1Char('/') + folders.last()))
+                    return QList<QPersistentModelIndex>();
+                return treeRows(field, unassigned, folders);
+            };
+            return picker;
+        }
+        if (name == QStringLiteral("transfer, right tree: a namesake's folder made by choosing his owner")) {
+            // One patient's folder is drawn; his namesake of another owner
+            // has none until the vet chooses that owner on the left.
+            const QString second = changed(kName64, 63, u'b');
+            if (storePatient(kName64, QStringLiteral("ann"), QString()) < 0
+                || !writeFile(kPatients + QLatin1Char('/') + StoredFiles::patientFolderName(kName64)
+                    + QStringLiteral("/20261217_080000/scan.jpg"))
+                || storePatient(second, kOwner64, QString()) < 0)
+                return {};
+            PatientToPatientDialog *dialog = openPatientToPatient();
+            if (!dialog)
+                return {};
+            TreeViewSystemField *field = dialog->tree(PatientToPatientDialog::Right);
+            const QString patients = DeviceRoot::path(kPatients);
+            const QStringList folders{StoredFiles::patientFolderName(kName64), StoredFiles::patientFolderName(second)};
+            Picker picker{field->treeView(), treeRows(field, patients, {folders.first()})};
+            picker.arrive = [dialog, field, patients, folders] {
+                ComboBoxField *owners = dialog->ownerChooser(PatientToPatientDialog::Left);
+                for (int i = 0; i < dialog->fieldCount() && dialog->currentField() != owners; ++i)
+                    keypadKey(Qt::Key_Down);
+                for (int i = 0; i < owners->comboBox()->count() && owners->value() != kOwner64; ++i)
+                    keypadKey(Qt::Key_Right);
+                return treeRows(field, patients, folders);
+            };
+            return picker;
         }
         if (name == QStringLiteral("export: patients' folders")) {
             ExportFilesDialog *exporting = twoPatientFolders() ? openExport() : nullptr;
@@ -516,35 +800,60 @@ class TestPickers : public QObject
         }
         if (name.contains(QStringLiteral("patient chooser")))
             return transferChooser(side);
+        if (name.contains(QStringLiteral("owner chooser"))) {
+            // Two owners of the longest names alike but the last letter.
+            for (const QChar last : {u'd', u'e'})
+                storePatient(QStringLiteral("bella"), changed(kOwner64, 63, last), QString());
+            PatientToPatientDialog *dialog = openPatientToPatient();
+            if (!dialog)
+                return {};
+            ComboBoxField *owners = dialog->ownerChooser(side);
+            for (int i = 0; i < dialog->fieldCount() && dialog->currentField() != owners; ++i)
+                keypadKey(Qt::Key_Down);
+            return Picker{nullptr, {}, owners->comboBox()};
+        }
         return {};
     }
 
-    // Every two rows show different texts, each drawn whole where the style
-    // writes it.
+    // Whether the rows lie wholly within the view once scrolled to.
+    static bool inView(QAbstractItemView *view, const QList<QPersistentModelIndex> &rows)
+    {
+        for (const QPersistentModelIndex &row : rows) {
+            if (!row.isValid())
+                return false;
+            view->scrollTo(row);
+        }
+        return std::all_of(rows.cbegin(), rows.cend(),
+            [&](const QPersistentModelIndex &row) { return view->viewport()->rect().contains(view->visualRect(row)); });
+    }
+
+    // What the screen shows of the view once it has painted itself again.
+    static QImage shownAfresh(const QAbstractItemView *view)
+    {
+        PaintCount painted;
+        view->viewport()->installEventFilter(&painted);
+        view->viewport()->update();
+        return onScreen(view->viewport(), painted, 0);
+    }
+
+    // Every two rows look different where the style writes their texts,
+    // judged on the pixels drawn, and each shown text is drawn whole there;
+    // rows of names wider than their list show them shortened.
     static void checkRows(const Picker &picker)
     {
         QAbstractItemView *view = picker.view;
         QVERIFY(picker.rows.size() >= 2);
-        for (const QPersistentModelIndex &row : picker.rows) {
-            QVERIFY(row.isValid());
-            view->scrollTo(row);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(picker.rows.cbegin(), picker.rows.cend(),
-                                     [&](const QPersistentModelIndex &row) {
-                                         return view->viewport()->rect().contains(view->visualRect(row));
-                                     }),
-            kScreenWaitMs);
         const auto *delegate = qobject_cast<FittedItemDelegate *>(view->itemDelegate());
         QVERIFY2(delegate, "the list does not shorten its rows with the shared delegate");
-        PaintCount painted;
-        view->viewport()->installEventFilter(&painted);
-        view->viewport()->update();
-        const QImage shown = onScreen(view->viewport(), painted, 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(inView(view, picker.rows), "a row runs past the list's edge", kScreenWaitMs);
+        const QImage shown = shownAfresh(view);
         QVERIFY(!shown.isNull());
         const auto *tree = qobject_cast<QTreeView *>(view);
-        QList<QStringList> texts;
+        QList<QList<QImage>> looks;
+        QStringList texts;
         for (const QPersistentModelIndex &row : picker.rows) {
-            QStringList cells;
+            QList<QImage> cells;
+            QStringList cellTexts;
             const int columns = view->model()->columnCount(row.parent());
             for (int column = 0; column < columns; ++column) {
                 if (tree && (tree->isColumnHidden(column) || (tree->header()->isHidden() && column != row.column())))
@@ -554,18 +863,74 @@ class TestPickers : public QObject
                 const QModelIndex cell = row.sibling(row.row(), column);
                 QVERIFY(view->viewport()->rect().contains(view->visualRect(cell)));
                 const QString text = delegate->shownText(cell, view);
-                cells << text;
-                if (text.isEmpty())
-                    continue;
+                cellTexts << text;
+                if (picker.shortened && column == row.column()) {
+                    QVERIFY2(text != cell.data().toString(),
+                        qPrintable(QStringLiteral("\"%1\" is not wider than its list").arg(text)));
+                }
                 const QColor ink = view->palette().color(
                     view->selectionModel()->isSelected(cell) ? QPalette::HighlightedText : QPalette::Text);
-                const QString cut = Picture::textCutIn(shown, delegate->textRect(cell, view), text, view->font(), ink);
+                const QRect room = delegate->textRect(cell, view);
+                // Within the focus frame the style may draw around the text.
+                cells << Picture::inkIn(shown, room.adjusted(1, 1, -1, -1), ink);
+                if (text.isEmpty())
+                    continue;
+                const QString cut = Picture::textCutIn(shown, room, text, view->font(), ink);
                 QVERIFY2(cut.isEmpty(), qPrintable(cut));
             }
-            for (const QStringList &other : std::as_const(texts))
-                QVERIFY2(other != cells, qPrintable(QStringLiteral("two rows show \"%1\"").arg(cells.join(" | "))));
-            texts << cells;
+            const QString rowText = cellTexts.join(QLatin1String(" | "));
+            for (qsizetype other = 0; other < looks.size(); ++other) {
+                QVERIFY2(looks.at(other) != cells,
+                    qPrintable(
+                        QStringLiteral("two rows look the same: \"%1\" and \"%2\"").arg(texts.at(other), rowText)));
+            }
+            looks << cells;
+            texts << rowText;
         }
+    }
+
+    // In every frame that shows two rows or more, each text is drawn whole
+    // and every two rows look different.
+    static void checkFrames(const QList<PaintedOnArrival::Frame> &frames, const QFont &font)
+    {
+        int checked = 0;
+        for (qsizetype f = 0; f < frames.size(); ++f) {
+            const PaintedOnArrival::Frame &frame = frames.at(f);
+            if (frame.rows.size() < 2)
+                continue;
+            ++checked;
+            QList<QImage> looks;
+            for (const PaintedOnArrival::Row &row : frame.rows) {
+                const QString cut = Picture::textCutIn(frame.painted, row.room, row.text, font, row.ink);
+                QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(f).arg(cut)));
+                const QImage look = Picture::inkIn(frame.painted, row.room.adjusted(1, 1, -1, -1), row.ink);
+                QVERIFY2(!looks.contains(look),
+                    qPrintable(QStringLiteral("frame %1: two rows look the same (\"%2\")").arg(f).arg(row.text)));
+                looks << look;
+            }
+        }
+        QVERIFY2(checked > 0, "the list never painted the entries together");
+    }
+
+    // The column of look, a picture of box, where the text cursor of line
+    // (in box) is drawn in ink: within the rectangle Qt gives around it (the
+    // line's height and a row), the column inked over the line's whole
+    // height, as no letter is; -1 while the blinking cursor is not drawn.
+    static int textCursorIn(const QImage &look, const QLineEdit *line, const QWidget *box, const QColor &ink)
+    {
+        const QRect around = line->inputMethodQuery(Qt::ImCursorRectangle)
+                                 .toRect()
+                                 .translated(line->mapTo(box, QPoint(0, 0)))
+                                 .intersected(look.rect());
+        const QImage inked = Picture::inkIn(look, around, ink);
+        for (int x = 0; x < inked.width(); ++x) {
+            int rows = 0;
+            for (int y = 0; y < inked.height(); ++y)
+                rows += inked.pixelColor(x, y).value() > 0 ? 1 : 0;
+            if (rows >= inked.height() - 1)
+                return around.left() + x;
+        }
+        return -1;
     }
 
     // Each entry, stepped to with Right, is drawn whole within the box, and
@@ -594,13 +959,21 @@ class TestPickers : public QObject
                 looks << onScreen(box, painted, 0);
             }
             QVERIFY(!looks.last().isNull());
-            // An editable box shows its entry in its line, whole.
+            // An editable box shows its entry in its line, whole: the line's
+            // ink before its text cursor.
             const QString shown = box->isEditable() ? box->lineEdit()->text() : box->shownText(i);
-            if (box->isEditable()) {
-                QVERIFY2(box->lineEdit()->fontMetrics().horizontalAdvance(shown)
-                        <= box->lineEdit()->contentsRect().width(),
-                    qPrintable(shown));
-            } else if (!shown.isEmpty()) {
+            if (shown.trimmed().isEmpty()) {
+                // A blank entry (no network, no owner chosen) has no text to check.
+            } else if (box->isEditable()) {
+                const QLineEdit *line = box->lineEdit();
+                const QColor ink = line->palette().color(QPalette::Text);
+                QRect room = line->contentsRect().translated(line->mapTo(box, QPoint(0, 0)));
+                const int cursor = textCursorIn(looks.last(), line, box, ink);
+                if (cursor >= 0)
+                    room.setRight(cursor - 1);
+                const QString cut = Picture::textCutIn(looks.last(), room, shown, line->font(), ink);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            } else {
                 QVERIFY2(box->fits(shown), qPrintable(shown));
                 const QString cut = Picture::textCutIn(
                     looks.last(), box->textRect(), shown, box->font(), box->palette().color(QPalette::Text));
@@ -618,7 +991,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELTRIN_WIFI_TIME_PERCENT", "20");
-        QVERIFY(m_unit.start());
+        m_daemon = std::make_unique<sim::BluetoothDaemonSim>(0);
+        QCOMPARE(m_daemon->start(), CPF_OK);
+        QVERIFY(m_unit.start(m_daemon->port()));
+        std::vector<sim::BluetoothDaemonSim::Device> devices;
+        for (const QByteArray &address : kRemotes)
+            devices.push_back({BT_SLOT_REMOTE, address, kRemoteName});
+        for (const QByteArray &address : kReaders)
+            devices.push_back({BT_SLOT_RFID_READER, address, kReaderName});
+        m_daemon->setDevices(devices);
         QVERIFY(VeltrinFbScreen::primary());
         m_sticks = std::make_unique<sim::UsbStickSim>(DeviceRoot::root());
         QVERIFY(m_sticks->install());
@@ -644,6 +1025,7 @@ private Q_SLOTS:
         QVERIFY(push(S::CURRENT_USER, "0"));
         QVERIFY(push(S::PRESET_0, "User1"));
         QVERIFY(push(S::PRESET_1, "User2"));
+        QVERIFY(m_unit.pushChange(S::BT_ENABLED, "Off"));
         QVERIFY(switchWorkflow(m_unit, ""));
         PatientDialog::ClearPatient();
     }
@@ -680,24 +1062,62 @@ private Q_SLOTS:
                  "review browser: a folder's images beside it",
                  "export: patients' folders",
                  "export: images in a folder",
+                 "export: a folder's images beside it",
                  "transfer, left tree: patients' folders",
                  "transfer, right tree: patients' folders",
                  "transfer, left tree: sheep sessions' folders",
                  "transfer, right tree: images two folders down",
+                 "transfer, right tree: a namesake's folder made by choosing his owner",
+                 "transfer, left owner chooser",
+                 "transfer, right owner chooser",
                  "transfer, left patient chooser",
                  "transfer, right patient chooser",
+                 "add data to patient: images in a start's folder",
+                 "add data to patient: a folder made while the tree is shown",
                  "quick select: patient chooser",
                  "sheep workflow: sessions",
                  "users: the default preset",
                  "wifi: networks",
+                 "bluetooth: remotes",
+                 "bluetooth: RFID devices",
+                 "lua: scripts",
              })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyPickerTellsItsEntriesApart()
     {
         QFETCH(QString, picker);
-        const Picker opened = open(picker);
+        Picker opened = open(picker);
         QVERIFY2(opened.view || opened.box, "the picker did not open with its entries");
+        // Its window keeps on the screen: what lies past the edge is not seen.
+        const QWidget *window = opened.view ? opened.view->window() : opened.box->window();
+        const QRect screen = VeltrinFbScreen::primary()->geometry();
+        QVERIFY2(screen.contains(window->frameGeometry()),
+            qPrintable(QStringLiteral("the window at %1,%2 %3x%4 leaves the screen")
+                           .arg(window->x())
+                           .arg(window->y())
+                           .arg(window->frameGeometry().width())
+                           .arg(window->frameGeometry().height())));
+        if (opened.arrive) {
+            // Drawn, shortened, before its look-alike arrives.
+            QVERIFY(opened.rows.size() == 1);
+            QTRY_VERIFY_WITH_TIMEOUT(inView(opened.view, opened.rows), kScreenWaitMs);
+            QVERIFY(!shownAfresh(opened.view).isNull());
+            const auto *delegate = qobject_cast<FittedItemDelegate *>(opened.view->itemDelegate());
+            QVERIFY(delegate);
+            const QString first = delegate->shownText(opened.rows.first(), opened.view);
+            QVERIFY2(first != opened.rows.first().data().toString(), qPrintable(first));
+            // As painted the moment it is in, and once the model has sorted
+            // it in among the others.
+            const QModelIndex folder = opened.rows.first().parent();
+            PaintedOnArrival frames(opened.view, folder);
+            SortWatch sorting(opened.view->model(), folder);
+            opened.rows = opened.arrive();
+            QVERIFY(QTest::qWaitFor([&] { return sorting.sorted; }, kScreenWaitMs));
+            checkFrames(frames.frames, opened.view->font());
+            if (QTest::currentTestFailed())
+                return;
+        }
         if (opened.box)
             checkChoices(opened.box);
         else
@@ -708,7 +1128,7 @@ private Q_SLOTS:
         QWidget *keys = bar();
         const QRect keysRect(keys->mapTo(keys->window(), QPoint(0, 0)), keys->size());
         QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(keys->window(), keysRect), 0, kScreenWaitMs);
-        QString file = picker;
+        QString file = picker.toLower();
         file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), QStringLiteral("picker-") + file));
     }

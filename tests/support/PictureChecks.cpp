@@ -38,20 +38,22 @@ double distanceFrom(const QLineF &line, const QPointF &point)
     return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
 }
 
+int colourDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
 // The first and the last column of rect with a pixel nearer to ink than to
 // field; -1 and -1 without one.
 std::pair<int, int> inkColumns(const QImage &picture, const QRect &rect, QRgb field, QRgb ink)
 {
-    const auto distance = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-    };
     int first = -1;
     int last = -1;
     const QRect inside = rect & picture.rect();
     for (int x = inside.left(); x <= inside.right(); ++x) {
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             const QRgb pixel = picture.pixel(x, y);
-            if (distance(pixel, ink) < distance(pixel, field)) {
+            if (colourDistance(pixel, ink) < colourDistance(pixel, field)) {
                 first = first < 0 ? x : first;
                 last = x;
                 break;
@@ -148,6 +150,22 @@ int lastInkColumn(const QImage &picture, const QRect &rect, const QColor &ink)
 {
     const int last = inkColumns(picture, rect, fieldOf(picture, rect), ink.rgb()).second;
     return last < 0 ? rect.left() - 1 : last;
+}
+
+QImage inkIn(const QImage &picture, const QRect &rect, const QColor &ink)
+{
+    const QRgb field = fieldOf(picture, rect);
+    QImage mask(rect.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    const QRect inside = rect & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        uchar *line = mask.scanLine(y - rect.top());
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            line[x - rect.left()] = colourDistance(pixel, ink.rgb()) < colourDistance(pixel, field) ? 255 : 0;
+        }
+    }
+    return mask;
 }
 
 int pixelsOf(const QImage &picture, const QRect &rect, const QColor &colour)

@@ -47,6 +47,11 @@ QColor mostOf(const QImage &picture, const QRect &rect);
 // The last column of rect with a pixel nearer to ink than to the field
 // (mostOf); rect's left less one where none is.
 int lastInkColumn(const QImage &picture, const QRect &rect, const QColor &ink);
+// What a text written within rect in ink looks like, whatever the colours
+// of its row: a picture of rect's size, white where the pixel is nearer to
+// ink than to the colour most of rect has, black elsewhere. Two texts that
+// look the same give the same picture.
+QImage inkIn(const QImage &picture, const QRect &rect, const QColor &ink);
 
 // For each soft key of the bar, left to right, "1" where the picture shows
 // text on it and "0" where it shows none.

@@ -126,13 +126,35 @@ void ComboBoxField::fitWithinScreen(MyDialog *window)
     // The window's measure of its rows is the last one they gave it, which
     // rows added since have not yet replaced.
     window->rowsArea()->updateGeometry();
-    const int widest = m_combo->sizeHint().width();
+    const int widest = m_combo->sizeHint().width() + lineRoomLeftOut();
     const int beside = window->sizeHint().width() - widest;
     m_combo->setFixedWidth(qBound(0, widest, ScreenFrame::size().width() - beside));
     // The window measured its rows before: each layout on the way up
     // measures again.
     fieldLayout()->invalidate();
     window->rowsArea()->updateGeometry();
+}
+
+int ComboBoxField::lineRoomLeftOut() const
+{
+    const QLineEdit *line = m_combo->lineEdit();
+    if (!line)
+        return 0;
+    // Qt gives an editable box's line the inked width of its widest entry.
+    // The line writes its text two pixels in from either side and keeps a
+    // column after it for the text cursor; a text that leaves it less than
+    // that is scrolled, by as much as is missing, and its first letter cut.
+    constexpr int kMargins = 2 * 2;
+    const QFontMetrics inked(m_combo->font());
+    const QFontMetricsF laidOut(line->font());
+    int measured = 0;
+    int needed = 0;
+    for (int i = 0; i < m_combo->count(); ++i) {
+        const QString text = m_combo->itemText(i);
+        measured = qMax(measured, inked.boundingRect(text).width());
+        needed = qMax(needed, qRound(laidOut.horizontalAdvance(text)) + 1 + kMargins);
+    }
+    return qMax(0, needed - measured);
 }
 
 void ComboBoxField::editingFinished()

@@ -54,6 +54,10 @@ public Q_SLOTS:
     void editingFinished();
 
 private:
+    // What an editable box's line needs beyond Qt's measure of the entries
+    // to show the widest one whole, unscrolled.
+    int lineRoomLeftOut() const;
+
     LeftRightComboBox *m_combo;
     QString m_lastStored;
     Cfg_Settings::SettingId m_indexId;
