@@ -280,7 +280,11 @@ private Q_SLOTS:
         QVERIFY(dialog->isButtonEnabled(keySlot(dialog, QStringLiteral("Rename"))));
         QVERIFY(!dialog->isButtonEnabled(keySlot(dialog, QStringLiteral("Report"))));
 
+        // A report is of a patient of the database: a name alone (a
+        // workflow's session) offers none.
         Settings::setValue(S::PATIENT_NAME, QStringLiteral("Rex"), Ctl_MsgPayload::APPLY_NORMAL);
+        QVERIFY(!dialog->isButtonEnabled(keySlot(dialog, QStringLiteral("Report"))));
+        Settings::setValue(S::PATIENT_KEY, QStringLiteral("3"), Ctl_MsgPayload::APPLY_NORMAL);
         QVERIFY(dialog->isButtonEnabled(keySlot(dialog, QStringLiteral("Report"))));
 
         while (field->cdUp()) { }

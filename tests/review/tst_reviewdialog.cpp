@@ -506,8 +506,10 @@ private Q_SLOTS:
         QVERIFY(rowOf(dialog, QStringLiteral("Rex")));
     }
 
-    // Report follows PATIENT_NAME; without a current patient's key it says
-    // so, with one it opens the report of that patient.
+    // Report follows the current patient's key: a name without one (a
+    // workflow's session, whose files name it as their patient) has no
+    // report to offer; with a key it opens the report of that patient, and
+    // one clicked without a key says so.
     void report()
     {
         QVERIFY(m_unit.pushValue(S::PATIENT_NAME, ""));
@@ -517,7 +519,7 @@ private Q_SLOTS:
         const int slot = dialog->reportKey()->getIndex();
         QVERIFY(!dialog->isButtonEnabled(slot));
         QVERIFY(m_unit.pushValue(S::PATIENT_NAME, "Rex"));
-        QVERIFY(dialog->isButtonEnabled(slot));
+        QVERIFY(!dialog->isButtonEnabled(slot));
 
         dialog->reportClicked(slot);
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList{"No Patient Selected, Please select a Patient"});
@@ -527,6 +529,7 @@ private Q_SLOTS:
 
         const int key = m_keys.value(QStringLiteral("Rex"));
         QVERIFY(m_unit.pushValue(S::PATIENT_KEY, QByteArray::number(key)));
+        QVERIFY(dialog->isButtonEnabled(slot));
         dialog->ButtonClicked(slot);
         auto *report = qobject_cast<ReportDialog *>(bar()->ActiveHandler());
         QVERIFY(report);
@@ -535,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(bar()->Parent(report), dialog);
         QVERIFY(messageTexts(QStringLiteral("ERROR!")).isEmpty());
 
-        QVERIFY(m_unit.pushValue(S::PATIENT_NAME, ""));
+        QVERIFY(m_unit.pushValue(S::PATIENT_KEY, ""));
         QVERIFY(!dialog->isButtonEnabled(slot));
     }
 
