@@ -18,6 +18,7 @@
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
+#include "PatientLineOnScreen.h"
 #include "PictureChecks.h"
 #include "ScreenPixels.h"
 
@@ -342,57 +343,6 @@ private Q_SLOTS:
         return dynamic_cast<PatientToPatientDialog *>(bar()->ActiveHandler());
     }
 
-    // A patient made current as the vet makes one: no exam running, the
-    // Patient key (the search lists every patient), Down to the list, Right
-    // to the patient's row, Select (Start Exam).
-    void startExamOnKeypad(int key)
-    {
-        PatientDialog::ClearPatient();
-        keypadKey(KeyContainer::Key_Patient);
-        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
-        QVERIFY(search);
-        PatientListField *list = search->patientList();
-        for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != list->view(); ++i)
-            keypadKey(Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), list->view());
-        for (int i = 0; i < 8 && list->currentKey() != key; ++i)
-            keypadKey(Qt::Key_Right);
-        QCOMPARE(list->currentKey(), key);
-        keypadKey(KeyContainer::Key_Select);
-        drainDeletes();
-        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(key));
-    }
-
-    // What the screen shows of the top bar's owner, patient and ID once it
-    // shows what the bar painted (not the clock, whose minute may turn
-    // between two pictures); each label's text within its width, and the
-    // bar's clock on the screen.
-    static QImage patientLineOnScreen()
-    {
-        QWidget *window = MainWindow::Instance();
-        TopBar *top = MainWindow::Instance()->getTopBar();
-        const auto *owner = top->findChild<ElidedLabel *>(QStringLiteral("owner"));
-        QWidget *line = owner ? owner->parentWidget() : nullptr;
-        if (!line)
-            return QImage();
-        const QRect rect(line->mapTo(window, QPoint(0, 0)), line->size());
-        if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, kScreenWaitMs))
-            return QImage();
-        for (const ElidedLabel *label : top->findChildren<ElidedLabel *>()) {
-            const int shown = label->fontMetrics().horizontalAdvance(label->shownText());
-            if (shown > label->contentsRect().width()) {
-                qWarning("%s shows \"%s\" (%d px) in %d px", qPrintable(label->objectName()),
-                    qPrintable(label->shownText()), shown, label->contentsRect().width());
-                return QImage();
-            }
-        }
-        const QWidget *time = top->findChild<QWidget *>(QStringLiteral("time"));
-        if (!time
-            || !VeltrinFbScreen::primary()->geometry().contains(QRect(time->mapTo(window, QPoint(0, 0)), time->size())))
-            return QImage();
-        return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
-    }
-
     // Patients stored side by side who differ in one text only, each made
     // current in turn on the keypad: the top bar looks different for each,
     // what it shows is not what it would show of any other stored patient
@@ -460,10 +410,11 @@ private Q_SLOTS:
         QList<QImage> shown;
         QStringList cut;
         for (int i = 0; i < patients.size(); ++i) {
+            PatientDialog::ClearPatient();
             startExamOnKeypad(keys.at(i));
             if (QTest::currentTestFailed())
                 return;
-            const QImage image = patientLineOnScreen();
+            const QImage image = patientLineOnScreen(kScreenWaitMs);
             QVERIFY(!image.isNull());
             for (int j = 0; j < i; ++j)
                 QVERIFY2(image != shown.at(j), qPrintable(QStringLiteral("patients %1 and %2 look the same in the "

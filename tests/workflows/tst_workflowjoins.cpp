@@ -168,25 +168,6 @@ class TestWorkflowJoins : public QObject
         return nullptr;
     }
 
-    // The pet's exam started as the vet starts one: no workflow current, the
-    // Patient key, Down to the list, Right to the row, Select.
-    void startExamOnKeypad(int key)
-    {
-        keypadKey(K::Key_Patient);
-        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
-        QVERIFY(search);
-        PatientListField *list = search->patientList();
-        for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != list->view(); ++i)
-            keypadKey(Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), list->view());
-        for (int i = 0; i < 8 && list->currentKey() != key; ++i)
-            keypadKey(Qt::Key_Right);
-        QCOMPARE(list->currentKey(), key);
-        keypadKey(K::Key_Select);
-        drainDeletes();
-        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(key));
-    }
-
     // An animal accepted in the open entry dialog: the session typed where
     // the dialog has none, then the ID and, for carcass merit, the weight,
     // each field left with Return as the keypad's Enter. The session as the

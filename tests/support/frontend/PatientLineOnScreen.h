@@ -1,14 +1,41 @@
 #pragma once
 
+#include "FrontEndTest.h"
 #include "ScreenPixels.h"
 
+#include "ButtonBar.h"
 #include "ElidedLabel.h"
+#include "KeyContainer.h"
+#include "PatientDialog.h"
+#include "PatientListField.h"
+#include "Settings.h"
 #include "TopBar.h"
 #include "VeltrinFbScreen.h"
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
+
+// A patient's exam started as the vet starts one, keys as the keypad
+// delivers them: the Patient key (with no workflow taking it, the search
+// opens), Down to the list, Right to the patient's row, Select (Start Exam).
+inline void startExamOnKeypad(int key)
+{
+    keypadKey(KeyContainer::Key_Patient);
+    auto *search = dynamic_cast<PatientDialog *>(ButtonBar::Instance()->ActiveHandler());
+    QVERIFY(search);
+    PatientListField *list = search->patientList();
+    for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != list->view(); ++i)
+        keypadKey(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), list->view());
+    for (int i = 0; i < 8 && list->currentKey() != key; ++i)
+        keypadKey(Qt::Key_Right);
+    QCOMPARE(list->currentKey(), key);
+    keypadKey(KeyContainer::Key_Select);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Settings::value(Cfg_Settings::PATIENT_KEY).toString(), QString::number(key));
+}
 
 // For tests on the front end's own screen: what the screen shows of the top
 // bar's owner, patient and ID once it shows what the bar painted (not the
