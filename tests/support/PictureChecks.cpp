@@ -154,6 +154,10 @@ int lastInkColumn(const QImage &picture, const QRect &rect, const QColor &ink)
 
 QImage inkIn(const QImage &picture, const QRect &rect, const QColor &ink)
 {
+    // A column with nothing to show may get no room at all; its room less a
+    // frame is then turned inside out.
+    if (!rect.isValid())
+        return QImage();
     const QRgb field = fieldOf(picture, rect);
     QImage mask(rect.size(), QImage::Format_Grayscale8);
     mask.fill(0);
