@@ -3,52 +3,12 @@
 #include "StdoutCapture.h"
 #include "StubTool.h"
 #include "TestDeviceRoot.h"
+#include "WriterHoldingFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-
-namespace {
-// A process that holds a file open for writing until it is let go: a tool
-// being written, or another thread's child that has not run its own program
-// yet.
-class WriterHoldingFile
-{
-public:
-    WriterHoldingFile() = default;
-    WriterHoldingFile(const WriterHoldingFile &) = delete;
-    WriterHoldingFile &operator=(const WriterHoldingFile &) = delete;
-    ~WriterHoldingFile() { letGo(); }
-
-    // Starts the holder and waits until it has the file open.
-    bool hold(const QString &path)
-    {
-        m_process.start(QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\" && echo held && read line"), QStringLiteral("holder"),
-                path});
-        QByteArray said;
-        while (!said.endsWith('\n') && m_process.waitForReadyRead(60000))
-            said += m_process.readAllStandardOutput();
-        return said == "held\n";
-    }
-
-    // Lets the file go and waits until the holder has ended (a process's
-    // files are closed before its end can be waited for).
-    bool letGo()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return true;
-        m_process.write("\n");
-        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
-} // namespace
 
 class TestDeviceCommands : public QObject
 {

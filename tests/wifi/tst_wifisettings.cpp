@@ -15,6 +15,7 @@
 #include "SupplicantView.h"
 #include "WifiSettings.h"
 #include "WirelessSim.h"
+#include "WriterHoldingFile.h"
 #include "wireless/WirelessInterface.h"
 
 #include <QDir>
@@ -891,21 +892,25 @@ private Q_SLOTS:
         const QStringList ifconfig = call({"/sbin/ifconfig", "wlan0", "192.168.4.1"});
         // The DHCP server runs detached and records itself whenever it gets
         // to run: when it was started shows where its start is held. Its
-        // program held open for writing, its first start fails and waits
-        // for another try, and by then the address must be set (a server
-        // started before it hands out addresses of a network the unit is
-        // not on).
-        QFile held(root() + QStringLiteral("/usr/sbin/udhcpd"));
-        QVERIFY(held.open(QIODevice::ReadWrite));
+        // program held open for writing by a process of the test's own, its
+        // first start fails and waits for another try, and at every try the
+        // address must already be set (a server started before it hands out
+        // addresses of a network the unit is not on). A busy machine may
+        // need more tries than one: each is judged, not their number.
+        WriterHoldingFile holder;
+        QVERIFY(holder.hold(root() + QStringLiteral("/usr/sbin/udhcpd")));
         QList<bool> addressSetAtStart;
+        bool letGo = true;
         CommandRunner::setBusyPause([&](int) {
             addressSetAtStart << calls().contains(ifconfig);
-            held.close();
+            letGo = letGo && holder.letGo();
         });
         const auto restore = qScopeGuard([] { CommandRunner::setBusyPause({}); });
         manager.activateDirectNetwork(QStringLiteral("Veltrin Scanner"), QStringLiteral("direct-pass"),
             QStringLiteral("192.168.4.1"));
-        QCOMPARE(addressSetAtStart, QList<bool>{true});
+        QVERIFY(letGo);
+        QVERIFY2(!addressSetAtStart.isEmpty(), "the server's start was never held");
+        QVERIFY2(!addressSetAtStart.contains(false), "the server was tried before the address was set");
         // What the order of starting promises besides: the access point's
         // tool after the address, and each program once.
         const QStringList udhcpd = call({"/usr/sbin/udhcpd", "-S"});
