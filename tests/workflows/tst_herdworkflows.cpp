@@ -47,6 +47,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using S = Cfg_Settings;
 using T = Ctl_MsgTypes;
@@ -137,23 +138,22 @@ class TestHerdWorkflows : public QObject
         return QFileInfo(QString::fromUtf8(cm().lastSavePath())).fileName();
     }
     // Answers the next blocking question with yes or no; its texts land in asked.
-    void answerQuestion(bool yes, QStringList *asked)
+    // Answers the question the next key raises, from within its modal loop.
+    // The caller deletes the poll once the key is handled, so that a key
+    // that raises none leaves no poll behind for a later question.
+    QTimer *answerQuestion(bool yes, QStringList *asked)
     {
         auto *poll = new QTimer(this);
-        auto tries = std::make_shared<int>(0);
-        connect(poll, &QTimer::timeout, this, [poll, tries, yes, asked] {
+        connect(poll, &QTimer::timeout, this, [poll, yes, asked] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box) {
-                if (++*tries > 50)
-                    poll->deleteLater();
+            if (!box)
                 return;
-            }
             *asked << box->text() << box->informativeText();
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
             poll->stop();
-            poll->deleteLater();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         poll->start(10);
+        return poll;
     }
     // The 250 ms progress after a class key swallows keys while it is up.
     void waitForProcessing()
@@ -665,7 +665,7 @@ private Q_SLOTS:
         }
         for (bool yes : {false, true}) {
             QStringList asked;
-            answerQuestion(yes, &asked);
+            const std::unique_ptr<QTimer> poll(answerQuestion(yes, &asked));
             press(Qt::Key_N);
             QVERIFY(showActive(m_window));
             if (question.isEmpty()) {
