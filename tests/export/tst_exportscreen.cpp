@@ -66,26 +66,6 @@ const QByteArray kCounts = "ZOL Sheep Workflow Results\nVet Clinic,2026Mar05_14.
                            "Empty,One,Two,Three,Four,Five,Six,Seven,Eight,Nine,Unclear,Lambs,Total\n"
                            "1,5,3,0,0,0,0,0,0,0,0,11,9\n";
 
-// The soft key named name of the handler on top, pressed on the keypad.
-bool pressSoftKey(const QString &name)
-{
-    auto *handler = dynamic_cast<SoftKeyBar *>(bar()->ActiveHandler());
-    SoftKey *key = handler ? handler->getKeyByName(name) : nullptr;
-    if (!key)
-        return false;
-    keypadKey(Qt::Key_F1 + key->getIndex());
-    drainDeletes();
-    return true;
-}
-
-// Down on the keypad until the focus is on widget.
-bool focusOnKeypad(QWidget *widget, int most = 30)
-{
-    for (int i = 0; i < most && QApplication::focusWidget() != widget; ++i)
-        keypadKey(Qt::Key_Down);
-    return QApplication::focusWidget() == widget;
-}
-
 QByteArray readDevice(const QString &devicePath)
 {
     return readFile(DeviceRoot::path(devicePath));
@@ -167,9 +147,7 @@ class TestExportScreen : public QObject
         // The soft keys as the bar painted them, its last change of texts
         // among them.
         drainEvents();
-        QWidget *keys = bar();
-        const QRect keysRect(keys->mapTo(keys->window(), QPoint(0, 0)), keys->size());
-        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(keys->window(), keysRect), 0, kScreenWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShownOf(bar()), 0, kScreenWaitMs);
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), name));
     }
 
@@ -202,14 +180,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY(QTest::qWaitFor([] { return !TransferFiles::isRunActive(); }, kRunWaitMs));
-        bar()->DeleteHandlers<MessageDialog>();
-        bar()->DeleteHandlers<SmartDialog>();
-        bar()->DeleteAllMenuHandlers();
-        drainDeletes();
-        auto *home = new HomeMenu;
-        if (!home->Install(-1, false))
-            home->deleteLater();
-        drainEvents();
+        backToHomeMenu();
     }
 
     // Setup, USB, "Export Files", DICOM, Select All, Export.

@@ -123,20 +123,6 @@ bool downTo(SmartDialog *dialog, QWidget *widget)
     return QApplication::focusWidget() == widget;
 }
 
-// The soft key of the active handler named name, pressed on the keypad;
-// false when there is none.
-bool pressSoftKey(const QString &name)
-{
-    MenuButtonHandler *handler = bar()->ActiveHandler();
-    for (int slot = 0; handler && slot < Veltrin::SoftKeyCount(); ++slot) {
-        if (handler->getButtonName(slot) == name) {
-            keypadKey(Qt::Key_F1 + slot);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The rows' frame of a window that shows its rows in a frame, in the
 // window's coordinates: its contents, below the title.
 QRect frameContents(MyDialog *window)

@@ -161,26 +161,6 @@ int storePatient(const QString &name, const QString &owner, const QString &id)
     return row.hasError() ? -1 : row.idKey();
 }
 
-// The soft key of the active handler named name, pressed on the keypad.
-bool pressSoftKey(const QString &name)
-{
-    auto *handler = dynamic_cast<SoftKeyBar *>(bar()->ActiveHandler());
-    SoftKey *key = handler ? handler->getKeyByName(name) : nullptr;
-    if (!key)
-        return false;
-    keypadKey(Qt::Key_F1 + key->getIndex());
-    drainDeletes();
-    return true;
-}
-
-// Down on the keypad until the focus is on widget.
-bool focusOnKeypad(QWidget *widget, int most = 30)
-{
-    for (int i = 0; i < most && QApplication::focusWidget() != widget; ++i)
-        keypadKey(Qt::Key_Down);
-    return QApplication::focusWidget() == widget;
-}
-
 // What a picker holds once opened: a list or tree with the rows that must
 // look apart (a cell of each; every shown column of a row counts), or a
 // choice box whose entries must. Rows of names wider than their list must
@@ -1032,14 +1012,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        bar()->DeleteHandlers<MessageDialog>();
-        bar()->DeleteHandlers<SmartDialog>();
-        bar()->DeleteAllMenuHandlers();
-        drainDeletes();
-        auto *home = new HomeMenu;
-        if (!home->Install(-1, false))
-            home->deleteLater();
-        drainEvents();
+        backToHomeMenu();
         if (WifiSettings::Instance()->wifiMode() != WIFI_OFF) {
             QMetaObject::invokeMethod(
                 WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
@@ -1125,9 +1098,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         // The picture once the screen shows what the soft keys painted.
-        QWidget *keys = bar();
-        const QRect keysRect(keys->mapTo(keys->window(), QPoint(0, 0)), keys->size());
-        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(keys->window(), keysRect), 0, kScreenWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShownOf(bar()), 0, kScreenWaitMs);
         QString file = picker.toLower();
         file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), QStringLiteral("picker-") + file));

@@ -115,7 +115,7 @@ SmartDialog *topDialog()
 
 // Presses the soft key named name of the menu on top, turning its pages with
 // the page key in the last slot ("Menu 2", "Menu 3") until the key shows.
-bool pressSoftKey(const QString &name)
+bool pressSoftKeyOnAnyPage(const QString &name)
 {
     auto *menu = dynamic_cast<SoftKeyBar *>(bar()->ActiveHandler());
     auto *pages = dynamic_cast<MultiPageSoftKeyBar *>(menu);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         keypadKey(KeyContainer::Key_Doppler);
         QVERIFY(bar()->Find<GenericDopplerMenu>());
         for (const QString &key : std::as_const(keys))
-            QVERIFY2(pressSoftKey(key), qPrintable(key));
+            QVERIFY2(pressSoftKeyOnAnyPage(key), qPrintable(key));
         SmartDialog *dialog = topDialog();
         checkOpened(dialog);
         if (QTest::currentTestFailed())

@@ -550,14 +550,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        bar()->DeleteHandlers<MessageDialog>();
-        bar()->DeleteHandlers<SmartDialog>();
-        bar()->DeleteAllMenuHandlers();
-        drainDeletes();
-        auto *home = new HomeMenu;
-        if (!home->Install(-1, false))
-            home->deleteLater();
-        drainEvents();
+        backToHomeMenu();
         QMetaObject::invokeMethod(
             WifiSettings::Instance(), "enableWireless", Qt::QueuedConnection, Q_ARG(WIFI_MODES, WIFI_OFF));
         QVERIFY(QTest::qWaitFor([&] { return WifiSettings::Instance()->wifiMode() == WIFI_OFF; }, 15000));

@@ -149,9 +149,7 @@ class TestSheepScreen : public QObject
         // The soft keys as the bar painted them, its last change of texts
         // among them.
         drainEvents();
-        QWidget *keys = bar();
-        const QRect keysRect(keys->mapTo(keys->window(), QPoint(0, 0)), keys->size());
-        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(keys->window(), keysRect), 0, kScreenWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShownOf(bar()), 0, kScreenWaitMs);
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), name));
     }
 

@@ -5,6 +5,7 @@
 #include "ButtonField.h"
 #include "Catchup.h"
 #include "Ctl_MgrIf.h"
+#include "HomeMenu.h"
 #include "InternalStoreSim.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
@@ -206,6 +207,38 @@ void typeOnKeypad(const QString &text)
 {
     for (const QChar c : text)
         keypadKey(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toLower().unicode() - u'a'));
+}
+
+bool pressSoftKey(const QString &name)
+{
+    MenuButtonHandler *handler = ButtonBar::Instance()->ActiveHandler();
+    for (int slot = 0; handler && slot < Veltrin::SoftKeyCount(); ++slot) {
+        if (handler->getButtonName(slot) == name) {
+            keypadKey(Qt::Key_F1 + slot);
+            return true;
+        }
+    }
+    return false;
+}
+
+void backToHomeMenu()
+{
+    ButtonBar *bar = ButtonBar::Instance();
+    bar->DeleteHandlers<MessageDialog>();
+    bar->DeleteHandlers<SmartDialog>();
+    bar->DeleteAllMenuHandlers();
+    drainDeletes();
+    auto *home = new HomeMenu;
+    if (!home->Install(-1, false))
+        home->deleteLater();
+    drainEvents();
+}
+
+bool focusOnKeypad(QWidget *widget, int most)
+{
+    for (int i = 0; i < most && QApplication::focusWidget() != widget; ++i)
+        keypadKey(Qt::Key_Down);
+    return QApplication::focusWidget() == widget;
 }
 
 QWidget *showScreen()

@@ -85,6 +85,15 @@ void pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers mo
 void keypadKey(int key);
 // Letters and digits typed on the keypad, each with keypadKey.
 void typeOnKeypad(const QString &text);
+// The soft key of the handler on top named name, pressed on the keypad;
+// false when it shows none of that name.
+bool pressSoftKey(const QString &name);
+// Closes every message, dialog and menu and puts the home menu up, as the
+// screen is after a start.
+void backToHomeMenu();
+// Down on the keypad until widget has the focus; false when it never does
+// within most presses.
+bool focusOnKeypad(QWidget *widget, int most = 30);
 // The main window with the soft-key bar along its bottom, as the screen is
 // laid out, shown and active.
 QWidget *showScreen();

@@ -41,6 +41,13 @@ inline int pixelsNotShown(QWidget *window)
     return pixelsNotShown(window, window->rect());
 }
 
+// The same of a widget within its window (the soft-key bar along the main
+// window's bottom).
+inline int pixelsNotShownOf(QWidget *widget)
+{
+    return pixelsNotShown(widget->window(), QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
+}
+
 // How often a widget was painted, as an event filter on it.
 struct PaintCount : QObject {
     int count = 0;
