@@ -115,14 +115,6 @@ QString bornDaysAgo(int days, bool edited)
         edited ? QStringLiteral("MM/dd/yy") : QStringLiteral("MM/dd/yyyy"));
 }
 
-// Down on the keypad until widget has the focus; false when it never does.
-bool downTo(SmartDialog *dialog, QWidget *widget)
-{
-    for (int i = 0; i <= dialog->fieldCount() + 2 && QApplication::focusWidget() != widget; ++i)
-        keypadKey(Qt::Key_Down);
-    return QApplication::focusWidget() == widget;
-}
-
 // The rows' frame of a window that shows its rows in a frame, in the
 // window's coordinates: its contents, below the title.
 QRect frameContents(MyDialog *window)
@@ -482,9 +474,7 @@ private Q_SLOTS:
         QVERIFY(search);
         PatientListField *list = search->patientList();
         QTreeView *view = list->view();
-        for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != view; ++i)
-            keypadKey(Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(focusOnKeypad(view, search->fieldCount() + 2));
         for (int i = 0; i < before + 2 && list->currentKey() != keys.last(); ++i)
             keypadKey(Qt::Key_Right);
         QCOMPARE(list->currentKey(), keys.last());
@@ -596,7 +586,7 @@ private Q_SLOTS:
             keypadKey(KeyContainer::Key_Patient);
             auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
             QVERIFY(search);
-            QVERIFY(downTo(search, search->clearAllButton()->buttons().first()));
+            QVERIFY(focusOnKeypad(search->clearAllButton()->buttons().first(), search->fieldCount() + 3));
             keypadKey(KeyContainer::Key_Select);
             view = search->patientList()->view();
         }
@@ -691,7 +681,7 @@ private Q_SLOTS:
         keypadKey(KeyContainer::Key_Patient);
         auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
         QVERIFY(search);
-        QVERIFY(downTo(search, search->clearAllButton()->buttons().first()));
+        QVERIFY(focusOnKeypad(search->clearAllButton()->buttons().first(), search->fieldCount() + 3));
         keypadKey(KeyContainer::Key_Select);
         PatientListField *list = search->patientList();
         QTreeView *view = list->view();
@@ -705,7 +695,7 @@ private Q_SLOTS:
         } moves[] = {{Qt::Key_Down, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}};
         for (const auto &move : moves) {
             if (move.key == Qt::Key_Down)
-                QVERIFY(downTo(search, view));
+                QVERIFY(focusOnKeypad(view, search->fieldCount() + 3));
             else
                 keypadKey(move.key);
             QCOMPARE(list->currentKey(), keys.at(move.row));

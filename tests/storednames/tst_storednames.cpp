@@ -203,13 +203,6 @@ bool pressSoftKeys(const QStringList &names)
     return true;
 }
 
-// Down on the keypad until widget has the focus; false when it never does.
-bool downTo(SmartDialog *dialog, QWidget *widget)
-{
-    for (int i = 0; i <= dialog->fieldCount() + 2 && QApplication::focusWidget() != widget; ++i)
-        keypadKey(Qt::Key_Down);
-    return QApplication::focusWidget() == widget;
-}
 } // namespace
 
 class TestStoredNames;
@@ -266,7 +259,7 @@ class TestStoredNames : public QObject
         }
         auto *dialog = qobject_cast<SmartDialog *>(bar()->ActiveHandler());
         auto *sessions = dialog ? qobject_cast<ComboBoxField *>(dialog->field(QStringLiteral("Sessions"))) : nullptr;
-        if (!sessions || (which == 0 && !downTo(dialog, sessions->comboBox())))
+        if (!sessions || (which == 0 && !focusOnKeypad(sessions->comboBox(), dialog->fieldCount() + 3)))
             return nullptr;
         keypadKey(Qt::Key_Right);
         if (sessions->comboBox()->currentIndex() != which + 1)
@@ -329,7 +322,7 @@ class TestStoredNames : public QObject
         auto *users = dialog ? qobject_cast<ComboBoxField *>(dialog->field(QStringLiteral("Default"))) : nullptr;
         if (!users)
             return nullptr;
-        if (which == 0 && !downTo(dialog, users->comboBox()))
+        if (which == 0 && !focusOnKeypad(users->comboBox(), dialog->fieldCount() + 3))
             return nullptr;
         if (which == 1)
             keypadKey(Qt::Key_Right);
@@ -469,13 +462,13 @@ class TestStoredNames : public QObject
             return nullptr;
         keypadKey(KeyContainer::Key_Patient);
         auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
-        if (!search || !downTo(search, search->patientList()->view()))
+        if (!search || !focusOnKeypad(search->patientList()->view(), search->fieldCount() + 3))
             return nullptr;
         PatientListField *list = search->patientList();
         for (int i = 0; i < 4 && list->currentKey() != m_keys.at(which); ++i)
             keypadKey(Qt::Key_Right);
         QPushButton *addFiles = search->addFilesButton()->buttons().first();
-        if (list->currentKey() != m_keys.at(which) || !downTo(search, addFiles))
+        if (list->currentKey() != m_keys.at(which) || !focusOnKeypad(addFiles, search->fieldCount() + 3))
             return nullptr;
         keypadKey(KeyContainer::Key_Select);
         auto *dialog = qobject_cast<SmartDialog *>(bar()->ActiveHandler());

@@ -26,9 +26,7 @@ inline void startExamOnKeypad(int key)
     auto *search = dynamic_cast<PatientDialog *>(ButtonBar::Instance()->ActiveHandler());
     QVERIFY(search);
     PatientListField *list = search->patientList();
-    for (int i = 0; i < search->fieldCount() + 2 && QApplication::focusWidget() != list->view(); ++i)
-        keypadKey(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), list->view());
+    QVERIFY(focusOnKeypad(list->view(), search->fieldCount() + 2));
     for (int i = 0; i < 8 && list->currentKey() != key; ++i)
         keypadKey(Qt::Key_Right);
     QCOMPARE(list->currentKey(), key);
