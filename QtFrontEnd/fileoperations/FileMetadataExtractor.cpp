@@ -138,6 +138,16 @@ QString FileMetadataExtractor::dcmGenerateUniqueIdentifier(const char *root) con
     return uid;
 }
 
+QString FileMetadataExtractor::studyKey(const QString &folder, const QMap<QString, QString> &record)
+{
+    // A record's values end at its first NUL, as a path does: the joins
+    // cannot make two patients one.
+    QStringList key{folder};
+    for (const char *entry : {"PATIENT_KEY", "PATIENT_ID", "PATIENT_NAME", "PATIENT_OWNER"})
+        key << recordValue(record, entry);
+    return key.join(QChar(0));
+}
+
 bool FileMetadataExtractor::failForUids(const QString &path)
 {
     CPF_LOG(ERROR, kSource) << "No DICOM UIDs for " << path;
@@ -179,20 +189,24 @@ bool FileMetadataExtractor::extract(const QString &path)
         parseTimeOnly(&m_CurrentTime, &m_StudyTime);
     }
 
-    // All files of one folder in one run form one study; every file is a
-    // series and an instance of its own. An object without its UIDs, or with
-    // made-up ones, would clash with others in the PACS: no UID, no object.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!m_studyUids.contains(folder)) {
+    // The files of one folder in one run form one study per patient their
+    // records name: a session's folder holds every animal of the session,
+    // a name's folder every namesake, and a study is one patient's (an
+    // archive holds a study to its first patient, or files another's images
+    // into it). Every file is a series and an instance of its own. An object
+    // without its UIDs, or with made-up ones, would clash with others in the
+    // PACS: no UID, no object.
+    const QString studyOf = studyKey(QFileInfo(path).absolutePath(), record);
+    if (!m_studyUids.contains(studyOf)) {
         const QString study = dcmGenerateUniqueIdentifier(StudyRoot);
         const QString buffer = study.isEmpty() ? QString() : dcmGenerateUniqueIdentifier(StudyRoot);
         if (buffer.isEmpty())
             return failForUids(path);
-        m_studyUids.insert(folder, study);
-        m_studyUidBuffers.insert(folder, buffer);
+        m_studyUids.insert(studyOf, study);
+        m_studyUidBuffers.insert(studyOf, buffer);
     }
-    m_StudyUID = m_studyUids.value(folder);
-    m_StudyUidBuffer = m_studyUidBuffers.value(folder);
+    m_StudyUID = m_studyUids.value(studyOf);
+    m_StudyUidBuffer = m_studyUidBuffers.value(studyOf);
     for (QString *uid : {&m_SeriesUID, &m_SeriesUidBuffer}) {
         *uid = dcmGenerateUniqueIdentifier(SeriesRoot);
         if (uid->isEmpty())

@@ -10,7 +10,8 @@
 // metadata record embedded in the file (through the control manager's
 // extract), the picture's size (JPEG header, or the probe tool for clips) and
 // the fixed values of the file's kind. One extractor serves one export run:
-// the study UIDs it generates per source folder last as long as it does.
+// the study UIDs it generates per source folder and patient last as long as
+// it does.
 //
 // Paths are device paths ("/home/root/veltrin_data/..."); files are opened,
 // and handed to tools, under the device root.
@@ -76,9 +77,12 @@ public:
 
 private:
     bool failForUids(const QString &path);
+    // The study a file of folder belongs to in this run: the folder and the
+    // patient its record names (key, ID, name and owner).
+    static QString studyKey(const QString &folder, const QMap<QString, QString> &record);
 
-    // Per source folder (absolute device path) of this run: the study UIDs
-    // of the set's two study fields.
+    // Per source folder (absolute device path) and patient of this run (a
+    // studyKey): the study UIDs of the set's two study fields.
     QMap<QString, QString> m_studyUids;
     QMap<QString, QString> m_studyUidBuffers;
 };

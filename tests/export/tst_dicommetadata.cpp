@@ -185,6 +185,57 @@ private Q_SLOTS:
         QVERIFY(secondRun.getStudyUidBuffer() != studyA);
     }
 
+    // A folder holds every animal of a session and every namesake of a
+    // name: within one run its files share a study only where their records
+    // name the same patient (key, ID, name and owner alike); the first
+    // patient's files keep their study after another patient's came between.
+    void aStudyIsOnePatientsWithinAFolder_data()
+    {
+        QTest::addColumn<QByteArray>("key"); // the entry the second file's record differs in
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second"); // empty: left out
+        QTest::addColumn<bool>("oneStudy");
+        QTest::newRow("the same patient") << QByteArray("PATIENT_ID") << QByteArray("B-17") << QByteArray("B-17")
+                                          << true;
+        QTest::newRow("animals of one session") << QByteArray("PATIENT_ID") << QByteArray("276098106234561")
+                                                << QByteArray("DE0815") << false;
+        QTest::newRow("an animal and one without a tag")
+            << QByteArray("PATIENT_ID") << QByteArray("DE0999") << QByteArray() << false;
+        QTest::newRow("namesakes of two owners")
+            << QByteArray("PATIENT_OWNER") << QByteArray("schmidt") << QByteArray("meyer") << false;
+        QTest::newRow("namesakes of two records")
+            << QByteArray("PATIENT_KEY") << QByteArray("1001") << QByteArray("1002") << false;
+        // Two names the stick's folder rule makes one ("Rex Smith", "Rex_Smith").
+        QTest::newRow("two names, one folder")
+            << QByteArray("PATIENT_NAME") << QByteArray("Rex Smith") << QByteArray("Rex_Smith") << false;
+    }
+    void aStudyIsOnePatientsWithinAFolder()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, oneStudy);
+        const QString a = jpeg(QStringLiteral("shared/HERDNORD/a.jpg"), recordWith(key, first));
+        const QString b = jpeg(QStringLiteral("shared/HERDNORD/b.jpg"), recordWith(key, second));
+        const QString c = jpeg(QStringLiteral("shared/HERDNORD/c.jpg"), recordWith(key, first));
+        FileMetadataExtractor run;
+        QVERIFY(run.extract(a));
+        const QStringList studyA{run.getStudyUID(), run.getStudyUidBuffer()};
+        QVERIFY(run.extract(b));
+        const QStringList studyB{run.getStudyUID(), run.getStudyUidBuffer()};
+        QVERIFY(run.extract(c));
+        QCOMPARE((QStringList{run.getStudyUID(), run.getStudyUidBuffer()}), studyA);
+        if (oneStudy) {
+            QCOMPARE(studyB, studyA);
+        } else {
+            QVERIFY(studyB.at(0) != studyA.at(0));
+            QVERIFY(studyB.at(1) != studyA.at(1));
+        }
+        FileMetadataExtractor secondRun;
+        QVERIFY(secondRun.extract(b));
+        QVERIFY(secondRun.getStudyUidBuffer() != studyB.at(1));
+    }
+
     // What cannot be measured takes the screen's size, with the warnings.
     void unmeasurablePicturesTakeTheScreenSize_data()
     {

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1981,6 +1982,93 @@ private Q_SLOTS:
         QCOMPARE(peer.received().size(), 2);
         QVERIFY(QDir(m_env->hostPath(TransferFiles::dicomTempDir())).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QCOMPARE(runTemporaries(), QStringList());
+    }
+
+    // A carcass session's folder holds every animal of the session, one of
+    // them scanned in the session again after End Exam, and a pet's folder
+    // two namesakes of other owners: exported as DICOM in one run, onto the
+    // stick or onto a PACS, each animal's files form a study of its own, the
+    // first animal's two images one study. An archive holding a study to its
+    // first patient would refuse every animal after the first; one filing by
+    // the study UID would put one animal's images into another's study.
+    void aStudyHoldsOnePatientsFiles_data()
+    {
+        QTest::addColumn<bool>("pacs");
+        QTest::newRow("stick") << false;
+        QTest::newRow("PACS") << true;
+    }
+    void aStudyHoldsOnePatientsFiles()
+    {
+        QFETCH(bool, pacs);
+        const auto record = [](const QByteArray &name, const QByteArray &id, const QByteArray &owner,
+                                const QByteArray &key) {
+            QByteArray text;
+            for (const QByteArray &entry : bellaRecord().split('`')) {
+                if (!entry.isEmpty() && !entry.startsWith("PATIENT_NAME=") && !entry.startsWith("PATIENT_ID="))
+                    text += entry + '`';
+            }
+            return text + "PATIENT_NAME=" + name + "`PATIENT_ID=" + id + "`PATIENT_OWNER=" + owner + "`PATIENT_KEY=" + key
+                + '`';
+        };
+        const QString herd = QStringLiteral("Patients/HERDNORD/2026Mar05_14.30/");
+        const QString pets = QStringLiteral("Patients/bello/2026Mar05_14.30/");
+        // File, and the patient it is of.
+        const QList<std::pair<QString, QByteArray>> files{
+            {herd + "276098106234561.R1.jpg", record("HERDNORD", "276098106234561", "", "")},
+            {herd + "DE0815.R1.jpg", record("HERDNORD", "DE0815", "", "")},
+            {herd + "276098106234561.U1.jpg", record("HERDNORD", "276098106234561", "", "")},
+            {herd + "DE0999.R1.jpg", record("HERDNORD", "DE0999", "", "")},
+            {pets + "bellobild01.jpg", record("bello", "1001", "schmidt", "1")},
+            {pets + "bellobild02.jpg", record("bello", "1002", "meyer", "2")},
+        };
+        QStringList paths;
+        for (const auto &[relative, text] : files) {
+            paths << m_env->dataPath(relative);
+            QVERIFY(makeJpeg(m_env->hostPath(paths.last()), text));
+        }
+        std::optional<PacsPeer> peer;
+        QStringList objects; // host paths of the DICOM files made
+        if (pacs) {
+            peer.emplace();
+            QVERIFY(peer->start());
+            PacsServer::ConnectionParams params;
+            params.port = peer->port();
+            TransferFiles worker(paths, ExportTransfer::PacsUpload, true, params);
+            Recorder recorder(&worker);
+            worker.startTransferring();
+            QVERIFY2(recorder.hasSuccess(), qPrintable(recorder.events.join(QLatin1Char('\n'))));
+            for (const QString &name : peer->received())
+                objects << peer->folder() + QLatin1Char('/') + name;
+        } else {
+            std::unique_ptr<TransferFiles> worker(usbWorker(paths, true));
+            Recorder recorder(worker.get());
+            worker->startTransferring();
+            QVERIFY2(recorder.hasSuccess(), qPrintable(recorder.events.join(QLatin1Char('\n'))));
+            for (const QString &name : stickFiles()) {
+                if (name.endsWith(QLatin1String(".dcm")))
+                    objects << stickHost(name);
+            }
+        }
+        QCOMPARE(objects.size(), files.size());
+        // Patient (name, ID) of every study, as an archive reads them.
+        QMap<QString, QSet<QString>> patientsOfStudy;
+        QMap<QString, QSet<QString>> studiesOfPatient;
+        for (const QString &object : objects) {
+            const QString study = PacsPeer::dumpValue(object, QStringLiteral("0020,000d"));
+            const QString patient = PacsPeer::dumpValue(object, QStringLiteral("0010,0010")) + QLatin1Char('|')
+                + PacsPeer::dumpValue(object, QStringLiteral("0010,0020"));
+            QVERIFY2(!study.isEmpty(), qPrintable(object));
+            patientsOfStudy[study].insert(patient);
+            studiesOfPatient[patient].insert(study);
+        }
+        for (auto study = patientsOfStudy.cbegin(); study != patientsOfStudy.cend(); ++study) {
+            QVERIFY2(study.value().size() == 1,
+                qPrintable(QStringLiteral("study %1 holds %2").arg(study.key(), study.value().values().join(", "))));
+        }
+        // Five patients (the namesakes told apart by their IDs), one study each.
+        QCOMPARE(studiesOfPatient.size(), 5);
+        for (auto patient = studiesOfPatient.cbegin(); patient != studiesOfPatient.cend(); ++patient)
+            QCOMPARE(patient.value().size(), 1);
     }
 
     // A peer taking no MPEG: the image is stored, the clip fails the run;
