@@ -334,12 +334,17 @@ bool ButtonBar::RemoveLater(MenuButtonHandler *h)
 
 int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule)
 {
+    using Closing = MenuButtonHandler::Closing;
     QList<QPointer<MenuButtonHandler>> doomed;
     bool above = false;
+    bool menusAbove = false;
     for (MenuButtonHandler *h : m_handlers) {
-        const MenuButtonHandler::Closing closing = rule(*h);
-        above = above || closing == MenuButtonHandler::Closing::ClosesWithAbove;
-        if (above || closing == MenuButtonHandler::Closing::Closes)
+        const Closing closing = rule(*h);
+        above = above || closing == Closing::ClosesWithAbove;
+        const bool menu = !qobject_cast<const SmartDialog *>(h);
+        const bool withMenus = (menusAbove && menu) || closing == Closing::ClosesWithMenusAbove;
+        menusAbove = menusAbove || closing == Closing::ClosesWithMenusAbove;
+        if (above || withMenus || closing == Closing::Closes)
             doomed.append(h);
     }
     return removeHandlers(doomed, true);
@@ -347,12 +352,19 @@ int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closin
 
 int ButtonBar::removeHandlers(const QList<QPointer<MenuButtonHandler>> &handlers, bool closeAndDelete)
 {
-    int removed = 0;
+    // All off the stack before the first closes: a handler's close may
+    // change what a rule answers (the cine menu lets go of the freeze key,
+    // whose follower closes the frozen image's handlers with all above
+    // them), and it must find only the handlers that stay.
+    QList<QPointer<MenuButtonHandler>> taken;
     for (const QPointer<MenuButtonHandler> &guard : handlers) {
+        if (guard && takeOff(guard.data()))
+            taken.append(guard);
+    }
+    for (const QPointer<MenuButtonHandler> &guard : taken) {
         MenuButtonHandler *h = guard.data();
-        if (!h || !takeOff(h))
+        if (!h)
             continue;
-        ++removed;
         if (!closeAndDelete) {
             h->deleteLater();
             continue;
@@ -361,9 +373,9 @@ int ButtonBar::removeHandlers(const QList<QPointer<MenuButtonHandler>> &handlers
         if (guard)
             Dispose(h);
     }
-    if (removed > 0)
+    if (!taken.isEmpty())
         settle();
-    return removed;
+    return int(taken.size());
 }
 
 void ButtonBar::DeleteAllMenuHandlers()

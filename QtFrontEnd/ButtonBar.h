@@ -132,8 +132,10 @@ public:
     }
 
     // Removes, closes and deletes every handler for which rule answers
-    // Closes, and from the first that answers ClosesWithAbove that one and
-    // every handler above it; bottom first. Returns how many were removed.
+    // Closes, from the first that answers ClosesWithAbove that one and every
+    // handler above it, and from the first that answers ClosesWithMenusAbove
+    // that one and every menu above it (no dialog the rule leaves); bottom
+    // first. Returns how many were removed.
     int DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule);
 
     // Closes every handler above the first T, so that it becomes the top;

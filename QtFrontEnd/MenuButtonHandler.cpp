@@ -128,3 +128,9 @@ MenuButtonHandler::Closing MenuButtonHandler::closesWithFrozenImage(bool) const
 {
     return Closing::Stays;
 }
+
+MenuButtonHandler::Closing MenuButtonHandler::closesWithExam() const
+{
+    const Closing closing = closesWithFrozenImage(false);
+    return closing == Closing::ClosesWithAbove ? Closing::ClosesWithMenusAbove : closing;
+}

@@ -18,8 +18,10 @@ class MenuButtonHandler : public QObject
 
 public:
     // What a removal by rule does to one handler: it stays, it goes alone,
-    // or it goes with every handler above it (ButtonBar::DeleteHandlersWhere).
-    enum class Closing { Stays, Closes, ClosesWithAbove };
+    // it goes with every handler above it, or it goes with every menu above
+    // it while the dialogs above stay unless the rule closes them itself
+    // (ButtonBar::DeleteHandlersWhere).
+    enum class Closing { Stays, Closes, ClosesWithAbove, ClosesWithMenusAbove };
 
     MenuButtonHandler();
     ~MenuButtonHandler() override;
@@ -95,6 +97,14 @@ public:
     // controls close, the measurements too unless measurementsStay (the
     // caliper-after-freeze setting keeps them). Stays by default.
     virtual Closing closesWithFrozenImage(bool measurementsStay) const;
+    // What becomes of this handler when the exam it was opened in ends (End
+    // Exam, the patient deleted, another patient's or animal's exam in its
+    // place): the frozen image and its drawings were that exam's, so what
+    // works on them goes as when the image is let go and no measurement
+    // stays, with the menus opened over it. A dialog over them was opened
+    // for something else (the search whose Start Exam ended the exam, a
+    // question) and stays. By default that follows closesWithFrozenImage.
+    virtual Closing closesWithExam() const;
 
     // The soft key index that opened the handler, -1 when none.
     int getIndex() const { return m_index; }

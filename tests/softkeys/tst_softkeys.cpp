@@ -9,6 +9,7 @@
 #include "RecordingMenu.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
+#include "SmartDialog.h"
 #include "SoftKeyBar.h"
 #include "StdoutCapture.h"
 #include "StrList.h"
@@ -21,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 // A handler that names itself.
 class NamedMenu : public SoftKeyBar
 {
@@ -30,6 +33,32 @@ public:
 
 private:
     QString m_name;
+};
+
+class NamedDialog : public SmartDialog
+{
+public:
+    explicit NamedDialog(const QString &name) : SmartDialog(name), m_name(name) { }
+    QString className() const override { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// A menu that, closing, runs a removal of its own: as the cine menu does
+// when it lets go of the freeze key, whose follower closes the frozen
+// image's handlers.
+class MenuClosingOthers : public NamedMenu
+{
+public:
+    MenuClosingOthers(const QString &name, std::function<void()> closing)
+        : NamedMenu(name), m_closing(std::move(closing))
+    {
+    }
+    ~MenuClosingOthers() override { m_closing(); }
+
+private:
+    std::function<void()> m_closing;
 };
 
 class PlainKey : public SoftKey
@@ -192,6 +221,81 @@ private Q_SLOTS:
         for (NamedMenu *menu : m_bar->FindAll<NamedMenu>())
             names << menu->className();
         QCOMPARE(names.join(QLatin1Char(' ')), left);
+    }
+
+    // ClosesWithMenusAbove takes that handler and the menus above it; a
+    // dialog above stays unless the rule closes it itself (the search whose
+    // key ended an exam over the frozen image's menus).
+    void deleteHandlersWhereSparesTheDialogsAboveItsMenus_data()
+    {
+        // Menus Alpha, Bravo, Charlie; dialogs Xray, Yankee; bottom first.
+        QTest::addColumn<QString>("rule"); // name=C, name=W or name=M (with the menus above)
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("a menu with the menus above") << "Bravo=M"
+                                                     << "Alpha Xray Yankee" << 2;
+        QTest::newRow("a dialog above closed by the rule") << "Bravo=M Yankee=C"
+                                                           << "Alpha Xray" << 3;
+        QTest::newRow("a dialog with the menus above") << "Xray=M"
+                                                       << "Alpha Bravo Yankee" << 2;
+        QTest::newRow("with above takes the dialogs too") << "Alpha=W Bravo=M"
+                                                          << "" << 5;
+    }
+    void deleteHandlersWhereSparesTheDialogsAboveItsMenus()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, left);
+        QFETCH(int, removed);
+        using C = MenuButtonHandler::Closing;
+        const QHash<QString, C> kinds{{"C", C::Closes}, {"W", C::ClosesWithAbove}, {"M", C::ClosesWithMenusAbove}};
+        QHash<QString, C> answers;
+        for (const QString &entry : rule.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = entry.split(QLatin1Char('='));
+            answers.insert(parts.at(0), kinds.value(parts.at(1)));
+        }
+        QVERIFY((new NamedMenu(QStringLiteral("Alpha")))->Install(-1, false));
+        QVERIFY((new NamedMenu(QStringLiteral("Bravo")))->Install(-1, false));
+        QVERIFY((new NamedDialog(QStringLiteral("Xray")))->Install(-1, false));
+        QVERIFY((new NamedMenu(QStringLiteral("Charlie")))->Install(-1, false));
+        QVERIFY((new NamedDialog(QStringLiteral("Yankee")))->Install(-1, false));
+
+        QCOMPARE(m_bar->DeleteHandlersWhere(
+                     [&](const MenuButtonHandler &h) { return answers.value(h.className(), C::Stays); }),
+            removed);
+        drainDeletes();
+        QStringList names;
+        for (MenuButtonHandler *handler : m_bar->FindAll<MenuButtonHandler>())
+            names << handler->className();
+        QCOMPARE(names.join(QLatin1Char(' ')), left);
+    }
+
+    // A handler closed by a removal that runs a removal of its own as it
+    // closes: the inner removal finds only the handlers that stay, so its
+    // rule never reaches past the outer one's (Charlie, going with the
+    // outer removal, would take the dialog above it with it).
+    void aRemovalsClosingHandlersFindOnlyWhatStays()
+    {
+        using C = MenuButtonHandler::Closing;
+        QVERIFY((new NamedMenu(QStringLiteral("Alpha")))->Install(-1, false));
+        QVERIFY((new MenuClosingOthers(QStringLiteral("Bravo"), [this] {
+            m_bar->DeleteHandlersWhere([](const MenuButtonHandler &h) {
+                return h.className() == QLatin1String("Charlie") ? C::ClosesWithAbove : C::Stays;
+            });
+        }))->Install(-1, false));
+        QVERIFY((new NamedMenu(QStringLiteral("Charlie")))->Install(-1, false));
+        QVERIFY((new NamedDialog(QStringLiteral("Xray")))->Install(-1, false));
+
+        QCOMPARE(m_bar->DeleteHandlersWhere([](const MenuButtonHandler &h) {
+            if (h.className() == QLatin1String("Bravo"))
+                return C::Closes;
+            return h.className() == QLatin1String("Charlie") ? C::ClosesWithMenusAbove : C::Stays;
+        }),
+            2);
+        drainDeletes();
+        QStringList names;
+        for (MenuButtonHandler *handler : m_bar->FindAll<MenuButtonHandler>())
+            names << handler->className();
+        QCOMPARE(names.join(QLatin1Char(' ')), QStringLiteral("Alpha Xray"));
     }
 
     // A push that leaves full screen is refused while the frozen image is
