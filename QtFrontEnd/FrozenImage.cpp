@@ -51,3 +51,18 @@ void FrozenImage::keyFollowsScanning()
     if (Settings::value(S::FREEZE_BUTTON).toBool() != frozen)
         Settings::setValue(S::FREEZE_BUTTON, frozen);
 }
+
+void FrozenImage::examEnded()
+{
+    if (!Settings::scanningVisible())
+        return;
+    ButtonBar::Instance()->DeleteHandlersWhere([](const MenuButtonHandler &h) { return h.closesWithExam(); });
+    // What no menu took with it: texts typed over a live image, measurements
+    // kept after an earlier unfreeze.
+    VideoPane *pane = VideoPane::Instance();
+    pane->drawing.clearAllDrawings();
+    if (Settings::ultrasoundFrozen())
+        Settings::setScanningFreeze(0);
+    releasedToLive();
+    pane->update();
+}

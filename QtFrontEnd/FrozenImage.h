@@ -28,4 +28,11 @@ public:
     // key's setting is made to say whether it is frozen, so that the key's
     // next press does the other.
     static void keyFollowsScanning();
+    // The exam the image was frozen in ended (SaveTargetEvents::examEnded):
+    // the picture and its annotations and measurements were that exam's.
+    // While live scanning is what the image area shows, what works on them
+    // closes (closesWithExam), the drawings go and scanning goes live with
+    // the freeze key's setting, so that nothing of them is saved as the next
+    // patient's. A stored file shown for review is nobody's exam and stays.
+    static void examEnded();
 };

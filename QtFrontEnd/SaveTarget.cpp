@@ -23,6 +23,7 @@ void SaveTarget::write(const std::array<QString, 13> &patient, bool keepLastLoad
     const QString &secondTag, int animalCount)
 {
     static_assert(patientSettings.back() == S::LAST_LOAD_DIR);
+    const QStringList before = exam();
     const std::size_t count = keepLastLoadDir ? patient.size() - 1 : patient.size();
     for (std::size_t i = 0; i < count; ++i)
         Settings::setValue(patientSettings[i], patient[i], kApply);
@@ -36,6 +37,8 @@ void SaveTarget::write(const std::array<QString, 13> &patient, bool keepLastLoad
     setSessionValue(S::CARCASS_SCAN_SESSION, session);
     setSessionValue(S::SECOND_TAG, secondTag);
     setSessionValue(S::CARCASS_MERIT_ANIMAL_COUNT, animalCount);
+    if (!before.isEmpty() && exam() != before)
+        Q_EMIT events()->examEnded();
 }
 
 void SaveTarget::choosePatient(const PatientQuery::Result &record, bool keepLastLoadDir)
@@ -85,6 +88,27 @@ void SaveTarget::endSession()
 QString SaveTarget::session()
 {
     return Settings::value(S::CARCASS_SCAN_SESSION).toString();
+}
+
+SaveTargetEvents *SaveTarget::events()
+{
+    static SaveTargetEvents sender;
+    return &sender;
+}
+
+QStringList SaveTarget::exam()
+{
+    const QString key = Settings::value(S::PATIENT_KEY).toString();
+    if (!key.isEmpty())
+        return {QStringLiteral("patient"), key};
+    const QString id = Settings::value(S::PATIENT_ID).toString();
+    if (const QString name = session(); !name.isEmpty())
+        return {QStringLiteral("session"), name, id};
+    const QString name = Settings::value(S::PATIENT_NAME).toString();
+    const QString owner = Settings::value(S::PATIENT_OWNER).toString();
+    if (name.isEmpty() && id.isEmpty() && owner.isEmpty())
+        return {};
+    return {QStringLiteral("named"), name, id, owner};
 }
 
 QStringList SaveTarget::sessionAnimals()

@@ -3,6 +3,7 @@
 #include "Cfg_Settings.h"
 #include "PatientQuery.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,23 @@
 // switched off) goes through here, and each writes the whole state, so that
 // nothing of the patient or animal before stays in the next file's record.
 //
+// What was made in an exam (the frozen picture, its annotations and
+// measurements) belongs to that exam: examEnded() tells whoever keeps it
+// that the exam gave way.
+class SaveTargetEvents : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    // The patient, the session's animal or the session that was the target
+    // gave way: to nothing (End Exam, the patient deleted, the session
+    // ended) or to another. Not where nothing was the target before (a
+    // picture frozen then is the next target's, the vet's road of scanning
+    // first) nor where the same one is chosen again. Emitted once the new
+    // target is written.
+    void examEnded();
+};
+
 // While a session is the target the records name the session as the
 // patient (as its folder does), so that a PACS finds the herd by name, and
 // the animal by PATIENT_ID; they carry no owner, species, birth date or
@@ -74,7 +92,15 @@ public:
     // session.
     static QStringList sessionAnimals();
 
+    // The one sender of the target's events.
+    static SaveTargetEvents *events();
+
 private:
+    // Whose exam runs: a patient of the database by its key, else a
+    // session's animal (none in a sheep session) by session and tag, else a
+    // patient named without a record by name, ID and owner; empty while
+    // nothing is the target.
+    static QStringList exam();
     // Writes the patient settings, then the session, its second tag and its
     // count of animals.
     static void write(const std::array<QString, 13> &patient, bool keepLastLoadDir, const QString &session,

@@ -24,6 +24,7 @@
 #include "PatientDatabase.h"
 #include "ProbeDrawing.h"
 #include "SaveFileDialog.h"
+#include "SaveTarget.h"
 #include "ScreenFrame.h"
 #include "Settings.h"
 #include "SideBar.h"
@@ -296,6 +297,8 @@ void MainWindow::buildScreen()
     m_buttonBar = ButtonBar::Instance();
     m_workflows = new Workflows(this);
     m_sideBar->addWorkflows(m_workflows);
+    // A frozen picture and its drawings end with the exam they were made in.
+    connect(SaveTarget::events(), &SaveTargetEvents::examEnded, this, &FrozenImage::examEnded);
     m_videoPane = VideoPane::Instance();
     // A pointer move over the image keeps the keyboard backlit, as a key does.
     connect(m_videoPane, &VideoPane::pointerActive, this, &MainWindow::keyboardActivated);

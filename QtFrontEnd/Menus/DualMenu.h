@@ -24,6 +24,10 @@ public:
     bool hasAudioTag() const;
 
     bool helpPage(QString &topic, QString &anchor) const override;
+    // The half the focus left holds a picture of the exam (or a file shown
+    // beside it): the view closes with the exam, and the next one starts on
+    // live scanning.
+    Closing closesWithExam() const override { return Closing::ClosesWithMenusAbove; }
 
 public Q_SLOTS:
     void playAudioTag();
