@@ -545,35 +545,57 @@ private Q_SLOTS:
     }
 
     // A pet's exam, then reproduction in a session of the longest name, two
-    // animals whose longest IDs differ in the last digit: the bar looks
-    // different for each, and what it shows of the second animal's ID is not
-    // what it would show of the first's.
+    // animals whose longest IDs differ in the last digit (which the bar's
+    // shortening keeps in any case) or in the middle (which it shows only to
+    // tell the animal from the others of its session): the screen shows the
+    // second animal's ID otherwise than the first's, and what the bar shows
+    // of it is not what it would show of the first's.
+    void theBarTellsTheSessionsAnimalsApart_data()
+    {
+        QTest::addColumn<QString>("typedSession");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("IDs that differ in the last digit")
+            << QStringLiteral("herdbuchgenossenschaft oberschwaben milchvieh fruehjahrskontroll")
+            << QStringLiteral("2760001234567890123456789012345678901234567890123456789012345671")
+            << QStringLiteral("2760001234567890123456789012345678901234567890123456789012345672")
+            << QStringLiteral("topbar-session-animals");
+        QTest::newRow("IDs that differ in the middle")
+            << QStringLiteral("zuchtverband allgaeuer braunvieh herbstkontrolle kempten ostallg")
+            << QStringLiteral("9820004711000000000000000000000000000000000000000000000000000815")
+            << QStringLiteral("9820004711000000000000000000000090000000000000000000000000000815")
+            << QStringLiteral("topbar-session-animals-middle");
+    }
     void theBarTellsTheSessionsAnimalsApart()
     {
+        QFETCH(QString, typedSession);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, picture);
         startExamOnKeypad(m_max);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(switchWorkflow(m_unit, "Repro"));
-        const QString longest = QStringLiteral("herdbuchgenossenschaft oberschwaben milchvieh fruehjahrskontrolle");
-        const QString first = QStringLiteral("2760001234567890123456789012345678901234567890123456789012345671");
-        const QString second = QStringLiteral("2760001234567890123456789012345678901234567890123456789012345672");
         QString session;
-        reproAnimal(longest.left(64), first, &session);
+        reproAnimal(typedSession, first, &session);
         if (QTest::currentTestFailed())
             return;
-        const QImage one = patientLineOnScreen(kWaitMs);
+        const QImage one = patientLineOnScreen(kWaitMs, "patientId");
         QVERIFY(!one.isNull());
+        const QString shownFirst = shownInTopBar("patientId");
         reproAnimal(QString(), second, &session);
         if (QTest::currentTestFailed())
             return;
-        const QImage two = patientLineOnScreen(kWaitMs);
+        const QImage two = patientLineOnScreen(kWaitMs, "patientId");
         QVERIFY(!two.isNull());
-        QVERIFY2(one != two, "the two animals look the same in the top bar");
         const QString shown = shownInTopBar("patientId");
+        QVERIFY2(one != two,
+            qPrintable(
+                QStringLiteral("the screen shows both animals' IDs alike: \"%1\", \"%2\"").arg(shownFirst, shown)));
         QVERIFY2(!FittedLabels::mightShow(shown, first),
             qPrintable(QStringLiteral("\"%1\" may be the first animal's ID").arg(shown)));
-        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
-            QStringLiteral("topbar-session-animals")));
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
     }
 };
 
