@@ -5,8 +5,9 @@
 // accepted, images and clips saved, then back. Each saved file's record and
 // its DICOM attributes name the session's animal and nothing of the pet or
 // animal before; the top bar names the session and its animal, or the
-// patient; a workflow switched off leaves no session behind; the count of a
-// session's animals starts with the session.
+// patient; a workflow switched off, or a pet's exam started while it is on,
+// leaves no session behind; the count of a session's animals starts with the
+// session.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -31,6 +32,7 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientListField.h"
+#include "PatientQuery.h"
 #include "ProcessingDialog.h"
 #include "ReproWorkflowDialog.h"
 #include "SaveFileDialog.h"
@@ -260,11 +262,29 @@ class TestWorkflowJoins : public QObject
                 [&] { return !bar()->AlreadyThere<SaveFileDialog>() && !bar()->AlreadyThere<ProcessingDialog>(); },
                 kWaitMs)) {
             QStringList stack;
-            for (const MenuButtonHandler *handler : bar()->FindAll<MenuButtonHandler>())
+            for (const MenuButtonHandler *handler : bar()->FindAll<MenuButtonHandler>()) {
                 stack << QString::fromLatin1(handler->metaObject()->className());
+                if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
+                    stack.last() += QStringLiteral(" \"%1\"").arg(message->field(0)->label());
+            }
             return QStringLiteral("<save never ended: %1>").arg(stack.join(QLatin1Char(',')));
         }
         return cm().savePaths().size() > before ? lastSaved() : QStringLiteral("<nothing saved>");
+    }
+
+    // What a record names of the patient in max's exam: all of max's row.
+    QMap<QString, QString> maxRecord() const
+    {
+        return {{QStringLiteral("PATIENT_KEY"), QString::number(m_max)},
+            {QStringLiteral("PATIENT_NAME"), QStringLiteral("max")},
+            {QStringLiteral("PATIENT_OWNER"), QStringLiteral("schneider")},
+            {QStringLiteral("PATIENT_ID"), QStringLiteral("2001")},
+            {QStringLiteral("PATIENT_SPECIES"), QStringLiteral("Canine")},
+            {QStringLiteral("PATIENT_BIRTHDATE"), QStringLiteral("03/01/2020")},
+            {QStringLiteral("PATIENT_AGE"), PatientQuery::age(QStringLiteral("03/01/2020"))},
+            {QStringLiteral("PATIENT_WEIGHT"), QStringLiteral("12")}, {QStringLiteral("PATIENT_RFID_TAG"), QString()},
+            {QStringLiteral("PATIENT_GENDER"), QStringLiteral("M")},
+            {QStringLiteral("PATIENT_NEUTERED"), QStringLiteral("N")}};
     }
 
     QByteArray read(const QString &devicePath) const
@@ -326,6 +346,7 @@ private Q_SLOTS:
         drainDeletes();
         QVERIFY(switchWorkflow(m_unit, QByteArray()));
         PatientDialog::ClearPatient();
+        QVERIFY(push(S::CARCASS_SAVE_BUTTON_ENABLE, "Off"));
     }
 
     // After max's exam the exam type changes to a workflow; its dialog,
@@ -544,36 +565,87 @@ private Q_SLOTS:
         QCOMPARE(storeWith(Qt::Key_R), folder(herd) + QStringLiteral("/4711.R1.jpg"));
     }
 
+    // A pet's exam started on the keypad while a carcass merit session is
+    // still where the images go (the exam type has not left the workflow,
+    // which leaves the Patient key to the patient search; the reproduction
+    // and sheep workflows open their own dialogs with it) ends the session:
+    // the next image saved on the keypad goes to the pet's folder and its
+    // record names the pet, all of its row, and nothing of the session or its
+    // animal; the bar names the patient.
+    void aPetsExamStartedInASessionEndsIt()
+    {
+        QVERIFY(switchWorkflow(m_unit, "Carcass"));
+        // The Save key saves in the carcass workflow only where the unit
+        // allows it.
+        QVERIFY(push(S::CARCASS_SAVE_BUTTON_ENABLE, "On"));
+        QString herd;
+        carcassAnimal(QStringLiteral("mast drei"), QStringLiteral("276098106234581"), QStringLiteral("280"), &herd);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(topLabel("caption")->text(), QStringLiteral("Scan Session:"));
+
+        startExamOnKeypad(m_max);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Settings::value(S::CARCASS_SCAN_SESSION).toString(), QString());
+        QCOMPARE(topLabel("caption")->text(), QStringLiteral("OWNER/PATIENT: "));
+        const QString saved = saveOnKeypad();
+        QVERIFY2(saved.startsWith(folder(QStringLiteral("max")) + QLatin1Char('/')), qPrintable(saved));
+        QCOMPARE(recordOf(saved), maxRecord());
+    }
+
     // A pet's exam, then reproduction in a session of the longest name, two
-    // animals whose longest IDs differ in the last digit: the bar looks
-    // different for each, and what it shows of the second animal's ID is not
-    // what it would show of the first's.
+    // animals whose longest IDs differ in the last digit (which the bar's
+    // shortening keeps in any case) or in the middle (which it shows only to
+    // tell the animal from the others of its session): the screen shows the
+    // second animal's ID otherwise than the first's, and what the bar shows
+    // of it is not what it would show of the first's.
+    void theBarTellsTheSessionsAnimalsApart_data()
+    {
+        QTest::addColumn<QString>("typedSession");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("IDs that differ in the last digit")
+            << QStringLiteral("herdbuchgenossenschaft oberschwaben milchvieh fruehjahrskontroll")
+            << QStringLiteral("2760001234567890123456789012345678901234567890123456789012345671")
+            << QStringLiteral("2760001234567890123456789012345678901234567890123456789012345672")
+            << QStringLiteral("topbar-session-animals");
+        QTest::newRow("IDs that differ in the middle")
+            << QStringLiteral("zuchtverband allgaeuer braunvieh herbstkontrolle kempten ostallg")
+            << QStringLiteral("9820004711000000000000000000000000000000000000000000000000000815")
+            << QStringLiteral("9820004711000000000000000000000090000000000000000000000000000815")
+            << QStringLiteral("topbar-session-animals-middle");
+    }
     void theBarTellsTheSessionsAnimalsApart()
     {
+        QFETCH(QString, typedSession);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, picture);
         startExamOnKeypad(m_max);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(switchWorkflow(m_unit, "Repro"));
-        const QString longest = QStringLiteral("herdbuchgenossenschaft oberschwaben milchvieh fruehjahrskontrolle");
-        const QString first = QStringLiteral("2760001234567890123456789012345678901234567890123456789012345671");
-        const QString second = QStringLiteral("2760001234567890123456789012345678901234567890123456789012345672");
         QString session;
-        reproAnimal(longest.left(64), first, &session);
+        reproAnimal(typedSession, first, &session);
         if (QTest::currentTestFailed())
             return;
-        const QImage one = patientLineOnScreen(kWaitMs);
+        const QImage one = patientLineOnScreen(kWaitMs, "patientId");
         QVERIFY(!one.isNull());
+        const QString shownFirst = shownInTopBar("patientId");
         reproAnimal(QString(), second, &session);
         if (QTest::currentTestFailed())
             return;
-        const QImage two = patientLineOnScreen(kWaitMs);
+        const QImage two = patientLineOnScreen(kWaitMs, "patientId");
         QVERIFY(!two.isNull());
-        QVERIFY2(one != two, "the two animals look the same in the top bar");
         const QString shown = shownInTopBar("patientId");
+        QVERIFY2(one != two,
+            qPrintable(
+                QStringLiteral("the screen shows both animals' IDs alike: \"%1\", \"%2\"").arg(shownFirst, shown)));
         QVERIFY2(!FittedLabels::mightShow(shown, first),
             qPrintable(QStringLiteral("\"%1\" may be the first animal's ID").arg(shown)));
-        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR),
-            QStringLiteral("topbar-session-animals")));
+        QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
     }
 };
 

@@ -5,8 +5,9 @@
 // between Yes and No, Select) and nothing beneath it takes one: R and N
 // neither count nor open the next animal, a dialog a tag opened beside it
 // gets no keys, and each animal accepted afterwards gets its images. A
-// workflow key pressed while a message is up on the stack, on top or under
-// the cine menu, acts on nothing either. The reproduction dialog types
+// workflow key pressed while a message is up on the stack, under a menu
+// opened over it that leaves such keys to the workflow (the cine menu, the
+// caliper menu), acts on nothing either. The reproduction dialog types
 // capitals whether the Patient key or a tag opened it, so that one herd is
 // one session, and the Patient key opens no second one.
 
@@ -16,6 +17,7 @@
 #include "ModelScreenMain.h"
 
 #include "ButtonBar.h"
+#include "CaliperMenu.h"
 #include "CarcassMeritDialog.h"
 #include "CarcassWorkflow.h"
 #include "CineMenu.h"
@@ -220,6 +222,7 @@ private Q_SLOTS:
     void cleanup()
     {
         bar()->DeleteHandlers<SmartDialog>(true);
+        bar()->DeleteHandlers<CaliperMenu>(true);
         bar()->DeleteHandlers<CineMenu>(true);
         drainDeletes();
         drainEvents();
@@ -337,22 +340,23 @@ private Q_SLOTS:
 
     // ---- Messages on the stack ----
 
-    // A workflow key pressed while a message waits for its answer, on top or
-    // under the cine menu the freeze key opened over it, acts on nothing;
-    // once it is answered the key counts again.
+    // A workflow key pressed while a message waits for its answer under a
+    // menu a device key opened over it acts on nothing, though that menu
+    // on top leaves the workflow keys to the workflow; once the menu is
+    // closed again with its key and the message answered, the key counts.
     void workflowKeysDoNotActUnderAMessage_data()
     {
         QTest::addColumn<QByteArray>("workflow");
-        QTest::addColumn<bool>("underCineMenu");
-        QTest::newRow("repro class key, message on top") << QByteArray("Repro") << false;
-        QTest::newRow("repro class key, cine menu over it") << QByteArray("Repro") << true;
-        QTest::newRow("sheep count, message on top") << QByteArray("Sheep") << false;
-        QTest::newRow("sheep count, cine menu over it") << QByteArray("Sheep") << true;
+        QTest::addColumn<int>("menuKey");
+        QTest::newRow("repro class key, cine menu over it") << QByteArray("Repro") << int(KeyContainer::Key_Freeze);
+        QTest::newRow("repro class key, caliper menu over it") << QByteArray("Repro") << int(KeyContainer::Key_Caliper);
+        QTest::newRow("sheep count, cine menu over it") << QByteArray("Sheep") << int(KeyContainer::Key_Freeze);
+        QTest::newRow("sheep count, caliper menu over it") << QByteArray("Sheep") << int(KeyContainer::Key_Caliper);
     }
     void workflowKeysDoNotActUnderAMessage()
     {
         QFETCH(QByteArray, workflow);
-        QFETCH(bool, underCineMenu);
+        QFETCH(int, menuKey);
         const bool repro = workflow == "Repro";
         QVERIFY(switchWorkflow(m_unit, workflow));
         push(S::CARCASS_SCAN_SESSION, "HERD1");
@@ -372,18 +376,17 @@ private Q_SLOTS:
         }
         QPointer<MessageDialog> message = bar()->Find<MessageDialog>();
         QVERIFY(message);
-        if (underCineMenu)
-            freeze();
+        keypadKey(menuKey);
+        QTRY_VERIFY(bar()->ActiveHandler() && bar()->ActiveHandler() != message.data());
+        // Only the message beneath keeps the key from the workflow.
+        QVERIFY(!bar()->ActiveHandler()->takesWorkflowKeys());
         const qsizetype saves = savedNames().size();
         keypadKey(Qt::Key_1);
         QCOMPARE(savedNames().size(), saves);
         QCOMPARE(repro ? count(S::REPRO_WORKFLOW_G1_NUMBER) : m_sheep->total(), 0);
 
-        if (underCineMenu) {
-            keypadKey(KeyContainer::Key_Freeze);
-            QTRY_VERIFY(!bar()->AlreadyThere<CineMenu>());
-        }
-        QCOMPARE(bar()->ActiveHandler(), message.data());
+        keypadKey(menuKey);
+        QTRY_COMPARE(bar()->ActiveHandler(), message.data());
         keypadKey(Qt::Key_F1); // its first answer
         QTRY_VERIFY(!message);
         keypadKey(Qt::Key_1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catchup.h"
 #include "FrontEndTest.h"
 #include "ScreenPixels.h"
 
@@ -36,12 +37,14 @@ inline void startExamOnKeypad(int key)
 }
 
 // For tests on the front end's own screen: what the screen shows of the top
-// bar's owner, patient and ID once it shows what the bar painted (not the
-// clock, whose minute may turn between two pictures). Null, with a warning,
-// where a label's shown text is wider than the label, where the bar's clock
-// is off the screen, or where the screen did not catch up within timeoutMs,
-// which only stops a hang.
-inline QImage patientLineOnScreen(int timeoutMs)
+// bar's patient line (label null), or of the line's label of that name alone
+// ("owner", "patient", "patientId"), once the screen shows what the bar
+// painted of the whole line (not the clock, whose minute may turn between two
+// pictures). Null, with a warning, where a label's shown text is wider than
+// the label, where the bar's clock is off the screen, where the line has no
+// such label, or where the screen did not catch up within timeoutMs, which
+// only stops a hang.
+inline QImage patientLineOnScreen(int timeoutMs, const char *label = nullptr)
 {
     QWidget *window = MainWindow::Instance();
     TopBar *top = MainWindow::Instance()->getTopBar();
@@ -49,14 +52,22 @@ inline QImage patientLineOnScreen(int timeoutMs)
     QWidget *line = owner ? owner->parentWidget() : nullptr;
     if (!line)
         return QImage();
+    const QWidget *part = label ? line->findChild<ElidedLabel *>(QLatin1String(label)) : line;
+    if (!part) {
+        qWarning("the patient line has no label \"%s\"", label);
+        return QImage();
+    }
+    // Repaints still waiting are painted first: the screen is compared with
+    // what the bar painted, which must be what it shows now.
+    drainEvents();
     const QRect rect(line->mapTo(window, QPoint(0, 0)), line->size());
     if (!QTest::qWaitFor([&] { return pixelsNotShown(window, rect) == 0; }, timeoutMs))
         return QImage();
-    for (const ElidedLabel *label : top->findChildren<ElidedLabel *>()) {
-        const int shown = label->fontMetrics().horizontalAdvance(label->shownText());
-        if (shown > label->contentsRect().width()) {
-            qWarning("%s shows \"%s\" (%d px) in %d px", qPrintable(label->objectName()),
-                qPrintable(label->shownText()), shown, label->contentsRect().width());
+    for (const ElidedLabel *shown : top->findChildren<ElidedLabel *>()) {
+        const int width = shown->fontMetrics().horizontalAdvance(shown->shownText());
+        if (width > shown->contentsRect().width()) {
+            qWarning("%s shows \"%s\" (%d px) in %d px", qPrintable(shown->objectName()),
+                qPrintable(shown->shownText()), width, shown->contentsRect().width());
             return QImage();
         }
     }
@@ -64,5 +75,6 @@ inline QImage patientLineOnScreen(int timeoutMs)
     if (!time
         || !VeltrinFbScreen::primary()->geometry().contains(QRect(time->mapTo(window, QPoint(0, 0)), time->size())))
         return QImage();
-    return VeltrinFbScreen::primary()->image().copy(rect.translated(window->windowHandle()->geometry().topLeft()));
+    const QRect partRect(part->mapTo(window, QPoint(0, 0)), part->size());
+    return VeltrinFbScreen::primary()->image().copy(partRect.translated(window->windowHandle()->geometry().topLeft()));
 }
