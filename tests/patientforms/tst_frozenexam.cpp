@@ -180,24 +180,6 @@ class TestFrozenExam : public QObject
         QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(m_cleo));
     }
 
-    // The Save key and the save dialog's Save; the stored file.
-    QString saveOnKeypad()
-    {
-        const int before = cm().savePaths().size();
-        keypadKey(K::Key_Save);
-        if (!bar()->AlreadyThere<SaveFileDialog>())
-            return QStringLiteral("<no save dialog>");
-        keypadKey(Qt::Key_F6); // Save, in the same slot on both layouts
-        if (!QTest::qWaitFor(
-                [&] { return !bar()->AlreadyThere<SaveFileDialog>() && !bar()->AlreadyThere<ProcessingDialog>(); },
-                kWaitMs))
-            return QStringLiteral("<save never ended>");
-        if (cm().savePaths().size() == before)
-            return QStringLiteral("<nothing saved>");
-        cm().waitForSave();
-        return QString::fromUtf8(cm().lastSavePath());
-    }
-
     // The patient a stored file's record names: name and owner.
     static QStringList recordedPatient(const QString &devicePath)
     {
@@ -324,7 +306,7 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             nothingOfThePictureStands();
-            const QString saved = saveOnKeypad();
+            const QString saved = saveOnKeypad(m_unit);
             QVERIFY2(saved.startsWith(kPatients + QStringLiteral("/cleo/")), qPrintable(saved));
             QCOMPARE(recordedPatient(saved), (QStringList{QStringLiteral("cleo"), QStringLiteral("schwarz")}));
             QVERIFY(!frozenOnTheUnit());
@@ -374,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(menusOfThePicture(), (QStringList{QStringLiteral("cine"), QStringLiteral("caliper"),
                                           QStringLiteral("annotate")}));
 
-        const QString saved = saveOnKeypad();
+        const QString saved = saveOnKeypad(m_unit);
         QVERIFY2(saved.startsWith(kPatients + QLatin1Char('/') + patient + QLatin1Char('/')), qPrintable(saved));
         QCOMPARE(recordedPatient(saved).first(), patient);
     }

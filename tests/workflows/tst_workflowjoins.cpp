@@ -250,28 +250,6 @@ class TestWorkflowJoins : public QObject
         return QString::fromUtf8(cm().lastSavePath());
     }
 
-    // The Save key and the save dialog's Save; the stored file.
-    QString saveOnKeypad()
-    {
-        const int before = cm().savePaths().size();
-        keypadKey(K::Key_Save);
-        if (!bar()->AlreadyThere<SaveFileDialog>())
-            return QStringLiteral("<no save dialog>");
-        keypadKey(Qt::Key_F6); // Save, in the same slot on both layouts
-        if (!QTest::qWaitFor(
-                [&] { return !bar()->AlreadyThere<SaveFileDialog>() && !bar()->AlreadyThere<ProcessingDialog>(); },
-                kWaitMs)) {
-            QStringList stack;
-            for (const MenuButtonHandler *handler : bar()->FindAll<MenuButtonHandler>()) {
-                stack << QString::fromLatin1(handler->metaObject()->className());
-                if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
-                    stack.last() += QStringLiteral(" \"%1\"").arg(message->field(0)->label());
-            }
-            return QStringLiteral("<save never ended: %1>").arg(stack.join(QLatin1Char(',')));
-        }
-        return cm().savePaths().size() > before ? lastSaved() : QStringLiteral("<nothing saved>");
-    }
-
     // What a record names of the patient in max's exam: all of max's row.
     QMap<QString, QString> maxRecord() const
     {
@@ -392,7 +370,7 @@ private Q_SLOTS:
             newSheepSession(QStringLiteral("schafherde talweide"), &session);
             if (QTest::currentTestFailed())
                 return;
-            saved = saveOnKeypad();
+            saved = saveOnKeypad(m_unit);
         }
         QVERIFY2(saved.startsWith(folder(session) + QLatin1Char('/')), qPrintable(saved));
         QCOMPARE(recordOf(saved), sessionRecord(session, animal, weight));
@@ -481,7 +459,7 @@ private Q_SLOTS:
         QString flock;
         newSheepSession(QStringLiteral("schafe sued"), &flock);
         QCOMPARE(topLabel("patientId")->text(), QString());
-        const QString saved = saveOnKeypad();
+        const QString saved = saveOnKeypad(m_unit);
         QVERIFY2(saved.startsWith(folder(flock) + QLatin1Char('/')), qPrintable(saved));
         QCOMPARE(recordOf(saved), sessionRecord(flock, QString(), QString()));
     }
@@ -517,7 +495,7 @@ private Q_SLOTS:
         QCOMPARE(topLabel("caption")->text(), QStringLiteral("OWNER/PATIENT: "));
         QCOMPARE(topLabel("patient")->text(), QString());
         QCOMPARE(topLabel("patientId")->text(), QString());
-        const QString unassigned = saveOnKeypad();
+        const QString unassigned = saveOnKeypad(m_unit);
         QVERIFY2(unassigned.startsWith(kUnassigned + QLatin1Char('/')), qPrintable(unassigned));
         QCOMPARE(recordOf(unassigned), sessionRecord(QString(), QString(), QString()));
 
@@ -589,7 +567,7 @@ private Q_SLOTS:
             return;
         QCOMPARE(Settings::value(S::CARCASS_SCAN_SESSION).toString(), QString());
         QCOMPARE(topLabel("caption")->text(), QStringLiteral("OWNER/PATIENT: "));
-        const QString saved = saveOnKeypad();
+        const QString saved = saveOnKeypad(m_unit);
         QVERIFY2(saved.startsWith(folder(QStringLiteral("max")) + QLatin1Char('/')), qPrintable(saved));
         QCOMPARE(recordOf(saved), maxRecord());
     }

@@ -6,11 +6,14 @@
 #include "Catchup.h"
 #include "Ctl_MgrIf.h"
 #include "HomeMenu.h"
+#include "KeyContainer.h"
 #include "InternalStoreSim.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
 #include "OnscreenKeyboard.h"
+#include "ProcessingDialog.h"
 #include "RequestText.h"
+#include "SaveFileDialog.h"
 #include "Settings.h"
 #include "SharedPaletteStyle.h"
 #include "SmartDialog.h"
@@ -219,6 +222,34 @@ bool pressSoftKey(const QString &name)
         }
     }
     return false;
+}
+
+QString saveOnKeypad(FrontEndTest &unit)
+{
+    // Only stops a hang: a loaded machine runs the event loop late.
+    constexpr int kSaveWaitMs = 20000;
+    sim::ControlManagerSim &cm = unit.controlManager();
+    ButtonBar *bar = ButtonBar::Instance();
+    const qsizetype before = cm.savePaths().size();
+    keypadKey(KeyContainer::Key_Save);
+    if (!bar->AlreadyThere<SaveFileDialog>())
+        return QStringLiteral("<no save dialog>");
+    keypadKey(Qt::Key_F6); // Save, in the same slot on both layouts
+    if (!QTest::qWaitFor(
+            [&] { return !bar->AlreadyThere<SaveFileDialog>() && !bar->AlreadyThere<ProcessingDialog>(); },
+            kSaveWaitMs)) {
+        QStringList stack;
+        for (const MenuButtonHandler *handler : bar->FindAll<MenuButtonHandler>()) {
+            stack << QString::fromLatin1(handler->metaObject()->className());
+            if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
+                stack.last() += QStringLiteral(" \"%1\"").arg(message->field(0)->label());
+        }
+        return QStringLiteral("<save never ended: %1>").arg(stack.join(QLatin1Char(',')));
+    }
+    if (cm.savePaths().size() == before)
+        return QStringLiteral("<nothing saved>");
+    cm.waitForSave();
+    return QString::fromUtf8(cm.lastSavePath());
 }
 
 void backToHomeMenu()

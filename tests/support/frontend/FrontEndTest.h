@@ -88,6 +88,12 @@ void typeOnKeypad(const QString &text);
 // The soft key of the handler on top named name, pressed on the keypad;
 // false when it shows none of that name.
 bool pressSoftKey(const QString &name);
+// The Save key and the save dialog's Save, pressed on the keypad: the file
+// the control manager stored (a device path) once the save has ended, or,
+// in angle brackets, what kept it from one (no save dialog, a save that
+// never ended with the handlers then on the stack and the texts of the
+// messages among them, nothing saved). unit: the unit saving.
+QString saveOnKeypad(FrontEndTest &unit);
 // Closes every message, dialog and menu and puts the home menu up, as the
 // screen is after a start.
 void backToHomeMenu();
