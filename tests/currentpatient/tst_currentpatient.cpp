@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -246,7 +247,10 @@ private Q_SLOTS:
         };
         choose.value(before)();
         QVERIFY(m_unit.pushValue(S::LAST_LOAD_DIR, "/home/root/veltrin_data/Patients/before"));
+        QSignalSpy ended(SaveTarget::events(), &SaveTargetEvents::examEnded);
         choose.value(after)();
+        // The exam before ended, unless the end of a session left the pet's.
+        QCOMPARE(ended.size(), after == "end" && before == "pet" ? 0 : 1);
         QStringList values = groupValues();
         for (const S::SettingId id : {S::CARCASS_SCAN_SESSION, S::SECOND_TAG, S::CARCASS_MERIT_ANIMAL_COUNT})
             values << Settings::value(id).toString();
@@ -255,6 +259,49 @@ private Q_SLOTS:
         if (after == "end" && before == "pet")
             wanted[12] = QStringLiteral("/home/root/veltrin_data/Patients/before");
         QCOMPARE(values, wanted);
+        SaveTarget::clear();
+    }
+
+    // From nothing a target starts without an exam ending (a picture frozen
+    // before is the new target's); the same patient or sheep session chosen
+    // again goes on; the session's next animal, or another session, ends
+    // the one before.
+    void anExamEndsOnlyWhenItsTargetGivesWay_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("ends"); // examEnded() after each step, in all
+        QTest::newRow("a pet from nothing") << QStringList{"pet"} << QList<int>{0};
+        QTest::newRow("the same pet again") << QStringList{"pet", "pet"} << QList<int>{0, 0};
+        QTest::newRow("nothing ended") << QStringList{"clear"} << QList<int>{0};
+        QTest::newRow("an animal from nothing") << QStringList{"carcass 4711"} << QList<int>{0};
+        QTest::newRow("the session's next animal") << QStringList{"carcass 4711", "carcass 4712"} << QList<int>{0, 1};
+        QTest::newRow("the same sheep session again") << QStringList{"sheep FLOCK", "sheep FLOCK"} << QList<int>{0, 0};
+        QTest::newRow("another sheep session") << QStringList{"sheep FLOCK", "sheep NORD"} << QList<int>{0, 1};
+        QTest::newRow("a session's end, none running") << QStringList{"end"} << QList<int>{0};
+    }
+    void anExamEndsOnlyWhenItsTargetGivesWay()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, ends);
+        PatientQuery::Result max;
+        max.idKey = QStringLiteral("7");
+        max.name = QStringLiteral("max");
+        SaveTarget::clear();
+        QSignalSpy ended(SaveTarget::events(), &SaveTargetEvents::examEnded);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList step = steps.at(i).split(QLatin1Char(' '));
+            if (step.first() == "pet")
+                SaveTarget::choosePatient(max);
+            else if (step.first() == "carcass")
+                SaveTarget::chooseAnimal({"MAST", step.at(1), "300", ""});
+            else if (step.first() == "sheep")
+                SaveTarget::chooseSession(step.at(1));
+            else if (step.first() == "end")
+                SaveTarget::endSession();
+            else
+                SaveTarget::clear();
+            QCOMPARE(ended.size(), ends.at(i));
+        }
         SaveTarget::clear();
     }
 
