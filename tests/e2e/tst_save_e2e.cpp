@@ -106,14 +106,21 @@ class TestSaveEndToEnd : public EndToEndTest
         return QString();
     }
 
+    // The record key that starts a recording, sent and handled: true once
+    // the control manager records. Not press(): while the recording runs the
+    // side bar's dot blinks, a redraw reported every half second, which a
+    // loaded machine brings closer together than the quiet press() waits for.
+    bool startRecording() { return m_run->sendKey(kRecord) && m_run->roundTrip() && cm().recording(); }
+
     // Records a clip with the record key (start, stop) and saves it with the
     // Save key in the dialog the end of the recording opens.
     QString recordClip(const QString &suffix)
     {
         const QStringList before = filesUnder(data(), suffix);
         const qsizetype requests = cm().savePaths().size();
+        const qsizetype confirmations = sounds().count(AUDIO_CONFIRM);
         // The record start is answered within the key's handling.
-        if (!press(kRecord) || !cm().recording())
+        if (!startRecording())
             return QString();
         if (!press(kRecord) || !press(kSave))
             return QString();
@@ -131,6 +138,11 @@ class TestSaveEndToEnd : public EndToEndTest
                 return after.size() > before.size();
             },
             10000);
+        // The save's progress dialog takes every key until it ends with the
+        // confirmation sound, which comes after the file is whole: the next
+        // key waits for it, or the dialog swallows it.
+        if (!QTest::qWaitFor([&] { return sounds().count(AUDIO_CONFIRM) > confirmations; }, 120000))
+            return QString();
         for (const QString &file : after)
             if (!before.contains(file))
                 return file;
@@ -233,8 +245,7 @@ private Q_SLOTS:
         cm().setValue(S::VIDEO_FORMAT, "MP4", true);
         QVERIFY(m_run->frontEndHas(S::VIDEO_FORMAT, "MP4"));
         // A recording that runs while the store fills is still saved.
-        QVERIFY(press(kRecord));
-        QVERIFY(cm().recording());
+        QVERIFY(startRecording());
         store.setUsedPercent(100);
         const QStringList clipsBefore = filesUnder(data(), QStringLiteral(".mp4"));
         cm().clearReceived();
