@@ -88,6 +88,31 @@ QStringList keyNames(int n, const QString &prefix = QStringLiteral("K"))
     return names;
 }
 
+// A rule's answers by handler name, from "name=code" entries: C closes, W
+// with every handler above, M with the menus above; every other handler stays.
+std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> ruleOf(const QString &entries)
+{
+    using C = MenuButtonHandler::Closing;
+    const QHash<QString, C> kinds{{"C", C::Closes}, {"W", C::ClosesWithAbove}, {"M", C::ClosesWithMenusAbove}};
+    QHash<QString, C> answers;
+    for (const QString &entry : entries.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QLatin1Char('='));
+        answers.insert(parts.at(0), kinds.value(parts.at(1)));
+    }
+    return [answers](const MenuButtonHandler &h) { return answers.value(h.className(), C::Stays); };
+}
+
+// The names of the handlers on the stack, bottom first, after the deletes
+// asked for have run.
+QString stackNames()
+{
+    drainDeletes();
+    QStringList names;
+    for (const MenuButtonHandler *handler : ButtonBar::Instance()->FindAll<MenuButtonHandler>())
+        names << handler->className();
+    return names.join(QLatin1Char(' '));
+}
+
 int fontSizeOf(const QPushButton *button)
 {
     static const QRegularExpression font(QStringLiteral("font: +(\\d+)px"));
@@ -204,23 +229,11 @@ private Q_SLOTS:
         QFETCH(QString, rule);
         QFETCH(QString, left);
         QFETCH(int, removed);
-        using C = MenuButtonHandler::Closing;
-        QHash<QString, C> answers;
-        for (const QString &entry : rule.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QStringList parts = entry.split(QLatin1Char('='));
-            answers.insert(parts.at(0), parts.at(1) == QLatin1String("W") ? C::ClosesWithAbove : C::Closes);
-        }
         for (const char *name : {"Alpha", "Bravo", "Charlie", "Delta"})
             QVERIFY((new NamedMenu(QString::fromLatin1(name)))->Install(-1, false));
 
-        QCOMPARE(m_bar->DeleteHandlersWhere(
-                     [&](const MenuButtonHandler &h) { return answers.value(h.className(), C::Stays); }),
-            removed);
-        drainDeletes();
-        QStringList names;
-        for (NamedMenu *menu : m_bar->FindAll<NamedMenu>())
-            names << menu->className();
-        QCOMPARE(names.join(QLatin1Char(' ')), left);
+        QCOMPARE(m_bar->DeleteHandlersWhere(ruleOf(rule)), removed);
+        QCOMPARE(stackNames(), left);
     }
 
     // ClosesWithMenusAbove takes that handler and the menus above it; a
@@ -246,27 +259,14 @@ private Q_SLOTS:
         QFETCH(QString, rule);
         QFETCH(QString, left);
         QFETCH(int, removed);
-        using C = MenuButtonHandler::Closing;
-        const QHash<QString, C> kinds{{"C", C::Closes}, {"W", C::ClosesWithAbove}, {"M", C::ClosesWithMenusAbove}};
-        QHash<QString, C> answers;
-        for (const QString &entry : rule.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QStringList parts = entry.split(QLatin1Char('='));
-            answers.insert(parts.at(0), kinds.value(parts.at(1)));
-        }
         QVERIFY((new NamedMenu(QStringLiteral("Alpha")))->Install(-1, false));
         QVERIFY((new NamedMenu(QStringLiteral("Bravo")))->Install(-1, false));
         QVERIFY((new NamedDialog(QStringLiteral("Xray")))->Install(-1, false));
         QVERIFY((new NamedMenu(QStringLiteral("Charlie")))->Install(-1, false));
         QVERIFY((new NamedDialog(QStringLiteral("Yankee")))->Install(-1, false));
 
-        QCOMPARE(m_bar->DeleteHandlersWhere(
-                     [&](const MenuButtonHandler &h) { return answers.value(h.className(), C::Stays); }),
-            removed);
-        drainDeletes();
-        QStringList names;
-        for (MenuButtonHandler *handler : m_bar->FindAll<MenuButtonHandler>())
-            names << handler->className();
-        QCOMPARE(names.join(QLatin1Char(' ')), left);
+        QCOMPARE(m_bar->DeleteHandlersWhere(ruleOf(rule)), removed);
+        QCOMPARE(stackNames(), left);
     }
 
     // A handler closed by a removal that runs a removal of its own as it
@@ -275,27 +275,15 @@ private Q_SLOTS:
     // outer removal, would take the dialog above it with it).
     void aRemovalsClosingHandlersFindOnlyWhatStays()
     {
-        using C = MenuButtonHandler::Closing;
         QVERIFY((new NamedMenu(QStringLiteral("Alpha")))->Install(-1, false));
-        QVERIFY((new MenuClosingOthers(QStringLiteral("Bravo"), [this] {
-            m_bar->DeleteHandlersWhere([](const MenuButtonHandler &h) {
-                return h.className() == QLatin1String("Charlie") ? C::ClosesWithAbove : C::Stays;
-            });
-        }))->Install(-1, false));
+        QVERIFY((new MenuClosingOthers(QStringLiteral("Bravo"),
+                     [this] { m_bar->DeleteHandlersWhere(ruleOf(QStringLiteral("Charlie=W"))); }))
+                    ->Install(-1, false));
         QVERIFY((new NamedMenu(QStringLiteral("Charlie")))->Install(-1, false));
         QVERIFY((new NamedDialog(QStringLiteral("Xray")))->Install(-1, false));
 
-        QCOMPARE(m_bar->DeleteHandlersWhere([](const MenuButtonHandler &h) {
-            if (h.className() == QLatin1String("Bravo"))
-                return C::Closes;
-            return h.className() == QLatin1String("Charlie") ? C::ClosesWithMenusAbove : C::Stays;
-        }),
-            2);
-        drainDeletes();
-        QStringList names;
-        for (MenuButtonHandler *handler : m_bar->FindAll<MenuButtonHandler>())
-            names << handler->className();
-        QCOMPARE(names.join(QLatin1Char(' ')), QStringLiteral("Alpha Xray"));
+        QCOMPARE(m_bar->DeleteHandlersWhere(ruleOf(QStringLiteral("Bravo=C Charlie=M"))), 2);
+        QCOMPARE(stackNames(), QStringLiteral("Alpha Xray"));
     }
 
     // A push that leaves full screen is refused while the frozen image is
