@@ -35,6 +35,10 @@ public:
 
     // No recording starts while a file waits to be saved.
     bool blocksRecording(bool) const override { return true; }
+    // The picture it was opened for (captured as the dialog showed) or the
+    // clip just recorded is the exam's: it goes with the exam, rather than
+    // being saved as the next patient's (a tag read meanwhile).
+    Closing closesWithExam() const override { return Closing::Closes; }
 
     // The extension a new file of type gets now, by IMAGE_FORMAT or
     // VIDEO_FORMAT.

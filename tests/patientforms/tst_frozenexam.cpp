@@ -60,6 +60,7 @@ using K = KeyContainer;
 constexpr int kWaitMs = 20000;
 const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 const QString kFinding = QStringLiteral("herdbefund");
+const QString kCleosTag = QStringLiteral("982000123450042");
 
 // What stands on the image: the annotations' texts and the distances.
 QStringList drawnOnTheImage()
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QVERIFY2(!kalle.hasError(), qPrintable(kalle.error()));
         m_kalle = kalle.idKey();
         PatientInsert cleo(QStringLiteral("cleo"), QStringLiteral("schwarz"), QStringLiteral("3002"),
-            QStringLiteral("Feline"), QStringLiteral("07/11/21"), QString(), QStringLiteral("F"), QStringLiteral("Y"),
+            QStringLiteral("Feline"), QStringLiteral("07/11/21"), kCleosTag, QStringLiteral("F"), QStringLiteral("Y"),
             QStringLiteral("4"));
         QVERIFY2(!cleo.hasError(), qPrintable(cleo.error()));
         m_cleo = cleo.idKey();
@@ -359,6 +360,32 @@ private Q_SLOTS:
         const QString saved = saveOnKeypad(m_unit);
         QVERIFY2(saved.startsWith(kPatients + QLatin1Char('/') + patient + QLatin1Char('/')), qPrintable(saved));
         QCOMPARE(recordedPatient(saved).first(), patient);
+    }
+
+    // Kalle's picture frozen and annotated and the Save key pressed (the
+    // dialog holds the picture as it was captured), then cleo's tag read:
+    // kalle's exam ends, the save dialog with it, and nothing of kalle's
+    // picture is saved as cleo's.
+    void aSaveDialogOfThePictureEndsWithItsExam()
+    {
+        startExamOnKeypad(m_kalle);
+        if (QTest::currentTestFailed())
+            return;
+        freezeAndDraw(false);
+        if (QTest::currentTestFailed())
+            return;
+        keypadKey(K::Key_Save);
+        QVERIFY(bar()->AlreadyThere<SaveFileDialog>());
+        const qsizetype saves = cm().savePaths().size();
+
+        // A tag read, as the reader's daemon hands it to the window.
+        MainWindow::Instance()->newRfidTag(kCleosTag);
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+        QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
+        nothingOfThePictureStands();
+        QCOMPARE(cm().savePaths().size(), saves);
     }
 
     // Kalle's exam in the dual view, the left half holding his picture
