@@ -23,6 +23,9 @@
 #include "HelpPages.h"
 #include "KeyContainer.h"
 #include "NavTabBar.h"
+#include "PatientDatabase.h"
+#include "PatientDialog.h"
+#include "PatientInsert.h"
 #include "PopupDisplay.h"
 #include "ProcessingDialog.h"
 #include "SaveFileDialog.h"
@@ -40,6 +43,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCursor>
+#include <QDir>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -226,6 +230,7 @@ private Q_SLOTS:
         drainDeletes();
         host().clearAllDrawings();
         cm().waitForSave();
+        PatientDialog::ClearPatient();
     }
 
     // The six tabs stand in slots 0 to 5 on either row layout, so tab i
@@ -636,6 +641,50 @@ private Q_SLOTS:
         m_unit.clearReceived();
         QVERIFY(openCine());
         QVERIFY(Settings::ultrasoundFrozen());
+    }
+
+    // With the lid closed a tag read is how one exam gives way to the next:
+    // kalle's picture frozen with a distance on it goes live, the cine
+    // dialog and the caliper over it go, and the root menu stays.
+    void anExamEndingTakesTheFrozenPictureWithIt()
+    {
+        const QString kallesTag = QStringLiteral("982000123450041");
+        const QString cleosTag = QStringLiteral("982000123450042");
+        QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
+        PatientDatabase::Recreate();
+        PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("3001"),
+            QStringLiteral("Canine"), QStringLiteral("05/02/19"), kallesTag, QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("31"));
+        QVERIFY2(!kalle.hasError(), qPrintable(kalle.error()));
+        PatientInsert cleo(QStringLiteral("cleo"), QStringLiteral("schwarz"), QStringLiteral("3002"),
+            QStringLiteral("Feline"), QStringLiteral("07/11/21"), cleosTag, QStringLiteral("F"), QStringLiteral("Y"),
+            QStringLiteral("4"));
+        QVERIFY2(!cleo.hasError(), qPrintable(cleo.error()));
+        MainWindow::Instance()->newRfidTag(kallesTag);
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("kalle"));
+
+        QPointer<SmallUiCineDialog> dialog = openCine();
+        QVERIFY(dialog);
+        clickCine(dialog, MeasureRow);
+        auto *menu = dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler());
+        QVERIFY(menu);
+        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        QVERIFY(menu->keyPress(Qt::Key_Right, 10));
+        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        clickCine(dialog, MeasureRow);
+        QVERIFY(dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler()));
+        QCOMPARE(host().findDrawings<DistanceDrawing>().size(), 1);
+
+        MainWindow::Instance()->newRfidTag(cleosTag);
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+        QVERIFY(!dialog);
+        QVERIFY(!bar()->AlreadyThere<SmallUiDistanceMenu>());
+        QCOMPARE(bar()->ActiveHandler(), m_menu.data());
+        QVERIFY(!Settings::ultrasoundFrozen());
+        QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        QVERIFY(host().userDrawings().isEmpty());
     }
 
     // "Table" replaces the dialog with the caliper table from its own
