@@ -1,51 +1,73 @@
-// A frozen picture belongs to the exam in which it was frozen, on the front
-// end's own screen at both models, keys as the keypad delivers them. Kalle's
-// exam: Freeze, an annotation typed, or a distance measured; then the exam
-// ends (End Exam, another patient's Start Exam in its place, kalle deleted,
-// Create's "End current exam?" Yes): the image goes live, no annotation or
-// caliper stands and no menu of them is left, and what is saved next is a
+// What an exam made ends with it, on the front end's own screen at both
+// models, keys as the keypad delivers them. Kalle's exam holds something:
+// a frozen picture with an annotation or a distance, a distance kept on the
+// live image, a report with its text typed, a stored picture of kalle's
+// shown for review with an annotation, a recording, the caliper's table, or
+// the USB dialog's question to clear kalle's files. Then the exam ends (End
+// Exam, another patient's Start Exam in its place, cleo's tag read, kalle
+// deleted, Create's "End current exam?" Yes): the image is live, nothing of
+// what kalle's exam held stands, work of the vet that was dropped (the
+// report's text, the clip) is named in one message, a clearing asked for
+// kalle clears kalle's files and no other's, and what is saved next is a
 // live image of the next patient. A picture frozen before any exam is the
 // vet's road of scanning first: it stays, with its annotation, for the
 // patient then chosen or created, and is saved as that patient's. In the
-// livestock workflows the next animal taking over from the one before ends
-// the frozen picture likewise.
+// livestock workflows the next animal taking over from the one before, or
+// the workflow switched off, ends the frozen picture likewise.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
 #include "PatientLineOnScreen.h"
+#include "RecordingMenu.h"
 
 #include "AnnotateMenu.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "CaliperMenu.h"
+#include "CaliperTableDialog.h"
 #include "CarcassMeritDialog.h"
 #include "CineMenu.h"
 #include "CreatePatientDialog.h"
+#include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "DistanceDrawing.h"
 #include "DualMenu.h"
 #include "FileMetadataExtractor.h"
+#include "FileSystemField.h"
+#include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "LineEditField.h"
+#include "LoadFileDialog.h"
 #include "MessageDialog.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientListField.h"
 #include "ProcessingDialog.h"
+#include "ReportDialog.h"
 #include "ReproWorkflowDialog.h"
+#include "ReviewMenu.h"
 #include "SaveFileDialog.h"
+#include "SaveTarget.h"
 #include "Settings.h"
+#include "SideBar.h"
+#include "StoredFiles.h"
 #include "TextDrawing.h"
+#include "TextEditField.h"
+#include "UsbDialog.h"
 #include "VeltrinApplication.h"
+#include "VeltrinCursor.h"
 #include "VeltrinFbScreen.h"
 #include "VideoPane.h"
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QtPlugin>
@@ -61,6 +83,7 @@ constexpr int kWaitMs = 20000;
 const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 const QString kFinding = QStringLiteral("herdbefund");
 const QString kCleosTag = QStringLiteral("982000123450042");
+const QString kSure = QStringLiteral("Are you sure!");
 
 // What stands on the image: the annotations' texts and the distances.
 QStringList drawnOnTheImage()
@@ -87,6 +110,22 @@ QStringList menusOfThePicture()
     if (bar()->AlreadyThere<AnnotateMenu>())
         menus << QStringLiteral("annotate");
     return menus;
+}
+
+// The handlers on the stack, bottom first, and where the focus is: what a
+// failure tells.
+QString stackNames()
+{
+    QStringList names;
+    for (const MenuButtonHandler *handler : bar()->FindAll<MenuButtonHandler>()) {
+        names << QString::fromLatin1(handler->metaObject()->className());
+        if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
+            names.last() += QStringLiteral(" \"%1\"").arg(message->field(0)->label());
+    }
+    const QWidget *focus = QApplication::focusWidget();
+    return names.join(QLatin1Char(',')) + QStringLiteral("; focus ")
+        + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+                 : QStringLiteral("none"));
 }
 
 // Letters typed on the keypad, and all they set off handled.
@@ -124,7 +163,7 @@ class TestFrozenExam : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(bar()->AlreadyThere<CineMenu>(), kWaitMs);
         if (caliper) {
             keypadKey(K::Key_Caliper);
-            QVERIFY(bar()->AlreadyThere<CaliperMenu>());
+            QVERIFY2(bar()->AlreadyThere<CaliperMenu>(), qPrintable(stackNames()));
             keypadKey(K::Key_Select);
             for (int i = 0; i < 20; ++i)
                 keypadKey(Qt::Key_Right);
@@ -132,7 +171,7 @@ class TestFrozenExam : public QObject
             QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("distance")});
         } else {
             keypadKey(K::Key_Annotate);
-            QVERIFY(bar()->AlreadyThere<AnnotateMenu>());
+            QVERIFY2(bar()->AlreadyThere<AnnotateMenu>(), qPrintable(stackNames()));
             type(kFinding);
             keypadKey(K::Key_Select);
             QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("text ") + kFinding});
@@ -157,13 +196,13 @@ class TestFrozenExam : public QObject
         QVERIFY(messageTexts(title).isEmpty());
     }
 
-    // Cleo's exam started in the search as the vet starts it: while
+    // A patient's exam started in the search as the vet starts it: while
     // another patient is current the search opens narrowed to that one, so
     // the vet clears the fields with "Clear All Fields" first.
-    void startCleosExam()
+    void startExamOf(int key)
     {
         if (Settings::value(S::PATIENT_KEY).toString().isEmpty()) {
-            startExamOnKeypad(m_cleo);
+            startExamOnKeypad(key);
             return;
         }
         PatientDialog *search = openSearch();
@@ -173,12 +212,202 @@ class TestFrozenExam : public QObject
         keypadKey(K::Key_Select);
         PatientListField *list = search->patientList();
         QVERIFY(focusOnKeypad(list->view(), search->fieldCount() + 2));
-        for (int i = 0; i < 8 && list->currentKey() != m_cleo; ++i)
+        for (int i = 0; i < 8 && list->currentKey() != key; ++i)
             keypadKey(Qt::Key_Right);
-        QCOMPARE(list->currentKey(), m_cleo);
+        QCOMPARE(list->currentKey(), key);
         keypadKey(K::Key_Select);
         drainDeletes();
-        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(m_cleo));
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(key));
+    }
+    void startCleosExam() { startExamOf(m_cleo); }
+
+    // What kalle's exam is made to hold, on the keypad; for a reviewed file
+    // and the USB clearing, the stored file of kalle's they are about.
+    QString hold(const QString &holding)
+    {
+        QString kallesFile;
+        if (holding == QLatin1String("annotation") || holding == QLatin1String("distance")) {
+            freezeAndDraw(holding == QLatin1String("distance"));
+        } else if (holding == QLatin1String("distance kept live")) {
+            // Measured on the frozen picture and kept, with the caliper
+            // menu, on the live image when the freeze key unfreezes: the
+            // setting that keeps measurements keeps them on the live image,
+            // not in the next exam.
+            [&] {
+                QVERIFY(push(S::CALIPER_AFTER_FREEZE_ENABLED, "On"));
+                freezeAndDraw(true);
+                if (QTest::currentTestFailed())
+                    return;
+                keypadKey(K::Key_Freeze);
+                QTRY_VERIFY_WITH_TIMEOUT(!frozenOnTheUnit(), kWaitMs);
+                QCOMPARE(menusOfThePicture(), QStringList{QStringLiteral("caliper")});
+                QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("distance")});
+            }();
+        } else if (holding == QLatin1String("report")) {
+            [&] {
+                keypadKey(K::Key_Review);
+                QVERIFY(dynamic_cast<LoadFileDialog *>(bar()->ActiveHandler()));
+                QVERIFY(pressSoftKey(QStringLiteral("Report")));
+                auto *report = dynamic_cast<ReportDialog *>(bar()->ActiveHandler());
+                QVERIFY(report);
+                type(QStringLiteral("befund"));
+                QCOMPARE(report->reportField()->textEdit()->toPlainText(), QStringLiteral("befund"));
+            }();
+        } else if (holding == QLatin1String("reviewed file")) {
+            // One of kalle's images loaded from the browser, and annotated.
+            [&] {
+                kallesFile = saveOnKeypad(m_unit);
+                QVERIFY2(kallesFile.startsWith(kPatients + QStringLiteral("/kalle/")), qPrintable(kallesFile));
+                // The unit tells where live scanning shows, as the device
+                // does: a stored file shown for review is not live scanning.
+                // Each key's answers are in before the next key.
+                cm().setPushAfterSet(true);
+                keypadKey(K::Key_Review);
+                QVERIFY(awaitPushes(m_unit));
+                auto *browser = dynamic_cast<LoadFileDialog *>(bar()->ActiveHandler());
+                QVERIFY(browser);
+                FileSystemField *files = browser->fileField();
+                for (int i = 0; i < 8 && files->currentFile() != kallesFile; ++i)
+                    keypadKey(Qt::Key_Down);
+                QCOMPARE(files->currentFile(), kallesFile);
+                QVERIFY(pressSoftKey(QStringLiteral("Load")));
+                QVERIFY(awaitPushes(m_unit));
+                QVERIFY(bar()->AlreadyThere<ReviewMenu>());
+                QVERIFY(!Settings::scanningVisible());
+                QVERIFY(pressSoftKey(QStringLiteral("Annotate")));
+                QVERIFY(awaitPushes(m_unit));
+                QVERIFY(bar()->AlreadyThere<AnnotateMenu>());
+                type(QStringLiteral("cleoalt"));
+                keypadKey(K::Key_Select);
+                QVERIFY(awaitPushes(m_unit));
+                QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("text cleoalt")});
+            }();
+        } else if (holding == QLatin1String("recording")) {
+            [&] {
+                keypadKey(K::Key_Record);
+                QVERIFY(SideBar::Instance()->isRecording());
+                m_unit.sync();
+                QVERIFY(cm().recording());
+            }();
+        } else if (holding == QLatin1String("table")) {
+            // The caliper's table opened over the frozen picture, the pointer
+            // that places the distance shown.
+            [&] {
+                keypadKey(K::Key_Freeze);
+                QTRY_VERIFY_WITH_TIMEOUT(bar()->AlreadyThere<CineMenu>(), kWaitMs);
+                keypadKey(K::Key_Caliper);
+                QVERIFY(bar()->AlreadyThere<CaliperMenu>());
+                keypadKey(Qt::Key_Right);
+                QVERIFY(pointerShown());
+                QVERIFY(pressSoftKey(QStringLiteral("Table")));
+                QVERIFY(dynamic_cast<CaliperTableDialog *>(bar()->ActiveHandler()));
+            }();
+        } else if (holding == QLatin1String("usb clearing")) {
+            // Kalle's image, then the USB dialog's clearing of kalle's files
+            // asked for: the question waits for its answer.
+            [&] {
+                kallesFile = saveOnKeypad(m_unit);
+                QVERIFY2(kallesFile.startsWith(kPatients + QStringLiteral("/kalle/")), qPrintable(kallesFile));
+                keypadKey(K::Key_Super);
+                QVERIFY(pressSoftKey(QStringLiteral("Setup")));
+                QVERIFY(pressSoftKey(QStringLiteral("USB")));
+                auto *usb = dynamic_cast<UsbDialog *>(bar()->ActiveHandler());
+                QVERIFY(usb);
+                QPushButton *clear = nullptr;
+                for (int i = 0; usb->field(i) && !clear; ++i) {
+                    auto *row = qobject_cast<ButtonField *>(usb->field(i));
+                    if (row && row->buttons().constFirst()->text()
+                            == QLatin1String("Clear patient 'kalle'' internal memory"))
+                        clear = row->buttons().constFirst();
+                }
+                QVERIFY(clear);
+                QVERIFY(focusOnKeypad(clear, usb->fieldCount() + 2));
+                keypadKey(K::Key_Select);
+                QCOMPARE(messageTexts(kSure),
+                    QStringList{QStringLiteral("Really clear patient 'kalle'' internal storage?")});
+            }();
+        } else {
+            qFatal("no such holding: %s", qPrintable(holding));
+        }
+        return kallesFile;
+    }
+
+    // Whether the screen shows the pointer.
+    static bool pointerShown()
+    {
+        const VeltrinCursor *pointer = VeltrinFbScreen::primary()->pointer();
+        return pointer && pointer->isShown();
+    }
+
+    // What works on an exam's patient, picture or files still on the stack.
+    QStringList handlersOfTheExam()
+    {
+        QStringList handlers = menusOfThePicture();
+        if (bar()->AlreadyThere<ReportDialog>())
+            handlers << QStringLiteral("report");
+        if (bar()->AlreadyThere<LoadFileDialog>())
+            handlers << QStringLiteral("review browser");
+        if (bar()->AlreadyThere<ReviewMenu>())
+            handlers << QStringLiteral("review");
+        if (bar()->AlreadyThere<CaliperTableDialog>())
+            handlers << QStringLiteral("table");
+        if (bar()->AlreadyThere<UsbDialog>())
+            handlers << QStringLiteral("usb");
+        if (bar()->AlreadyThere<SaveFileDialog>())
+            handlers << QStringLiteral("save");
+        return handlers;
+    }
+
+    // Nothing of the exam that ended stands: the picture is live with
+    // nothing drawn on it, no pointer shown, no stored file shown, nothing
+    // records, and nothing that worked on the exam is on the stack.
+    void nothingOfTheExamStands()
+    {
+        nothingOfThePictureStands();
+        QCOMPARE(handlersOfTheExam(), QStringList());
+        QVERIFY(Settings::scanningVisible());
+        QVERIFY(!pointerShown());
+        QVERIFY(!SideBar::Instance()->isRecording());
+        QVERIFY(!cm().recording());
+    }
+
+    // An animal accepted in the workflow's entry dialog, opened by N (carcass
+    // merit) or its tag read (reproduction): the session typed where it has
+    // none, then the ID where the tag did not bring it, and the weight.
+    void acceptAnimal(bool carcass, const QString &id)
+    {
+        LineEditField *session = nullptr;
+        LineEditField *idField = nullptr;
+        if (carcass) {
+            keypadKey(Qt::Key_N);
+            auto *dialog = bar()->Find<CarcassMeritDialog>();
+            QVERIFY(dialog);
+            session = dialog->sessionField();
+            idField = dialog->idField();
+        } else {
+            // A tag read, as the reader's daemon hands it to the window.
+            MainWindow::Instance()->newRfidTag(id);
+            drainEvents();
+            QVERIFY(bar()->AlreadyThere<ReproWorkflowDialog>());
+            auto *dialog = bar()->Find<ReproWorkflowDialog>();
+            session = dialog->sessionField();
+            idField = dialog->animalField();
+        }
+        QVERIFY(session && idField);
+        if (session->value().isEmpty()) {
+            type(QStringLiteral("herdnord"));
+            keypadKey(Qt::Key_Return);
+        }
+        if (idField->value() != id)
+            type(id);
+        keypadKey(Qt::Key_Return);
+        if (carcass) {
+            type(QStringLiteral("280"));
+            keypadKey(Qt::Key_Return);
+        }
+        drainDeletes();
+        QVERIFY2(Settings::value(S::PATIENT_ID).toString() == id, qPrintable(stackNames()));
+        QVERIFY(!bar()->AlreadyThere<CarcassMeritDialog>() && !bar()->AlreadyThere<ReproWorkflowDialog>());
     }
 
     // The patient a stored file's record names: name and owner.
@@ -230,6 +459,7 @@ private Q_SLOTS:
         backToHomeMenu();
         QVERIFY(push(S::SCANNING_FROZEN, "0"));
         QVERIFY(push(S::FREEZE_BUTTON, "0"));
+        QVERIFY(push(S::CALIPER_AFTER_FREEZE_ENABLED, "Off"));
         VideoPane::Instance()->drawing.clearAllDrawings();
         PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("3001"),
             QStringLiteral("Canine"), QStringLiteral("05/02/19"), QString(), QStringLiteral("M"), QStringLiteral("N"),
@@ -245,6 +475,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        if (SideBar::Instance()->isRecording())
+            SideBar::Instance()->stopRecording();
         cm().setPushAfterSet(false);
         QVERIFY(awaitPushes(m_unit));
         bar()->DeleteHandlers<MessageDialog>();
@@ -255,31 +487,63 @@ private Q_SLOTS:
         backToHomeMenu();
     }
 
-    // Kalle's picture frozen and drawn on, then kalle's exam ends by each
-    // road the search offers: the image is live, nothing drawn stands, and
+    // Kalle's exam holds something, then it ends by each road that reaches
+    // it: nothing of what it held stands, dropped work is named once, and
     // where cleo's exam follows, her first image is saved live, hers.
-    void aFrozenPictureEndsWithItsExam_data()
+    void whatAnExamMadeEndsWithIt_data()
     {
+        QTest::addColumn<QString>("holding");
         QTest::addColumn<QString>("road");
-        QTest::addColumn<bool>("caliper");
-        for (const bool caliper : {false, true}) {
-            const char *drawn = caliper ? "distance" : "annotation";
-            for (const char *road : {"End Exam", "End Exam, then cleo", "cleo in its place", "kalle deleted",
-                     "Create"}) {
-                QTest::addRow("%s, %s", road, drawn) << QString::fromLatin1(road) << caliper;
-            }
+        const QStringList everyRoad{QStringLiteral("End Exam"), QStringLiteral("End Exam, then cleo"),
+            QStringLiteral("cleo in its place"), QStringLiteral("kalle deleted"), QStringLiteral("Create"),
+            QStringLiteral("cleo's tag")};
+        const QStringList searchOrTag{
+            QStringLiteral("End Exam"), QStringLiteral("cleo in its place"), QStringLiteral("cleo's tag")};
+        // A dialog on top keeps the Patient key from opening the search: a
+        // tag read is the end that reaches it.
+        const QStringList tagOnly{QStringLiteral("cleo's tag")};
+        const QList<std::pair<const char *, QStringList>> rows{
+            {"annotation", everyRoad},
+            {"distance", everyRoad},
+            {"distance kept live", searchOrTag},
+            {"report", tagOnly},
+            {"reviewed file", searchOrTag},
+            {"recording", searchOrTag},
+            {"table", tagOnly},
+            {"usb clearing", tagOnly},
+        };
+        for (const auto &[holding, roads] : rows) {
+            for (const QString &road : roads)
+                QTest::addRow("%s, %s", qPrintable(road), holding) << QString::fromLatin1(holding) << road;
         }
     }
-    void aFrozenPictureEndsWithItsExam()
+    void whatAnExamMadeEndsWithIt()
     {
+        QFETCH(QString, holding);
         QFETCH(QString, road);
-        QFETCH(bool, caliper);
-        startExamOnKeypad(m_kalle);
+        QString cleosFile;
+        if (holding == QLatin1String("usb clearing")) {
+            // An image of cleo's from an exam of hers before kalle's, under a
+            // name of its own: the image saved at the end, named after the
+            // second it is saved in, must not meet it.
+            startExamOnKeypad(m_cleo);
+            if (QTest::currentTestFailed())
+                return;
+            const QString folder = StoredFiles::saveDir(StoredFiles::rootDir(), true);
+            MakeDir(QDir(folder));
+            cleosFile = folder + QStringLiteral("cleo-before.jpg");
+            QCOMPARE(Ctl_MgrIf::Instance()->saveScreenShot(cleosFile.toUtf8().constData()), int(CPF_OK));
+            cm().waitForSave();
+            QVERIFY2(cleosFile.startsWith(kPatients + QStringLiteral("/cleo/")), qPrintable(cleosFile));
+            QVERIFY(QFileInfo::exists(DeviceRoot::path(cleosFile)));
+        }
+        startExamOf(m_kalle);
         if (QTest::currentTestFailed())
             return;
-        freezeAndDraw(caliper);
+        const QString kallesFile = hold(holding);
         if (QTest::currentTestFailed())
             return;
+        const qsizetype savesBefore = cm().savePaths().size();
 
         if (road.startsWith(QLatin1String("End Exam"))) {
             QVERIFY(openSearch());
@@ -296,21 +560,71 @@ private Q_SLOTS:
             QVERIFY(openSearch());
             pressAndConfirm(QStringLiteral("Create"), QStringLiteral("End Exam?"));
             QVERIFY(dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler()));
-        }
-        if (road != QLatin1String("cleo in its place")) {
-            QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QString());
-            nothingOfThePictureStands();
-        }
-
-        if (road.contains(QLatin1String("cleo"))) {
+        } else if (road == QLatin1String("cleo's tag")) {
+            // A tag read, as the reader's daemon hands it to the window.
+            MainWindow::Instance()->newRfidTag(kCleosTag);
+            drainEvents();
+            drainDeletes();
+            QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+        } else if (road == QLatin1String("cleo in its place")) {
             startCleosExam();
             if (QTest::currentTestFailed())
                 return;
-            nothingOfThePictureStands();
+        }
+        if (!road.contains(QLatin1String("cleo")))
+            QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QString());
+        // What the unit answered to the end is in; the keys after it run as
+        // the other rows' do.
+        QVERIFY(awaitPushes(m_unit));
+        cm().setPushAfterSet(false);
+        nothingOfTheExamStands();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(cm().savePaths().size(), savesBefore);
+
+        // The work of the vet that was dropped, named once.
+        QStringList dropped;
+        if (holding == QLatin1String("report"))
+            dropped << QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe report's text");
+        else if (holding == QLatin1String("recording"))
+            dropped << QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe clip being recorded");
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), dropped);
+        if (!dropped.isEmpty()) {
+            QCOMPARE(bar()->ActiveHandler()->getButtonName(0), QStringLiteral("OK"));
+            keypadKey(Qt::Key_F1);
+            drainDeletes();
+            QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        }
+
+        if (holding == QLatin1String("usb clearing")) {
+            // The question asked for kalle still names kalle, and Yes clears
+            // kalle's files, not those of cleo, who is current now.
+            QCOMPARE(messageTexts(kSure), QStringList{QStringLiteral("Really clear patient 'kalle'' internal storage?")});
+            keypadKey(Qt::Key_F1); // Yes, in the first slot on both layouts
+            drainDeletes();
+            drainEvents();
+            QVERIFY2(!QFileInfo::exists(DeviceRoot::path(kallesFile)), qPrintable(kallesFile));
+            QVERIFY2(QFileInfo::exists(DeviceRoot::path(cleosFile)), qPrintable(cleosFile));
+            QCOMPARE(messageTexts(QStringLiteral("Success!")),
+                QStringList{QStringLiteral("All internal files deleted for patient 'kalle'")});
+            bar()->DeleteHandlers<MessageDialog>();
+            drainDeletes();
+        }
+
+        if (road.contains(QLatin1String("cleo"))) {
+            if (road == QLatin1String("End Exam, then cleo"))
+                startCleosExam();
+            if (QTest::currentTestFailed())
+                return;
+            nothingOfTheExamStands();
             const QString saved = saveOnKeypad(m_unit);
             QVERIFY2(saved.startsWith(kPatients + QStringLiteral("/cleo/")), qPrintable(saved));
+            QVERIFY2(saved.endsWith(QLatin1String(".jpg")), qPrintable(saved));
             QCOMPARE(recordedPatient(saved), (QStringList{QStringLiteral("cleo"), QStringLiteral("schwarz")}));
+            // One file, the picture of live scanning: no clip, no report.
+            QCOMPARE(cm().savePaths().size(), savesBefore + 1);
             QVERIFY(!frozenOnTheUnit());
+            QCOMPARE(cm().value(S::SAVED_AS_FULLSCREEN).toLower(), QByteArray("false"));
         }
         QVERIFY(savePicture(screenWithImageArea(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("exam-ended-live")));
@@ -431,53 +745,71 @@ private Q_SLOTS:
         QVERIFY(switchWorkflow(m_unit, workflow));
         const QString first = QStringLiteral("276098106234561");
         const QString next = QStringLiteral("276098106234562");
-        // An animal accepted in the workflow's entry dialog, opened by N or
-        // a tag: the session typed where it has none, then the ID where the
-        // tag did not bring it, and the weight.
-        const auto accept = [&](const QString &id) {
-            LineEditField *session = nullptr;
-            LineEditField *idField = nullptr;
-            if (carcass) {
-                keypadKey(Qt::Key_N);
-                auto *dialog = bar()->Find<CarcassMeritDialog>();
-                QVERIFY(dialog);
-                session = dialog->sessionField();
-                idField = dialog->idField();
-            } else {
-                // A tag read, as the reader's daemon hands it to the window.
-                MainWindow::Instance()->newRfidTag(id);
-                drainEvents();
-                QVERIFY(bar()->AlreadyThere<ReproWorkflowDialog>());
-                auto *dialog = bar()->Find<ReproWorkflowDialog>();
-                session = dialog->sessionField();
-                idField = dialog->animalField();
-            }
-            QVERIFY(session && idField);
-            if (session->value().isEmpty()) {
-                type(QStringLiteral("herdnord"));
-                keypadKey(Qt::Key_Return);
-            }
-            if (idField->value() != id)
-                type(id);
-            keypadKey(Qt::Key_Return);
-            if (carcass) {
-                type(QStringLiteral("280"));
-                keypadKey(Qt::Key_Return);
-            }
-            drainDeletes();
-            QCOMPARE(Settings::value(S::PATIENT_ID).toString(), id);
-            QVERIFY(!bar()->AlreadyThere<CarcassMeritDialog>() && !bar()->AlreadyThere<ReproWorkflowDialog>());
-        };
-        accept(first);
+        acceptAnimal(carcass, first);
         if (QTest::currentTestFailed())
             return;
         freezeAndDraw(true);
         if (QTest::currentTestFailed())
             return;
-        accept(next);
+        acceptAnimal(carcass, next);
         if (QTest::currentTestFailed())
             return;
         nothingOfThePictureStands();
+    }
+
+    // A menu and a dialog that say nothing of the exam, as one added later
+    // would: they go with kalle's exam, the home menu stays.
+    void aHandlerThatSaysNothingGoesWithItsExam()
+    {
+        startExamOnKeypad(m_kalle);
+        if (QTest::currentTestFailed())
+            return;
+        auto *menu = new RecordingMenu({QStringLiteral("One")}, true);
+        QVERIFY(menu->Install(-1, false));
+        auto *dialog = new SmartDialog(QStringLiteral("Later"), DialogField::OPAQUE, false, true);
+        QVERIFY(dialog->Install(-1, true));
+        const QPointer<MenuButtonHandler> menuGuard(menu);
+        const QPointer<MenuButtonHandler> dialogGuard(dialog);
+        MainWindow::Instance()->newRfidTag(kCleosTag);
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+        QVERIFY(!menuGuard);
+        QVERIFY(!dialogGuard);
+        QVERIFY(dynamic_cast<HomeMenu *>(bar()->ActiveHandler()));
+    }
+
+    // A carcass animal's picture frozen and measured, then the workflow
+    // switched off (the exam type changed: the unit makes no workflow
+    // active): the animal's exam ends with its session, so the picture goes
+    // live and its distance with it, and the pet whose exam starts next on
+    // the keypad is saved live, the pet's alone.
+    void aWorkflowSwitchedOffEndsItsAnimalsPicture()
+    {
+        QVERIFY(switchWorkflow(m_unit, "Carcass"));
+        // An ID of its own: the herd's session keeps the IDs accepted under
+        // its name while the unit runs.
+        acceptAnimal(true, QStringLiteral("276098106234571"));
+        if (QTest::currentTestFailed())
+            return;
+        freezeAndDraw(true);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(switchWorkflow(m_unit, QByteArray()));
+        drainDeletes();
+        QCOMPARE(SaveTarget::session(), QString());
+        nothingOfTheExamStands();
+        if (QTest::currentTestFailed())
+            return;
+
+        startExamOnKeypad(m_kalle);
+        if (QTest::currentTestFailed())
+            return;
+        nothingOfTheExamStands();
+        const QString saved = saveOnKeypad(m_unit);
+        QVERIFY2(saved.startsWith(kPatients + QStringLiteral("/kalle/")), qPrintable(saved));
+        QCOMPARE(recordedPatient(saved), (QStringList{QStringLiteral("kalle"), QStringLiteral("weber")}));
+        QVERIFY(!frozenOnTheUnit());
     }
 };
 
