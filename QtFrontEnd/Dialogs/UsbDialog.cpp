@@ -8,6 +8,7 @@
 #include "ExportFilesDialog.h"
 #include "MessageDialog.h"
 #include "PatientFilesClear.h"
+#include "PatientQuery.h"
 #include "SaveTarget.h"
 #include "Settings.h"
 #include "StoredFiles.h"
@@ -156,16 +157,20 @@ bool clearInternalMem(QDir &root)
     return ok;
 }
 
-UsbDialog::UsbDialog()
-    : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true),
-      m_patientName(Settings::value(S::PATIENT_NAME).toString())
+UsbDialog::UsbDialog() : SmartDialog(QStringLiteral("USB File Storage"), DialogField::OPAQUE, false, true)
 {
+    m_target.patient = PatientFilesClear::Patient{Settings::value(S::PATIENT_KEY).toString(),
+        Settings::value(S::PATIENT_NAME).toString(), Settings::value(S::PATIENT_OWNER).toString(),
+        Settings::value(S::PATIENT_ID).toString(), Settings::value(S::PATIENT_DIRECTORY).toString(),
+        !SaveTarget::session().isEmpty()};
+    if (!m_target.patient.name.isEmpty())
+        m_target.folder = StoredFiles::patientDir(StoredFiles::rootDir(), true);
     addButtonRow(this, QStringLiteral("Export Files"), &UsbDialog::Export);
     addButtonRow(this, QStringLiteral("Clear all internal memory"), &UsbDialog::AskClearAllInternalStorage);
     addButtonRow(this, QStringLiteral("Backup all to USB"), &UsbDialog::BackupAllToUsb);
     addButtonRow(this, QStringLiteral("Restore from USB"), &UsbDialog::RestoreFromUsb);
-    if (!m_patientName.isEmpty()) {
-        addButtonRow(this, QStringLiteral("Clear patient '%1'' internal memory").arg(m_patientName),
+    if (!m_target.patient.name.isEmpty()) {
+        addButtonRow(this, QStringLiteral("Clear patient '%1'' internal memory").arg(m_target.patient.name),
             &UsbDialog::AskClearPatientInternalStorage);
     }
 }
@@ -198,21 +203,50 @@ void UsbDialog::ClearAllInternalStorage()
 void UsbDialog::AskClearPatientInternalStorage()
 {
     MessageDialog *question = MessageDialog::createYesNo(
-        QStringLiteral("Really clear patient '%1'' internal storage?").arg(m_patientName), kSure);
+        QStringLiteral("Really clear patient '%1'' internal storage?").arg(m_target.patient.name), kSure);
+    // The answer clears the patient the question names, also once this
+    // dialog went with that patient's exam and another patient is current.
     if (question)
-        connect(question, &MessageDialog::yes, this, &UsbDialog::ClearPatientInternalStorage);
+        connect(question, &MessageDialog::yes, question, [target = m_target] { clearPatientFiles(target); });
 }
 
 void UsbDialog::ClearPatientInternalStorage()
 {
+    clearPatientFiles(m_target);
+}
+
+void UsbDialog::clearPatientFiles(const ClearTarget &target)
+{
+    const PatientFilesClear::Patient &patient = target.patient;
+    if (patient.name.isEmpty() || target.folder.isEmpty())
+        return;
+    if (!patient.key.isEmpty()) {
+        // The database may hand a deleted patient's key to the next patient
+        // made: a key whose row is gone, or names another patient now,
+        // clears nothing.
+        PatientQuery query(patient.key.toInt());
+        if (query.hasError()) {
+            CPF_LOG(ERROR, LogName) << query.error();
+            MessageDialog::createError(
+                QStringLiteral("Patient '%1' could not be looked up.\n\nNo files were deleted.").arg(patient.name),
+                QStringLiteral("ERROR!"));
+            return;
+        }
+        if (!query.next() || query.result().name != patient.name) {
+            MessageDialog::createError(
+                QStringLiteral("Patient '%1' no longer exists.\n\nNo files were deleted.").arg(patient.name),
+                QStringLiteral("ERROR!"));
+            return;
+        }
+    }
     const QString root = DeviceRoot::path(StoredFiles::rootDir());
-    const QString devicePath = StoredFiles::patientDir(StoredFiles::rootDir(), true);
+    const QString &devicePath = target.folder;
     const QDir folder(DeviceRoot::path(devicePath));
     const QFileInfo entry(folder.absolutePath());
     if (!entry.exists() && !entry.isSymLink()) {
         // Nothing was ever saved under this name: a patient renamed has its
         // exam started again with a folder of the new name.
-        MessageDialog::createSuccess(nothingFoundText(m_patientName), kSuccess);
+        MessageDialog::createSuccess(nothingFoundText(patient.name), kSuccess);
         return;
     }
     // A link where the folder should be (also one that leads nowhere) is
@@ -225,17 +259,13 @@ void UsbDialog::ClearPatientInternalStorage()
     }
     if (!clearableFolder(folder))
         return;
-    const QString directory = Settings::value(S::PATIENT_DIRECTORY).toString();
-    if (directory.isEmpty()) {
+    if (patient.directory.isEmpty()) {
         // The folder of files saved without a patient: nobody else's.
         if (deleteDir(folder.absolutePath() + QStringLiteral("/*")))
             MessageDialog::createSuccess(
-                QStringLiteral("All internal files deleted for patient '%1'").arg(m_patientName), kSuccess);
+                QStringLiteral("All internal files deleted for patient '%1'").arg(patient.name), kSuccess);
         return;
     }
-    const PatientFilesClear::Patient patient{Settings::value(S::PATIENT_KEY).toString(),
-        Settings::value(S::PATIENT_NAME).toString(), Settings::value(S::PATIENT_OWNER).toString(),
-        Settings::value(S::PATIENT_ID).toString(), directory, !SaveTarget::session().isEmpty()};
     const PatientFilesClear::Outcome outcome =
         PatientFilesClear::clear(folder.absolutePath(), patient, PatientFilesClear::folderShared(patient));
     if (!outcome.ok) {
@@ -243,7 +273,7 @@ void UsbDialog::ClearPatientInternalStorage()
             QStringLiteral("ERROR! Failed to delete files from %1/*").arg(devicePath), QStringLiteral("ERROR!"));
         return;
     }
-    MessageDialog::createSuccess(clearedText(m_patientName, outcome), kSuccess);
+    MessageDialog::createSuccess(clearedText(patient.name, outcome), kSuccess);
 }
 
 void UsbDialog::BackupAllToUsb()

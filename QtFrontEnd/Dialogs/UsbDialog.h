@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PatientFilesClear.h"
 #include "SmartDialog.h"
 
 #include <QDir>
@@ -7,7 +8,10 @@
 
 // The "USB File Storage" dialog: export of stored files, backup to USB,
 // the restore hint, and clearing of all stored files or of the current
-// patient's.
+// patient's. The patient's clearing acts on the patient the dialog was
+// opened for, whom its button and its question name, never on one made
+// current since; the dialog goes with that patient's exam, and its question,
+// where it still stands, still names and clears that patient.
 class UsbDialog : public SmartDialog
 {
     Q_OBJECT
@@ -15,7 +19,18 @@ class UsbDialog : public SmartDialog
 public:
     UsbDialog();
 
-    QString patientName() const { return m_patientName; }
+    QString patientName() const { return m_target.patient.name; }
+
+    // The patient whose files the clearing deletes, as the patient settings
+    // held it when the dialog opened, and that patient's folder (a device
+    // path; the unassigned folder without a patient).
+    struct ClearTarget {
+        PatientFilesClear::Patient patient;
+        QString folder;
+    };
+    // Deletes target's files: nothing when that patient is no longer in the
+    // database as the dialog named it. Every outcome is shown.
+    static void clearPatientFiles(const ClearTarget &target);
 
 public Q_SLOTS:
     void Export();
@@ -27,7 +42,7 @@ public Q_SLOTS:
     void RestoreFromUsb();
 
 private:
-    QString m_patientName;
+    ClearTarget m_target;
 };
 
 // Deletes what path names (a host path): with a trailing "/*" every entry of
