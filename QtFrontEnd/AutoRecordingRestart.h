@@ -15,6 +15,10 @@ class AutoRecordingRestart : public MessageDialog
 public:
     explicit AutoRecordingRestart(SideBar &bar);
 
+    // The next segment would record the next exam's animal as this one's
+    // clip: no recording outlives its exam.
+    Closing closesWithExam() const override { return Closing::ClosesWithMenusAbove; }
+
 public Q_SLOTS:
     void restartTick();
 

@@ -332,10 +332,11 @@ bool ButtonBar::RemoveLater(MenuButtonHandler *h)
     return wasOn;
 }
 
-int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule)
+QList<MenuButtonHandler *> ButtonBar::HandlersWhere(
+    const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule) const
 {
     using Closing = MenuButtonHandler::Closing;
-    QList<QPointer<MenuButtonHandler>> doomed;
+    QList<MenuButtonHandler *> doomed;
     bool above = false;
     bool menusAbove = false;
     for (MenuButtonHandler *h : m_handlers) {
@@ -347,6 +348,14 @@ int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closin
         if (above || withMenus || closing == Closing::Closes)
             doomed.append(h);
     }
+    return doomed;
+}
+
+int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule)
+{
+    QList<QPointer<MenuButtonHandler>> doomed;
+    for (MenuButtonHandler *h : HandlersWhere(rule))
+        doomed.append(h);
     return removeHandlers(doomed, true);
 }
 

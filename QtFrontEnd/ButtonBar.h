@@ -137,6 +137,9 @@ public:
     // that one and every menu above it (no dialog the rule leaves); bottom
     // first. Returns how many were removed.
     int DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule);
+    // The handlers DeleteHandlersWhere(rule) would remove now, bottom first.
+    QList<MenuButtonHandler *> HandlersWhere(
+        const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule) const;
 
     // Closes every handler above the first T, so that it becomes the top;
     // returns how many were removed.

@@ -15,6 +15,9 @@ class ClockDialog : public SmartDialog
 public:
     ClockDialog();
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void update();
 

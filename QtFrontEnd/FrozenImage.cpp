@@ -54,15 +54,16 @@ void FrozenImage::keyFollowsScanning()
 
 void FrozenImage::examEnded()
 {
-    if (!Settings::scanningVisible())
-        return;
-    ButtonBar::Instance()->DeleteHandlersWhere([](const MenuButtonHandler &h) { return h.closesWithExam(); });
-    // What no menu took with it: texts typed over a live image, measurements
-    // kept after an earlier unfreeze.
+    // What no closing menu took with it: texts typed over a live image,
+    // measurements kept after an earlier unfreeze, the drawings over a
+    // stored file that was reviewed.
     VideoPane *pane = VideoPane::Instance();
     pane->drawing.clearAllDrawings();
-    if (Settings::ultrasoundFrozen())
-        Settings::setScanningFreeze(0);
-    releasedToLive();
+    pane->DropCursor();
+    if (Settings::scanningVisible()) {
+        if (Settings::ultrasoundFrozen())
+            Settings::setScanningFreeze(0);
+        releasedToLive();
+    }
     pane->update();
 }

@@ -28,11 +28,10 @@ public:
     // key's setting is made to say whether it is frozen, so that the key's
     // next press does the other.
     static void keyFollowsScanning();
-    // The exam the image was frozen in ended (SaveTargetEvents::examEnded):
-    // the picture and its annotations and measurements were that exam's.
-    // While live scanning is what the image area shows, what works on them
-    // closes (closesWithExam), the drawings go and scanning goes live with
-    // the freeze key's setting, so that nothing of them is saved as the next
-    // patient's. A stored file shown for review is nobody's exam and stays.
+    // The exam the image was frozen in ended (ExamEnd, once the exam's
+    // handlers are gone): the picture and its annotations and measurements
+    // were that exam's, so every drawing goes, the pointer with it, and where
+    // live scanning shows it goes live with the freeze key's setting, so
+    // that nothing of them is saved as the next patient's.
     static void examEnded();
 };

@@ -131,6 +131,10 @@ MenuButtonHandler::Closing MenuButtonHandler::closesWithFrozenImage(bool) const
 
 MenuButtonHandler::Closing MenuButtonHandler::closesWithExam() const
 {
-    const Closing closing = closesWithFrozenImage(false);
-    return closing == Closing::ClosesWithAbove ? Closing::ClosesWithMenusAbove : closing;
+    return Closing::ClosesWithMenusAbove;
+}
+
+QString MenuButtonHandler::droppedWithExam() const
+{
+    return QString();
 }

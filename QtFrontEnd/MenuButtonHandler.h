@@ -99,12 +99,19 @@ public:
     virtual Closing closesWithFrozenImage(bool measurementsStay) const;
     // What becomes of this handler when the exam it was opened in ends (End
     // Exam, the patient deleted, another patient's or animal's exam in its
-    // place): the frozen image and its drawings were that exam's, so what
-    // works on them goes as when the image is let go and no measurement
-    // stays, with the menus opened over it. A dialog over them was opened
-    // for something else (the search whose Start Exam ended the exam, a
-    // question) and stays. By default that follows closesWithFrozenImage.
+    // place): by default it goes, with the menus opened over it, so that a
+    // handler nobody thought of leaves nothing of one animal (its picture,
+    // report, review, files or their tables) under the next. The dialogs
+    // above stay unless they go themselves. Only a handler that works on
+    // none of these says it stays: the root menus, the road by which the
+    // exam changes (the search, the review search, a workflow's animal
+    // dialog, the exam type), messages and questions, progress of work under
+    // way, and the settings, service and scan controls.
     virtual Closing closesWithExam() const;
+    // What the vet made here that is not kept when the handler goes with
+    // its exam (a report's text, a recorded clip waiting for its name), as
+    // the message that tells of it names it; empty when nothing is lost.
+    virtual QString droppedWithExam() const;
 
     // The soft key index that opened the handler, -1 when none.
     int getIndex() const { return m_index; }

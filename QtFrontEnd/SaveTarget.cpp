@@ -24,6 +24,7 @@ void SaveTarget::write(const std::array<QString, 13> &patient, bool keepLastLoad
 {
     static_assert(patientSettings.back() == S::LAST_LOAD_DIR);
     const QStringList before = exam();
+    const QString beforeName = examName();
     const std::size_t count = keepLastLoadDir ? patient.size() - 1 : patient.size();
     for (std::size_t i = 0; i < count; ++i)
         Settings::setValue(patientSettings[i], patient[i], kApply);
@@ -38,7 +39,7 @@ void SaveTarget::write(const std::array<QString, 13> &patient, bool keepLastLoad
     setSessionValue(S::SECOND_TAG, secondTag);
     setSessionValue(S::CARCASS_MERIT_ANIMAL_COUNT, animalCount);
     if (!before.isEmpty() && exam() != before)
-        Q_EMIT events()->examEnded();
+        Q_EMIT events()->examEnded(beforeName);
 }
 
 void SaveTarget::choosePatient(const PatientQuery::Result &record, bool keepLastLoadDir)
@@ -109,6 +110,14 @@ QStringList SaveTarget::exam()
     if (name.isEmpty() && id.isEmpty() && owner.isEmpty())
         return {};
     return {QStringLiteral("named"), name, id, owner};
+}
+
+QString SaveTarget::examName()
+{
+    const QString id = Settings::value(S::PATIENT_ID).toString();
+    if (!Settings::value(S::PATIENT_KEY).toString().isEmpty() || session().isEmpty() || id.isEmpty())
+        return Settings::value(S::PATIENT_NAME).toString();
+    return id;
 }
 
 QStringList SaveTarget::sessionAnimals()

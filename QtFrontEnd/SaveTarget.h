@@ -31,8 +31,9 @@ Q_SIGNALS:
     // ended) or to another. Not where nothing was the target before (a
     // picture frozen then is the next target's, the vet's road of scanning
     // first) nor where the same one is chosen again. Emitted once the new
-    // target is written.
-    void examEnded();
+    // target is written; exam names the one that ended as the vet knew it
+    // (the patient's name, the session's animal by its ID, the session).
+    void examEnded(const QString &exam);
 };
 
 // While a session is the target the records name the session as the
@@ -101,6 +102,9 @@ private:
     // patient named without a record by name, ID and owner; empty while
     // nothing is the target.
     static QStringList exam();
+    // What the top bar calls the target: the patient's name, the session's
+    // animal by its ID (else the session's name).
+    static QString examName();
     // Writes the patient settings, then the session, its second tag and its
     // count of animals.
     static void write(const std::array<QString, 13> &patient, bool keepLastLoadDir, const QString &session,

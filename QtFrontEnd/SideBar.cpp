@@ -706,6 +706,16 @@ void SideBar::stopRecording()
         opened->deleteLater();
 }
 
+bool SideBar::discardRecording()
+{
+    if (!isRecording())
+        return false;
+    Ctl_MgrIf::Instance()->recordStop();
+    m_recordTimer->stop();
+    setPlayMode(LIVE);
+    return true;
+}
+
 void SideBar::recordTick()
 {
     const bool fixedLength = m_timeCounter > 0;

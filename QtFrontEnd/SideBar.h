@@ -75,6 +75,9 @@ public Q_SLOTS:
     void startRecording(int maxSeconds);
     void startRecording();
     void stopRecording();
+    // Stops the running recording without saving it: its clip is not
+    // kept (its exam ended). False when nothing was recording.
+    bool discardRecording();
     void setGainModeAuto(int automatic);
     void setFrameNumber(QString frame);
     void updateFreqString();

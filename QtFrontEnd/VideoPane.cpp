@@ -125,6 +125,15 @@ void VideoPane::HideCursor()
     QCoreApplication::processEvents();
 }
 
+void VideoPane::DropCursor()
+{
+    m_inactivityTimer->stop();
+    m_activeCursor = QCursor(Qt::ArrowCursor);
+    setCursor(Qt::BlankCursor);
+    if (VeltrinCursor *pointer = screenPointer())
+        pointer->hide();
+}
+
 void VideoPane::SetActiveCursor(QCursor cursor)
 {
     m_activeCursor = cursor;

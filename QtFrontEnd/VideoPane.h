@@ -45,6 +45,10 @@ public Q_SLOTS:
     void CursorActivity();
     // Blanks the pointer at once and lets the screen redraw, so that the
     // next screen capture holds no pointer.
+    // Nothing is placed or pointed at any more (the exam the drawings were
+    // of ended): the pointer goes at once, a caliper's cross too, and the
+    // next move brings back the arrow.
+    void DropCursor();
     void HideCursor();
     // Shows cursor and keeps it as the shape activity brings back; a shape
     // that shows goes after the idle time, as after a move.

@@ -9,6 +9,7 @@
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "DialogField.h"
+#include "ExamEnd.h"
 #include "Fpga.h"
 #include "FrozenImage.h"
 #include "GuideDrawing.h"
@@ -297,8 +298,10 @@ void MainWindow::buildScreen()
     m_buttonBar = ButtonBar::Instance();
     m_workflows = new Workflows(this);
     m_sideBar->addWorkflows(m_workflows);
-    // A frozen picture and its drawings end with the exam they were made in.
-    connect(SaveTarget::events(), &SaveTargetEvents::examEnded, this, &FrozenImage::examEnded);
+    // What an exam made (its frozen picture, report, review, recording, the
+    // dialogs over them) ends with it.
+    connect(SaveTarget::events(), &SaveTargetEvents::examEnded, this,
+        [this](const QString &exam) { ExamEnd::ended(exam, *this); });
     m_videoPane = VideoPane::Instance();
     // A pointer move over the image keeps the keyboard backlit, as a key does.
     connect(m_videoPane, &VideoPane::pointerActive, this, &MainWindow::keyboardActivated);

@@ -68,6 +68,10 @@ public:
     bool keyIsCaps() const { return m_keyModes.caps(); }
     void setKeyIsCaps(bool caps) { m_keyModes.setCaps(caps); }
     bool hardwareFailure() const { return m_hardwareFailure; }
+    // Stops the running recording: with keep its clip goes to the save
+    // dialog, else it is not kept. The bars the recording hid come back.
+    // False when nothing was recording.
+    bool stopRecording(bool keep);
     // Whether a probe-button press is held towards its save.
     bool probeSavePending() const { return m_probeSaveTimer.isActive(); }
 

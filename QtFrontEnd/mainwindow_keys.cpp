@@ -491,11 +491,7 @@ bool MainWindow::recordKey(const KeyPress &)
         return true;
     }
     if (m_sideBar->playMode() == SideBar::RECORDING) {
-        m_sideBar->stopRecording();
-        if (LumoMenuBar *thumbnails = getMenuBarLumo())
-            thumbnails->show();
-        if (m_lumoSideBar)
-            m_lumoSideBar->show();
+        stopRecording(true);
         return true;
     }
     if (SaveFileDialog::checkFileSystemSize(SaveFileDialog::rootDir(), false) >= 100) {
@@ -512,6 +508,22 @@ bool MainWindow::recordKey(const KeyPress &)
     VideoPane::Instance()->repaint();
     QCoreApplication::processEvents();
     m_sideBar->startRecording(-1);
+    return true;
+}
+
+bool MainWindow::stopRecording(bool keep)
+{
+    if (keep) {
+        if (m_sideBar->playMode() != SideBar::RECORDING)
+            return false;
+        m_sideBar->stopRecording();
+    } else if (!m_sideBar->discardRecording()) {
+        return false;
+    }
+    if (LumoMenuBar *thumbnails = getMenuBarLumo())
+        thumbnails->show();
+    if (m_lumoSideBar)
+        m_lumoSideBar->show();
     return true;
 }
 

@@ -33,6 +33,10 @@ public:
     // it failed on (when known) as it lies below sourceRoot.
     static void showMoveError(const QString &text, const QString &sourceRoot, const QString &item);
 
+    // A form of the patient search: it works on the patient it names,
+    // by key, not on the exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     // The tree reads its folder again.
     void update();

@@ -20,6 +20,9 @@ public:
     // The box of each row of texts, in row order (the dialog owns them).
     const QList<CheckboxField *> &rowBoxes() const { return m_rowBoxes; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Stores the mask of the checked rows; the state is not used.
     void rowCheck(int state);

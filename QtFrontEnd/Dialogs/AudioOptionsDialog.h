@@ -10,4 +10,7 @@ class AudioOptionsDialog : public SmartDialog
 
 public:
     AudioOptionsDialog();
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

@@ -28,6 +28,9 @@ public:
     ButtonField *qualityButton() const { return m_quality; }
     EnumField *micRow() const { return m_micEnabled; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void newAttenuation(int value);
     void newSpkDriver(int value);

@@ -33,6 +33,9 @@ public:
     // The Gaussian window's sigma slider; null unless that row is shown.
     SliderField *sigmaSlider() const { return m_sigma; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 protected:
     // Only the dialog frame (not full size, just above the soft-key bar):
     // the subclass adds the scan rows and its own rows and keys.

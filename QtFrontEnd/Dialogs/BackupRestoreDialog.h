@@ -38,6 +38,10 @@ public:
     // The source root and the partitions mounted below it (device paths).
     static const char *const kSourceRoot;
 
+    // The progress of work under way (a save, an export, a backup) on
+    // what it was started for: the work goes on.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     void finished();
 

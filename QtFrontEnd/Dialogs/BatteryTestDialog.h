@@ -43,6 +43,9 @@ public:
     StaticTextField *row(Row row) const { return m_rows[row]; }
     QTimer &timer() { return m_timer; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     void valuesChanged();
 

@@ -61,6 +61,9 @@ public:
     // status and connect.
     QList<StackedDialogField *> buttonStacks() const;
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void scanForRemotes();
     void handleBluetoothSelection(QString text);

@@ -12,4 +12,7 @@ class ColorDopplerScanDialog : public SmartDialog
 
 public:
     ColorDopplerScanDialog();
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

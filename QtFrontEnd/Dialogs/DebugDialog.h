@@ -13,6 +13,9 @@ public:
     DebugDialog();
     ~DebugDialog() override;
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void showLuaDialog();
     void showPowerDialog();

@@ -20,6 +20,10 @@ public:
 
     static const QString &addNewChoice();
 
+    // A form of the patient search: it works on the patient it names,
+    // by key, not on the exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // "Add New" opens the species editor; any other choice is kept.
     void speciesSelected(QString species) override;

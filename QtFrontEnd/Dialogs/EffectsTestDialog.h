@@ -18,6 +18,9 @@ class EffectsTestDialog : public SmartDialog
 public:
     EffectsTestDialog();
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void resetToDefaults();
     void redrawText();

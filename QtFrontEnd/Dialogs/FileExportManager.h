@@ -61,6 +61,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The progress of work under way (a save, an export, a backup) on
+    // what it was started for: the work goes on.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void requestTransfer();
     void cancelDialog();

@@ -10,4 +10,7 @@ class HardwareFailureDialog : public SmartDialog
 
 public:
     HardwareFailureDialog();
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

@@ -29,6 +29,9 @@ public:
     TextBrowserField *browser() const { return m_browser; }
     QString anchor() const { return m_anchor; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private:
     TextBrowserField *m_browser;
     QString m_anchor;

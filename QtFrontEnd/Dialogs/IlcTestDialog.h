@@ -30,6 +30,9 @@ public:
     // The argument check boxes of the chosen chain, top to bottom.
     QList<QCheckBox *> argumentBoxes() const;
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private Q_SLOTS:
     void changeIlcChain(const QString &chain);
     void applyClicked();

@@ -22,6 +22,9 @@ public:
     // The split text seen last from the settings or the unit's file.
     QString lastSplit() const { return m_lastSplit; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Enables the split row for open-length recordings only.
     void recLenChanged(QString length);

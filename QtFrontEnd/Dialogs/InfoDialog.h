@@ -22,6 +22,9 @@ public:
     // "hh:mm:ss", hours at least two digits wide.
     static QString runTimeText(qint64 seconds);
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void uptimeTick();
 

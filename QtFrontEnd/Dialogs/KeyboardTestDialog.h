@@ -30,6 +30,9 @@ public:
     // Null for a type without a keypad.
     KeyPadWidget *keyPad() const { return m_keyPad; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private:
     KeyPadWidget *m_keyPad = nullptr;
     // The keys pressed since the test came up.

@@ -173,6 +173,11 @@ void LoadFileDialog::setFocus()
     m_fileField->setFocus();
 }
 
+MenuButtonHandler::Closing LoadFileDialog::closesWithExam() const
+{
+    return ButtonBar::Instance()->AlreadyThere<ReviewDialog>() ? Closing::Stays : Closing::ClosesWithMenusAbove;
+}
+
 bool LoadFileDialog::setDirDuringSearch(QString &root, QString &start, QString &label)
 {
     if (m_fileField)

@@ -39,6 +39,11 @@ public:
     static QString s_lastLoadLocation;
     static QString s_lastFile;
 
+    // A review goes with its exam, unless the review search over it is
+    // the road by which the exam changed: that search points the browser at
+    // the patient it picked.
+    Closing closesWithExam() const override;
+
 public Q_SLOTS:
     void dirChanged(QString dir);
     void load();

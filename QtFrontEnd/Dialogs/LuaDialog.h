@@ -19,6 +19,9 @@ public:
 
     FileSystemField *fileList() const { return m_files; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void run();
     void restartLua();

@@ -11,4 +11,7 @@ class MeasureOptionsDialog : public SmartDialog
 
 public:
     MeasureOptionsDialog();
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

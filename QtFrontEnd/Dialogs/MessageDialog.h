@@ -57,6 +57,10 @@ public:
     QStringList answers() const { return m_answers; }
     ButtonField *buttonField() const { return m_buttons; }
 
+    // A message or question: it is read or answered, whoever's exam runs;
+    // the question that ended the exam is one.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     void yes();
     void no();

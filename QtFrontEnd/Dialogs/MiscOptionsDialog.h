@@ -15,4 +15,7 @@ public:
     // Whether the unit's workflow list (comma-separated, as the control
     // manager holds it) names the repro workflow exactly.
     static bool reproSupported(const QString &workflows);
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

@@ -42,6 +42,10 @@ public:
 
     using BasePatientDialog::SelectPatient;
 
+    // The road by which the exam changes: it stays while the exam it
+    // starts or ends gives way.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // The search runs again with the species chosen or typed.
     void speciesSelected(QString species) override;

@@ -51,6 +51,10 @@ public:
     TreeViewSystemField *tree(int side) const { return side == Left ? m_leftTree : m_rightTree; }
     ButtonField *moveButtons() const { return m_moveButtons; }
 
+    // A form of the patient search: it works on the patient it names,
+    // by key, not on the exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // The direction comes from the button or soft key that was pressed.
     void moveSelectedFiles();

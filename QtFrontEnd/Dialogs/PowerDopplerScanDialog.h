@@ -12,4 +12,7 @@ class PowerDopplerScanDialog : public SmartDialog
 
 public:
     PowerDopplerScanDialog();
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

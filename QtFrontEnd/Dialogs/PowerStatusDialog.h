@@ -64,6 +64,9 @@ public:
     // a drive.
     static QString logFile();
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void getCurrent();
     void buttonClicked();

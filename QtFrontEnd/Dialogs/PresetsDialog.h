@@ -21,6 +21,9 @@ public:
     LineEditField *nameField(int user) const { return m_names.value(user); }
     ComboBoxField *defaultField() const { return m_default; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // After name field index has stored its text: an emptied name becomes
     // "User<n>" again, and the default-user choice shows the new name.

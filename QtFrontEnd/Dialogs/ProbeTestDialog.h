@@ -31,6 +31,9 @@ public:
     SliderField *backlashField() const { return m_backlash; }
     StaticTextField *runtimeRow() const { return m_runtimeRow; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void saveAndClose();
     void backlash_stepChanged();

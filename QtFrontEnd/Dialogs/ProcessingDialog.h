@@ -50,6 +50,10 @@ public:
     QTimer *timer() const { return m_timer; }
     QString errorText() const { return m_errorText; }
 
+    // The progress of work under way (a save, an export, a backup) on
+    // what it was started for: the work goes on.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Sets the bar to value, inside its range or not.
     Cpf_Status updateProcessing(int value);

@@ -40,6 +40,13 @@ bool ReportDialog::Install(int index, bool leaveFullscreen)
     return true;
 }
 
+QString ReportDialog::droppedWithExam() const
+{
+    if (!m_report || m_report->textEdit()->toPlainText().trimmed().isEmpty())
+        return QString();
+    return QStringLiteral("the report's text");
+}
+
 void ReportDialog::saveClicked()
 {
     auto *opened = new SaveFileDialog(SaveFileDialog::SAVE_IMAGE);

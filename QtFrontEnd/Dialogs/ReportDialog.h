@@ -23,6 +23,10 @@ public:
     bool Install(int index, bool leaveFullscreen) override;
     using BasePatientDialog::Install;
 
+    // The report is one patient's, of the exam it was opened in: it goes
+    // with that exam (by default), and its typed text is lost then.
+    QString droppedWithExam() const override;
+
     // The current patient's report, opened from key index; without a current
     // patient an error says so.
     static void openForCurrentPatient(int index);

@@ -18,6 +18,9 @@ public:
 
     QString presetName() const { return m_presetName; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void askResetUser();
     void resetUser();

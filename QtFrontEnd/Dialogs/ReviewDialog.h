@@ -33,6 +33,10 @@ public:
     PatientTree *patientTree() const { return m_tree; }
     SoftKey *reportKey() const { return m_reportKey; }
 
+    // The road by which the exam changes: it stays while the exam it
+    // starts or ends gives way.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Makes the highlighted patient current, then goes on to the review
     // browser or the export dialog; false when no patient was picked.

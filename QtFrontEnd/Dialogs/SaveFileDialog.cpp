@@ -86,6 +86,11 @@ SaveFileDialog::SaveFileDialog(SaveFileDialog::SaveFileType type)
     m_saveSlot = m_saveKey->getIndex();
 }
 
+QString SaveFileDialog::droppedWithExam() const
+{
+    return m_type == SAVE_VIDEO ? QStringLiteral("the recorded clip") : QStringLiteral("the picture to be saved");
+}
+
 bool SaveFileDialog::showsItself()
 {
     return ButtonBar::Instance()->mode() == ButtonBar::BUTTON_MODE

@@ -25,6 +25,9 @@ public:
     bool isCancellable() const { return m_cancellable; }
     StaticTextField *textField() const { return m_text; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void updateCountDown();
 

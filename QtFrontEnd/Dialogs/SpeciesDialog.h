@@ -25,6 +25,9 @@ public:
     const QList<LineEditField *> &speciesFields() const { return m_fields; }
     const QList<QPushButton *> &deleteButtons() const { return m_deleteButtons; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     // The new SPECIES_OPTIONS, after Ok stored it.
     void speciesChanged(QString species);

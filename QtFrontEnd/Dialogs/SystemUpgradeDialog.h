@@ -28,6 +28,9 @@ public:
 
     QString chosenVersion() const { return m_version; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void selectUpgradeTarball();
     void doUpgrade();

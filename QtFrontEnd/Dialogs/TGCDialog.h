@@ -11,4 +11,7 @@ class TGCDialog : public SmartDialog
 
 public:
     TGCDialog();
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

@@ -55,6 +55,9 @@ public:
 
     static const QString &tabStyleSheet();
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void resized();
     void stop();

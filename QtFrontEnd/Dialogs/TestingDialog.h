@@ -14,6 +14,9 @@ public:
     // The names of the test patients begin with this.
     static const QString &fakePrefix();
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void addFakePatients();
     void clearFakePatients();

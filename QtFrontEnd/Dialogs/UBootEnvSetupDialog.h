@@ -56,6 +56,9 @@ public:
     EnumField *ipModeField() const;
     LineEditField *staticIpField() const;
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private Q_SLOTS:
     void handleAllModelsChanged(const QString &value);
     void handleIpModeChanged(const QString &value);

@@ -28,6 +28,9 @@ public:
     EnumField *formatField() const { return m_format; }
     ComboBoxField *styleField() const { return m_style; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void styleChanged(QString style);
     // Repaints the dialog and gives the on-screen keyboard the current style.

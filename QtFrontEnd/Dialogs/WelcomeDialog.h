@@ -17,6 +17,9 @@ class WelcomeDialog : public SmartDialog
 public:
     explicit WelcomeDialog(bool firstRun);
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void done();
 

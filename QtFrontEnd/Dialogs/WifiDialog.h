@@ -57,6 +57,9 @@ public:
     // Whether a mode choice waits for its second of quiet before it runs.
     bool modeChangePending() const;
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     void RequestPassphrase(QString ssid, bool hidden);
     void screenUp();

@@ -42,6 +42,9 @@ public:
     QString transmitLine(bool *finishes = nullptr);
     ButtonField *startButton() const { return m_start; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void startTests();
     void TestFinished(int exitCode, QProcess::ExitStatus status);
@@ -76,6 +79,9 @@ public:
     TextBrowserField *status() const { return m_status; }
     QTimer *pollTimer() const { return m_timer; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void startTests();
     void updateStatus();
@@ -102,6 +108,9 @@ public:
     ~BluetoothTxDialog() override;
 
     ButtonField *startButton() const { return m_start; }
+
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
 
 public Q_SLOTS:
     void startTests();
@@ -131,6 +140,9 @@ public:
     ButtonField *startButton() const { return m_start; }
     TextBrowserField *status() const { return m_status; }
     QTimer *pollTimer() const { return m_timer; }
+
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
 
 public Q_SLOTS:
     void startTests();

@@ -25,6 +25,9 @@ public:
     void setDrawingVisible(bool visible);
     MModeLineDrawing *lineDrawing() const;
 
+    // A control of live scanning, not of an exam's picture.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private:
     // Both are watched: a pane torn down at exit deletes its drawings, and a
     // drawing already gone must not be removed again.

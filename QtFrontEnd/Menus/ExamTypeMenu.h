@@ -29,6 +29,10 @@ public:
     // empty text holds none.
     static QStringList entries(const QString &options);
 
+    // The road by which the exam changes: it stays while the exam it
+    // starts or ends gives way.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private:
     int m_examTypes = 0;
 };

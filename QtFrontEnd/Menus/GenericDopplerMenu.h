@@ -50,6 +50,9 @@ public:
     static DoppFreqPopupConvCreator *createFreqPopupConv(
         Cfg_Settings::SettingId optionsId, const QString &unit, int precision, float scale);
 
+    // A control of live scanning, not of an exam's picture.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 private:
     // The pane and drawings are watched: a pane torn down at exit takes its
     // drawings with it, and then there is nothing left to remove.

@@ -20,6 +20,9 @@ public:
     bool takesDepthKeys() const override { return true; }
     bool helpPage(QString &topic, QString &anchor) const override;
 
+    // A control of live scanning, not of an exam's picture.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void on();
     void off();

@@ -23,6 +23,9 @@ public:
     bool acceptsHiddenSequences() const override { return true; }
     bool isScanHome() const override { return true; }
 
+    // A root menu: the next exam starts from it.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Opens the review browser from the key in slot index.
     void review(int index);

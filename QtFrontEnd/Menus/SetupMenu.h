@@ -13,4 +13,7 @@ public:
     SetupMenu();
 
     bool doNotDelete() const override { return true; }
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

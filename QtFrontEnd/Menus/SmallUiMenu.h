@@ -17,6 +17,9 @@ public:
     bool doNotDelete() const override { return true; }
     bool helpPage(QString &topic, QString &anchor) const override;
 
+    // A root menu: the next exam starts from it.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Plain live B-mode in a single view, unfrozen, without user drawings.
     void backToBMode();

@@ -20,6 +20,9 @@ public:
     // "system_logs_YYYY_MM_DD".
     static QString logFolderName(const QDate &date);
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Copies the internal storage's system folder into a dated folder on the
     // stick, under a short progress dialog. No stick, or a copy that fails,

@@ -35,6 +35,9 @@ public:
     // A training clip records only from a recalled source.
     bool blocksRecording(bool recalledVideo) const override { return !recalledVideo; }
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Opens the level "F" + (index + 1) below this one.
     void load(int index);

@@ -17,6 +17,9 @@ public:
     // Its keys are named after users, which no key page can be named
     // after: the help key opens the menu's own page at once.
     bool helpPage(QString &topic, QString &anchor) const override;
+
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };
 
 // The key of one user: slot n stands for user n and is labelled with that

@@ -60,6 +60,10 @@ public:
     LineEditField *idField() const { return m_id; }
     LineEditField *weightField() const { return m_weight; }
 
+    // The road by which the exam changes: it stays while the exam it
+    // starts or ends gives way.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void accepted();
     void newRfidTag(QString tag);

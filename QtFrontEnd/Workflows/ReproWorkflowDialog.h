@@ -36,6 +36,10 @@ public:
     LineEditField *animalField() const { return m_animal; }
     LineEditField *secondTagField() const { return m_secondTag; }
 
+    // The road by which the exam changes: it stays while the exam it
+    // starts or ends gives way.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void accepted();
     void newRfidTag(QString tag);

@@ -35,6 +35,10 @@ public:
     // paths, in the order the walk finds them.
     static QStringList getFiles();
 
+    // The road by which the exam changes: it stays while the exam it
+    // starts or ends gives way.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     void initCounters(QMap<QString, int> counts, QString file);
     void startSession(bool save);

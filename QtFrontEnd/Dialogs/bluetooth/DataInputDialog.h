@@ -23,6 +23,9 @@ public:
     LineEditField *inputField() const { return m_input; }
     ButtonField *okButton() const { return m_ok; }
 
+    // Works on settings, not on an exam's picture, patient or files.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 Q_SIGNALS:
     void response(QString text);
 

@@ -12,4 +12,7 @@ public:
 
     bool doNotDelete() const override { return true; }
     bool helpPage(QString &topic, QString &anchor) const override;
+
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };

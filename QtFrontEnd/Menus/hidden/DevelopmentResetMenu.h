@@ -34,6 +34,9 @@ public:
     // The whole script: the interpreter line, an empty line and the steps.
     static QByteArray resetScript();
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void resetDatabase();
     // The factory reset: the script, linked into run level 4 with the stop

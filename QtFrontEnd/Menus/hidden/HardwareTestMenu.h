@@ -14,6 +14,9 @@ public:
     bool doNotDelete() const override { return true; }
     bool helpPage(QString &topic, QString &anchor) const override;
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     // Opens the radio tests above this menu.
     void resetWireless();

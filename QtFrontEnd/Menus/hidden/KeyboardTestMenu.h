@@ -13,6 +13,9 @@ public:
 
     bool helpPage(QString &topic, QString &anchor) const override;
 
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
+
 public Q_SLOTS:
     void testMainKeyboard(int index);
     void testSideKeyboard(int index);

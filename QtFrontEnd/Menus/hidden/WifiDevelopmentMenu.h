@@ -10,4 +10,7 @@ public:
     WifiDevelopmentMenu();
 
     bool helpPage(QString &topic, QString &anchor) const override;
+
+    // A service or test screen: it works on no exam.
+    Closing closesWithExam() const override { return Closing::Stays; }
 };
