@@ -332,13 +332,16 @@ bool ButtonBar::RemoveLater(MenuButtonHandler *h)
     return wasOn;
 }
 
-int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule)
+int ButtonBar::DeleteHandlersWhere(
+    const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule, const MenuButtonHandler *spared)
 {
     using Closing = MenuButtonHandler::Closing;
     QList<QPointer<MenuButtonHandler>> doomed;
     bool above = false;
     bool menusAbove = false;
     for (MenuButtonHandler *h : m_handlers) {
+        if (h == spared)
+            continue;
         const Closing closing = rule(*h);
         above = above || closing == Closing::ClosesWithAbove;
         const bool menu = !qobject_cast<const SmartDialog *>(h);
