@@ -333,13 +333,16 @@ bool ButtonBar::RemoveLater(MenuButtonHandler *h)
 }
 
 QList<MenuButtonHandler *> ButtonBar::HandlersWhere(
-    const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule) const
+    const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule,
+    const MenuButtonHandler *spared) const
 {
     using Closing = MenuButtonHandler::Closing;
     QList<MenuButtonHandler *> doomed;
     bool above = false;
     bool menusAbove = false;
     for (MenuButtonHandler *h : m_handlers) {
+        if (h == spared)
+            continue;
         const Closing closing = rule(*h);
         above = above || closing == Closing::ClosesWithAbove;
         const bool menu = !qobject_cast<const SmartDialog *>(h);
@@ -351,10 +354,11 @@ QList<MenuButtonHandler *> ButtonBar::HandlersWhere(
     return doomed;
 }
 
-int ButtonBar::DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule)
+int ButtonBar::DeleteHandlersWhere(
+    const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule, const MenuButtonHandler *spared)
 {
     QList<QPointer<MenuButtonHandler>> doomed;
-    for (MenuButtonHandler *h : HandlersWhere(rule))
+    for (MenuButtonHandler *h : HandlersWhere(rule, spared))
         doomed.append(h);
     return removeHandlers(doomed, true);
 }

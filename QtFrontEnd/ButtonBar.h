@@ -135,11 +135,16 @@ public:
     // Closes, from the first that answers ClosesWithAbove that one and every
     // handler above it, and from the first that answers ClosesWithMenusAbove
     // that one and every menu above it (no dialog the rule leaves); bottom
-    // first. Returns how many were removed.
-    int DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule);
-    // The handlers DeleteHandlersWhere(rule) would remove now, bottom first.
+    // first. spared, when given, stays whatever the rule answers for it or
+    // for a handler below it: one its caller has just opened for something
+    // else. Returns how many were removed.
+    int DeleteHandlersWhere(const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule,
+        const MenuButtonHandler *spared = nullptr);
+    // The handlers DeleteHandlersWhere(rule, spared) would remove now, bottom
+    // first.
     QList<MenuButtonHandler *> HandlersWhere(
-        const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule) const;
+        const std::function<MenuButtonHandler::Closing(const MenuButtonHandler &)> &rule,
+        const MenuButtonHandler *spared = nullptr) const;
 
     // Closes every handler above the first T, so that it becomes the top;
     // returns how many were removed.

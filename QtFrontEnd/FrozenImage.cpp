@@ -19,15 +19,15 @@ bool FrozenImage::scanningInFocus()
     }
 }
 
-void FrozenImage::released()
+void FrozenImage::released(const MenuButtonHandler *opened)
 {
     // A clip in focus keeps the freeze key.
     if (!scanningInFocus())
         return;
-    releasedToLive();
+    releasedToLive(opened);
 }
 
-void FrozenImage::releasedToLive()
+void FrozenImage::releasedToLive(const MenuButtonHandler *opened)
 {
     // An unfreeze that was not taken leaves the image frozen, and its
     // controls with it.
@@ -36,7 +36,7 @@ void FrozenImage::releasedToLive()
     const bool measurementsStay =
         Settings::value(S::CALIPER_AFTER_FREEZE_ENABLED).toString().toLower() != QLatin1String("off");
     ButtonBar::Instance()->DeleteHandlersWhere(
-        [measurementsStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(measurementsStay); });
+        [measurementsStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(measurementsStay); }, opened);
     // The key toggles this setting: left at "frozen" over live scanning, its
     // next press would only clear it and the image would stay live.
     if (Settings::value(S::FREEZE_BUTTON).toBool())

@@ -1,5 +1,7 @@
 #pragma once
 
+class MenuButtonHandler;
+
 // The live image the freeze key froze, and what the shell shows over it. The
 // key toggles FREEZE_BUTTON and the main window follows that setting: it
 // freezes and opens the cine controls, or unfreezes and closes them. Whatever
@@ -16,13 +18,16 @@ public:
     // live scanning is in focus and no longer frozen: closes what closes with
     // the frozen image (the cine controls; the measurements too unless they
     // stay after freeze), then sets the freeze key's setting to "live".
-    static void released();
+    // opened: a handler the caller has just put on the stack for something
+    // else (the review browser the review key opens as it unfreezes); it
+    // stays, though it lies over what closes with everything above it.
+    static void released(const MenuButtonHandler *opened = nullptr);
     // The same for a caller that has itself just asked the control manager
     // for live scanning where the focus is (a half of the dual view, or the
     // whole area): the unit reports where live scanning shows only after
     // such a request, so the place last reported may still be the old one,
     // and scanningInFocus() would wrongly leave the key at "frozen".
-    static void releasedToLive();
+    static void releasedToLive(const MenuButtonHandler *opened = nullptr);
     // For a caller that has frozen or unfrozen live scanning without the
     // freeze key (the probe's button): with live scanning in focus, the
     // key's setting is made to say whether it is frozen, so that the key's

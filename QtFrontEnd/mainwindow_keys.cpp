@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSlider>
 
 #include <algorithm>
@@ -380,6 +381,7 @@ bool MainWindow::zoomKey(const KeyPress &)
 bool MainWindow::reviewKey(const KeyPress &)
 {
     ButtonBar *bar = ButtonBar::Instance();
+    QPointer<LoadFileDialog> opened;
     if (bar->AlreadyThere<ReviewDialog>()) {
         bar->DeleteHandlers<ReviewDialog>(true);
         QCoreApplication::processEvents();
@@ -410,13 +412,17 @@ bool MainWindow::reviewKey(const KeyPress &)
         if (QWidget *central = centralWidget())
             central->repaint();
         QCoreApplication::processEvents();
-        auto *opened = new LoadFileDialog(location);
-        if (!opened->Install(-1, true))
+        opened = new LoadFileDialog(location);
+        if (!opened->Install(-1, true)) {
             opened->deleteLater();
+            opened = nullptr;
+        }
     }
     Settings::setScanningFreeze(0);
-    // A browser opened over the cine menu leaves it under live scanning.
-    FrozenImage::released();
+    // A browser opened over the frozen image's menus leaves them under live
+    // scanning: they close, and the browser just opened stays though it lies
+    // over a measurement that closes with everything above it.
+    FrozenImage::released(opened);
     return true;
 }
 

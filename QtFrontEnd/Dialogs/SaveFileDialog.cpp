@@ -17,6 +17,7 @@
 #include "SaveCompletion.h"
 #include "Settings.h"
 #include "StoredFiles.h"
+#include "TextDrawing.h"
 #include "Veltrin.h"
 #include "VideoPane.h"
 
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cerrno>
@@ -35,6 +37,36 @@ Cfg_Settings::SettingId annotationSetting(int index)
 {
     return static_cast<S::SettingId>(S::ANNOTATION1 + index);
 }
+
+// While it lives the annotation being typed shows as the stored picture
+// must hold it, finished: no blank box where the next letter goes over a
+// text committed before, no box in the selected colour. Then it shows as
+// before and the vet types on.
+class FinishedAnnotation
+{
+public:
+    explicit FinishedAnnotation(VideoPane *pane)
+        : m_pane(pane), m_text(pane ? dynamic_cast<TextDrawing *>(pane->drawing.selectedDrawing()) : nullptr)
+    {
+        if (!m_text)
+            return;
+        m_text->setEditingShown(false);
+        m_pane->repaint();
+    }
+    ~FinishedAnnotation()
+    {
+        if (m_text)
+            m_text->setEditingShown(true);
+        if (m_text && m_pane)
+            m_pane->update();
+    }
+    FinishedAnnotation(const FinishedAnnotation &) = delete;
+    FinishedAnnotation &operator=(const FinishedAnnotation &) = delete;
+
+private:
+    QPointer<VideoPane> m_pane;
+    QPointer<TextDrawing> m_text;
+};
 
 // "1234.5,87": each traced area in square pixels, six significant digits.
 QString areaDrawingsText()
@@ -58,8 +90,11 @@ SaveFileDialog::SaveFileDialog(SaveFileDialog::SaveFileType type)
     Settings::setValue(S::AREA_DRAWINGS, areaDrawingsText(), Ctl_MsgPayload::APPLY_NORMAL);
     if (m_type == SAVE_IMAGE) {
         // The saved image is the screen of this moment, without the pointer
-        // and before the dialog covers it.
-        if (VideoPane *pane = VideoPane::Instance())
+        // and the marks of an annotation's typing, and before the dialog
+        // covers it. The capture is taken when the call returns.
+        VideoPane *pane = VideoPane::Instance();
+        const FinishedAnnotation finished(pane);
+        if (pane)
             pane->HideCursor();
         Ctl_MgrIf::Instance()->takeScreenShot();
     }

@@ -28,11 +28,14 @@ void TextDrawing::setAnchor(bool arrow)
 
 void TextDrawing::subPaint(QPainter &painter)
 {
+    // An empty annotation is deleted on commit: finished, it shows nothing.
+    if (m_text.isEmpty() && !m_editingShown)
+        return;
     if (m_arrow)
         m_arrowDrawing.draw(painter, m_anchor, endPoint());
     // An empty annotation still shows where it is: a box of one blank.
     const QString shown = m_text.isEmpty() ? QStringLiteral(" ") : m_text;
-    m_label.draw(painter, selected(), shown, endPoint(), endPoint() + kBoxOffset);
+    m_label.draw(painter, selected() && m_editingShown, shown, endPoint(), endPoint() + kBoxOffset);
 }
 
 bool TextDrawing::commitDrawing()

@@ -25,6 +25,11 @@ public:
     QPoint anchor() const { return m_anchor; }
     // Moves the text, as a pointer move there would.
     void setPosition(const QPoint &point) { setEndPoint(point); }
+    // While false the text paints as a finished one: its box black though it
+    // is selected, and nothing at all while it is empty (its box of one blank
+    // only marks where typing goes). For a capture of the screen, which must
+    // hold no mark of the editing; true again shows it as before.
+    void setEditingShown(bool shown) { m_editingShown = shown; }
 
     void subPaint(QPainter &painter) override;
     // An annotation left empty is refused, so the host deletes it.
@@ -37,4 +42,5 @@ private:
     ArrowDrawing m_arrowDrawing;
     QPoint m_anchor;
     bool m_arrow = false;
+    bool m_editingShown = true;
 };

@@ -8,21 +8,33 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 const char kProbe[] = "/usr/local/veltrin/bin/avprobe";
 
-// The record of the fixtures with key replaced (value empty: key left out).
-QByteArray recordWith(const QByteArray &key, const QByteArray &value)
+// The record of the fixtures with each of keys replaced by the value at its
+// place in values (an empty value: the key left out).
+QByteArray recordWith(const QByteArrayList &keys, const QByteArrayList &values)
 {
     QByteArray record;
     for (const QByteArray &entry : ExportFixtures::bellaRecord().split('`')) {
-        if (entry.isEmpty() || entry.startsWith(key + '='))
+        const bool replaced = std::any_of(
+            keys.begin(), keys.end(), [&entry](const QByteArray &key) { return entry.startsWith(key + '='); });
+        if (entry.isEmpty() || replaced)
             continue;
         record += entry + '`';
     }
-    if (!value.isEmpty())
-        record += key + '=' + value + '`';
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!values.value(i).isEmpty())
+            record += keys.at(i) + '=' + values.at(i) + '`';
+    }
     return record;
+}
+
+QByteArray recordWith(const QByteArray &key, const QByteArray &value)
+{
+    return recordWith(QByteArrayList{key}, QByteArrayList{value});
 }
 
 QStringList allValues(const DicomMetadata &set)
@@ -191,33 +203,32 @@ private Q_SLOTS:
     // patient's files keep their study after another patient's came between.
     void aStudyIsOnePatientsWithinAFolder_data()
     {
-        QTest::addColumn<QByteArray>("key"); // the entry the second file's record differs in
-        QTest::addColumn<QByteArray>("first");
-        QTest::addColumn<QByteArray>("second"); // empty: left out
+        using L = QByteArrayList;
+        QTest::addColumn<L>("keys"); // the entries the second file's record differs in
+        QTest::addColumn<L>("first");
+        QTest::addColumn<L>("second"); // an empty value: left out
         QTest::addColumn<bool>("oneStudy");
-        QTest::newRow("the same patient") << QByteArray("PATIENT_ID") << QByteArray("B-17") << QByteArray("B-17")
-                                          << true;
-        QTest::newRow("animals of one session") << QByteArray("PATIENT_ID") << QByteArray("276098106234561")
-                                                << QByteArray("DE0815") << false;
-        QTest::newRow("an animal and one without a tag")
-            << QByteArray("PATIENT_ID") << QByteArray("DE0999") << QByteArray() << false;
-        QTest::newRow("namesakes of two owners")
-            << QByteArray("PATIENT_OWNER") << QByteArray("schmidt") << QByteArray("meyer") << false;
-        QTest::newRow("namesakes of two records")
-            << QByteArray("PATIENT_KEY") << QByteArray("1001") << QByteArray("1002") << false;
+        QTest::newRow("the same patient") << L{"PATIENT_ID"} << L{"B-17"} << L{"B-17"} << true;
+        QTest::newRow("animals of one session") << L{"PATIENT_ID"} << L{"276098106234561"} << L{"DE0815"} << false;
+        QTest::newRow("an animal and one without a tag") << L{"PATIENT_ID"} << L{"DE0999"} << L{QByteArray()} << false;
+        QTest::newRow("namesakes of two owners") << L{"PATIENT_OWNER"} << L{"schmidt"} << L{"meyer"} << false;
+        QTest::newRow("namesakes of two records") << L{"PATIENT_KEY"} << L{"1001"} << L{"1002"} << false;
+        // Key and ID read alike run together: "1" "23" and "12" "3".
+        QTest::newRow("namesakes of one owner, key and ID run together")
+            << L{"PATIENT_KEY", "PATIENT_ID", "PATIENT_OWNER"} << L{"1", "23", "weber"} << L{"12", "3", "weber"}
+            << false;
         // Two names the stick's folder rule makes one ("Rex Smith", "Rex_Smith").
-        QTest::newRow("two names, one folder")
-            << QByteArray("PATIENT_NAME") << QByteArray("Rex Smith") << QByteArray("Rex_Smith") << false;
+        QTest::newRow("two names, one folder") << L{"PATIENT_NAME"} << L{"Rex Smith"} << L{"Rex_Smith"} << false;
     }
     void aStudyIsOnePatientsWithinAFolder()
     {
-        QFETCH(QByteArray, key);
-        QFETCH(QByteArray, first);
-        QFETCH(QByteArray, second);
+        QFETCH(QByteArrayList, keys);
+        QFETCH(QByteArrayList, first);
+        QFETCH(QByteArrayList, second);
         QFETCH(bool, oneStudy);
-        const QString a = jpeg(QStringLiteral("shared/HERDNORD/a.jpg"), recordWith(key, first));
-        const QString b = jpeg(QStringLiteral("shared/HERDNORD/b.jpg"), recordWith(key, second));
-        const QString c = jpeg(QStringLiteral("shared/HERDNORD/c.jpg"), recordWith(key, first));
+        const QString a = jpeg(QStringLiteral("shared/HERDNORD/a.jpg"), recordWith(keys, first));
+        const QString b = jpeg(QStringLiteral("shared/HERDNORD/b.jpg"), recordWith(keys, second));
+        const QString c = jpeg(QStringLiteral("shared/HERDNORD/c.jpg"), recordWith(keys, first));
         FileMetadataExtractor run;
         QVERIFY(run.extract(a));
         const QStringList studyA{run.getStudyUID(), run.getStudyUidBuffer()};
@@ -241,8 +252,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("JPEG without frame header") << "broken/cut.jpg" << "Failed to read image metadata for ";
-        QTest::newRow("MP4 without index") << "broken/noindex.mp4" << "Failed to probe MP4 metadata for ";
+        QTest::newRow("JPEG without frame header") << "broken/cut.jpg"
+                                                   << "Failed to read image metadata for ";
+        QTest::newRow("MP4 without index") << "broken/noindex.mp4"
+                                           << "Failed to probe MP4 metadata for ";
     }
     void unmeasurablePicturesTakeTheScreenSize()
     {
@@ -297,7 +310,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("encoder"); // empty: the probe's output given
         QTest::addColumn<QByteArray>("probed");
         QTest::addColumn<QString>("codec");
-        QTest::newRow("MP4 holding MPEG-4 Part 2") << "codec/loop.mp4" << QByteArray("mpeg4") << QByteArray() << "mpeg4";
+        QTest::newRow("MP4 holding MPEG-4 Part 2")
+            << "codec/loop.mp4" << QByteArray("mpeg4") << QByteArray() << "mpeg4";
         QTest::newRow("AVI holding Motion JPEG") << "codec/loop.avi" << QByteArray("mjpeg") << QByteArray() << "mjpeg";
         QTest::newRow("probe names no codec")
             << "codec/unnamed.mp4" << QByteArray()
@@ -322,7 +336,8 @@ private Q_SLOTS:
         StdoutCapture capture;
         QVERIFY(!extractor.extract(path));
         const QStringList lines = sourceLogLines(capture.text(), QStringLiteral("FileMetadataExtractor"), false);
-        QVERIFY2(lines.contains(QStringLiteral("ERROR: Not converted: the video of %1 is %2, not MPEG-2").arg(path, codec)),
+        QVERIFY2(
+            lines.contains(QStringLiteral("ERROR: Not converted: the video of %1 is %2, not MPEG-2").arg(path, codec)),
             qPrintable(lines.join(QLatin1Char('\n'))));
         for (const QString &value : allValues(extractor))
             QVERIFY(value.isEmpty());

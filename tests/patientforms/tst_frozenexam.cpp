@@ -17,6 +17,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "FrozenPicture.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
 #include "PatientLineOnScreen.h"
@@ -66,10 +67,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QtPlugin>
 
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
@@ -84,33 +85,6 @@ const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 const QString kFinding = QStringLiteral("herdbefund");
 const QString kCleosTag = QStringLiteral("982000123450042");
 const QString kSure = QStringLiteral("Are you sure!");
-
-// What stands on the image: the annotations' texts and the distances.
-QStringList drawnOnTheImage()
-{
-    QStringList drawn;
-    const VideoPaneDrawing &drawing = VideoPane::Instance()->drawing;
-    for (const TextDrawing *text : drawing.findDrawings<TextDrawing>()) {
-        if (!text->text().isEmpty())
-            drawn << QStringLiteral("text ") + text->text();
-    }
-    for (int i = 0; i < drawing.findDrawings<DistanceDrawing>().size(); ++i)
-        drawn << QStringLiteral("distance");
-    return drawn;
-}
-
-// The menus of a frozen picture and its drawings still on the stack.
-QStringList menusOfThePicture()
-{
-    QStringList menus;
-    if (bar()->AlreadyThere<CineMenu>())
-        menus << QStringLiteral("cine");
-    if (bar()->AlreadyThere<CaliperMenu>())
-        menus << QStringLiteral("caliper");
-    if (bar()->AlreadyThere<AnnotateMenu>())
-        menus << QStringLiteral("annotate");
-    return menus;
-}
 
 // The handlers on the stack, bottom first, and where the focus is: what a
 // failure tells.
@@ -148,36 +122,11 @@ class TestFrozenExam : public QObject
     bool push(S::SettingId id, const QByteArray &value) { return m_unit.pushChange(id, value); }
 
     // Whether the unit's image is frozen, as the control manager holds it.
-    bool frozenOnTheUnit()
-    {
-        m_unit.sync();
-        return cm().value(S::SCANNING_FROZEN).toInt() != 0;
-    }
+    bool frozenOnTheUnit() { return ::frozenOnTheUnit(m_unit); }
 
     // Freeze, then either the Annotate key and the finding typed and
-    // committed with Select, or the caliper key and a distance drawn with
-    // Select, the arrows and Select.
-    void freezeAndDraw(bool caliper)
-    {
-        keypadKey(K::Key_Freeze);
-        QTRY_VERIFY_WITH_TIMEOUT(bar()->AlreadyThere<CineMenu>(), kWaitMs);
-        if (caliper) {
-            keypadKey(K::Key_Caliper);
-            QVERIFY2(bar()->AlreadyThere<CaliperMenu>(), qPrintable(stackNames()));
-            keypadKey(K::Key_Select);
-            for (int i = 0; i < 20; ++i)
-                keypadKey(Qt::Key_Right);
-            keypadKey(K::Key_Select);
-            QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("distance")});
-        } else {
-            keypadKey(K::Key_Annotate);
-            QVERIFY2(bar()->AlreadyThere<AnnotateMenu>(), qPrintable(stackNames()));
-            type(kFinding);
-            keypadKey(K::Key_Select);
-            QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("text ") + kFinding});
-        }
-        QVERIFY(frozenOnTheUnit());
-    }
+    // committed with Select, or the caliper key and a distance drawn.
+    void freezeAndDraw(bool caliper) { ::freezeAndDraw(m_unit, caliper, kFinding); }
 
     // The Patient key over the picture's menus: the search.
     PatientDialog *openSearch()
