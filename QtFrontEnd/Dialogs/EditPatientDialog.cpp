@@ -15,6 +15,8 @@ EditPatientDialog::EditPatientDialog(int idKey)
 
 void EditPatientDialog::save()
 {
+    if (!tagIsFree(m_idKey, QStringLiteral("Failed to save patient.")))
+        return;
     PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),
         genderText(), neuteredText(), weightText());
     if (update.hasError()) {

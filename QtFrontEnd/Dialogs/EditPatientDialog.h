@@ -2,8 +2,9 @@
 
 #include "EditablePatientDialog.h"
 
-// The "Edit Patient" form: one patient's row, stored back by Save. The
-// current patient's settings are not rewritten.
+// The "Edit Patient" form: one patient's row, stored back by Save. A tag
+// that another patient holds is refused with an error naming that patient.
+// The current patient's settings are not rewritten.
 class EditPatientDialog : public EditablePatientDialog
 {
     Q_OBJECT
@@ -18,8 +19,8 @@ Q_SIGNALS:
     void patientChanged(int idKey);
 
 public Q_SLOTS:
-    // Stores the form and closes it; a failed update is shown and the form
-    // stays open with the user's values.
+    // Stores the form and closes it; a refused tag or a failed update is
+    // shown and the form stays open with the user's values.
     void save();
 
 private:
