@@ -4,7 +4,9 @@
 
 // The "Edit Patient" form: one patient's row, stored back by Save. A tag
 // that another patient holds is refused with an error naming that patient.
-// The current patient's settings are not rewritten.
+// When the row is the current patient's, its exam goes on with the row as
+// saved: what the next file records and the top bar shows follow the
+// correction.
 class EditPatientDialog : public EditablePatientDialog
 {
     Q_OBJECT
@@ -24,5 +26,8 @@ public Q_SLOTS:
     void save();
 
 private:
+    // The current patient is this row: it is chosen again as stored.
+    void followCurrentPatient();
+
     int m_idKey;
 };
