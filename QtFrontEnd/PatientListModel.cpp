@@ -75,7 +75,8 @@ int PatientListModel::rowOfKey(int key)
     if (m_complete || key <= m_lastKey)
         return -1;
     const Search &s = m_search;
-    PatientQuery probe(s.substring, s.name, s.owner, s.id, s.species, s.gender, s.neutered, qint64(key) - 1, 1);
+    PatientQuery probe(
+        s.substring, s.name, s.owner, s.id, s.species, s.gender, s.neutered, qint64(key) - 1, 1, s.rfidTag);
     if (!probe.next() || probe.result().idKey.toInt() != key)
         return -1;
     while (m_lastKey < key && !m_complete) {
@@ -111,7 +112,8 @@ QString PatientListModel::genderCell(const PatientQuery::Result &record)
 bool PatientListModel::readPage(bool announce)
 {
     const Search &s = m_search;
-    PatientQuery query(s.substring, s.name, s.owner, s.id, s.species, s.gender, s.neutered, m_lastKey, PageSize);
+    PatientQuery query(
+        s.substring, s.name, s.owner, s.id, s.species, s.gender, s.neutered, m_lastKey, PageSize, s.rfidTag);
     if (query.hasError()) {
         CPF_LOG(ERROR, "PatientListModel") << query.error();
         m_complete = true;

@@ -43,6 +43,8 @@ public:
         QString species;
         QString gender;
         QString neutered;
+        // The patients holding this tag only; empty: any tag.
+        QString rfidTag;
     };
 
     explicit PatientListModel(QObject *parent = nullptr);

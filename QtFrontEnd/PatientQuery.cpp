@@ -50,7 +50,8 @@ PatientQuery::PatientQuery(bool substring, const QString &name, const QString &o
 }
 
 PatientQuery::PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id,
-    const QString &species, const QString &gender, const QString &neutered, qint64 afterKey, int limit)
+    const QString &species, const QString &gender, const QString &neutered, qint64 afterKey, int limit,
+    const QString &rfidTag)
 {
     // The first text the index can answer for narrows the rows through it;
     // the conditions on the table then decide as they do without it (the
@@ -69,6 +70,7 @@ PatientQuery::PatientQuery(bool substring, const QString &name, const QString &o
     QString statement;
     if (indexed.isEmpty()) {
         statement = searchStatement(substring, name, owner, id, species, gender, neutered);
+        statement += addCondition(false, QStringLiteral("rfidTag"), rfidTag);
         statement += m_firstCondition ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
         // The key is the row id: the range and the order cost no sorting.
         statement += QStringLiteral("idKey > ? order by idKey limit ?");
@@ -82,6 +84,7 @@ PatientQuery::PatientQuery(bool substring, const QString &name, const QString &o
         statement += addCondition(substring, QStringLiteral("p.species"), species);
         statement += addCondition(false, QStringLiteral("p.gender"), gender);
         statement += addCondition(false, QStringLiteral("p.neutered"), neutered);
+        statement += addCondition(false, QStringLiteral("p.rfidTag"), rfidTag);
         statement += QStringLiteral(" AND t.rowid > ? order by t.rowid limit ?");
     }
     m_firstCondition = false;
@@ -164,4 +167,17 @@ QString PatientQuery::age(const QDate &birth)
 QString PatientQuery::age(const QString &birthdate)
 {
     return age(PatientDb::parseDate(birthdate));
+}
+
+bool PatientQuery::sameTag(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    // SQLite's LIKE folds the ASCII letters only: "é" is not "É" to it.
+    const auto fold = [](QChar c) { return c.unicode() < 128 ? c.toLower() : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (fold(a.at(i)) != fold(b.at(i)))
+            return false;
+    }
+    return true;
 }

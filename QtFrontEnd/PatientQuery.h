@@ -38,9 +38,10 @@ public:
     // afterKey. Each page is a statement of its own, so nothing stays open
     // between pages to hold the database's lock. A substring text of three
     // characters or more is looked up in the trigram index when the database
-    // has it; the rows are the same.
+    // has it; the rows are the same. A non-empty rfidTag keeps the rows whose
+    // tag is that tag, compared as the query by tag compares it.
     PatientQuery(bool substring, const QString &name, const QString &owner, const QString &id, const QString &species,
-        const QString &gender, const QString &neutered, qint64 afterKey, int limit);
+        const QString &gender, const QString &neutered, qint64 afterKey, int limit, const QString &rfidTag = QString());
     // The row of one patient.
     explicit PatientQuery(int idKey);
 
@@ -57,6 +58,10 @@ public:
     // is no date. A year after the current one counts a century earlier.
     static QString age(const QDate &birth);
     static QString age(const QString &birthdate);
+
+    // Whether two tags are one tag as the query by tag finds them: equal but
+    // for the case of ASCII letters. An empty tag is no tag and is no other.
+    static bool sameTag(const QString &a, const QString &b);
 
     // The condition fragment for column, with its value bound in order; empty
     // for an empty value. "_" is literal, "%" matches any run, "\" makes the

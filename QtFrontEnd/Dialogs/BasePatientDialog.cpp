@@ -245,7 +245,45 @@ bool BasePatientDialog::setPatientAttributes(QString rfidTag)
     if (rfidTag.isEmpty())
         return false;
     PatientQuery query(rfidTag);
-    return chooseFirstRow(query);
+    if (query.hasError()) {
+        CPF_LOG(ERROR, "BasePatientDialog") << query.error();
+        return false;
+    }
+    if (!query.next())
+        return false;
+    const PatientQuery::Result first = query.result();
+    // Two rows of one tag (stored before the forms refused a tag another
+    // patient holds): choosing one would file the animal scanned under the
+    // other.
+    if (query.next()) {
+        CPF_LOG(WARN, "BasePatientDialog") << "RFID tag " << rfidTag << " is held by more than one patient";
+        return false;
+    }
+    return setPatientAttributes(first);
+}
+
+QList<PatientQuery::Result> BasePatientDialog::patientsWithTag(const QString &rfidTag, bool *failed)
+{
+    if (failed)
+        *failed = false;
+    QList<PatientQuery::Result> holders;
+    if (rfidTag.isEmpty())
+        return holders;
+    PatientQuery query(rfidTag);
+    if (query.hasError()) {
+        CPF_LOG(ERROR, "BasePatientDialog") << query.error();
+        if (failed)
+            *failed = true;
+        return holders;
+    }
+    // The query's LIKE takes "%" in a typed tag for any text: only a tag
+    // that is this one counts.
+    while (query.next()) {
+        const PatientQuery::Result row = query.result();
+        if (PatientQuery::sameTag(row.rfidTag, rfidTag))
+            holders << row;
+    }
+    return holders;
 }
 
 bool BasePatientDialog::SelectPatient(int idKey)

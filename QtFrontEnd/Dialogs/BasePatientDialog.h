@@ -32,9 +32,15 @@ public:
     // Chooses the patient with this key; false when the query fails (logged)
     // or finds no row, and the current patient is then left as it was.
     static bool setPatientAttributes(int idKey);
-    // Chooses the first patient whose RFID tag is rfidTag (ASCII case
-    // ignored); false as for the key.
+    // Chooses the patient whose RFID tag is rfidTag (ASCII case ignored);
+    // false as for the key, and when more than one patient holds the tag:
+    // a tag names one animal, and which of them was read is the vet's to
+    // tell.
     static bool setPatientAttributes(QString rfidTag);
+    // The stored patients whose tag is rfidTag, as sameTag compares tags;
+    // none for an empty tag. failed (when given) tells that the query
+    // failed, which is logged and finds none.
+    static QList<PatientQuery::Result> patientsWithTag(const QString &rfidTag, bool *failed = nullptr);
 
     bool isSearchForm() const { return m_searchForm; }
     LineEditField *patientField() const { return m_patient; }

@@ -14,6 +14,8 @@
 
 namespace {
 const QString kErrorTitle = QStringLiteral("ERROR!");
+const QString kCreateFailed = QStringLiteral("Failed to create patient.");
+const QString kUpdateFailed = QStringLiteral("Failed to update patient.");
 } // namespace
 
 CreatePatientDialog::CreatePatientDialog(const QString &name, const QString &owner, const QString &id,
@@ -46,8 +48,22 @@ void CreatePatientDialog::markDuplicateFields()
         speciesField()->comboBox()->setStyleSheet(QStringLiteral("QComboBox { color : red; }"));
 }
 
+QList<int> CreatePatientDialog::duplicateKeys() const
+{
+    QList<int> keys;
+    PatientQuery existing(false, patientText(), ownerText(), idText(), speciesText(), QString(), QString());
+    while (existing.next())
+        keys << existing.result().idKey.toInt();
+    return keys;
+}
+
 bool CreatePatientDialog::InsertPatient()
 {
+    // The same animal typed again with its own tag is refused as a
+    // duplicate below, and the question that follows settles it.
+    m_tagRefused = !tagIsFree(-1, kCreateFailed, rfidText().isEmpty() ? QList<int>() : duplicateKeys());
+    if (m_tagRefused)
+        return false;
     PatientInsert insert(patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(), genderText(),
         neuteredText(), weightText());
     if (insert.hasError()) {
@@ -56,7 +72,7 @@ bool CreatePatientDialog::InsertPatient()
         } else {
             CPF_LOG(ERROR, "CreatePatientDialog") << insert.error();
             // The form stays open with what the user typed.
-            MessageDialog::createError(QStringLiteral("Failed to create patient."), kErrorTitle);
+            MessageDialog::createError(kCreateFailed, kErrorTitle);
         }
         return false;
     }
@@ -71,16 +87,28 @@ void CreatePatientDialog::createClicked()
         deleteLater();
         return;
     }
+    if (m_tagRefused)
+        return;
     // The patient the refused insert matched, found as the insert looked
-    // for it.
+    // for it; the one holding the form's tag where that is among them.
     PatientQuery existing(false, patientText(), ownerText(), idText(), speciesText(), QString(), QString());
     if (existing.hasError()) {
         CPF_LOG(ERROR, "CreatePatientDialog") << existing.error();
         return;
     }
-    if (!existing.next())
+    int found = -1;
+    while (existing.next()) {
+        const PatientQuery::Result row = existing.result();
+        if (found < 0)
+            found = row.idKey.toInt();
+        if (PatientQuery::sameTag(row.rfidTag, rfidText())) {
+            found = row.idKey.toInt();
+            break;
+        }
+    }
+    if (found < 0)
         return;
-    m_idKey = existing.result().idKey.toInt();
+    m_idKey = found;
     m_question = MessageDialog::create(MessageDialog::MSG_QUESTION, QStringLiteral("Patient Exists"),
         QStringLiteral("Update existing patient '%1'?").arg(patientText()),
         QStringList{QStringLiteral("Update"), QStringLiteral("Select"), QStringLiteral("Cancel")}, -1);
@@ -93,13 +121,15 @@ void CreatePatientDialog::decodeInsertErrorReturn(int answer)
     if (answer != UPDATE_EXISTING && answer != SELECT_EXISTING)
         return;
     if (answer == UPDATE_EXISTING) {
+        if (!tagIsFree(m_idKey, kUpdateFailed))
+            return;
         PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),
             genderText(), neuteredText(), weightText());
         if (update.hasError()) {
             CPF_LOG(ERROR, "CreatePatientDialog") << update.error();
             // Choosing the patient now would pass its old values off as the
             // ones the user asked for; the form stays open to try again.
-            MessageDialog::createError(QStringLiteral("Failed to update patient."), kErrorTitle);
+            MessageDialog::createError(kUpdateFailed, kErrorTitle);
             return;
         }
     }

@@ -9,7 +9,8 @@ class MessageDialog;
 // The "Create Patient" form. A new patient that matches an existing one
 // (name, owner, ID and species, letter case ignored) is refused: the
 // matching fields turn red and the user is asked whether to update or
-// select the existing patient instead.
+// select the existing patient instead. A tag that another patient holds is
+// refused with an error naming that patient; nothing is stored.
 class CreatePatientDialog : public EditablePatientDialog
 {
     Q_OBJECT
@@ -34,13 +35,19 @@ Q_SIGNALS:
 public Q_SLOTS:
     void createClicked();
     // Inserts the form's patient and makes it current; false when refused
-    // (a duplicate, marked red) or failed (with an error message).
+    // (a duplicate, marked red; a tag of another patient, with an error
+    // message) or failed (with an error message).
     bool InsertPatient();
     void decodeInsertErrorReturn(int answer);
 
 private:
     void markDuplicateFields();
+    // The patients the form's name, owner, ID and species match, as the
+    // insert's duplicate test finds them.
+    QList<int> duplicateKeys() const;
 
     int m_idKey = -1;
+    // The last insert was refused over its tag: there is nothing to ask.
+    bool m_tagRefused = false;
     QPointer<MessageDialog> m_question;
 };

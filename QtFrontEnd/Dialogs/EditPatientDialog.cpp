@@ -2,7 +2,10 @@
 
 #include "CpfLog.h"
 #include "MessageDialog.h"
+#include "PatientQuery.h"
 #include "PatientSave.h"
+#include "SaveTarget.h"
+#include "Settings.h"
 #include "SignalSoftKey.h"
 
 EditPatientDialog::EditPatientDialog(int idKey)
@@ -15,6 +18,8 @@ EditPatientDialog::EditPatientDialog(int idKey)
 
 void EditPatientDialog::save()
 {
+    if (!tagIsFree(m_idKey, QStringLiteral("Failed to save patient.")))
+        return;
     PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),
         genderText(), neuteredText(), weightText());
     if (update.hasError()) {
@@ -22,6 +27,29 @@ void EditPatientDialog::save()
         MessageDialog::createError(QStringLiteral("Failed to save patient."), QStringLiteral("ERROR!"));
         return;
     }
+    followCurrentPatient();
     Q_EMIT patientChanged(m_idKey);
     deleteLater();
+}
+
+void EditPatientDialog::followCurrentPatient()
+{
+    if (Settings::value(Cfg_Settings::PATIENT_KEY).toString() != QString::number(m_idKey))
+        return;
+    // Read back rather than taken from the form: the stored row is what the
+    // next choice of it would publish (the weight in the display units, the
+    // age from the stored birth date).
+    PatientQuery row(m_idKey);
+    if (row.hasError()) {
+        CPF_LOG(ERROR, "EditPatientDialog") << row.error();
+        return;
+    }
+    if (!row.next())
+        return;
+    const PatientQuery::Result record = row.result();
+    // The same key chosen again: the exam goes on, and what was made in it
+    // (a frozen picture, its drawings) stays. The review browser's last
+    // folder stays where the patient's folder does.
+    const bool sameFolder = record.name == Settings::value(Cfg_Settings::PATIENT_DIRECTORY).toString();
+    SaveTarget::choosePatient(record, sameFolder);
 }

@@ -2,6 +2,7 @@
 
 #include "ComboBoxField.h"
 #include "LeftRightComboBox.h"
+#include "MessageDialog.h"
 #include "SpeciesDialog.h"
 #include "SpeciesList.h"
 
@@ -32,6 +33,32 @@ void EditablePatientDialog::offerAddNew()
 {
     if (ComboBoxField *species = speciesField())
         species->comboBox()->addItem(addNewChoice());
+}
+
+bool EditablePatientDialog::tagIsFree(int ownKey, const QString &failure, const QList<int> &leftToAsk)
+{
+    const QString tag = rfidText();
+    bool failed = false;
+    const QList<PatientQuery::Result> holders = patientsWithTag(tag, &failed);
+    if (failed) {
+        MessageDialog::createError(failure, QStringLiteral("ERROR!"));
+        return false;
+    }
+    // A patient keeps its own tag, even one that a row stored before this
+    // check shares: the form corrects the rest of it.
+    for (const PatientQuery::Result &holder : holders) {
+        if (holder.idKey.toInt() == ownKey)
+            return true;
+    }
+    for (const PatientQuery::Result &holder : holders) {
+        if (leftToAsk.contains(holder.idKey.toInt()))
+            continue;
+        MessageDialog::createError(
+            QStringLiteral("The RFID tag %1 belongs to patient '%2' (owner '%3').").arg(tag, holder.name, holder.owner),
+            QStringLiteral("ERROR!"));
+        return false;
+    }
+    return true;
 }
 
 void EditablePatientDialog::speciesSelected(QString species)

@@ -34,6 +34,14 @@ public Q_SLOTS:
 protected:
     // Appends "Add New" to the species choices.
     void offerAddNew();
+    // Whether the form's RFID tag may be stored as the tag of the patient
+    // ownKey (-1: a patient not stored yet): no tag, a tag that patient
+    // holds already, or one no other stored patient holds. A read of a tag
+    // chooses the one patient holding it, so a tag of another is refused:
+    // an error names that patient (or, when the check itself failed, says
+    // failure) and the form keeps what was typed. leftToAsk: patients whose
+    // holding of the tag the caller settles itself.
+    bool tagIsFree(int ownKey, const QString &failure, const QList<int> &leftToAsk = {});
 
 private:
     void editorClosed();

@@ -94,19 +94,25 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     // took, which would narrow the search to an animal long gone.
     Settings::monitor(S::NEW_RFID_TAG, this, SLOT(newRfidTag(QString)), false);
 
+    // A tag that stored patients share: they are listed, whoever is current,
+    // so that the vet tells which animal was read.
+    if (patientsWithTag(rfidTag).size() > 1)
+        m_listedTag = rfidTag;
     const QString currentKey = Settings::value(S::PATIENT_KEY).toString();
-    if (currentKey.isEmpty()) {
+    if (currentKey.isEmpty() || !m_listedTag.isEmpty()) {
         if (ComboBoxField *species = speciesField())
             species->comboBox()->setCurrentIndex(0);
-        if (m_list)
+        if (m_list && currentKey.isEmpty())
             m_list->view()->setSelectionMode(QAbstractItemView::MultiSelection);
     } else {
         // The search then lists the patients like the current one, its row
         // highlighted.
         DisplayPatient(currentKey.toInt());
     }
+    if (LineEditField *rfid = rfidField(); rfid && !m_listedTag.isEmpty())
+        rfid->setValue(m_listedTag);
     dataChanged(QString());
-    if (!rfidTag.isEmpty())
+    if (!rfidTag.isEmpty() && m_listedTag.isEmpty())
         newRfidTag(rfidTag);
 
     add(new SignalSoftKey(QStringLiteral("Start Exam"), this, SLOT(SelectPatient())));
@@ -156,7 +162,8 @@ void PatientDialog::dataChanged(QString)
 {
     if (!m_list)
         return;
-    m_list->search({true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText()});
+    m_list->search(
+        {true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), m_listedTag});
     const int currentKey = currentPatientKey();
     if (currentKey >= 0) {
         m_settingCurrentRow = true;
@@ -221,17 +228,27 @@ bool PatientDialog::CreatePatient()
         connect(question, &MessageDialog::yes, this, &PatientDialog::EndExamCreatePatient);
         return true;
     }
+    openCreateForm(rfidText());
+    return true;
+}
+
+void PatientDialog::openCreateForm(const QString &rfidTag)
+{
     auto *form = new CreatePatientDialog(
-        patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), rfidText());
+        patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), rfidTag);
     connect(form, &CreatePatientDialog::patientSelected, this, &QObject::deleteLater);
     disposeIfRefused(form, form->Install(m_createIndex, true));
-    return true;
 }
 
 void PatientDialog::EndExamCreatePatient()
 {
+    // The form serves the next animal (of the same owner, say): the ended
+    // patient's tag stays that patient's. A tag read for the next animal
+    // goes with it.
+    const QString endedTag = Settings::value(S::PATIENT_RFID_TAG).toString();
     ClearPatient();
-    CreatePatient();
+    const QString tag = rfidText();
+    openCreateForm(PatientQuery::sameTag(tag, endedTag) ? QString() : tag);
 }
 
 bool PatientDialog::EditPatient()
@@ -288,6 +305,7 @@ void PatientDialog::deletePatient(int key)
 
 void PatientDialog::clearFields()
 {
+    m_listedTag.clear();
     for (LineEditField *field : {patientField(), ownerField(), idField()}) {
         if (field)
             field->setValue(QString());
@@ -318,6 +336,7 @@ void PatientDialog::newRfidTag(QString tag)
     const bool patientWasTag = patient->value() == rfid->value();
     rfid->setValue(tag);
     if (patient->value().isEmpty() || patientWasTag) {
+        m_listedTag.clear();
         patient->setValue(tag);
         dataChanged(tag);
     }

@@ -15,9 +15,11 @@ class PatientDialog : public BasePatientDialog
     Q_OBJECT
 
 public:
-    // rfidTag: a tag that no patient has, which the search then shows and
-    // searches for (the road of a tag read). The tag a workflow took last is
-    // not taken: it may be long past.
+    // rfidTag: a tag read that chose no patient (the road of a tag read).
+    // One that no patient has is shown and searched for; one that more than
+    // one stored patient holds is shown and lists those patients, whose tags
+    // the vet is to tell apart. The tag a workflow took last is not taken:
+    // it may be long past.
     explicit PatientDialog(const QString &rfidTag = QString());
 
     // Select starts the exam while this dialog is on top, unless a button
@@ -59,6 +61,9 @@ public Q_SLOTS:
     bool CreatePatient();
     // Makes the highlighted patient current and closes; false without one.
     bool SelectPatient();
+    // Ends the exam and opens the create form with the search form's texts
+    // but the ended patient's tag, which is that animal's, not the next
+    // one's.
     void EndExamCreatePatient();
     // Clears the current patient and closes.
     void EndExam();
@@ -73,7 +78,8 @@ public Q_SLOTS:
     void dataChanged(QString text);
     // A patient's row was edited: the list is read again.
     void patientChanged(int idKey);
-    // Empties the search fields and lists every patient.
+    // Empties the search fields and lists every patient (a tag's listing
+    // ends).
     void clearFields();
     void patientNameChanged(QString name);
     void endExamClicked(int index);
@@ -87,8 +93,12 @@ private:
     // Deletes the patient's row (its stored files stay) and takes it out of
     // the list; the current patient's deletion ends the exam.
     void deletePatient(int idKey);
+    // The create form with the search form's texts and the tag rfidTag.
+    void openCreateForm(const QString &rfidTag);
 
     PatientListField *m_list = nullptr;
+    // The tag whose holders alone the list shows; empty: any tag.
+    QString m_listedTag;
     // Set while this dialog itself moves the current row, so that the move
     // is not taken as the user's highlight.
     bool m_settingCurrentRow = false;

@@ -4,6 +4,7 @@
 #include "EnumField.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "PatientQuery.h"
 #include "SaveTarget.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
@@ -139,8 +140,14 @@ void CarcassMeritDialog::accepted()
 
 void CarcassMeritDialog::newRfidTag(QString tag)
 {
-    if (m_id)
-        m_id->setValue(tag);
+    if (!m_id)
+        return;
+    // Another animal's tag over the one before: the weight typed was that
+    // animal's. Into an empty ID the tag is read after the weighing.
+    const QString before = m_id->value();
+    if (!before.isEmpty() && !PatientQuery::sameTag(before, tag) && m_weight)
+        m_weight->setValue(QString());
+    m_id->setValue(tag);
 }
 
 void CarcassMeritDialog::showSetupDialog(int index)

@@ -66,6 +66,8 @@ public:
 
 public Q_SLOTS:
     void accepted();
+    // A tag read while the dialog is open becomes the ID; one that replaces
+    // another animal's ID empties the weight typed for that animal.
     void newRfidTag(QString tag);
     void showSetupDialog(int index);
 

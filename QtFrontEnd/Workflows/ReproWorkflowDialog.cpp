@@ -4,6 +4,7 @@
 #include "EnumField.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
+#include "PatientQuery.h"
 #include "SaveTarget.h"
 #include "Settings.h"
 #include "SignalSoftKey.h"
@@ -103,8 +104,14 @@ void ReproWorkflowDialog::accepted()
 
 void ReproWorkflowDialog::newRfidTag(QString tag)
 {
-    if (m_animal)
-        m_animal->setValue(tag);
+    if (!m_animal)
+        return;
+    // Another animal's tag over the one before: the second tag typed was
+    // that animal's. Into an empty ID the tag is read after the typing.
+    const QString before = m_animal->value();
+    if (!before.isEmpty() && !PatientQuery::sameTag(before, tag) && m_secondTag)
+        m_secondTag->setValue(QString());
+    m_animal->setValue(tag);
 }
 
 void ReproWorkflowDialog::showSetupDialog(int index)

@@ -42,6 +42,9 @@ public:
 
 public Q_SLOTS:
     void accepted();
+    // A tag read while the dialog is open becomes the animal's ID; one that
+    // replaces another animal's ID empties the second tag typed for that
+    // animal.
     void newRfidTag(QString tag);
     void showSetupDialog(int index);
 

@@ -348,17 +348,20 @@ private Q_SLOTS:
         QCOMPARE(m_unit.writtenValues(S::PATIENT_WEIGHT), QList<QByteArray>{published.toUtf8()});
     }
 
-    void aTagOfTwoPatientsChoosesTheFirstRow()
+    // A tag that two patients hold (rows stored before the forms refused
+    // another's tag) chooses neither: which animal was read is the vet's to
+    // tell. The group stays, and the log says why.
+    void aTagOfTwoPatientsChoosesNeither()
     {
-        const int first = addRow(QStringLiteral("Rex"), QStringLiteral("T7"));
+        addRow(QStringLiteral("Rex"), QStringLiteral("T7"));
         addRow(QStringLiteral("Max"), QStringLiteral("t7"));
-        PatientQuery query(QStringLiteral("T7"));
-        QVERIFY(query.next());
-        QCOMPARE(query.result().idKey, QString::number(first));
-
-        QVERIFY(BasePatientDialog::setPatientAttributes(QStringLiteral("T7")));
-        QCOMPARE(m_unit.writtenValues(S::PATIENT_KEY), QList<QByteArray>{QByteArray::number(first)});
-        QCOMPARE(m_unit.writtenValues(S::PATIENT_NAME), QList<QByteArray>{"Rex"});
+        const QStringList before = groupValues();
+        StdoutCapture capture;
+        QVERIFY(!BasePatientDialog::setPatientAttributes(QStringLiteral("T7")));
+        const QStringList logged = sourceLogLines(capture.text(), QStringLiteral("BasePatientDialog"), false);
+        QCOMPARE(writes(), QList<Write>());
+        QCOMPARE(groupValues(), before);
+        QCOMPARE(logged, QStringList{"WARN: RFID tag T7 is held by more than one patient"});
     }
 
     void aChoiceThatFindsNobodyLeavesTheGroup_data()

@@ -13,7 +13,10 @@
 // vet's road of scanning first: it stays, with its annotation, for the
 // patient then chosen or created, and is saved as that patient's. In the
 // livestock workflows the next animal taking over from the one before, or
-// the workflow switched off, ends the frozen picture likewise.
+// the workflow switched off, ends the frozen picture likewise. A patient's
+// record corrected in the edit form during the exam does not end it: the
+// picture stays, and the top bar and the next file follow the corrected
+// record.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -35,6 +38,8 @@
 #include "DeviceRoot.h"
 #include "DistanceDrawing.h"
 #include "DualMenu.h"
+#include "EditPatientDialog.h"
+#include "ElidedLabel.h"
 #include "FileMetadataExtractor.h"
 #include "FileSystemField.h"
 #include "HomeMenu.h"
@@ -57,6 +62,7 @@
 #include "StoredFiles.h"
 #include "TextDrawing.h"
 #include "TextEditField.h"
+#include "TopBar.h"
 #include "UsbDialog.h"
 #include "VeltrinApplication.h"
 #include "VeltrinCursor.h"
@@ -67,6 +73,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -369,6 +376,17 @@ class TestFrozenExam : public QObject
         return {record.value(QStringLiteral("PATIENT_NAME")), record.value(QStringLiteral("PATIENT_OWNER"))};
     }
 
+    // The patient a stored file's record names: name, owner and ID.
+    static QStringList recordedNameOwnerId(const QString &devicePath)
+    {
+        QMap<QString, QString> record;
+        FileMetadataExtractor extractor;
+        if (!extractor.getFileMetadata(devicePath, &record))
+            return {QStringLiteral("<no record>")};
+        return {record.value(QStringLiteral("PATIENT_NAME")), record.value(QStringLiteral("PATIENT_OWNER")),
+            record.value(QStringLiteral("PATIENT_ID"))};
+    }
+
     // The picture is live and nothing of it stands: no drawing, no menu of
     // it, the freeze key's next press freezes.
     void nothingOfThePictureStands()
@@ -623,6 +641,73 @@ private Q_SLOTS:
         const QString saved = saveOnKeypad(m_unit);
         QVERIFY2(saved.startsWith(kPatients + QLatin1Char('/') + patient + QLatin1Char('/')), qPrintable(saved));
         QCOMPARE(recordedPatient(saved).first(), patient);
+    }
+
+    // Wolle's exam, his picture frozen and annotated; Patient, Edit, one of
+    // his texts corrected, Save, Back: the exam goes on with the record as
+    // corrected. The top bar names it, the picture stays frozen with its
+    // finding, and the image saved next records the corrected texts, in the
+    // folder of his name as it now is.
+    void theExamFollowsItsCorrectedRecord_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("recorded");
+        QTest::newRow("owner") << "owner"
+                               << "bauerx" << QStringList{"wolle", "bauerx", "3003"};
+        QTest::newRow("name") << "patient"
+                              << "wolli" << QStringList{"wolli", "bauer", "3003"};
+        QTest::newRow("ID") << "patientId"
+                            << "3004" << QStringList{"wolle", "bauer", "3004"};
+    }
+    void theExamFollowsItsCorrectedRecord()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, recorded);
+        PatientInsert wolle(QStringLiteral("wolle"), QStringLiteral("bauer"), QStringLiteral("3003"),
+            QStringLiteral("Ovine"), QStringLiteral("03/03/20"), QString(), QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("60"));
+        QVERIFY2(!wolle.hasError(), qPrintable(wolle.error()));
+        startExamOnKeypad(wolle.idKey());
+        if (QTest::currentTestFailed())
+            return;
+        freezeAndDraw(false);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(openSearch());
+        QVERIFY(pressSoftKey(QStringLiteral("Edit")));
+        auto *form = dynamic_cast<EditPatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        QCOMPARE(form->idKey(), wolle.idKey());
+        LineEditField *edited = field == QLatin1String("owner") ? form->ownerField()
+            : field == QLatin1String("patient")                 ? form->patientField()
+                                                                : form->idField();
+        QVERIFY(focusOnKeypad(edited->lineEdit(), form->fieldCount() + 2));
+        for (qsizetype i = edited->value().size(); i > 0; --i)
+            keypadKey(Qt::Key_Backspace);
+        type(typed);
+        QCOMPARE(edited->value(), typed);
+        QVERIFY(pressSoftKey(QStringLiteral("Save")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<EditPatientDialog>());
+        QVERIFY(bar()->AlreadyThere<PatientDialog>());
+        QVERIFY(pressSoftKey(QStringLiteral("Back")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<PatientDialog>());
+
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(wolle.idKey()));
+        QVERIFY(!patientLineOnScreen(kWaitMs, qPrintable(field)).isNull());
+        const auto *label = MainWindow::Instance()->getTopBar()->findChild<ElidedLabel *>(field);
+        QVERIFY(label);
+        QVERIFY2(label->text().startsWith(typed), qPrintable(label->text()));
+        QVERIFY(frozenOnTheUnit());
+        QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("text ") + kFinding});
+
+        const QString saved = saveOnKeypad(m_unit);
+        QVERIFY2(saved.startsWith(kPatients + QLatin1Char('/') + recorded.first() + QLatin1Char('/')), qPrintable(saved));
+        QCOMPARE(recordedNameOwnerId(saved), recorded);
     }
 
     // Kalle's picture frozen and annotated and the Save key pressed (the

@@ -881,6 +881,41 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(S::NEW_RFID_TAG).toString(), QStringLiteral("rex"));
     }
 
+    // A tag that two stored patients hold (rows stored before the forms
+    // refused another's tag) starts neither's exam: the search opens as for
+    // an unknown tag, showing the tag and listing the two, with or without
+    // an exam running, which goes on. Clear All Fields lists every patient.
+    void aTagOfTwoPatientsListsThemInTheSearch_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::newRow("no exam") << QString();
+        QTest::newRow("fred's exam") << "Fred";
+    }
+    void aTagOfTwoPatientsListsThemInTheSearch()
+    {
+        QFETCH(QString, current);
+        insertSix();
+        // Nala holds rex's tag too, in other letters: the insert does not
+        // look at tags.
+        PatientInsert nala(QStringLiteral("Nala"), QStringLiteral("Cy"), QStringLiteral("ID-Nala"),
+            QStringLiteral("Feline"), QStringLiteral("01/15/21"), QStringLiteral("tagrex"), QStringLiteral("F"),
+            QStringLiteral("N"), QStringLiteral("4"));
+        QVERIFY2(!nala.hasError(), qPrintable(nala.error()));
+        if (!current.isEmpty())
+            makeCurrent(current);
+        const QStringList before = currentPatient();
+
+        MainWindow::Instance()->newRfidTag(QStringLiteral("TAGRex"));
+        drainDeletes();
+        QCOMPARE(currentPatient(), before);
+        auto *dialog = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->rfidText(), QStringLiteral("TAGRex"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+        dialog->clearAllButton()->buttons().first()->click();
+        QCOMPARE(listedNames(dialog).size(), 7);
+    }
+
     // "Add Files To Patient" needs a highlighted patient with a name; the
     // patient's folder is named as the save dialog names it.
     void addFilesNeedsACompletePatient_data()

@@ -1,10 +1,11 @@
 // The patient forms and the species editor: what each form shows and how it
 // is laid out, filling a form from a patient's row, the age and birth date
 // that follow each other, the create form's insert and its duplicate
-// question, the edit form's save, the report and what it tells the control
-// manager, and the species editor opened from "Add New". Against the
-// control-manager stand-in, which records every setting write in order, with
-// a real patient database in the device root.
+// question, the edit form's save, the tag of another patient that both
+// refuse, the report and what it tells the control manager, and the species
+// editor opened from "Add New". Against the control-manager stand-in, which
+// records every setting write in order, with a real patient database in the
+// device root.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -34,6 +35,7 @@
 #include "SpeciesDialog.h"
 #include "SpeciesList.h"
 #include "TextEditField.h"
+#include "VeltrinApplication.h"
 #include "mainwindow.h"
 
 #include <QDateEdit>
@@ -637,6 +639,96 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(S::PATIENT_KEY).toString(),
             chosen ? QString::number(rex) : QStringLiteral("stale"));
         QCOMPARE(patientCount(), 2);
+    }
+
+    // A tag names one animal: the create form, the edit form and the update
+    // of the existing patient a duplicate offers refuse a tag that another
+    // stored patient holds (letter case ignored, as a read of the tag finds
+    // it), with an error naming that patient and the error beep; nothing is
+    // stored and the form keeps what was typed. No tag (which many patients
+    // share), the patient's own tag and a tag of no one's are stored, also
+    // one that the others' tags would match as a pattern.
+    void aTagOfAnotherPatientIsRefused_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("create, bella's tag in other letters") << "create"
+                                                               << "tag-bella" << true;
+        QTest::newRow("create, a tag of no one's") << "create"
+                                                   << "TAG-Nala" << false;
+        QTest::newRow("create, no tag") << "create" << QString() << false;
+        QTest::newRow("create, a tag the others match as a pattern") << "create"
+                                                                     << "TAG-%" << false;
+        QTest::newRow("edit, its own tag") << "edit"
+                                           << "TAG-Rex" << false;
+        QTest::newRow("edit, bella's tag") << "edit"
+                                           << "TAG-BELLA" << true;
+        QTest::newRow("edit, no tag") << "edit" << QString() << false;
+        // Rex typed again: with bella's tag it is refused before any
+        // question; with his own the question comes, answered Update.
+        QTest::newRow("rex again, bella's tag") << "update"
+                                                << "TAG-Bella" << true;
+        QTest::newRow("rex again, his own tag, Update") << "update"
+                                                        << "TAG-Rex" << false;
+    }
+    void aTagOfAnotherPatientIsRefused()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, tag);
+        QFETCH(bool, refused);
+        const int rex = insert(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
+            QStringLiteral("Canine"));
+        QVERIFY(insert(QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"), QStringLiteral("Feline"))
+            > 0);
+        PatientInsert untagged(QStringLiteral("Ares"), QStringLiteral("Cy"), QString(), QStringLiteral("Canine"),
+            QString(), QString(), QString(), QString(), QString());
+        QVERIFY2(!untagged.hasError(), qPrintable(untagged.error()));
+        const QStringList rexBefore = storedRow(rex);
+
+        QPointer<EditablePatientDialog> form;
+        if (road == QLatin1String("edit")) {
+            form = install(new EditPatientDialog(rex));
+        } else {
+            // A new patient, or one that matches rex for the update.
+            form = road == QLatin1String("create") ? openCreate(QStringLiteral("Nala"), QStringLiteral("Dee"))
+                                                   : openCreate(QStringLiteral("Rex"), QStringLiteral("Ann"));
+        }
+        QVERIFY(form);
+        form->rfidField()->setValue(tag);
+        form->weightField()->setValue(QStringLiteral("33"));
+        VeltrinApplication::clearAudio(AUDIO_INVALID);
+        form->ButtonClicked(slotOf(form, road == QLatin1String("edit") ? QStringLiteral("Save") : QStringLiteral("Create")));
+        if (road == QLatin1String("update")) {
+            auto *create = qobject_cast<CreatePatientDialog *>(form.data());
+            QCOMPARE(create->question() != nullptr, !refused);
+            if (!refused) {
+                QCOMPARE(create->idKey(), rex);
+                create->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
+            }
+        }
+        drainEvents();
+        drainDeletes();
+
+        if (refused) {
+            QCOMPARE(errors(), QStringList{QStringLiteral("The RFID tag %1 belongs to patient 'Bella' (owner 'Bob').")
+                                               .arg(tag)});
+            QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
+            QVERIFY(form);
+            QCOMPARE(form->rfidText(), tag);
+            QCOMPARE(form->weightText(), QStringLiteral("33"));
+            QCOMPARE(storedRow(rex), rexBefore);
+            QCOMPARE(patientCount(), 3);
+            QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QStringLiteral("stale"));
+            return;
+        }
+        QCOMPARE(errors(), QStringList());
+        QVERIFY(!form);
+        // The edit form chooses no one; the others make their patient current.
+        const int stored = road == QLatin1String("edit") ? rex : Settings::value(S::PATIENT_KEY).toInt();
+        QCOMPARE(storedRow(stored).value(5), tag);
+        QCOMPARE(storedRow(stored).value(8), QStringLiteral("33"));
+        QCOMPARE(patientCount(), road == QLatin1String("create") ? 4 : 3);
     }
 
     // A store that fails for another reason than a duplicate says so and

@@ -3,8 +3,9 @@
 // composed from the windows in their stacking order, whatever order the
 // handler stack holds the dialogs in. Create puts the form over the search
 // on the screen and the keypad's keys go into the form the screen shows,
-// with an exam running (ended by the question first) as without one. The
-// form's own key takes the age typed last, as leaving the field would, with
+// with an exam running (ended by the question first) as without one; after
+// the exam ended the form leaves out that animal's tag, and a tag another
+// animal holds is refused with an error naming it. The form's own key takes the age typed last, as leaving the field would, with
 // the on-screen keyboard open as without it. Two namesakes of a long-named
 // owner look different in the patient-to-patient choosers, and two folders
 // of names alike but at their ends in its trees. The top bar shows the
@@ -224,6 +225,118 @@ private Q_SLOTS:
         // The letters are on the screen with the form.
         QTRY_COMPARE_WITH_TIMEOUT(pixelsNotShown(window, frame), 0, kScreenWaitMs);
         QVERIFY(savePicture(VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), picture));
+    }
+
+    // Rex's exam; Patient, Create, "End current exam?" Yes: the form keeps
+    // the search's species, sex and neutered state (a second animal of the
+    // same owner is what they serve) but not rex's tag, which stays his
+    // alone. The animal created under a new name and ID is stored and
+    // current without a tag, and a read of rex's tag still finds only him.
+    void createAfterEndExamLeavesTheTagToItsAnimal()
+    {
+        const QString rexTag = QStringLiteral("982000000000077");
+        PatientInsert rex(QStringLiteral("rex"), QStringLiteral("huber"), QStringLiteral("R-77"),
+            QStringLiteral("Canine"), QStringLiteral("01/15/21"), rexTag, QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("30"));
+        QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+        startExamOnKeypad(rex.idKey());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Settings::value(S::PATIENT_RFID_TAG).toString(), rexTag);
+
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        QCOMPARE(search->rfidText(), rexTag);
+        keypadKey(Qt::Key_F1 + search->createIndex());
+        QCOMPARE(messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
+        keypadKey(Qt::Key_F1); // Yes
+        auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        QCOMPARE(form->rfidText(), QString());
+        QCOMPARE((QStringList{form->speciesText(), form->genderText(), form->neuteredText()}),
+            (QStringList{"Canine", "M", "N"}));
+
+        // A new name and ID typed over what the search held.
+        const QList<QPair<LineEditField *, QString>> typed{
+            {form->patientField(), QStringLiteral("nala")}, {form->idField(), QStringLiteral("n78")}};
+        for (const auto &[field, text] : typed) {
+            QVERIFY(focusOnKeypad(field->lineEdit(), form->fieldCount() + 2));
+            for (qsizetype i = field->value().size(); i > 0; --i)
+                keypadKey(Qt::Key_Backspace);
+            typeOnKeypad(text);
+            QCOMPARE(field->value(), text);
+        }
+        keypadKey(Qt::Key_F1 + form->getKeyByName(QStringLiteral("Create"))->getIndex());
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<CreatePatientDialog>());
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList());
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("nala"));
+        QCOMPARE(Settings::value(S::PATIENT_RFID_TAG).toString(), QString());
+        PatientQuery nala(Settings::value(S::PATIENT_KEY).toInt());
+        QVERIFY(nala.next());
+        QCOMPARE(nala.result().rfidTag, QString());
+        QStringList holders;
+        for (PatientQuery byTag(rexTag); byTag.next();)
+            holders << byTag.result().name;
+        QCOMPARE(holders, QStringList{"rex"});
+    }
+
+    // A tag typed into the create form that rex holds (in other letters, as
+    // a read of it finds him) is refused on the keypad's Create: an error
+    // names rex and his owner with the error beep, nothing is stored, and
+    // once the message is closed the form holds what was typed; a tag of no
+    // one's is then stored.
+    void aCreateWithAnotherAnimalsTagIsRefused()
+    {
+        PatientInsert rex(QStringLiteral("rex"), QStringLiteral("huber"), QStringLiteral("R-77"),
+            QStringLiteral("Canine"), QStringLiteral("01/15/21"), QStringLiteral("DE0077"), QStringLiteral("M"),
+            QStringLiteral("N"), QStringLiteral("30"));
+        QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        typeOnKeypad(QStringLiteral("nala"));
+        keypadKey(Qt::Key_F1 + search->createIndex());
+        auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        QCOMPARE(form->patientText(), QStringLiteral("nala"));
+        QVERIFY(focusOnKeypad(form->rfidField()->lineEdit(), form->fieldCount() + 2));
+        typeOnKeypad(QStringLiteral("de0077"));
+        QCOMPARE(form->rfidText(), QStringLiteral("de0077"));
+
+        VeltrinApplication::clearAudio(AUDIO_INVALID);
+        const int create = form->getKeyByName(QStringLiteral("Create"))->getIndex();
+        keypadKey(Qt::Key_F1 + create);
+        drainDeletes();
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")),
+            QStringList{"The RFID tag de0077 belongs to patient 'rex' (owner 'huber')."});
+        QCOMPARE(VeltrinApplication::audio(), AUDIO_ERROR);
+        QVERIFY(Settings::value(S::PATIENT_KEY).toString().isEmpty());
+        QVERIFY(!PatientQuery(false, QStringLiteral("nala"), QString(), QString(), QString(), QString(), QString())
+                     .next());
+        auto *message = bar()->Find<MessageDialog>();
+        QVERIFY(message);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            pixelsNotShown(message->dialogWindow(), frameContents(message->dialogWindow())), 0, kScreenWaitMs);
+        QVERIFY(savePicture(
+            VeltrinFbScreen::primary()->image(), QStringLiteral(SCREENS_DIR), QStringLiteral("create-tag-refused")));
+
+        keypadKey(KeyContainer::Key_Select); // OK
+        drainDeletes();
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList());
+        QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(form));
+        QCOMPARE(form->patientText(), QStringLiteral("nala"));
+        QCOMPARE(form->rfidText(), QStringLiteral("de0077"));
+
+        QVERIFY(focusOnKeypad(form->rfidField()->lineEdit(), form->fieldCount() + 2));
+        keypadKey(Qt::Key_Backspace);
+        typeOnKeypad(QStringLiteral("8"));
+        keypadKey(Qt::Key_F1 + create);
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<CreatePatientDialog>());
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("nala"));
+        QCOMPARE(Settings::value(S::PATIENT_RFID_TAG).toString(), QStringLiteral("de0078"));
     }
 
     // Age typed and then the form's own key (Create, or Save of the edit

@@ -528,6 +528,70 @@ private Q_SLOTS:
         QCOMPARE(dialog->animalField()->value(), Settings::value(S::NEW_RFID_TAG).toString());
     }
 
+    // A tag read while an entry dialog is open is the animal's ID. One that
+    // replaces another animal's ID empties what was typed for that animal
+    // (the carcass weight, the second tag), so that none of it is accepted
+    // as the next one's: a required weight is asked for again. Into an empty
+    // ID the tag keeps what was typed before it was read.
+    void aTagReadIntoAnEntryDialog_data()
+    {
+        QTest::addColumn<bool>("carcass");
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("carcass, over another animal's tag") << true << true;
+        QTest::newRow("carcass, into an empty ID") << true << false;
+        QTest::newRow("repro, over another animal's tag") << false << true;
+        QTest::newRow("repro, into an empty ID") << false << false;
+    }
+    void aTagReadIntoAnEntryDialog()
+    {
+        QFETCH(bool, carcass);
+        QFETCH(bool, replaces);
+        push(S::NEW_RFID_TAG, "");
+        push(S::SECOND_TAG_ENABLED, "On");
+        push(S::CARCASS_MERIT_REQUIRED_WEIGHT, "Yes");
+        if (carcass)
+            switchCarcass();
+        else
+            switchRepro();
+        // Opened by the first animal's tag, or by N or the Patient key.
+        if (replaces)
+            m_window->newRfidTag(QStringLiteral("AAA111"));
+        else
+            press(carcass ? int(Qt::Key_N) : int(KeyContainer::Key_Patient));
+        drainDeletes();
+        drainEvents();
+        SmartDialog *dialog = carcass ? static_cast<SmartDialog *>(bar()->Find<CarcassMeritDialog>())
+                                      : static_cast<SmartDialog *>(bar()->Find<ReproWorkflowDialog>());
+        QVERIFY(dialog);
+        auto *carcassDialog = qobject_cast<CarcassMeritDialog *>(dialog);
+        auto *reproDialog = qobject_cast<ReproWorkflowDialog *>(dialog);
+        LineEditField *id = carcass ? carcassDialog->idField() : reproDialog->animalField();
+        LineEditField *typedForTheAnimal = carcass ? carcassDialog->weightField() : reproDialog->secondTagField();
+        QVERIFY(typedForTheAnimal);
+        QCOMPARE(id->value(), replaces ? QStringLiteral("AAA111") : QString());
+        (carcass ? carcassDialog->sessionField() : reproDialog->sessionField())->setValue(QStringLiteral("Pen"));
+        const QString typed = carcass ? QStringLiteral("72") : QStringLiteral("XY");
+        typedForTheAnimal->setValue(typed);
+
+        m_window->newRfidTag(QStringLiteral("CCC222"));
+        drainDeletes();
+        drainEvents();
+        QCOMPARE(bar()->FindAll<SmartDialog>().size(), 1);
+        QCOMPARE(id->value(), QStringLiteral("CCC222"));
+        QCOMPARE(typedForTheAnimal->value(), replaces ? QString() : typed);
+
+        const bool closes = dialog->tryToClose();
+        if (carcass && replaces) {
+            QVERIFY(!closes);
+            QCOMPARE(messageTexts("ERROR!"), QStringList{"Weight is required"});
+            QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QString());
+            return;
+        }
+        QVERIFY(closes);
+        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QStringLiteral("CCC222"));
+        QCOMPARE(Settings::value(carcass ? S::PATIENT_WEIGHT : S::SECOND_TAG).toString(), replaces ? QString() : typed);
+    }
+
     // The dialog gone without an animal accepted (the exam type changed, a
     // tag's search took the screen) changes nothing of what the next file is
     // saved as: a patient's exam goes on whole.
