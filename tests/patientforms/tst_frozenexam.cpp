@@ -557,6 +557,8 @@ private Q_SLOTS:
             dropped << QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe clip being recorded");
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), dropped);
         if (!dropped.isEmpty()) {
+            QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+                QStringLiteral("exam-ended-not-saved-") + holding));
             QCOMPARE(bar()->ActiveHandler()->getButtonName(0), QStringLiteral("OK"));
             keypadKey(Qt::Key_F1);
             drainDeletes();
