@@ -44,14 +44,12 @@ bool EditablePatientDialog::tagIsFree(int ownKey, const QString &failure, const 
         MessageDialog::createError(failure, QStringLiteral("ERROR!"));
         return false;
     }
-    // A patient keeps its own tag, even one that a row stored before this
-    // check shares: the form corrects the rest of it.
+    // A patient keeps its own tag; one that another row shares too (stored
+    // before the forms refused it) is refused, so that the vet who edits
+    // either of them learns of the other and gives one of them its own.
     for (const PatientQuery::Result &holder : holders) {
-        if (holder.idKey.toInt() == ownKey)
-            return true;
-    }
-    for (const PatientQuery::Result &holder : holders) {
-        if (leftToAsk.contains(holder.idKey.toInt()))
+        const int key = holder.idKey.toInt();
+        if (key == ownKey || leftToAsk.contains(key))
             continue;
         MessageDialog::createError(
             QStringLiteral("The RFID tag %1 belongs to patient '%2' (owner '%3').").arg(tag, holder.name, holder.owner),

@@ -35,8 +35,8 @@ protected:
     // Appends "Add New" to the species choices.
     void offerAddNew();
     // Whether the form's RFID tag may be stored as the tag of the patient
-    // ownKey (-1: a patient not stored yet): no tag, a tag that patient
-    // holds already, or one no other stored patient holds. A read of a tag
+    // ownKey (-1: a patient not stored yet): no tag, or one no other stored
+    // patient holds (that patient may hold it already). A read of a tag
     // chooses the one patient holding it, so a tag of another is refused:
     // an error names that patient (or, when the check itself failed, says
     // failure) and the form keeps what was typed. leftToAsk: patients whose

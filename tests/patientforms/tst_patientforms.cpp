@@ -731,6 +731,41 @@ private Q_SLOTS:
         QCOMPARE(patientCount(), road == QLatin1String("create") ? 4 : 3);
     }
 
+    // Two rows holding one tag, stored before the forms refused it: the edit
+    // form of either keeps refusing it while the other holds it, naming the
+    // other, so that the vet gives one of them a tag of its own; without the
+    // tag the edit is stored.
+    void aTagTwoRowsShareIsRefusedUntilOneGivesItUp()
+    {
+        const int rex = insert(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
+            QStringLiteral("Canine"));
+        PatientInsert twin(QStringLiteral("Rox"), QStringLiteral("Bob"), QStringLiteral("B-1"), QStringLiteral("Canine"),
+            QString(), QStringLiteral("TAG-REX"), QString(), QString(), QString());
+        QVERIFY2(!twin.hasError(), qPrintable(twin.error()));
+        const QStringList rexBefore = storedRow(rex);
+
+        QPointer<EditablePatientDialog> form = install(new EditPatientDialog(rex));
+        QVERIFY(form);
+        form->ownerField()->setValue(QStringLiteral("Annabel"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(errors(), QStringList{QStringLiteral("The RFID tag TAG-Rex belongs to patient 'Rox' (owner 'Bob').")});
+        QVERIFY(form);
+        QCOMPARE(storedRow(rex), rexBefore);
+
+        bar()->DeleteHandlers<MessageDialog>();
+        drainDeletes();
+        form->rfidField()->setValue(QString());
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(errors(), QStringList());
+        QVERIFY(!form);
+        QCOMPARE(storedRow(rex).value(1), QStringLiteral("Annabel"));
+        QCOMPARE(storedRow(rex).value(5), QString());
+    }
+
     // A store that fails for another reason than a duplicate says so and
     // keeps the form open with the user's values, and nothing is chosen or
     // announced.
