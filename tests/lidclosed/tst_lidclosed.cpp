@@ -80,6 +80,8 @@ int settingIdOf(const QByteArray &name)
 }
 
 const QString kSep = QStringLiteral(" | ");
+const QString kKallesTag = QStringLiteral("982000123450041");
+const QString kCleosTag = QStringLiteral("982000123450042");
 
 // How long a save may stand still, and the shorter limit of the tests that
 // wait for a stalled save to be given up.
@@ -180,6 +182,24 @@ class TestLidClosed : public QObject
     }
 
     void movePointerTo(const QPoint &point) { QCursor::setPos(pane()->mapToGlobal(point)); }
+
+    // Kalle's and cleo's rows, and kalle's exam started by his tag read.
+    void kallesExamByHisTag()
+    {
+        QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
+        PatientDatabase::Recreate();
+        PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("3001"),
+            QStringLiteral("Canine"), QStringLiteral("05/02/19"), kKallesTag, QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("31"));
+        QVERIFY2(!kalle.hasError(), qPrintable(kalle.error()));
+        PatientInsert cleo(QStringLiteral("cleo"), QStringLiteral("schwarz"), QStringLiteral("3002"),
+            QStringLiteral("Feline"), QStringLiteral("07/11/21"), kCleosTag, QStringLiteral("F"), QStringLiteral("Y"),
+            QStringLiteral("4"));
+        QVERIFY2(!cleo.hasError(), qPrintable(cleo.error()));
+        MainWindow::Instance()->newRfidTag(kKallesTag);
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("kalle"));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -648,22 +668,9 @@ private Q_SLOTS:
     // dialog and the caliper over it go, and the root menu stays.
     void anExamEndingTakesTheFrozenPictureWithIt()
     {
-        const QString kallesTag = QStringLiteral("982000123450041");
-        const QString cleosTag = QStringLiteral("982000123450042");
-        QVERIFY(QDir().mkpath(DeviceRoot::path(QStringLiteral("/home/root"))));
-        PatientDatabase::Recreate();
-        PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("3001"),
-            QStringLiteral("Canine"), QStringLiteral("05/02/19"), kallesTag, QStringLiteral("M"), QStringLiteral("N"),
-            QStringLiteral("31"));
-        QVERIFY2(!kalle.hasError(), qPrintable(kalle.error()));
-        PatientInsert cleo(QStringLiteral("cleo"), QStringLiteral("schwarz"), QStringLiteral("3002"),
-            QStringLiteral("Feline"), QStringLiteral("07/11/21"), cleosTag, QStringLiteral("F"), QStringLiteral("Y"),
-            QStringLiteral("4"));
-        QVERIFY2(!cleo.hasError(), qPrintable(cleo.error()));
-        MainWindow::Instance()->newRfidTag(kallesTag);
-        drainDeletes();
-        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("kalle"));
-
+        kallesExamByHisTag();
+        if (QTest::currentTestFailed())
+            return;
         QPointer<SmallUiCineDialog> dialog = openCine();
         QVERIFY(dialog);
         clickCine(dialog, MeasureRow);
@@ -676,7 +683,7 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler()));
         QCOMPARE(host().findDrawings<DistanceDrawing>().size(), 1);
 
-        MainWindow::Instance()->newRfidTag(cleosTag);
+        MainWindow::Instance()->newRfidTag(kCleosTag);
         drainDeletes();
         QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
         QVERIFY(!dialog);
@@ -684,6 +691,37 @@ private Q_SLOTS:
         QCOMPARE(bar()->ActiveHandler(), m_menu.data());
         QVERIFY(!Settings::ultrasoundFrozen());
         QVERIFY(!Settings::value(S::FREEZE_BUTTON).toBool());
+        QVERIFY(host().userDrawings().isEmpty());
+    }
+
+    // The caliper's table opened over kalle's frozen picture measured: cleo's
+    // tag read takes it with the picture and its distance, and leaves the
+    // root menu on live scanning.
+    void anExamEndingTakesTheTableWithIt()
+    {
+        kallesExamByHisTag();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<SmallUiCineDialog> dialog = openCine();
+        QVERIFY(dialog);
+        clickCine(dialog, MeasureRow);
+        auto *menu = dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler());
+        QVERIFY(menu);
+        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        QVERIFY(menu->keyPress(Qt::Key_Right, 10));
+        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        drainDeletes();
+        QVERIFY(dialog);
+        QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(dialog.data()));
+        clickCine(dialog, TableRow);
+        QVERIFY(dynamic_cast<CaliperTableDialog *>(bar()->ActiveHandler()));
+
+        MainWindow::Instance()->newRfidTag(kCleosTag);
+        drainDeletes();
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+        QVERIFY(!bar()->AlreadyThere<CaliperTableDialog>());
+        QCOMPARE(bar()->ActiveHandler(), m_menu.data());
+        QVERIFY(!Settings::ultrasoundFrozen());
         QVERIFY(host().userDrawings().isEmpty());
     }
 
