@@ -8,6 +8,17 @@
 
 #include <QStringList>
 
+namespace {
+// The message's text for the work dropped; empty when none was.
+QString droppedText(const QString &exam, const QStringList &dropped)
+{
+    if (dropped.isEmpty())
+        return QString();
+    const QString whose = exam.isEmpty() ? QStringLiteral("The exam") : QStringLiteral("The exam of '%1'").arg(exam);
+    return QStringLiteral("%1 ended. Not saved:\n\n%2").arg(whose, dropped.join(QLatin1Char('\n')));
+}
+} // namespace
+
 void ExamEnd::ended(const QString &exam, MainWindow &window)
 {
     QStringList dropped;
@@ -27,12 +38,4 @@ void ExamEnd::ended(const QString &exam, MainWindow &window)
     const QString text = droppedText(exam, dropped);
     if (!text.isEmpty())
         MessageDialog::createWarn(text, QStringLiteral("WARNING!"));
-}
-
-QString ExamEnd::droppedText(const QString &exam, const QStringList &dropped)
-{
-    if (dropped.isEmpty())
-        return QString();
-    const QString whose = exam.isEmpty() ? QStringLiteral("The exam") : QStringLiteral("The exam of '%1'").arg(exam);
-    return QStringLiteral("%1 ended. Not saved:\n\n%2").arg(whose, dropped.join(QLatin1Char('\n')));
 }

@@ -20,7 +20,4 @@ class ExamEnd
 public:
     // exam names the exam that ended as the vet knew it.
     static void ended(const QString &exam, MainWindow &window);
-
-    // The message's text for the work dropped; empty when none was.
-    static QString droppedText(const QString &exam, const QStringList &dropped);
 };

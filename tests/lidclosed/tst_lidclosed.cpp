@@ -183,6 +183,18 @@ class TestLidClosed : public QObject
 
     void movePointerTo(const QPoint &point) { QCursor::setPos(pane()->mapToGlobal(point)); }
 
+    // The cine dialog's Measure, and one distance drawn with Select, the
+    // arrows and Select.
+    void measureOnCine(SmallUiCineDialog *dialog)
+    {
+        clickCine(dialog, MeasureRow);
+        auto *menu = dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler());
+        QVERIFY(menu);
+        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        QVERIFY(menu->keyPress(Qt::Key_Right, 10));
+        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+    }
+
     // Kalle's and cleo's rows, and kalle's exam started by his tag read.
     void kallesExamByHisTag()
     {
@@ -673,12 +685,9 @@ private Q_SLOTS:
             return;
         QPointer<SmallUiCineDialog> dialog = openCine();
         QVERIFY(dialog);
-        clickCine(dialog, MeasureRow);
-        auto *menu = dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler());
-        QVERIFY(menu);
-        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
-        QVERIFY(menu->keyPress(Qt::Key_Right, 10));
-        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        measureOnCine(dialog);
+        if (QTest::currentTestFailed())
+            return;
         clickCine(dialog, MeasureRow);
         QVERIFY(dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler()));
         QCOMPARE(host().findDrawings<DistanceDrawing>().size(), 1);
@@ -704,12 +713,9 @@ private Q_SLOTS:
             return;
         QPointer<SmallUiCineDialog> dialog = openCine();
         QVERIFY(dialog);
-        clickCine(dialog, MeasureRow);
-        auto *menu = dynamic_cast<SmallUiDistanceMenu *>(bar()->ActiveHandler());
-        QVERIFY(menu);
-        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
-        QVERIFY(menu->keyPress(Qt::Key_Right, 10));
-        QVERIFY(menu->keyPress(KeyContainer::Key_Select, 1));
+        measureOnCine(dialog);
+        if (QTest::currentTestFailed())
+            return;
         drainDeletes();
         QVERIFY(dialog);
         QCOMPARE(bar()->ActiveHandler(), static_cast<MenuButtonHandler *>(dialog.data()));
