@@ -207,20 +207,36 @@ bool ButtonBar::AlreadyThere(const QString &name) const
     return false;
 }
 
+bool ButtonBar::refuses(const MenuButtonHandler *h) const
+{
+    const auto *message = dynamic_cast<const MessageDialog *>(h);
+    if (!message)
+        return AlreadyThere(h->className());
+    // Errors pile up, one window each, and so do the messages no other may
+    // swallow. Any other message is shown once, but only a message of its
+    // own title stands in its way: a question the vet's key asks (the
+    // search's "End Exam?" over a warning still unread) must not be lost to
+    // a message of another kind.
+    if (message->piles())
+        return false;
+    for (const MenuButtonHandler *other : m_handlers) {
+        const auto *shown = dynamic_cast<const MessageDialog *>(other);
+        if (shown && shown->title() == message->title())
+            return true;
+    }
+    return false;
+}
+
 bool ButtonBar::AddMenuHandler(MenuButtonHandler *h, bool leaveFullscreen)
 {
     const QString name = h->className();
-    if (AlreadyThere(name)) {
-        // Errors pile up, one window each; every other kind is shown once.
-        const auto *message = dynamic_cast<MessageDialog *>(h);
-        if (!message || message->messageType() != MessageDialog::MSG_ERROR) {
-            const QByteArray text = name.toUtf8();
-            cpf_trace(0, "DEBUG: %s:%s:%d %s already exists, not adding\n", Q_FUNC_INFO, __FILE__, __LINE__,
-                text.constData());
-            qDebug("%s already exists, not adding", text.constData());
-            h->deleteLater();
-            return false;
-        }
+    if (refuses(h)) {
+        const QByteArray text = name.toUtf8();
+        cpf_trace(
+            0, "DEBUG: %s:%s:%d %s already exists, not adding\n", Q_FUNC_INFO, __FILE__, __LINE__, text.constData());
+        qDebug("%s already exists, not adding", text.constData());
+        h->deleteLater();
+        return false;
     }
 
     if (leaveFullscreen && Settings::fullscreen()) {

@@ -178,6 +178,9 @@ private:
     ButtonBar();
     static void handlerDestroyed(MenuButtonHandler *h);
 
+    // Whether the push of h is refused: a handler of its class is on the
+    // stack already (for a message, one of its title), unless it piles.
+    bool refuses(const MenuButtonHandler *h) const;
     // Takes h off the stack and its tab row out of the layout; false when it
     // was not on the stack.
     bool takeOff(MenuButtonHandler *h);

@@ -134,7 +134,12 @@ MenuButtonHandler::Closing MenuButtonHandler::closesWithExam() const
     return Closing::ClosesWithMenusAbove;
 }
 
-QString MenuButtonHandler::droppedWithExam() const
+MenuButtonHandler::Closing MenuButtonHandler::givesWay() const
+{
+    return Closing::ClosesWithMenusAbove;
+}
+
+QString MenuButtonHandler::droppedWork() const
 {
     return QString();
 }

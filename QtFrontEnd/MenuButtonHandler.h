@@ -108,10 +108,18 @@ public:
     // dialog, the exam type), messages and questions, progress of work under
     // way, and the settings, service and scan controls.
     virtual Closing closesWithExam() const;
-    // What the vet made here that is not kept when the handler goes with
-    // its exam (a report's text, a recorded clip waiting for its name), as
-    // the message that tells of it names it; empty when nothing is lost.
-    virtual QString droppedWithExam() const;
+    // What becomes of this handler when a road other than Back and the
+    // exam's end makes room over it (GiveWay: a status icon's dialog, the
+    // fullscreen key, the lid-closed scan keys): by default it goes, with the
+    // menus above it. Messages and questions stay, to be read or answered,
+    // and so does the progress of work under way, which tells its result at
+    // its end.
+    virtual Closing givesWay() const;
+    // What the vet made here and has not saved (a report's text, a recorded
+    // clip or a picture waiting for its name, a name typed), as the message
+    // that tells of its loss names it when the handler goes by a road the
+    // vet did not take to close it; empty when nothing would be lost.
+    virtual QString droppedWork() const;
 
     // The soft key index that opened the handler, -1 when none.
     int getIndex() const { return m_index; }

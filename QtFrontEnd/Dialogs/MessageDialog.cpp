@@ -158,6 +158,25 @@ MessageDialog *MessageDialog::createWarn(const QString &text, const QString &tit
     return createWarn(text, -1, title);
 }
 
+MessageDialog *MessageDialog::createPiling(MessageDialog::MessageType type, const QString &title, const QString &text)
+{
+    auto *dialog = new MessageDialog(type, title, text, okAnswer());
+    dialog->m_piles = true;
+    dialog->Install(-1, false);
+    return dialog;
+}
+
+MessageDialog *MessageDialog::createLoss(const QString &text)
+{
+    VeltrinApplication::setAudio(AUDIO_ERROR);
+    return createPiling(MSG_WARNING, QStringLiteral("WARNING!"), text);
+}
+
+MessageDialog *MessageDialog::createResult(const QString &text, const QString &title)
+{
+    return createPiling(MSG_INFO, title, text);
+}
+
 MessageDialog *MessageDialog::createInfo(const QString &text, const QString &title)
 {
     return create(MSG_INFO, title, text, okAnswer(), -1);

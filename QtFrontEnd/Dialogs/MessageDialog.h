@@ -13,7 +13,9 @@ class StaticTextField;
 // which show the message at once, and connect its signals.
 //
 // A second message of the same class is refused while one is shown, except
-// errors, which pile up one window each.
+// errors, which pile up one window each, and the messages that tell of the
+// vet's lost work or of the end of work under way, which pile up likewise:
+// no message may swallow them.
 class MessageDialog : public SmartDialog
 {
     Q_OBJECT
@@ -44,6 +46,12 @@ public:
     static MessageDialog *createYesNo(const QString &text, const QString &title);
     static MessageDialog *createYesNoCancel(const QString &text, int index, const QString &title);
     static MessageDialog *createYesNoCancel(const QString &text, const QString &title);
+    // A warning titled "WARNING!" naming work of the vet's that was not
+    // saved when a road closed it; it piles up as errors do.
+    static MessageDialog *createLoss(const QString &text);
+    // The outcome of work under way, told at its end whatever message is
+    // up: it piles up as errors do.
+    static MessageDialog *createResult(const QString &text, const QString &title);
 
     // A blocking Yes/No warning box outside the handler stack; true on Yes.
     static bool askWarning(const QString &text, const QString &informativeText);
@@ -54,12 +62,16 @@ public:
     bool holdsWorkflowKeys() const override { return true; }
 
     MessageDialog::MessageType messageType() const { return m_type; }
+    // Shown beside a message of its class already up (errors, a loss, a
+    // result), where any other is refused.
+    bool piles() const { return m_type == MSG_ERROR || m_piles; }
     QStringList answers() const { return m_answers; }
     ButtonField *buttonField() const { return m_buttons; }
 
     // A message or question: it is read or answered, whoever's exam runs;
     // the question that ended the exam is one.
     Closing closesWithExam() const override { return Closing::Stays; }
+    Closing givesWay() const override { return Closing::Stays; }
 
 Q_SIGNALS:
     void yes();
@@ -77,7 +89,11 @@ private:
     // Breaks the message's lines so that its window fits the screen's width.
     void fitScreen(StaticTextField *message, const QString &text);
 
+    // One that piles with any already up.
+    static MessageDialog *createPiling(MessageDialog::MessageType type, const QString &title, const QString &text);
+
     MessageType m_type;
+    bool m_piles = false;
     QStringList m_answers;
     ButtonField *m_buttons = nullptr;
 };

@@ -53,6 +53,8 @@ public:
     // The progress of work under way (a save, an export, a backup) on
     // what it was started for: the work goes on.
     Closing closesWithExam() const override { return Closing::Stays; }
+    // It stays to its end whatever opens over it, and tells that end.
+    Closing givesWay() const override { return Closing::Stays; }
 
 public Q_SLOTS:
     // Sets the bar to value, inside its range or not.

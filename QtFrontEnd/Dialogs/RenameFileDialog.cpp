@@ -9,6 +9,7 @@
 #include "StaticTextField.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 RenameFileDialog::RenameFileDialog(const QString &folder, const QString &name)
@@ -23,6 +24,13 @@ RenameFileDialog::RenameFileDialog(const QString &folder, const QString &name)
     removeBackKey();
     add(new SignalSoftKey(QStringLiteral("Rename"), this, SLOT(renameFile())));
     add(new SignalSoftKey(QStringLiteral("Cancel"), this, SLOT(deleteLater())));
+}
+
+QString RenameFileDialog::droppedWork() const
+{
+    if (!m_nameField || !m_nameField->lineEdit()->isModified())
+        return QString();
+    return QStringLiteral("the new name typed for '%1'").arg(m_name);
 }
 
 QString RenameFileDialog::editableName(const QString &name, bool isFolder, QString *extension)

@@ -23,6 +23,9 @@ public:
     // a file) split off into extension.
     static QString editableName(const QString &name, bool isFolder, QString *extension);
 
+    // A new name typed and not yet taken with Rename.
+    QString droppedWork() const override;
+
 public Q_SLOTS:
     void renameFile();
 

@@ -40,7 +40,7 @@ bool ReportDialog::Install(int index, bool leaveFullscreen)
     return true;
 }
 
-QString ReportDialog::droppedWithExam() const
+QString ReportDialog::droppedWork() const
 {
     if (!m_report || m_report->textEdit()->toPlainText().trimmed().isEmpty())
         return QString();

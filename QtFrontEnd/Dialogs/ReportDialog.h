@@ -25,7 +25,7 @@ public:
 
     // The report is one patient's, of the exam it was opened in: it goes
     // with that exam (by default), and its typed text is lost then.
-    QString droppedWithExam() const override;
+    QString droppedWork() const override;
 
     // The current patient's report, opened from key index; without a current
     // patient an error says so.

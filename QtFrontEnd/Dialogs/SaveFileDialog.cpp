@@ -121,7 +121,7 @@ SaveFileDialog::SaveFileDialog(SaveFileDialog::SaveFileType type)
     m_saveSlot = m_saveKey->getIndex();
 }
 
-QString SaveFileDialog::droppedWithExam() const
+QString SaveFileDialog::droppedWork() const
 {
     return m_type == SAVE_VIDEO ? QStringLiteral("the recorded clip") : QStringLiteral("the picture to be saved");
 }

@@ -39,7 +39,7 @@ public:
     // clip just recorded is the exam's: it goes with the exam, rather than
     // being saved as the next patient's (a tag read meanwhile).
     Closing closesWithExam() const override { return Closing::Closes; }
-    QString droppedWithExam() const override;
+    QString droppedWork() const override;
 
     // The extension a new file of type gets now, by IMAGE_FORMAT or
     // VIDEO_FORMAT.

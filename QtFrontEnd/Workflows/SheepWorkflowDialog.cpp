@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -138,6 +139,13 @@ bool SheepWorkflowDialog::Install(const int &index)
         return false;
     setFocus();
     return true;
+}
+
+QString SheepWorkflowDialog::droppedWork() const
+{
+    if (!m_name || !m_name->lineEdit()->isModified() || m_name->value().isEmpty())
+        return QString();
+    return QStringLiteral("the new session '%1'").arg(m_name->value());
 }
 
 QLabel *SheepWorkflowDialog::makePreviewLabel(const QString &text)

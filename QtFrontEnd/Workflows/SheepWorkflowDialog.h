@@ -38,6 +38,8 @@ public:
     // The road by which the exam changes: it stays while the exam it
     // starts or ends gives way.
     Closing closesWithExam() const override { return Closing::Stays; }
+    // A session name typed and not yet taken with New or Save.
+    QString droppedWork() const override;
 
 Q_SIGNALS:
     void initCounters(QMap<QString, int> counts, QString file);

@@ -2,6 +2,7 @@
 #include "FrontEndTest.h"
 
 #include "ButtonBar.h"
+#include "GiveWay.h"
 #include "KeyModes.h"
 #include "MessageDialog.h"
 #include "MultiPageSoftKeyBar.h"
@@ -18,6 +19,7 @@
 #include "mainwindow.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -43,6 +45,23 @@ public:
 
 private:
     QString m_name;
+};
+
+// A dialog that holds work of the vet's, or that stays when a road makes
+// room over it, as work under way does.
+class WorkDialog : public NamedDialog
+{
+public:
+    WorkDialog(const QString &name, const QString &work, Closing way = Closing::ClosesWithMenusAbove)
+        : NamedDialog(name), m_work(work), m_way(way)
+    {
+    }
+    QString droppedWork() const override { return m_work; }
+    Closing givesWay() const override { return m_way; }
+
+private:
+    QString m_work;
+    Closing m_way;
 };
 
 // A menu that, closing, runs a removal of its own: as the cine menu does
@@ -195,6 +214,15 @@ private Q_SLOTS:
             MessageDialog::createWarn(QStringLiteral("second"), QStringLiteral("WARNING!"));
         QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 1);
         QTRY_VERIFY(!refused);
+        // Only a message of its own title stands in a message's way: the
+        // question a key asks shows over a warning still unread, and a loss
+        // of the vet's work is told beside any message.
+        QPointer<MessageDialog> question =
+            MessageDialog::createYesNo(QStringLiteral("End current exam?"), QStringLiteral("End Exam?"));
+        QCOMPARE(m_bar->ActiveHandler(), question.data());
+        QPointer<MessageDialog> loss = MessageDialog::createLoss(QStringLiteral("Not saved: the clip"));
+        QCOMPARE(m_bar->ActiveHandler(), loss.data());
+        QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 3);
 
         // close() takes a menu off the stack; the caller deletes it.
         m_bar->DeleteHandlers<MessageDialog>();
@@ -284,6 +312,40 @@ private Q_SLOTS:
 
         QCOMPARE(m_bar->DeleteHandlersWhere(ruleOf(QStringLiteral("Bravo=C Charlie=M"))), 2);
         QCOMPARE(stackNames(), QStringLiteral("Alpha Xray"));
+    }
+
+    // A road that makes room for a dialog: from the first dialog up, what
+    // gives way goes with the menus above it, a message and work under way
+    // stay, and the work of the vet's that went is named in one message,
+    // shown over the dialog the road opened.
+    void aRoadGivesWayToItsDialog()
+    {
+        QVERIFY((new NamedMenu(QStringLiteral("Alpha")))->Install(-1, false));
+        QVERIFY((new WorkDialog(QStringLiteral("Xray"), QStringLiteral("the picture")))->Install(-1, false));
+        QVERIFY((new NamedMenu(QStringLiteral("Bravo")))->Install(-1, false));
+        MessageDialog::createWarn(QStringLiteral("unread"), QStringLiteral("WARNING!"));
+        QVERIFY((new WorkDialog(QStringLiteral("Yankee"), QString(), MenuButtonHandler::Closing::Stays))
+                    ->Install(-1, false));
+        QVERIFY((new WorkDialog(QStringLiteral("Zulu"), QStringLiteral("the report's text")))->Install(-1, false));
+        QVERIFY((new NamedMenu(QStringLiteral("Charlie")))->Install(-1, false));
+        {
+            GiveWay way(QStringLiteral("Closed for Opened"));
+            QCOMPARE(way.forDialog(), 4);
+            QVERIFY((new NamedDialog(QStringLiteral("Opened")))->Install(-1, false));
+        }
+        QCOMPARE(stackNames(), QStringLiteral("Alpha 13MessageDialog Yankee Opened 13MessageDialog"));
+        const QList<MessageDialog *> messages = m_bar->FindAll<MessageDialog>();
+        QCOMPARE(messages.last()->field(0)->label(),
+            QStringLiteral("Closed for Opened. Not saved:\n\nthe picture\nthe report's text"));
+        QCOMPARE(messages.first()->field(0)->label(), QStringLiteral("unread"));
+
+        // Nothing dropped, nothing told; from a handler named, not the first
+        // dialog.
+        {
+            GiveWay way(QStringLiteral("Closed with Yankee"));
+            QCOMPARE(way.forDialog([](const MenuButtonHandler &h) { return h.className() == u"Opened"; }), 1);
+        }
+        QCOMPARE(stackNames(), QStringLiteral("Alpha 13MessageDialog Yankee 13MessageDialog"));
     }
 
     // A push that leaves full screen is refused while the frozen image is

@@ -1,0 +1,82 @@
+#include "GiveWay.h"
+
+#include "ButtonBar.h"
+#include "MessageDialog.h"
+#include "SmartDialog.h"
+
+#include <QLatin1Char>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+using Closing = MenuButtonHandler::Closing;
+
+GiveWay::GiveWay(const QString &lead) : m_lead(lead)
+{
+}
+
+GiveWay::~GiveWay()
+{
+    const QString text = lossText(m_lead, m_dropped);
+    if (!text.isEmpty())
+        MessageDialog::createLoss(text);
+}
+
+void GiveWay::dropped(const QString &work)
+{
+    if (!work.isEmpty() && !m_dropped.contains(work))
+        m_dropped << work;
+}
+
+int GiveWay::closeWhere(const Rule &rule)
+{
+    ButtonBar *bar = ButtonBar::Instance();
+    // Every dialog that goes takes what was typed into it, as Back would:
+    // a setting's field stores it.
+    QList<QPointer<SmartDialog>> dialogs;
+    for (MenuButtonHandler *h : bar->HandlersWhere(rule)) {
+        if (auto *dialog = dynamic_cast<SmartDialog *>(h))
+            dialogs << dialog;
+    }
+    for (const QPointer<SmartDialog> &dialog : std::as_const(dialogs)) {
+        if (dialog)
+            dialog->finishEditing();
+    }
+    for (const MenuButtonHandler *h : bar->HandlersWhere(rule))
+        dropped(h->droppedWork());
+    return bar->DeleteHandlersWhere(rule);
+}
+
+int GiveWay::forDialog(const From &from)
+{
+    const From first =
+        from ? from : [](const MenuButtonHandler &h) { return dynamic_cast<const SmartDialog *>(&h) != nullptr; };
+    // The handlers the road reaches, fixed before any closes: a handler's
+    // close may open or close others.
+    QSet<const MenuButtonHandler *> reached;
+    bool on = false;
+    for (const MenuButtonHandler *h : ButtonBar::Instance()->FindAll<MenuButtonHandler>()) {
+        on = on || first(*h);
+        if (on)
+            reached.insert(h);
+    }
+    if (reached.isEmpty())
+        return 0;
+    return closeWhere(
+        [reached](const MenuButtonHandler &h) { return reached.contains(&h) ? h.givesWay() : Closing::Stays; });
+}
+
+void GiveWay::clearAll()
+{
+    closeWhere([](const MenuButtonHandler &) { return Closing::Closes; });
+    // What a closing handler opened on its way out goes too: the root menu
+    // comes on an empty stack.
+    ButtonBar::Instance()->DeleteAllMenuHandlers();
+}
+
+QString GiveWay::lossText(const QString &lead, const QStringList &dropped)
+{
+    if (dropped.isEmpty())
+        return QString();
+    return QStringLiteral("%1. Not saved:\n\n%2").arg(lead, dropped.join(QLatin1Char('\n')));
+}
