@@ -3,6 +3,7 @@
 #include "BT_MgrIf.h"
 #include "BluetoothDialog.h"
 #include "ButtonBar.h"
+#include "GiveWay.h"
 #include "SmartDialog.h"
 
 BluetoothStatus *BluetoothStatus::s_instance = nullptr;
@@ -55,10 +56,13 @@ void BluetoothStatus::clicked()
 {
     ButtonBar *bar = ButtonBar::Instance();
     if (bar->AlreadyThere<BluetoothDialog>()) {
-        bar->DeleteHandlers<BluetoothDialog>(true);
+        GiveWay(QStringLiteral("Closed with the Bluetooth dialog")).forDialog([](const MenuButtonHandler &h) {
+            return dynamic_cast<const BluetoothDialog *>(&h) != nullptr;
+        });
         return;
     }
-    bar->DeleteHandlers<SmartDialog>(true);
+    GiveWay way(QStringLiteral("Closed for the Bluetooth dialog"));
+    way.forDialog();
     auto *opened = new BluetoothDialog;
     if (!opened->Install(-1, true))
         opened->deleteLater();

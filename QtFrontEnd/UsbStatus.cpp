@@ -2,6 +2,7 @@
 
 #include "ButtonBar.h"
 #include "EnumField.h"
+#include "GiveWay.h"
 #include "SmartDialog.h"
 #include "StoredFiles.h"
 #include "UsbDialog.h"
@@ -91,10 +92,13 @@ void UsbStatus::clicked()
 {
     ButtonBar *bar = ButtonBar::Instance();
     if (bar->AlreadyThere<UsbDialog>()) {
-        bar->DeleteHandlers<UsbDialog>(true);
+        GiveWay(QStringLiteral("Closed with the USB dialog")).forDialog([](const MenuButtonHandler &h) {
+            return dynamic_cast<const UsbDialog *>(&h) != nullptr;
+        });
         return;
     }
-    bar->DeleteHandlers<SmartDialog>(true);
+    GiveWay way(QStringLiteral("Closed for the USB dialog"));
+    way.forDialog();
     auto *opened = new UsbDialog;
     if (!opened->Install(-1, true))
         opened->deleteLater();

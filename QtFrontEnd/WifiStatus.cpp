@@ -1,6 +1,7 @@
 #include "WifiStatus.h"
 
 #include "ButtonBar.h"
+#include "GiveWay.h"
 #include "Settings.h"
 #include "SmartDialog.h"
 #include "WifiDialog.h"
@@ -70,10 +71,13 @@ void WifiStatus::clicked()
 {
     ButtonBar *bar = ButtonBar::Instance();
     if (bar->AlreadyThere<WifiDialog>()) {
-        bar->DeleteHandlers<WifiDialog>(true);
+        GiveWay(QStringLiteral("Closed with the WiFi dialog")).forDialog([](const MenuButtonHandler &h) {
+            return dynamic_cast<const WifiDialog *>(&h) != nullptr;
+        });
         return;
     }
-    bar->DeleteHandlers<SmartDialog>(true);
+    GiveWay way(QStringLiteral("Closed for the WiFi dialog"));
+    way.forDialog();
     auto *opened = new WifiDialog;
     if (!opened->Install(-1, true))
         opened->deleteLater();

@@ -12,6 +12,7 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DialogField.h"
+#include "GiveWay.h"
 #include "HomeMenu.h"
 #include "MessageDialog.h"
 #include "OemConfig.h"
@@ -72,7 +73,8 @@ void MainWindow::setLidOpen(int open)
     m_lidState = open;
     Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
     ButtonBar *bar = ButtonBar::Instance();
-    bar->DeleteAllMenuHandlers();
+    GiveWay way(open ? QStringLiteral("The lid opened") : QStringLiteral("The lid closed"));
+    way.clearAll();
     if (open) {
         bar->setMode(ButtonBar::BUTTON_MODE);
         auto *opened = new HomeMenu;
@@ -215,9 +217,12 @@ void MainWindow::newRfidTag(QString tag)
     if (BasePatientDialog::setPatientAttributes(tag))
         return;
     // An unknown animal: search for it, or create it, with its tag. The
-    // search is handed the tag itself: the setting drops a tag equal to the
-    // last one, and the search takes no tag read before it opened.
-    bar->DeleteHandlers<SmartDialog>(true);
+    // exam goes on until the vet starts or creates another animal there
+    // (which ends it by its own road, ExamEnd), so the search opens over
+    // whatever is up and closes nothing: after Back everything is as before
+    // the read. The search is handed the tag itself: the setting drops a tag
+    // equal to the last one, and the search takes no tag read before it
+    // opened.
     Settings::setValue(S::NEW_RFID_TAG, tag);
     auto *opened = new PatientDialog(tag);
     if (!opened->Install(-1, true))
@@ -281,7 +286,8 @@ void MainWindow::hideNoProbe()
         || Settings::value(S::PROBE_TYPE).toString() == QLatin1String("No Probe"))
         return;
     ButtonBar *bar = ButtonBar::Instance();
-    bar->DeleteAllMenuHandlers();
+    GiveWay way(QStringLiteral("Closed for the home menu"));
+    way.clearAll();
     bar->setMode(ButtonBar::BUTTON_MODE);
     auto *opened = new HomeMenu;
     if (!opened->Install(-1, true))
@@ -297,7 +303,8 @@ void MainWindow::resetButtonBar()
         pane->update();
     }
     ButtonBar *bar = ButtonBar::Instance();
-    bar->DeleteAllMenuHandlers();
+    GiveWay way(QStringLiteral("Closed for the home menu"));
+    way.clearAll();
     bar->setMode(ButtonBar::BUTTON_MODE);
     auto *opened = new HomeMenu;
     if (!opened->Install(-1, true))

@@ -16,6 +16,7 @@
 #include "Ctl_MgrIf.h"
 #include "DevelopmentMenu.h"
 #include "FrozenImage.h"
+#include "GiveWay.h"
 #include "HelpDialog.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
@@ -306,10 +307,12 @@ bool MainWindow::hiddenSequenceKey(int key, bool &defaultResult)
         switch (sequence.effect) {
         case SequenceEffect::InfoMenu: cpf_trace(0, "TRACE: 3-key sequence: bring up info menu\n\n"); return true;
         case SequenceEffect::LogMenu: cpf_trace(0, "TRACE: 3-key sequence: bring up log menu\n\n"); return true;
-        case SequenceEffect::ToggleFullscreen:
-            ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
+        case SequenceEffect::ToggleFullscreen: {
+            GiveWay way(QStringLiteral("Closed for full screen"));
+            way.forDialog();
             Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), !Settings::fullscreen(), true);
             return false; // Select goes on
+        }
         case SequenceEffect::DevelopmentMenu: (new DevelopmentMenu)->Install(-1, true); return true;
         case SequenceEffect::Nothing: return true;
         }
@@ -453,9 +456,9 @@ bool MainWindow::bModeKey(const KeyPress &)
         errorBeep(); // the probe has no M mode
         return true;
     }
-    ButtonBar *bar = ButtonBar::Instance();
     const bool fromHome = topHandler(&MenuButtonHandler::isScanHome);
-    bar->DeleteAllMenuHandlers();
+    GiveWay way(fromHome ? QStringLiteral("Closed for the B+M menu") : QStringLiteral("Closed for the home menu"));
+    way.clearAll();
     if (!fromHome) {
         resetView();
         return true;
@@ -604,7 +607,8 @@ bool MainWindow::fullscreenKey(const KeyPress &)
         errorMessage(QStringLiteral("Fullscreen mode is not available with recalled sources.\n\n"
                                     "Please switch to live mode to use fullscreen."));
     } else {
-        ButtonBar::Instance()->DeleteHandlers<SmartDialog>(true);
+        GiveWay way(QStringLiteral("Closed for full screen"));
+        way.forDialog();
         Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), !Settings::fullscreen(), true);
     }
     return true;
@@ -661,10 +665,13 @@ bool MainWindow::gainKey(const KeyPress &press)
     if (lidClosedMode()) {
         ButtonBar *bar = ButtonBar::Instance();
         if (bar->AlreadyThere<TGCDialog>()) {
-            bar->DeleteHandlers<TGCDialog>(true);
+            GiveWay(QStringLiteral("Closed with the gain controls")).forDialog([](const MenuButtonHandler &h) {
+                return dynamic_cast<const TGCDialog *>(&h) != nullptr;
+            });
         } else {
             Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
-            bar->DeleteHandlers<SmartDialog>(true);
+            GiveWay way(QStringLiteral("Closed for the gain controls"));
+            way.forDialog();
             auto *opened = new TGCDialog;
             if (!opened->Install(-1, true))
                 opened->deleteLater();
@@ -717,7 +724,8 @@ bool MainWindow::dopplerKey(const KeyPress &)
     if (bar->AlreadyThere<ColorDopplerMenu>()) {
         resetView();
     } else {
-        bar->DeleteAllMenuHandlers();
+        GiveWay way(QStringLiteral("Closed for the Doppler menu"));
+        way.clearAll();
         auto *opened = new ColorDopplerMenu(false);
         if (!opened->Install(-1, true))
             opened->deleteLater();
@@ -851,7 +859,8 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
                 const bool cineOnTop = active && active->showsCineLoop(lidClosed);
                 if (lidClosed) {
                     if (!cineOnTop) {
-                        bar->DeleteHandlers<SmartDialog>(true);
+                        GiveWay way(QStringLiteral("Closed for the cine controls"));
+                        way.forDialog();
                         Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
                         auto *opened = new SmallUiCineDialog;
                         if (!opened->Install(-1, true))
@@ -910,13 +919,13 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
 
 void MainWindow::resetView()
 {
-    ButtonBar *bar = ButtonBar::Instance();
     if (topHandler(&MenuButtonHandler::isScanHome) && !Settings::fullscreen()) {
         auto *opened = new SuperMenu;
         if (!opened->Install(-1, true))
             opened->deleteLater();
     } else {
-        bar->DeleteAllMenuHandlers();
+        GiveWay way(QStringLiteral("Closed for the home menu"));
+        way.clearAll();
         auto *opened = new HomeMenu;
         if (!opened->Install(-1, true))
             opened->deleteLater();

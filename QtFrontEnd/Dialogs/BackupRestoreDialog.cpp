@@ -182,12 +182,22 @@ void BackupRestoreDialog::startOperation()
         [self, progress]() {
             if (progress)
                 progress->deleteLater();
-            if (self)
+            if (self) {
                 self->backupRestoreFinished(true);
+            } else if (QString message; !BackupRestoreThread::instance()->exitSuccessful(message)) {
+                // Its dialog went before its end (a road that clears the
+                // whole stack): a failure is told all the same.
+                MessageDialog::createError(message, errorTitle());
+            }
             unmountPartitions();
         },
         Qt::SingleShotConnection);
     thread->start(QThread::InheritPriority);
+}
+
+MenuButtonHandler::Closing BackupRestoreDialog::givesWay() const
+{
+    return m_running ? Closing::Stays : SmartDialog::givesWay();
 }
 
 void BackupRestoreDialog::backupRestoreFinished(bool mounted)

@@ -41,6 +41,9 @@ public:
     // The progress of work under way (a save, an export, a backup) on
     // what it was started for: the work goes on.
     Closing closesWithExam() const override { return Closing::Stays; }
+    // A backup stays to its end whatever opens over it, and tells its
+    // result; a dialog that runs nothing yet goes like any other.
+    Closing givesWay() const override;
 
 Q_SIGNALS:
     void finished();

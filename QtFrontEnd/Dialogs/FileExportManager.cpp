@@ -24,7 +24,8 @@ using S = Cfg_Settings;
 
 namespace {
 const char *const LogName = "FileExportManager";
-}
+const QString kAnotherRun = QStringLiteral("Another export is under way. Wait for its end.");
+} // namespace
 
 FileExportManager::FileExportManager(FileExportManager::TransferType const &type)
     : SmartDialog(type == PacsUpload ? QStringLiteral("PACS Connection") : QStringLiteral("USB transfer")), m_type(type)
@@ -77,6 +78,11 @@ FileExportManager::FileExportManager(FileExportManager::TransferType const &type
     if (dialogWindow() && dialogWindow()->layout())
         dialogWindow()->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     setInputsEnabled(true);
+}
+
+MenuButtonHandler::Closing FileExportManager::givesWay() const
+{
+    return m_running ? Closing::Stays : SmartDialog::givesWay();
 }
 
 QString FileExportManager::statusMessage(Status status)
@@ -151,9 +157,13 @@ bool FileExportManager::checkPacsConnection(PacsServer::ConnectionParams const &
 
 void FileExportManager::requestTransfer()
 {
-    // One run at a time in the whole process, not only in this dialog.
+    // One run at a time in the whole process, not only in this dialog. A
+    // run whose dialog went (a road that clears the whole stack) goes on to
+    // its end: this one says why it does not start.
     if (m_running || TransferFiles::isRunActive()) {
         CPF_LOG(WARN, LogName) << "already running";
+        if (!m_running)
+            m_status->textLabel()->setText(kAnotherRun);
         return;
     }
 
@@ -225,6 +235,7 @@ void FileExportManager::requestTransfer()
     }
     if (!TransferFiles::reserveRun()) {
         CPF_LOG(WARN, LogName) << "already running";
+        m_status->textLabel()->setText(kAnotherRun);
         return;
     }
 
@@ -248,6 +259,19 @@ void FileExportManager::requestTransfer()
     // The export dialog's running flag follows the run itself, even when
     // the dialogs that started it are gone by its end.
     connect(worker, &TransferFiles::finished, qApp, [] { ExportFilesDialog::exportRunEnded(); });
+    // So does what the run tells of its end: gone before it (a road that
+    // clears the whole stack), this dialog can show neither its success nor
+    // its failure, which a message of their own then tells.
+    const QPointer<FileExportManager> shown(this);
+    const QString heading = resultHeading();
+    connect(worker, &TransferFiles::successDialog, qApp, [shown, heading](QString text) {
+        if (!shown)
+            MessageDialog::createResult(text, heading);
+    });
+    connect(worker, &TransferFiles::statusUpdate, qApp, [shown, heading](ExportTransfer::Status status) {
+        if (!shown && status != ExportTransfer::Complete)
+            MessageDialog::createError(statusMessage(status), heading);
+    });
 
     setInputsEnabled(false);
     m_running = true;
@@ -287,9 +311,15 @@ void FileExportManager::updateFileProgress(int percent)
     m_file->setValue(percent);
 }
 
+QString FileExportManager::resultHeading() const
+{
+    return m_type == UsbTransfer ? QStringLiteral("USB transfer") : QStringLiteral("PACS Upload");
+}
+
 void FileExportManager::successDialog(QString text)
 {
-    const QString heading = m_type == UsbTransfer ? QStringLiteral("USB transfer") : QStringLiteral("PACS Upload");
+    const QString heading = resultHeading();
     CPF_LOG(DEBUG, LogName) << heading << ": " << text;
-    MessageDialog::createSuccess(text, -1, heading);
+    // The end of work under way: no message already up may swallow it.
+    MessageDialog::createResult(text, heading);
 }

@@ -64,6 +64,9 @@ public:
     // The progress of work under way (a save, an export, a backup) on
     // what it was started for: the work goes on.
     Closing closesWithExam() const override { return Closing::Stays; }
+    // A run stays to its end whatever opens over it, and tells its result;
+    // a dialog that runs nothing yet goes like any other.
+    Closing givesWay() const override;
 
 public Q_SLOTS:
     void requestTransfer();
@@ -78,6 +81,9 @@ Q_SIGNALS:
     void stopTransfer();
 
 private:
+    // The title of the messages that tell how a run ended.
+    QString resultHeading() const;
+
     LineEditField *m_host = nullptr;
     LineEditField *m_port = nullptr;
     LineEditField *m_callingAet = nullptr;

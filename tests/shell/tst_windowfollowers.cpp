@@ -289,11 +289,12 @@ private Q_SLOTS:
         QCOMPARE(m_unit.writesOf(S::NEW_RFID_TAG), 0);
         QCOMPARE(m_unit.writesOf(S::PATIENT_KEY), 0);
 
-        // An unknown animal: the patient search opens with its tag, in place
-        // of the open dialogs.
+        // An unknown animal: the patient search opens with its tag over what
+        // is up, which stays: the message is still to be read.
         m_window->newRfidTag(QStringLiteral("982 000-123;4"));
         QVERIFY(onTop<PatientDialog>());
-        QVERIFY(!bar()->AlreadyThere<MessageDialog>());
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")),
+            QStringList{QStringLiteral("Invalid Empty RFID Tag received.\n\nPlease ensure the tag is programmed.")});
         QCOMPARE(m_unit.writtenValues(S::NEW_RFID_TAG), QList<QByteArray>{"982 0001234"});
         // With the search open the next tag is left to it.
         m_window->newRfidTag(QStringLiteral("77"));
