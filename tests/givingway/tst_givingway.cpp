@@ -28,6 +28,7 @@
 #include "DeviceRoot.h"
 #include "FileExportManager.h"
 #include "FileFaults.h"
+#include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "LineEditField.h"
 #include "LoadFileDialog.h"
@@ -432,6 +433,9 @@ private Q_SLOTS:
             for (const char *road : {"tag", "tag, Back", "tag, Create", "USB icon"})
                 QTest::addRow("%s, %s", holding, road) << QString::fromLatin1(holding) << QString::fromLatin1(road);
         }
+        // Home clears the whole stack for the home menu.
+        for (const char *holding : {"clip", "report", "export"})
+            QTest::addRow("%s, Home key", holding) << QString::fromLatin1(holding) << QStringLiteral("Home key");
     }
     void nothingIsDroppedUntold()
     {
@@ -511,6 +515,36 @@ private Q_SLOTS:
                 if (holding == QLatin1String("export") || holding == QLatin1String("clinic name"))
                     QVERIFY2(held(holding), qPrintable(stackNames()));
             }
+        } else if (road == QLatin1String("Home key")) {
+            // Everything goes for the home menu; what the vet made is named
+            // over it, and an export goes on unseen to its end.
+            keypadKey(K::Key_Super);
+            QStringList dropped;
+            if (holding == QLatin1String("clip"))
+                dropped << QStringLiteral("Closed for the home menu. Not saved:\n\nthe recorded clip");
+            else if (holding == QLatin1String("report"))
+                dropped << QStringLiteral("Closed for the home menu. Not saved:\n\nthe report's text");
+            QCOMPARE(readWarnings(), dropped);
+            QVERIFY2(onTop<HomeMenu>(), qPrintable(stackNames()));
+            if (holding == QLatin1String("export")) {
+                QVERIFY(TransferFiles::isRunActive());
+                // A second export meanwhile says why it does not start.
+                keypadKey(K::Key_Review);
+                QVERIFY(pressSoftKey(QStringLiteral("Export")));
+                drainEvents();
+                auto *second = dynamic_cast<FileExportManager *>(bar()->ActiveHandler());
+                QVERIFY2(second, qPrintable(stackNames()));
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    second->statusText(), QStringLiteral("Another export is under way. Wait for its end."), kWaitMs);
+                QVERIFY(!second->isRunning());
+                // The first run ends and tells its result, though its dialog
+                // is gone.
+                s_mayWrite.release(1);
+                QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), kWaitMs);
+                QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("USB transfer")).size(), 1, kWaitMs);
+                QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackNames()));
+            }
+            return;
         } else {
             // The USB icon makes room for its dialog: what the vet made and
             // did not save is named, a message stays, work under way goes on,
