@@ -42,3 +42,10 @@ int KeyContainer::Value(const QString &name)
         return special;
     return qtKeyMetaEnum()->keyToValue(key.constData());
 }
+
+QString KeyContainer::Text(int code)
+{
+    if (code <= 0 || code >= Qt::Key_Escape)
+        return QString();
+    return QString(QChar(char16_t(code)));
+}

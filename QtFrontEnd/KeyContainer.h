@@ -96,4 +96,10 @@ public:
     // The code of a special key's name, else of a Qt key name; -1 when
     // neither knows the name (case-sensitive).
     static int Value(const QString &name);
+    // The text a press of the key carries: the character of its code for a
+    // letter, a digit or any other key whose code is a character; none for
+    // Qt's special keys (codes from Qt::Key_Escape up), whose codes are no
+    // characters at all: the Patient key (Qt::Key_Alt) must not type a "#"
+    // into the field that has the focus.
+    static QString Text(int code);
 };

@@ -149,7 +149,7 @@ void MainWindowWithKeypad::virtualKeypadButtonClick(int key)
         activateWindow();
         target = this;
     }
-    const QString text = QString(QChar(char16_t(key & 0xFFFF))).toLower();
+    const QString text = KeyContainer::Text(key).toLower();
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text, false, 1));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text, false, 1));
 }

@@ -789,7 +789,7 @@ bool MainWindow::bluetoothRemoteKey(const KeyPress &press)
         return true;
     }
     QCoreApplication::postEvent(keyTarget(press.receiver),
-        new QKeyEvent(press.event->type(), code, Qt::NoModifier, QString(QChar(char16_t(code & 0xFFFF))), false, 1));
+        new QKeyEvent(press.event->type(), code, Qt::NoModifier, KeyContainer::Text(code), false, 1));
     return true;
 }
 

@@ -193,9 +193,11 @@ private Q_SLOTS:
         QCOMPARE(m_target->keys, QList<int>({KeyContainer::Key_Freeze, KeyContainer::Key_Freeze, 'A', 'A'}));
         QCOMPARE(m_target->seen.at(0).first, QEvent::KeyPress);
         QCOMPARE(m_target->seen.at(1).first, QEvent::KeyRelease);
-        // The text is the key code's low 16 bits as a lower-case character.
+        // The text is the key code as a lower-case character; a device key
+        // whose code is no character (the freeze key is Qt's F17) carries
+        // none, so that it types nothing into the field with the focus.
         QCOMPARE(m_target->seen.at(2).second, QStringLiteral("a"));
-        QCOMPARE(m_target->seen.at(0).second, QString(QChar(KeyContainer::Key_Freeze & 0xFFFF)));
+        QCOMPARE(m_target->seen.at(0).second, QString());
         // The presses went through the key filter like the keypad's own.
         QCOMPARE(m_window->dispatched.size(), 2);
     }
