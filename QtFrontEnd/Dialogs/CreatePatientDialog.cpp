@@ -83,6 +83,9 @@ bool CreatePatientDialog::InsertPatient()
 
 void CreatePatientDialog::createClicked()
 {
+    // An age typed with the focus still in Age, which the soft key leaves
+    // where it is.
+    updateBirthdate();
     if (InsertPatient()) {
         deleteLater();
         return;

@@ -524,8 +524,10 @@ private Q_SLOTS:
         QCOMPARE(storedRow(rex).value(8), stored);
     }
 
-    // Leaving the Age field sets the birth date that many years back (the
-    // days counted toward zero); leaving the date sets the age.
+    // Leaving the Age field after typing an age there sets the birth date
+    // that many years back (the days counted toward zero); leaving the date
+    // sets the age, and leaving Age then without typing in it keeps the
+    // date, which the shown age, rounded to a tenth of a year, would move.
     void ageAndBirthdateFollowEachOther_data()
     {
         QTest::addColumn<QString>("age");
@@ -542,7 +544,7 @@ private Q_SLOTS:
         CreatePatientDialog *form = openCreate(QStringLiteral("Bella"));
         QVERIFY(form);
         QLineEdit *ageEdit = form->ageField()->lineEdit();
-        ageEdit->setText(age);
+        ageEdit->insert(age); // as typed: an edit of the user's
         Q_EMIT ageEdit->editingFinished();
         QCOMPARE(form->birthdateField()->dateEdit()->date(), QDate::currentDate().addDays(-daysBack));
 
@@ -550,6 +552,8 @@ private Q_SLOTS:
         form->birthdateField()->dateEdit()->setDate(birth);
         Q_EMIT form->birthdateField()->dateEdit()->editingFinished();
         QCOMPARE(form->ageField()->value(), PatientQuery::age(birth));
+        Q_EMIT ageEdit->editingFinished();
+        QCOMPARE(form->birthdateField()->dateEdit()->date(), birth);
     }
 
     // A new patient is stored with the form's values and made current, and

@@ -6,7 +6,8 @@
 // with an exam running (ended by the question first) as without one; after
 // the exam ended the form leaves out that animal's tag, and a tag another
 // animal holds is refused with an error naming it. The form's own key takes the age typed last, as leaving the field would, with
-// the on-screen keyboard open as without it. Two namesakes of a long-named
+// the on-screen keyboard open as without it; walking past Age without
+// typing there keeps the birth date. Two namesakes of a long-named
 // owner look different in the patient-to-patient choosers, and two folders
 // of names alike but at their ends in its trees. The top bar shows the
 // current patient's name and ID before a long owner, and two patients who
@@ -415,6 +416,56 @@ private Q_SLOTS:
         QVERIFY(stored.next());
         const QDate born = DateEditField::date(stored.result().birthdate);
         QVERIFY2(born == before.addDays(-1095) || born == after.addDays(-1095), qPrintable(stored.result().birthdate));
+    }
+
+    // Rex's edit form (born 03/15/2019), or a new patient's: Down on the
+    // keypad through Birthdate and Age to Weight, a weight typed, the form's
+    // key. Nothing was typed into Age, so the birth date is the one shown:
+    // rex's own, or the date field's no-date for the new patient.
+    void walkingPastAgeKeepsTheBirthDate_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QDate>("born");
+        QTest::newRow("Edit") << true << QDate(2019, 3, 15);
+        QTest::newRow("Create") << false << QDate(2000, 1, 1);
+    }
+    void walkingPastAgeKeepsTheBirthDate()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QDate, born);
+        int key = -1;
+        if (edit) {
+            PatientInsert rex(QStringLiteral("rex"), QStringLiteral("Ann"), QString(), QStringLiteral("Canine"),
+                QStringLiteral("03/15/2019"), QString(), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("30"));
+            QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+            key = rex.idKey();
+            QVERIFY(BasePatientDialog::setPatientAttributes(key));
+        }
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        if (!edit)
+            typeOnKeypad(QStringLiteral("max"));
+        QVERIFY(pressSoftKey(edit ? QStringLiteral("Edit") : QStringLiteral("Create")));
+        auto *form = dynamic_cast<EditablePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        for (int i = 0; i < form->fieldCount() && form->currentField() != form->weightField(); ++i)
+            keypadKey(Qt::Key_Down);
+        QVERIFY(form->currentField() == form->weightField());
+        for (qsizetype i = form->weightText().size(); i > 0; --i)
+            keypadKey(Qt::Key_Backspace);
+        typeOnKeypad(QStringLiteral("32"));
+        QVERIFY(pressSoftKey(edit ? QStringLiteral("Save") : QStringLiteral("Create")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<EditablePatientDialog>());
+
+        PatientQuery stored = edit
+            ? PatientQuery(key)
+            : PatientQuery(false, QStringLiteral("max"), QString(), QString(), QString(), QString(), QString());
+        QVERIFY2(!stored.hasError(), qPrintable(stored.error()));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.result().weight, QStringLiteral("32"));
+        QCOMPARE(DateEditField::date(stored.result().birthdate), born);
     }
 
     // The search's "Move Patient To Patient", reached and pressed on the
