@@ -1,8 +1,9 @@
 // The patient forms and the species editor: what each form shows and how it
 // is laid out, filling a form from a patient's row, the age and birth date
 // that follow each other, the create form's insert and its duplicate
-// question, the edit form's save, the tag of another patient that both
-// refuse, the report and what it tells the control manager, and the species
+// question (whose Update keeps what the form left empty), the edit form's
+// save, the tag of another patient that both refuse, the report and what it
+// tells the control manager, and the species
 // editor opened from "Add New". Against the control-manager stand-in, which
 // records every setting write in order, with a real patient database in the
 // device root.
@@ -593,8 +594,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QStringList>("row");
         const QStringList unchanged{"Rex", "Ann", "A-1", "Canine", "01/15/2021", "TAG-Rex", "F", "Y", "12.5"};
+        // What the form left empty keeps rex's values.
         QTest::newRow("Update") << 0 << true
-                                << QStringList{"REX", "", "", "Canine", "01/15/21", "", "", "", "30"};
+                                << QStringList{"REX", "Ann", "A-1", "Canine", "01/15/21", "TAG-Rex", "F", "Y", "30"};
         QTest::newRow("Select") << 1 << true << unchanged;
         QTest::newRow("Cancel") << 2 << false << unchanged;
     }
@@ -643,6 +645,64 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(S::PATIENT_KEY).toString(),
             chosen ? QString::number(rex) : QStringLiteral("stale"));
         QCOMPARE(patientCount(), 2);
+    }
+
+    // Rex (born 03/15/2019, 31 kg, tag R1) typed again in the create form,
+    // as the search hands it his name and owner, then Create and "Update":
+    // what the vet left empty (and the date at the date field's no-date,
+    // 01/01/00) keeps what rex's row holds; what the vet typed or chose
+    // replaces it.
+    void anUpdateKeepsWhatTheVetLeftEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("units");
+        QTest::addColumn<QDate>("born");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("gender");
+        QTest::addColumn<QStringList>("row");
+        const QStringList rex{"Rex", "Ann", "A-1", "Canine", "03/15/2019", "R1", "M", "Y", "31"};
+        QTest::newRow("nothing but the name given") << QByteArray("kg") << QDate() << QString() << QString() << QString()
+                                                    << rex;
+        QTest::newRow("nothing given, in pounds")
+            << QByteArray("lb") << QDate() << QString() << QString() << QString() << rex;
+        QTest::newRow("the date, weight, tag and sex given")
+            << QByteArray("kg") << QDate(2020, 4, 1) << "33"
+            << "R2"
+            << "F" << QStringList{"Rex", "Ann", "A-1", "Canine", "04/01/20", "R2", "F", "Y", "33"};
+    }
+    void anUpdateKeepsWhatTheVetLeftEmpty()
+    {
+        QFETCH(QByteArray, units);
+        QFETCH(QDate, born);
+        QFETCH(QString, weight);
+        QFETCH(QString, tag);
+        QFETCH(QString, gender);
+        QFETCH(QStringList, row);
+        PatientInsert stored(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
+            QStringLiteral("Canine"), QStringLiteral("03/15/2019"), QStringLiteral("R1"), QStringLiteral("M"),
+            QStringLiteral("Y"), QStringLiteral("31"));
+        QVERIFY2(!stored.hasError(), qPrintable(stored.error()));
+        const int rex = stored.idKey();
+        QVERIFY(push(S::WEIGHT_UNITS, units));
+        QPointer<CreatePatientDialog> form(openCreate(QStringLiteral("Rex"), QStringLiteral("Ann")));
+        QVERIFY(form);
+        QCOMPARE(form->birthdateText(), QStringLiteral("01/01/00"));
+        if (born.isValid())
+            form->birthdateField()->dateEdit()->setDate(born);
+        form->weightField()->setValue(weight);
+        form->rfidField()->setValue(tag);
+        form->genderField()->comboBox()->setCurrentIndex(form->genderField()->comboBox()->findText(gender));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
+        QVERIFY(form->question());
+        QCOMPARE(form->idKey(), rex);
+        form->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(errors(), QStringList());
+        QVERIFY(form.isNull());
+        QCOMPARE(storedRow(rex), row);
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(rex));
+        QCOMPARE(patientCount(), 1);
     }
 
     // A tag names one animal: the create form, the edit form and the update
