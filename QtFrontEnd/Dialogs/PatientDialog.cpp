@@ -77,12 +77,16 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     }
     for (LineEditField *field : {patientField(), ownerField(), idField()}) {
         if (field)
-            connect(field->lineEdit(), &QLineEdit::textEdited, this, &PatientDialog::dataChanged);
+            connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, field] { searchedFor(field); });
     }
     for (ComboBoxField *field : {genderField(), neuteredField()}) {
         if (field)
-            connect(field->comboBox(), &QComboBox::textActivated, this, &PatientDialog::dataChanged);
+            connect(field->comboBox(), &QComboBox::textActivated, this, [this, field] { searchedFor(field); });
     }
+    // A species typed is the vet's before it is chosen (which searches).
+    if (ComboBoxField *species = speciesField(); species && species->comboBox()->lineEdit())
+        connect(species->comboBox()->lineEdit(), &QLineEdit::textEdited, this,
+            [this, species] { m_given.insert(species); });
     if (ButtonField *button = clearAllButton())
         connect(button->buttons().first(), &QPushButton::clicked, this, &PatientDialog::clearFields);
     if (ButtonField *button = addFilesButton())
@@ -107,10 +111,12 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     } else {
         // The search then lists the patients like the current one, its row
         // highlighted.
-        DisplayPatient(currentKey.toInt());
+        showPatient(currentKey.toInt());
     }
-    if (LineEditField *rfid = rfidField(); rfid && !m_listedTag.isEmpty())
+    if (LineEditField *rfid = rfidField(); rfid && !m_listedTag.isEmpty()) {
         rfid->setValue(m_listedTag);
+        m_given.insert(rfid);
+    }
     dataChanged(QString());
     if (!rfidTag.isEmpty() && m_listedTag.isEmpty())
         newRfidTag(rfidTag);
@@ -153,9 +159,26 @@ int PatientDialog::SelectedPatientIdKey()
     return key;
 }
 
-void PatientDialog::speciesSelected(QString species)
+void PatientDialog::speciesSelected(QString)
 {
-    dataChanged(species);
+    searchedFor(speciesField());
+}
+
+void PatientDialog::searchedFor(DialogField *field)
+{
+    m_given.insert(field);
+    dataChanged(QString());
+}
+
+void PatientDialog::showPatient(int idKey)
+{
+    DisplayPatient(idKey);
+    m_given.clear();
+}
+
+QString PatientDialog::givenText(DialogField *field) const
+{
+    return field && m_given.contains(field) ? field->value() : QString();
 }
 
 void PatientDialog::dataChanged(QString)
@@ -176,7 +199,7 @@ void PatientDialog::highlightedPatientChanged(int idKey)
 {
     const bool byUser = idKey >= 0 && !m_settingCurrentRow;
     if (byUser) {
-        DisplayPatient(idKey);
+        showPatient(idKey);
         m_highlightedName = patientText();
     }
     refresh();
@@ -228,27 +251,26 @@ bool PatientDialog::CreatePatient()
         connect(question, &MessageDialog::yes, this, &PatientDialog::EndExamCreatePatient);
         return true;
     }
-    openCreateForm(rfidText());
+    openCreateForm();
     return true;
 }
 
-void PatientDialog::openCreateForm(const QString &rfidTag)
+void PatientDialog::openCreateForm()
 {
-    auto *form = new CreatePatientDialog(
-        patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), rfidTag);
+    // The form serves the next animal, of the same owner maybe. Of a
+    // patient the search only showed it takes the owner alone: that one's
+    // name and ID stored with the new animal would file its pictures under
+    // that patient, and its tag, species and sex are that animal's.
+    auto *form = new CreatePatientDialog(givenText(patientField()), ownerText(), givenText(idField()),
+        givenText(speciesField()), givenText(genderField()), givenText(neuteredField()), givenText(rfidField()));
     connect(form, &CreatePatientDialog::patientSelected, this, &QObject::deleteLater);
     disposeIfRefused(form, form->Install(m_createIndex, true));
 }
 
 void PatientDialog::EndExamCreatePatient()
 {
-    // The form serves the next animal (of the same owner, say): the ended
-    // patient's tag stays that patient's. A tag read for the next animal
-    // goes with it.
-    const QString endedTag = Settings::value(S::PATIENT_RFID_TAG).toString();
     ClearPatient();
-    const QString tag = rfidText();
-    openCreateForm(PatientQuery::sameTag(tag, endedTag) ? QString() : tag);
+    openCreateForm();
 }
 
 bool PatientDialog::EditPatient()
@@ -306,6 +328,7 @@ void PatientDialog::deletePatient(int key)
 void PatientDialog::clearFields()
 {
     m_listedTag.clear();
+    m_given.clear();
     for (LineEditField *field : {patientField(), ownerField(), idField()}) {
         if (field)
             field->setValue(QString());
@@ -335,9 +358,11 @@ void PatientDialog::newRfidTag(QString tag)
     // makes way for the new one.
     const bool patientWasTag = patient->value() == rfid->value();
     rfid->setValue(tag);
+    m_given.insert(rfid);
     if (patient->value().isEmpty() || patientWasTag) {
         m_listedTag.clear();
         patient->setValue(tag);
+        m_given.insert(patient);
         dataChanged(tag);
     }
 }

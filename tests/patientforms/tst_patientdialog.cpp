@@ -1,7 +1,8 @@
 // The patient search dialog: the list that follows every keystroke and
 // choice, the form that follows the highlighted row, starting and ending an
-// exam, creating, editing and deleting patients, tags read while it is open,
-// and "Add Files To Patient" with its refusals. Against the control-manager
+// exam, creating (the new animal's form taking what the vet gave), editing
+// and deleting patients, tags read while it is open, a tag that patients
+// share listing them, and "Add Files To Patient" with its refusals. Against the control-manager
 // stand-in, which holds the current patient's settings, with a real patient
 // database in the device root.
 
@@ -914,6 +915,56 @@ private Q_SLOTS:
         QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
         dialog->clearAllButton()->buttons().first()->click();
         QCOMPARE(listedNames(dialog).size(), 7);
+    }
+
+    // Create opened from the search takes the owner shown, and of the rest
+    // only what the vet gave since the form last showed a patient: typed
+    // texts, chosen choices, a tag read. A highlighted row's name, ID, tag,
+    // species, sex and neutered state stay that patient's.
+    void theCreateFormTakesWhatTheVetGave_data()
+    {
+        QTest::addColumn<QString>("given");
+        // Patient, Owner, ID, Species, Gender, Neutered, RFID.
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("fred's row highlighted") << "highlight" << QStringList{"", "Bob", "", "", "", "", ""};
+        QTest::newRow("fred's row, then every field given")
+            << "highlight, then typed and chosen" << QStringList{"Fredx", "Bob", "ID-Fredx", "Canine", "F", "Y", ""};
+        QTest::newRow("a name typed, then fred's row highlighted")
+            << "typed, then highlight" << QStringList{"", "Bob", "", "", "", "", ""};
+        QTest::newRow("a tag read") << "tag" << QStringList{"B7", "", "", "", "", "", "B7"};
+    }
+    void theCreateFormTakesWhatTheVetGave()
+    {
+        QFETCH(QString, given);
+        QFETCH(QStringList, form);
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        if (given.startsWith(QLatin1String("typed")))
+            QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("Fr"));
+        if (given.contains(QLatin1String("highlight"))) {
+            highlight(dialog, rowOf(dialog, QStringLiteral("Fred")));
+            QCOMPARE(dialog->patientText(), QStringLiteral("Fred"));
+        }
+        if (given.contains(QLatin1String("chosen"))) {
+            QTest::keyClick(dialog->patientField()->lineEdit(), 'x');
+            QTest::keyClick(dialog->idField()->lineEdit(), 'x');
+            const QList<QPair<ComboBoxField *, QString>> choices{{dialog->speciesField(), QStringLiteral("Canine")},
+                {dialog->genderField(), QStringLiteral("F")}, {dialog->neuteredField(), QStringLiteral("Y")}};
+            for (const auto &[field, text] : choices) {
+                LeftRightComboBox *box = field->comboBox();
+                box->setCurrentIndex(box->findText(text));
+                Q_EMIT box->textActivated(text);
+            }
+        }
+        if (given == QLatin1String("tag"))
+            QVERIFY(push(S::NEW_RFID_TAG, "B7"));
+        QVERIFY(dialog->CreatePatient());
+        CreatePatientDialog *create = bar()->Find<CreatePatientDialog>();
+        QVERIFY(create);
+        QCOMPARE((QStringList{create->patientText(), create->ownerText(), create->idText(), create->speciesText(),
+                     create->genderText(), create->neuteredText(), create->rfidText()}),
+            form);
     }
 
     // "Add Files To Patient" needs a highlighted patient with a name; the
