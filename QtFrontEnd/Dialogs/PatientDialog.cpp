@@ -167,6 +167,8 @@ void PatientDialog::speciesSelected(QString)
 void PatientDialog::searchedFor(DialogField *field)
 {
     m_given.insert(field);
+    // The vet looks for something else than the tag's holders.
+    m_listedTag.clear();
     dataChanged(QString());
 }
 
@@ -185,8 +187,13 @@ void PatientDialog::dataChanged(QString)
 {
     if (!m_list)
         return;
-    m_list->search(
-        {true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), m_listedTag});
+    // A tag that patients share lists them all, whatever the form shows (a
+    // highlighted holder, an edited one): the vet tells which was read.
+    if (m_listedTag.isEmpty())
+        m_list->search(
+            {true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), QString()});
+    else
+        m_list->search({true, {}, {}, {}, {}, {}, {}, m_listedTag});
     const int currentKey = currentPatientKey();
     if (currentKey >= 0) {
         m_settingCurrentRow = true;
@@ -354,15 +361,21 @@ void PatientDialog::newRfidTag(QString tag)
     LineEditField *rfid = rfidField();
     if (!patient || !rfid)
         return;
+    // The shared tag listed, once more: its holders stay listed.
+    if (!m_listedTag.isEmpty() && PatientQuery::sameTag(tag, m_listedTag))
+        return;
     // A name the user typed stays; a name that was only the previous tag
-    // makes way for the new one.
+    // makes way for the new one. The tag is the next animal's.
     const bool patientWasTag = patient->value() == rfid->value();
+    const bool wasListing = !m_listedTag.isEmpty();
+    m_listedTag.clear();
     rfid->setValue(tag);
     m_given.insert(rfid);
     if (patient->value().isEmpty() || patientWasTag) {
-        m_listedTag.clear();
         patient->setValue(tag);
         m_given.insert(patient);
+        dataChanged(tag);
+    } else if (wasListing) {
         dataChanged(tag);
     }
 }

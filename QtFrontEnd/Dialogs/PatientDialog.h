@@ -74,9 +74,12 @@ public Q_SLOTS:
     // The highlight moved to the patient's row (-1: to none).
     void highlightedPatientChanged(int idKey);
     // A tag that was read: shown in RFID and, unless the user typed a name,
-    // searched for as the name.
+    // searched for as the name; it ends a listing of another tag's holders.
+    // The tag listed, read again (the control manager's echo of the read
+    // that opened this search, say), changes nothing.
     void newRfidTag(QString tag);
-    // Lists the patients that match the form; the text is not used.
+    // Lists the patients that match the form; while a shared tag's holders
+    // are listed, those whatever the form shows. The text is not used.
     void dataChanged(QString text);
     // A patient's row was edited: the list is read again.
     void patientChanged(int idKey);

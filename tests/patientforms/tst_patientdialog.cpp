@@ -917,6 +917,50 @@ private Q_SLOTS:
         QCOMPARE(listedNames(dialog).size(), 7);
     }
 
+    // The first read of a tag rex and nala hold, another tag read before:
+    // the control manager's echo of the tag reaches the search after it
+    // opened, and the search still lists the two, as it does when the tag
+    // comes again in other letters and when nala is highlighted. Nala given
+    // a tag of her own in the edit form, the list is the tag's one holder,
+    // rex. A key typed in Patient searches for the form's texts again.
+    void aSharedTagListsItsHoldersUntilItIsOneAnimals()
+    {
+        insertSix();
+        PatientInsert nala(QStringLiteral("Nala"), QStringLiteral("Cy"), QStringLiteral("ID-Nala"),
+            QStringLiteral("Feline"), QStringLiteral("01/15/21"), QStringLiteral("tagrex"), QStringLiteral("F"),
+            QStringLiteral("N"), QStringLiteral("4"));
+        QVERIFY2(!nala.hasError(), qPrintable(nala.error()));
+        QVERIFY(push(S::NEW_RFID_TAG, "B7"));
+
+        MainWindow::Instance()->newRfidTag(QStringLiteral("TAGRex"));
+        drainDeletes();
+        auto *dialog = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(Settings::value(S::NEW_RFID_TAG).toString(), QStringLiteral("TAGRex"));
+        QCOMPARE(dialog->rfidText(), QStringLiteral("TAGRex"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+        QVERIFY(m_unit.pushValue(S::NEW_RFID_TAG, "tagREX"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+
+        highlight(dialog, rowOf(dialog, QStringLiteral("Nala")));
+        QCOMPARE(dialog->patientText(), QStringLiteral("Nala"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+        QVERIFY(dialog->EditPatient());
+        EditPatientDialog *form = bar()->Find<EditPatientDialog>();
+        QVERIFY(form);
+        form->rfidField()->setValue(QStringLiteral("NALA1"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<EditPatientDialog>());
+        QCOMPARE(errors(), QStringList());
+        QCOMPARE(listedNames(dialog), QStringList{"Rex"});
+
+        QTest::keyClick(dialog->patientField()->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(dialog->patientText(), QStringLiteral("Nal"));
+        QCOMPARE(listedNames(dialog), QStringList{"Nala"});
+    }
+
     // Create opened from the search takes the owner shown, and of the rest
     // only what the vet gave since the form last showed a patient: typed
     // texts, chosen choices, a tag read. A highlighted row's name, ID, tag,
