@@ -276,8 +276,12 @@ void PatientDialog::openCreateForm()
 
 void PatientDialog::EndExamCreatePatient()
 {
-    ClearPatient();
+    // The form first, its values taken from the search as it stands: the
+    // exam's end then puts a message of the work dropped with it (a clip
+    // being recorded) on top of the form, where the vet looks. The form
+    // stays when the exam ends.
     openCreateForm();
+    ClearPatient();
 }
 
 bool PatientDialog::EditPatient()

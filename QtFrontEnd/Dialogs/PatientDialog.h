@@ -65,7 +65,8 @@ public Q_SLOTS:
     bool CreatePatient();
     // Makes the highlighted patient current and closes; false without one.
     bool SelectPatient();
-    // Ends the exam and opens the create form as Create does.
+    // Opens the create form as Create does, then ends the exam under it, so
+    // that a message of the work dropped with the exam stands over the form.
     void EndExamCreatePatient();
     // Clears the current patient and closes.
     void EndExam();
