@@ -2,8 +2,9 @@
 // is laid out, filling a form from a patient's row, the age and birth date
 // that follow each other, the create form's insert and its duplicate
 // question (whose Update keeps what the form left empty), the edit form's
-// save, the tag of another patient that both refuse, the report and what it
-// tells the control manager, and the species
+// save (the current patient's review folder kept with its name), the tag of
+// another patient that both refuse, the report and what it tells the
+// control manager, and the species
 // editor opened from "Add New". Against the control-manager stand-in, which
 // records every setting write in order, with a real patient database in the
 // device root.
@@ -29,6 +30,7 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientQuery.h"
+#include "PatientSave.h"
 #include "ReportDialog.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
@@ -705,6 +707,76 @@ private Q_SLOTS:
         QCOMPARE(patientCount(), 1);
     }
 
+    // Two namesakes the create form's "Rex" matches, the second holding the
+    // tag typed: the question is about that one, and Update stores the form
+    // in its row, the other's staying as it was.
+    void theQuestionIsAboutTheNamesakeHoldingTheTag()
+    {
+        PatientInsert rex(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"), QStringLiteral("Canine"),
+            QStringLiteral("01/15/21"), QStringLiteral("R1"), QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("31"));
+        QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+        // The key of the insert last made on the connection: taken now.
+        const int rexKey = rex.idKey();
+        PatientInsert namesake(QStringLiteral("Rex"), QStringLiteral("Cy"), QStringLiteral("C-1"),
+            QStringLiteral("Canine"), QStringLiteral("01/15/21"), QStringLiteral("TAG-REX"), QStringLiteral("F"),
+            QStringLiteral("Y"), QStringLiteral("12.5"));
+        QVERIFY2(!namesake.hasError(), qPrintable(namesake.error()));
+        const int namesakeKey = namesake.idKey();
+        const QStringList rexBefore = storedRow(rexKey);
+        QPointer<CreatePatientDialog> form(openCreate(QStringLiteral("Rex")));
+        QVERIFY(form);
+        form->rfidField()->setValue(QStringLiteral("tag-rex"));
+        form->weightField()->setValue(QStringLiteral("40"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
+        QVERIFY(form->question());
+        QCOMPARE(form->idKey(), namesakeKey);
+        form->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(errors(), QStringList());
+        QVERIFY(form.isNull());
+        QCOMPARE(storedRow(namesakeKey),
+            (QStringList{"Rex", "Cy", "C-1", "Canine", "01/15/2021", "tag-rex", "F", "Y", "40"}));
+        QCOMPARE(storedRow(rexKey), rexBefore);
+    }
+
+    // The current patient's row saved in the edit form: the review
+    // browser's last folder stays while the patient's folder name does,
+    // and goes with a name corrected.
+    void anEditOfTheCurrentPatientKeepsTheReviewFolderWithItsName_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("lastLoadDir");
+        const QString folder = QStringLiteral("/home/root/veltrin_data/Patients/Rex/20261217_080000");
+        QTest::newRow("the owner corrected") << "Annabel"
+                                             << "Rex" << folder;
+        QTest::newRow("the name corrected") << "Ann"
+                                            << "Rexi" << QString();
+    }
+    void anEditOfTheCurrentPatientKeepsTheReviewFolderWithItsName()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, name);
+        QFETCH(QString, lastLoadDir);
+        const int rex = insert(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
+            QStringLiteral("Canine"));
+        QVERIFY(BasePatientDialog::setPatientAttributes(rex));
+        QVERIFY(m_unit.pushValue(S::LAST_LOAD_DIR, "/home/root/veltrin_data/Patients/Rex/20261217_080000"));
+        QPointer<EditPatientDialog> form(install(new EditPatientDialog(rex)));
+        QVERIFY(form);
+        form->ownerField()->setValue(owner);
+        form->patientField()->setValue(name);
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        drainEvents();
+        drainDeletes();
+        QVERIFY(form.isNull());
+        QCOMPARE(Settings::value(S::PATIENT_OWNER).toString(), owner);
+        QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), name);
+        QCOMPARE(Settings::value(S::LAST_LOAD_DIR).toString(), lastLoadDir);
+    }
+
     // A tag names one animal: the create form, the edit form and the update
     // of the existing patient a duplicate offers refuse a tag that another
     // stored patient holds (letter case ignored, as a read of the tag finds
@@ -735,6 +807,9 @@ private Q_SLOTS:
                                                 << "TAG-Bella" << true;
         QTest::newRow("rex again, his own tag, Update") << "update"
                                                         << "TAG-Rex" << false;
+        // A tag of no one's when the question came, bella's by the answer.
+        QTest::newRow("rex again, a tag given to bella before Update") << "update, given meanwhile"
+                                                                        << "TAG-New" << true;
     }
     void aTagOfAnotherPatientIsRefused()
     {
@@ -743,8 +818,9 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         const int rex = insert(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
             QStringLiteral("Canine"));
-        QVERIFY(insert(QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"), QStringLiteral("Feline"))
-            > 0);
+        const int bella = insert(QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"),
+            QStringLiteral("Feline"));
+        QVERIFY(bella > 0);
         PatientInsert untagged(QStringLiteral("Ares"), QStringLiteral("Cy"), QString(), QStringLiteral("Canine"),
             QString(), QString(), QString(), QString(), QString());
         QVERIFY2(!untagged.hasError(), qPrintable(untagged.error()));
@@ -758,15 +834,22 @@ private Q_SLOTS:
             form = road == QLatin1String("create") ? openCreate(QStringLiteral("Nala"), QStringLiteral("Dee"))
                                                    : openCreate(QStringLiteral("Rex"), QStringLiteral("Ann"));
         }
+        const bool givenMeanwhile = road == QLatin1String("update, given meanwhile");
         QVERIFY(form);
         form->rfidField()->setValue(tag);
         form->weightField()->setValue(QStringLiteral("33"));
         VeltrinApplication::clearAudio(AUDIO_INVALID);
         form->ButtonClicked(slotOf(form, road == QLatin1String("edit") ? QStringLiteral("Save") : QStringLiteral("Create")));
-        if (road == QLatin1String("update")) {
+        if (road.startsWith(QLatin1String("update"))) {
             auto *create = qobject_cast<CreatePatientDialog *>(form.data());
-            QCOMPARE(create->question() != nullptr, !refused);
-            if (!refused) {
+            QCOMPARE(create->question() != nullptr, !refused || givenMeanwhile);
+            if (givenMeanwhile) {
+                PatientSave give(bella, QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"),
+                    QStringLiteral("Feline"), QStringLiteral("01/15/21"), tag, QStringLiteral("F"), QStringLiteral("Y"),
+                    QStringLiteral("12.5"));
+                QVERIFY2(!give.hasError(), qPrintable(give.error()));
+            }
+            if (create->question()) {
                 QCOMPARE(create->idKey(), rex);
                 create->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
             }
