@@ -104,8 +104,10 @@ BasePatientDialog::BasePatientDialog(const QString &title, bool fullScreen, bool
 
     if (m_birthdate)
         connect(m_birthdate->dateEdit(), &QDateEdit::editingFinished, this, &BasePatientDialog::updateAge);
-    if (m_age)
+    if (m_age) {
+        connect(m_age->lineEdit(), &QLineEdit::textEdited, this, [this] { m_ageTyped = true; });
         connect(m_age->lineEdit(), &QLineEdit::editingFinished, this, &BasePatientDialog::updateBirthdate);
+    }
     if (m_species)
         connect(m_species->comboBox(), &QComboBox::textActivated, this, &BasePatientDialog::speciesSelected);
 }
@@ -200,6 +202,7 @@ bool BasePatientDialog::DisplayPatient(int idKey)
         selectChoice(m_gender, row.gender);
         selectChoice(m_neutered, row.neutered);
         m_age->setValue(row.age);
+        m_ageTyped = false;
         if (const QDate birth = DateEditField::date(row.birthdate); birth.isValid())
             m_birthdate->dateEdit()->setDate(birth);
         m_weight->setValue(row.weight);
@@ -211,10 +214,15 @@ bool BasePatientDialog::DisplayPatient(int idKey)
 void BasePatientDialog::updateAge()
 {
     m_age->setValue(PatientQuery::age(m_birthdate->dateEdit()->date()));
+    m_ageTyped = false;
 }
 
 void BasePatientDialog::updateBirthdate()
 {
+    // The field's end of editing comes whenever the focus passes through it.
+    if (!m_ageTyped)
+        return;
+    m_ageTyped = false;
     // The age is read as a single-precision number and the days it spans are
     // counted toward zero: 2 years are 730 days, not 731.
     const float years = m_age->value().toFloat();

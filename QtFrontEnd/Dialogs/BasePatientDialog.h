@@ -74,7 +74,10 @@ public:
 public Q_SLOTS:
     // Age from the birth date.
     void updateAge();
-    // Birth date from the typed age in years.
+    // Birth date from the age in years the vet typed since the Age field was
+    // last set. An age only shown (filled in from the date or a patient's
+    // row) leaves the date alone: it is rounded to a tenth of a year, and the
+    // date worked out from it would be days or weeks off.
     void updateBirthdate();
     // Chooses the patient and, when that worked, closes this dialog after the
     // current event.
@@ -105,4 +108,6 @@ private:
     LineEditField *m_rfid = nullptr;
     LineEditField *m_weight = nullptr;
     bool m_searchForm;
+    // The vet typed in Age since the field was last set.
+    bool m_ageTyped = false;
 };

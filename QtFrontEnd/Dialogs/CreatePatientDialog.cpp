@@ -2,6 +2,7 @@
 
 #include "ComboBoxField.h"
 #include "CpfLog.h"
+#include "DateEditField.h"
 #include "LeftRightComboBox.h"
 #include "LineEditField.h"
 #include "MessageDialog.h"
@@ -10,6 +11,7 @@
 #include "PatientSave.h"
 #include "SignalSoftKey.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 
 namespace {
@@ -83,6 +85,9 @@ bool CreatePatientDialog::InsertPatient()
 
 void CreatePatientDialog::createClicked()
 {
+    // An age typed with the focus still in Age, which the soft key leaves
+    // where it is.
+    updateBirthdate();
     if (InsertPatient()) {
         deleteLater();
         return;
@@ -123,8 +128,25 @@ void CreatePatientDialog::decodeInsertErrorReturn(int answer)
     if (answer == UPDATE_EXISTING) {
         if (!tagIsFree(m_idKey, kUpdateFailed))
             return;
-        PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),
-            genderText(), neuteredText(), weightText());
+        PatientQuery stored(m_idKey);
+        if (stored.hasError()) {
+            CPF_LOG(ERROR, "CreatePatientDialog") << stored.error();
+            MessageDialog::createError(kUpdateFailed, kErrorTitle);
+            return;
+        }
+        // The form holds what the vet gave of the animal, seldom all of it
+        // (the search hands over no birth date or weight): what was left
+        // empty keeps the stored value, and so does the date field left at
+        // the date it shows for none.
+        const PatientQuery::Result row = stored.next() ? stored.result() : PatientQuery::Result();
+        const auto kept = [](const QString &given, const QString &storedValue) {
+            return given.isEmpty() ? storedValue : given;
+        };
+        const QString birthdate =
+            birthdateField()->dateEdit()->date() == DateEditField::noDate() ? row.birthdate : birthdateText();
+        PatientSave update(m_idKey, kept(patientText(), row.name), kept(ownerText(), row.owner), kept(idText(), row.id),
+            kept(speciesText(), row.species), birthdate, kept(rfidText(), row.rfidTag), kept(genderText(), row.gender),
+            kept(neuteredText(), row.neutered), kept(weightText(), row.weight));
         if (update.hasError()) {
             CPF_LOG(ERROR, "CreatePatientDialog") << update.error();
             // Choosing the patient now would pass its old values off as the

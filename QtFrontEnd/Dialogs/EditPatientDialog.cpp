@@ -18,6 +18,9 @@ EditPatientDialog::EditPatientDialog(int idKey)
 
 void EditPatientDialog::save()
 {
+    // An age typed with the focus still in Age, which the soft key leaves
+    // where it is.
+    updateBirthdate();
     if (!tagIsFree(m_idKey, QStringLiteral("Failed to save patient.")))
         return;
     PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),

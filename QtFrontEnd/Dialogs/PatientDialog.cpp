@@ -77,12 +77,16 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     }
     for (LineEditField *field : {patientField(), ownerField(), idField()}) {
         if (field)
-            connect(field->lineEdit(), &QLineEdit::textEdited, this, &PatientDialog::dataChanged);
+            connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, field] { searchedFor(field); });
     }
     for (ComboBoxField *field : {genderField(), neuteredField()}) {
         if (field)
-            connect(field->comboBox(), &QComboBox::textActivated, this, &PatientDialog::dataChanged);
+            connect(field->comboBox(), &QComboBox::textActivated, this, [this, field] { searchedFor(field); });
     }
+    // A species typed is the vet's before it is chosen (which searches).
+    if (ComboBoxField *species = speciesField(); species && species->comboBox()->lineEdit())
+        connect(species->comboBox()->lineEdit(), &QLineEdit::textEdited, this,
+            [this, species] { m_given.insert(species); });
     if (ButtonField *button = clearAllButton())
         connect(button->buttons().first(), &QPushButton::clicked, this, &PatientDialog::clearFields);
     if (ButtonField *button = addFilesButton())
@@ -107,10 +111,12 @@ PatientDialog::PatientDialog(const QString &rfidTag)
     } else {
         // The search then lists the patients like the current one, its row
         // highlighted.
-        DisplayPatient(currentKey.toInt());
+        showPatient(currentKey.toInt());
     }
-    if (LineEditField *rfid = rfidField(); rfid && !m_listedTag.isEmpty())
+    if (LineEditField *rfid = rfidField(); rfid && !m_listedTag.isEmpty()) {
         rfid->setValue(m_listedTag);
+        m_given.insert(rfid);
+    }
     dataChanged(QString());
     if (!rfidTag.isEmpty() && m_listedTag.isEmpty())
         newRfidTag(rfidTag);
@@ -153,17 +159,41 @@ int PatientDialog::SelectedPatientIdKey()
     return key;
 }
 
-void PatientDialog::speciesSelected(QString species)
+void PatientDialog::speciesSelected(QString)
 {
-    dataChanged(species);
+    searchedFor(speciesField());
+}
+
+void PatientDialog::searchedFor(DialogField *field)
+{
+    m_given.insert(field);
+    // The vet looks for something else than the tag's holders.
+    m_listedTag.clear();
+    dataChanged(QString());
+}
+
+void PatientDialog::showPatient(int idKey)
+{
+    DisplayPatient(idKey);
+    m_given.clear();
+}
+
+QString PatientDialog::givenText(DialogField *field) const
+{
+    return field && m_given.contains(field) ? field->value() : QString();
 }
 
 void PatientDialog::dataChanged(QString)
 {
     if (!m_list)
         return;
-    m_list->search(
-        {true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), m_listedTag});
+    // A tag that patients share lists them all, whatever the form shows (a
+    // highlighted holder, an edited one): the vet tells which was read.
+    if (m_listedTag.isEmpty())
+        m_list->search(
+            {true, patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), QString()});
+    else
+        m_list->search({true, {}, {}, {}, {}, {}, {}, m_listedTag});
     const int currentKey = currentPatientKey();
     if (currentKey >= 0) {
         m_settingCurrentRow = true;
@@ -176,7 +206,7 @@ void PatientDialog::highlightedPatientChanged(int idKey)
 {
     const bool byUser = idKey >= 0 && !m_settingCurrentRow;
     if (byUser) {
-        DisplayPatient(idKey);
+        showPatient(idKey);
         m_highlightedName = patientText();
     }
     refresh();
@@ -228,27 +258,30 @@ bool PatientDialog::CreatePatient()
         connect(question, &MessageDialog::yes, this, &PatientDialog::EndExamCreatePatient);
         return true;
     }
-    openCreateForm(rfidText());
+    openCreateForm();
     return true;
 }
 
-void PatientDialog::openCreateForm(const QString &rfidTag)
+void PatientDialog::openCreateForm()
 {
-    auto *form = new CreatePatientDialog(
-        patientText(), ownerText(), idText(), speciesText(), genderText(), neuteredText(), rfidTag);
+    // The form serves the next animal, of the same owner maybe. Of a
+    // patient the search only showed it takes the owner alone: that one's
+    // name and ID stored with the new animal would file its pictures under
+    // that patient, and its tag, species and sex are that animal's.
+    auto *form = new CreatePatientDialog(givenText(patientField()), ownerText(), givenText(idField()),
+        givenText(speciesField()), givenText(genderField()), givenText(neuteredField()), givenText(rfidField()));
     connect(form, &CreatePatientDialog::patientSelected, this, &QObject::deleteLater);
     disposeIfRefused(form, form->Install(m_createIndex, true));
 }
 
 void PatientDialog::EndExamCreatePatient()
 {
-    // The form serves the next animal (of the same owner, say): the ended
-    // patient's tag stays that patient's. A tag read for the next animal
-    // goes with it.
-    const QString endedTag = Settings::value(S::PATIENT_RFID_TAG).toString();
+    // The form first, its values taken from the search as it stands: the
+    // exam's end then puts a message of the work dropped with it (a clip
+    // being recorded) on top of the form, where the vet looks. The form
+    // stays when the exam ends.
+    openCreateForm();
     ClearPatient();
-    const QString tag = rfidText();
-    openCreateForm(PatientQuery::sameTag(tag, endedTag) ? QString() : tag);
 }
 
 bool PatientDialog::EditPatient()
@@ -306,6 +339,7 @@ void PatientDialog::deletePatient(int key)
 void PatientDialog::clearFields()
 {
     m_listedTag.clear();
+    m_given.clear();
     for (LineEditField *field : {patientField(), ownerField(), idField()}) {
         if (field)
             field->setValue(QString());
@@ -331,13 +365,21 @@ void PatientDialog::newRfidTag(QString tag)
     LineEditField *rfid = rfidField();
     if (!patient || !rfid)
         return;
+    // The shared tag listed, once more: its holders stay listed.
+    if (!m_listedTag.isEmpty() && PatientQuery::sameTag(tag, m_listedTag))
+        return;
     // A name the user typed stays; a name that was only the previous tag
-    // makes way for the new one.
+    // makes way for the new one. The tag is the next animal's.
     const bool patientWasTag = patient->value() == rfid->value();
+    const bool wasListing = !m_listedTag.isEmpty();
+    m_listedTag.clear();
     rfid->setValue(tag);
+    m_given.insert(rfid);
     if (patient->value().isEmpty() || patientWasTag) {
-        m_listedTag.clear();
         patient->setValue(tag);
+        m_given.insert(patient);
+        dataChanged(tag);
+    } else if (wasListing) {
         dataChanged(tag);
     }
 }

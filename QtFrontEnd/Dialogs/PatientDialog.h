@@ -2,6 +2,8 @@
 
 #include "BasePatientDialog.h"
 
+#include <QSet>
+
 class PatientListField;
 class SoftKey;
 
@@ -56,14 +58,15 @@ public Q_SLOTS:
     void deleteHighlightedPatient();
     // Opens the edit form for the highlighted patient; false without one.
     bool EditPatient();
-    // Opens the create form with the search form's texts, after asking to
-    // end a running exam.
+    // Opens the create form for a new animal, after asking to end a running
+    // exam: with the owner shown and what the vet gave since the form last
+    // showed a patient (typed, chosen, a tag read), nothing else of a
+    // patient the search only showed.
     bool CreatePatient();
     // Makes the highlighted patient current and closes; false without one.
     bool SelectPatient();
-    // Ends the exam and opens the create form with the search form's texts
-    // but the ended patient's tag, which is that animal's, not the next
-    // one's.
+    // Opens the create form as Create does, then ends the exam under it, so
+    // that a message of the work dropped with the exam stands over the form.
     void EndExamCreatePatient();
     // Clears the current patient and closes.
     void EndExam();
@@ -72,9 +75,12 @@ public Q_SLOTS:
     // The highlight moved to the patient's row (-1: to none).
     void highlightedPatientChanged(int idKey);
     // A tag that was read: shown in RFID and, unless the user typed a name,
-    // searched for as the name.
+    // searched for as the name; it ends a listing of another tag's holders.
+    // The tag listed, read again (the control manager's echo of the read
+    // that opened this search, say), changes nothing.
     void newRfidTag(QString tag);
-    // Lists the patients that match the form; the text is not used.
+    // Lists the patients that match the form; while a shared tag's holders
+    // are listed, those whatever the form shows. The text is not used.
     void dataChanged(QString text);
     // A patient's row was edited: the list is read again.
     void patientChanged(int idKey);
@@ -93,12 +99,23 @@ private:
     // Deletes the patient's row (its stored files stay) and takes it out of
     // the list; the current patient's deletion ends the exam.
     void deletePatient(int idKey);
-    // The create form with the search form's texts and the tag rfidTag.
-    void openCreateForm(const QString &rfidTag);
+    // The create form for a new animal: the owner shown, and what the vet
+    // gave of the rest.
+    void openCreateForm();
+    // Shows the patient in the form; nothing in it is the vet's any more.
+    void showPatient(int idKey);
+    // The vet typed in field or chose there: a search of the form's texts.
+    void searchedFor(DialogField *field);
+    // field's text when the vet gave it, else empty.
+    QString givenText(DialogField *field) const;
 
     PatientListField *m_list = nullptr;
     // The tag whose holders alone the list shows; empty: any tag.
     QString m_listedTag;
+    // The fields the vet gave since the form last showed a patient: typed,
+    // chosen, or filled by a tag read. A patient shown (the current one, a
+    // highlighted row) is not the new animal's to take.
+    QSet<const DialogField *> m_given;
     // Set while this dialog itself moves the current row, so that the move
     // is not taken as the user's highlight.
     bool m_settingCurrentRow = false;

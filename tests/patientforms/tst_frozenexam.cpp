@@ -7,7 +7,8 @@
 // Exam, another patient's Start Exam in its place, cleo's tag read, kalle
 // deleted, Create's "End current exam?" Yes): the image is live, nothing of
 // what kalle's exam held stands, work of the vet that was dropped (the
-// report's text, the clip) is named in one message, a clearing asked for
+// report's text, the clip) is named in one message, on top of the Create
+// form where that is the road, a clearing asked for
 // kalle clears kalle's files and no other's, and what is saved next is a
 // live image of the next patient. A picture frozen before any exam is the
 // vet's road of scanning first: it stays, with its annotation, for the
@@ -47,6 +48,7 @@
 #include "LineEditField.h"
 #include "LoadFileDialog.h"
 #include "MessageDialog.h"
+#include "MyDialog.h"
 #include "PatientDatabase.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
@@ -597,6 +599,45 @@ private Q_SLOTS:
         }
         QVERIFY(savePicture(screenWithImageArea(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
             QStringLiteral("exam-ended-live")));
+    }
+
+    // Kalle's exam recording; Patient, Create, "End current exam?" Yes: the
+    // message naming the dropped clip is where the vet looks, on top of the
+    // Create form with the keys; its OK leaves the form on top, the focus
+    // in its Patient field, where the keypad types.
+    void theDroppedWorkIsShownOverTheCreateForm()
+    {
+        startExamOf(m_kalle);
+        if (QTest::currentTestFailed())
+            return;
+        hold(QStringLiteral("recording"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(openSearch());
+        pressAndConfirm(QStringLiteral("Create"), QStringLiteral("End Exam?"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QString());
+        QVERIFY(awaitPushes(m_unit));
+        nothingOfTheExamStands();
+        auto *message = dynamic_cast<MessageDialog *>(bar()->ActiveHandler());
+        QVERIFY2(message, qPrintable(stackNames()));
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")),
+            QStringList{QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe clip being recorded")});
+        QCOMPARE(message->title(), QStringLiteral("WARNING!"));
+        QCOMPARE(message->getButtonName(0), QStringLiteral("OK"));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), message->dialogWindow()->windowHandle(), kWaitMs);
+        QVERIFY(bar()->AlreadyThere<CreatePatientDialog>());
+        QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
+            QStringLiteral("exam-ended-over-create-form")));
+
+        keypadKey(Qt::Key_F1); // OK
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY2(form, qPrintable(stackNames()));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form->patientField()->lineEdit(), kWaitMs);
+        type(QStringLiteral("luna"));
+        QCOMPARE(form->patientText(), QStringLiteral("luna"));
     }
 
     // Scanning first: the picture frozen and annotated while no patient is

@@ -1,7 +1,8 @@
 // The patient search dialog: the list that follows every keystroke and
 // choice, the form that follows the highlighted row, starting and ending an
-// exam, creating, editing and deleting patients, tags read while it is open,
-// and "Add Files To Patient" with its refusals. Against the control-manager
+// exam, creating (the new animal's form taking what the vet gave), editing
+// and deleting patients, tags read while it is open, a tag that patients
+// share listing them, and "Add Files To Patient" with its refusals. Against the control-manager
 // stand-in, which holds the current patient's settings, with a real patient
 // database in the device root.
 
@@ -914,6 +915,100 @@ private Q_SLOTS:
         QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
         dialog->clearAllButton()->buttons().first()->click();
         QCOMPARE(listedNames(dialog).size(), 7);
+    }
+
+    // The first read of a tag rex and nala hold, another tag read before:
+    // the control manager's echo of the tag reaches the search after it
+    // opened, and the search still lists the two, as it does when the tag
+    // comes again in other letters and when nala is highlighted. Nala given
+    // a tag of her own in the edit form, the list is the tag's one holder,
+    // rex. A key typed in Patient searches for the form's texts again.
+    void aSharedTagListsItsHoldersUntilItIsOneAnimals()
+    {
+        insertSix();
+        PatientInsert nala(QStringLiteral("Nala"), QStringLiteral("Cy"), QStringLiteral("ID-Nala"),
+            QStringLiteral("Feline"), QStringLiteral("01/15/21"), QStringLiteral("tagrex"), QStringLiteral("F"),
+            QStringLiteral("N"), QStringLiteral("4"));
+        QVERIFY2(!nala.hasError(), qPrintable(nala.error()));
+        QVERIFY(push(S::NEW_RFID_TAG, "B7"));
+
+        MainWindow::Instance()->newRfidTag(QStringLiteral("TAGRex"));
+        drainDeletes();
+        auto *dialog = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(dialog);
+        QVERIFY(awaitPushes(m_unit));
+        QCOMPARE(Settings::value(S::NEW_RFID_TAG).toString(), QStringLiteral("TAGRex"));
+        QCOMPARE(dialog->rfidText(), QStringLiteral("TAGRex"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+        QVERIFY(m_unit.pushValue(S::NEW_RFID_TAG, "tagREX"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+
+        highlight(dialog, rowOf(dialog, QStringLiteral("Nala")));
+        QCOMPARE(dialog->patientText(), QStringLiteral("Nala"));
+        QCOMPARE(listedNames(dialog), (QStringList{"Rex", "Nala"}));
+        QVERIFY(dialog->EditPatient());
+        EditPatientDialog *form = bar()->Find<EditPatientDialog>();
+        QVERIFY(form);
+        form->rfidField()->setValue(QStringLiteral("NALA1"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<EditPatientDialog>());
+        QCOMPARE(errors(), QStringList());
+        QCOMPARE(listedNames(dialog), QStringList{"Rex"});
+
+        QTest::keyClick(dialog->patientField()->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(dialog->patientText(), QStringLiteral("Nal"));
+        QCOMPARE(listedNames(dialog), QStringList{"Nala"});
+    }
+
+    // Create opened from the search takes the owner shown, and of the rest
+    // only what the vet gave since the form last showed a patient: typed
+    // texts, chosen choices, a tag read. A highlighted row's name, ID, tag,
+    // species, sex and neutered state stay that patient's.
+    void theCreateFormTakesWhatTheVetGave_data()
+    {
+        QTest::addColumn<QString>("given");
+        // Patient, Owner, ID, Species, Gender, Neutered, RFID.
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("fred's row highlighted") << "highlight" << QStringList{"", "Bob", "", "", "", "", ""};
+        QTest::newRow("fred's row, then every field given")
+            << "highlight, then typed and chosen" << QStringList{"Fredx", "Bob", "ID-Fredx", "Canine", "F", "Y", ""};
+        QTest::newRow("a name typed, then fred's row highlighted")
+            << "typed, then highlight" << QStringList{"", "Bob", "", "", "", "", ""};
+        QTest::newRow("a tag read") << "tag" << QStringList{"B7", "", "", "", "", "", "B7"};
+    }
+    void theCreateFormTakesWhatTheVetGave()
+    {
+        QFETCH(QString, given);
+        QFETCH(QStringList, form);
+        insertSix();
+        PatientDialog *dialog = open();
+        QVERIFY(dialog);
+        if (given.startsWith(QLatin1String("typed")))
+            QTest::keyClicks(dialog->patientField()->lineEdit(), QStringLiteral("Fr"));
+        if (given.contains(QLatin1String("highlight"))) {
+            highlight(dialog, rowOf(dialog, QStringLiteral("Fred")));
+            QCOMPARE(dialog->patientText(), QStringLiteral("Fred"));
+        }
+        if (given.contains(QLatin1String("chosen"))) {
+            QTest::keyClick(dialog->patientField()->lineEdit(), 'x');
+            QTest::keyClick(dialog->idField()->lineEdit(), 'x');
+            const QList<QPair<ComboBoxField *, QString>> choices{{dialog->speciesField(), QStringLiteral("Canine")},
+                {dialog->genderField(), QStringLiteral("F")}, {dialog->neuteredField(), QStringLiteral("Y")}};
+            for (const auto &[field, text] : choices) {
+                LeftRightComboBox *box = field->comboBox();
+                box->setCurrentIndex(box->findText(text));
+                Q_EMIT box->textActivated(text);
+            }
+        }
+        if (given == QLatin1String("tag"))
+            QVERIFY(push(S::NEW_RFID_TAG, "B7"));
+        QVERIFY(dialog->CreatePatient());
+        CreatePatientDialog *create = bar()->Find<CreatePatientDialog>();
+        QVERIFY(create);
+        QCOMPARE((QStringList{create->patientText(), create->ownerText(), create->idText(), create->speciesText(),
+                     create->genderText(), create->neuteredText(), create->rfidText()}),
+            form);
     }
 
     // "Add Files To Patient" needs a highlighted patient with a name; the

@@ -1,8 +1,10 @@
 // The patient forms and the species editor: what each form shows and how it
 // is laid out, filling a form from a patient's row, the age and birth date
 // that follow each other, the create form's insert and its duplicate
-// question, the edit form's save, the tag of another patient that both
-// refuse, the report and what it tells the control manager, and the species
+// question (whose Update keeps what the form left empty), the edit form's
+// save (the current patient's review folder kept with its name), the tag of
+// another patient that both refuse, the report and what it tells the
+// control manager, and the species
 // editor opened from "Add New". Against the control-manager stand-in, which
 // records every setting write in order, with a real patient database in the
 // device root.
@@ -28,6 +30,7 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientQuery.h"
+#include "PatientSave.h"
 #include "ReportDialog.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
@@ -524,8 +527,10 @@ private Q_SLOTS:
         QCOMPARE(storedRow(rex).value(8), stored);
     }
 
-    // Leaving the Age field sets the birth date that many years back (the
-    // days counted toward zero); leaving the date sets the age.
+    // Leaving the Age field after typing an age there sets the birth date
+    // that many years back (the days counted toward zero); leaving the date
+    // sets the age, and leaving Age then without typing in it keeps the
+    // date, which the shown age, rounded to a tenth of a year, would move.
     void ageAndBirthdateFollowEachOther_data()
     {
         QTest::addColumn<QString>("age");
@@ -542,7 +547,7 @@ private Q_SLOTS:
         CreatePatientDialog *form = openCreate(QStringLiteral("Bella"));
         QVERIFY(form);
         QLineEdit *ageEdit = form->ageField()->lineEdit();
-        ageEdit->setText(age);
+        ageEdit->insert(age); // as typed: an edit of the user's
         Q_EMIT ageEdit->editingFinished();
         QCOMPARE(form->birthdateField()->dateEdit()->date(), QDate::currentDate().addDays(-daysBack));
 
@@ -550,6 +555,8 @@ private Q_SLOTS:
         form->birthdateField()->dateEdit()->setDate(birth);
         Q_EMIT form->birthdateField()->dateEdit()->editingFinished();
         QCOMPARE(form->ageField()->value(), PatientQuery::age(birth));
+        Q_EMIT ageEdit->editingFinished();
+        QCOMPARE(form->birthdateField()->dateEdit()->date(), birth);
     }
 
     // A new patient is stored with the form's values and made current, and
@@ -589,8 +596,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QStringList>("row");
         const QStringList unchanged{"Rex", "Ann", "A-1", "Canine", "01/15/2021", "TAG-Rex", "F", "Y", "12.5"};
+        // What the form left empty keeps rex's values.
         QTest::newRow("Update") << 0 << true
-                                << QStringList{"REX", "", "", "Canine", "01/15/21", "", "", "", "30"};
+                                << QStringList{"REX", "Ann", "A-1", "Canine", "01/15/21", "TAG-Rex", "F", "Y", "30"};
         QTest::newRow("Select") << 1 << true << unchanged;
         QTest::newRow("Cancel") << 2 << false << unchanged;
     }
@@ -641,6 +649,134 @@ private Q_SLOTS:
         QCOMPARE(patientCount(), 2);
     }
 
+    // Rex (born 03/15/2019, 31 kg, tag R1) typed again in the create form,
+    // as the search hands it his name and owner, then Create and "Update":
+    // what the vet left empty (and the date at the date field's no-date,
+    // 01/01/00) keeps what rex's row holds; what the vet typed or chose
+    // replaces it.
+    void anUpdateKeepsWhatTheVetLeftEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("units");
+        QTest::addColumn<QDate>("born");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("gender");
+        QTest::addColumn<QStringList>("row");
+        const QStringList rex{"Rex", "Ann", "A-1", "Canine", "03/15/2019", "R1", "M", "Y", "31"};
+        QTest::newRow("nothing but the name given") << QByteArray("kg") << QDate() << QString() << QString() << QString()
+                                                    << rex;
+        QTest::newRow("nothing given, in pounds")
+            << QByteArray("lb") << QDate() << QString() << QString() << QString() << rex;
+        QTest::newRow("the date, weight, tag and sex given")
+            << QByteArray("kg") << QDate(2020, 4, 1) << "33"
+            << "R2"
+            << "F" << QStringList{"Rex", "Ann", "A-1", "Canine", "04/01/20", "R2", "F", "Y", "33"};
+    }
+    void anUpdateKeepsWhatTheVetLeftEmpty()
+    {
+        QFETCH(QByteArray, units);
+        QFETCH(QDate, born);
+        QFETCH(QString, weight);
+        QFETCH(QString, tag);
+        QFETCH(QString, gender);
+        QFETCH(QStringList, row);
+        PatientInsert stored(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
+            QStringLiteral("Canine"), QStringLiteral("03/15/2019"), QStringLiteral("R1"), QStringLiteral("M"),
+            QStringLiteral("Y"), QStringLiteral("31"));
+        QVERIFY2(!stored.hasError(), qPrintable(stored.error()));
+        const int rex = stored.idKey();
+        QVERIFY(push(S::WEIGHT_UNITS, units));
+        QPointer<CreatePatientDialog> form(openCreate(QStringLiteral("Rex"), QStringLiteral("Ann")));
+        QVERIFY(form);
+        QCOMPARE(form->birthdateText(), QStringLiteral("01/01/00"));
+        if (born.isValid())
+            form->birthdateField()->dateEdit()->setDate(born);
+        form->weightField()->setValue(weight);
+        form->rfidField()->setValue(tag);
+        form->genderField()->comboBox()->setCurrentIndex(form->genderField()->comboBox()->findText(gender));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
+        QVERIFY(form->question());
+        QCOMPARE(form->idKey(), rex);
+        form->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(errors(), QStringList());
+        QVERIFY(form.isNull());
+        QCOMPARE(storedRow(rex), row);
+        QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString::number(rex));
+        QCOMPARE(patientCount(), 1);
+    }
+
+    // Two namesakes the create form's "Rex" matches, the second holding the
+    // tag typed: the question is about that one, and Update stores the form
+    // in its row, the other's staying as it was.
+    void theQuestionIsAboutTheNamesakeHoldingTheTag()
+    {
+        PatientInsert rex(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"), QStringLiteral("Canine"),
+            QStringLiteral("01/15/21"), QStringLiteral("R1"), QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("31"));
+        QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+        // The key of the insert last made on the connection: taken now.
+        const int rexKey = rex.idKey();
+        PatientInsert namesake(QStringLiteral("Rex"), QStringLiteral("Cy"), QStringLiteral("C-1"),
+            QStringLiteral("Canine"), QStringLiteral("01/15/21"), QStringLiteral("TAG-REX"), QStringLiteral("F"),
+            QStringLiteral("Y"), QStringLiteral("12.5"));
+        QVERIFY2(!namesake.hasError(), qPrintable(namesake.error()));
+        const int namesakeKey = namesake.idKey();
+        const QStringList rexBefore = storedRow(rexKey);
+        QPointer<CreatePatientDialog> form(openCreate(QStringLiteral("Rex")));
+        QVERIFY(form);
+        form->rfidField()->setValue(QStringLiteral("tag-rex"));
+        form->weightField()->setValue(QStringLiteral("40"));
+        form->ButtonClicked(slotOf(form, QStringLiteral("Create")));
+        QVERIFY(form->question());
+        QCOMPARE(form->idKey(), namesakeKey);
+        form->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
+        drainEvents();
+        drainDeletes();
+        QCOMPARE(errors(), QStringList());
+        QVERIFY(form.isNull());
+        QCOMPARE(storedRow(namesakeKey),
+            (QStringList{"Rex", "Cy", "C-1", "Canine", "01/15/2021", "tag-rex", "F", "Y", "40"}));
+        QCOMPARE(storedRow(rexKey), rexBefore);
+    }
+
+    // The current patient's row saved in the edit form: the review
+    // browser's last folder stays while the patient's folder name does,
+    // and goes with a name corrected.
+    void anEditOfTheCurrentPatientKeepsTheReviewFolderWithItsName_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("lastLoadDir");
+        const QString folder = QStringLiteral("/home/root/veltrin_data/Patients/Rex/20261217_080000");
+        QTest::newRow("the owner corrected") << "Annabel"
+                                             << "Rex" << folder;
+        QTest::newRow("the name corrected") << "Ann"
+                                            << "Rexi" << QString();
+    }
+    void anEditOfTheCurrentPatientKeepsTheReviewFolderWithItsName()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, name);
+        QFETCH(QString, lastLoadDir);
+        const int rex = insert(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
+            QStringLiteral("Canine"));
+        QVERIFY(BasePatientDialog::setPatientAttributes(rex));
+        QVERIFY(m_unit.pushValue(S::LAST_LOAD_DIR, "/home/root/veltrin_data/Patients/Rex/20261217_080000"));
+        QPointer<EditPatientDialog> form(install(new EditPatientDialog(rex)));
+        QVERIFY(form);
+        form->ownerField()->setValue(owner);
+        form->patientField()->setValue(name);
+        form->ButtonClicked(slotOf(form, QStringLiteral("Save")));
+        drainEvents();
+        drainDeletes();
+        QVERIFY(form.isNull());
+        QCOMPARE(Settings::value(S::PATIENT_OWNER).toString(), owner);
+        QCOMPARE(Settings::value(S::PATIENT_DIRECTORY).toString(), name);
+        QCOMPARE(Settings::value(S::LAST_LOAD_DIR).toString(), lastLoadDir);
+    }
+
     // A tag names one animal: the create form, the edit form and the update
     // of the existing patient a duplicate offers refuse a tag that another
     // stored patient holds (letter case ignored, as a read of the tag finds
@@ -671,6 +807,9 @@ private Q_SLOTS:
                                                 << "TAG-Bella" << true;
         QTest::newRow("rex again, his own tag, Update") << "update"
                                                         << "TAG-Rex" << false;
+        // A tag of no one's when the question came, bella's by the answer.
+        QTest::newRow("rex again, a tag given to bella before Update") << "update, given meanwhile"
+                                                                        << "TAG-New" << true;
     }
     void aTagOfAnotherPatientIsRefused()
     {
@@ -679,8 +818,9 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         const int rex = insert(QStringLiteral("Rex"), QStringLiteral("Ann"), QStringLiteral("A-1"),
             QStringLiteral("Canine"));
-        QVERIFY(insert(QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"), QStringLiteral("Feline"))
-            > 0);
+        const int bella = insert(QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"),
+            QStringLiteral("Feline"));
+        QVERIFY(bella > 0);
         PatientInsert untagged(QStringLiteral("Ares"), QStringLiteral("Cy"), QString(), QStringLiteral("Canine"),
             QString(), QString(), QString(), QString(), QString());
         QVERIFY2(!untagged.hasError(), qPrintable(untagged.error()));
@@ -694,15 +834,22 @@ private Q_SLOTS:
             form = road == QLatin1String("create") ? openCreate(QStringLiteral("Nala"), QStringLiteral("Dee"))
                                                    : openCreate(QStringLiteral("Rex"), QStringLiteral("Ann"));
         }
+        const bool givenMeanwhile = road == QLatin1String("update, given meanwhile");
         QVERIFY(form);
         form->rfidField()->setValue(tag);
         form->weightField()->setValue(QStringLiteral("33"));
         VeltrinApplication::clearAudio(AUDIO_INVALID);
         form->ButtonClicked(slotOf(form, road == QLatin1String("edit") ? QStringLiteral("Save") : QStringLiteral("Create")));
-        if (road == QLatin1String("update")) {
+        if (road.startsWith(QLatin1String("update"))) {
             auto *create = qobject_cast<CreatePatientDialog *>(form.data());
-            QCOMPARE(create->question() != nullptr, !refused);
-            if (!refused) {
+            QCOMPARE(create->question() != nullptr, !refused || givenMeanwhile);
+            if (givenMeanwhile) {
+                PatientSave give(bella, QStringLiteral("Bella"), QStringLiteral("Bob"), QStringLiteral("B-1"),
+                    QStringLiteral("Feline"), QStringLiteral("01/15/21"), tag, QStringLiteral("F"), QStringLiteral("Y"),
+                    QStringLiteral("12.5"));
+                QVERIFY2(!give.hasError(), qPrintable(give.error()));
+            }
+            if (create->question()) {
                 QCOMPARE(create->idKey(), rex);
                 create->question()->buttonField()->buttons().at(CreatePatientDialog::UPDATE_EXISTING)->click();
             }

@@ -3,10 +3,13 @@
 // composed from the windows in their stacking order, whatever order the
 // handler stack holds the dialogs in. Create puts the form over the search
 // on the screen and the keypad's keys go into the form the screen shows,
-// with an exam running (ended by the question first) as without one; after
-// the exam ended the form leaves out that animal's tag, and a tag another
-// animal holds is refused with an error naming it. The form's own key takes the age typed last, as leaving the field would, with
-// the on-screen keyboard open as without it. Two namesakes of a long-named
+// with an exam running (ended by the question first) as without one. Of a
+// patient the search showed (the one whose exam ended, a highlighted row,
+// the current one when an unknown tag was read) the form takes the owner
+// alone, and a tag another animal holds is refused with an error naming it.
+// The form's own key takes the age typed last, as leaving the field would,
+// with the on-screen keyboard open as without it; walking past Age without
+// typing there keeps the birth date. Two namesakes of a long-named
 // owner look different in the patient-to-patient choosers, and two folders
 // of names alike but at their ends in its trees. The top bar shows the
 // current patient's name and ID before a long owner, and two patients who
@@ -228,9 +231,9 @@ private Q_SLOTS:
     }
 
     // Rex's exam; Patient, Create, "End current exam?" Yes: the form keeps
-    // the search's species, sex and neutered state (a second animal of the
-    // same owner is what they serve) but not rex's tag, which stays his
-    // alone. The animal created under a new name and ID is stored and
+    // the search's owner (a second animal of the same owner is what it
+    // serves) but nothing else of rex's, his tag least of all, which stays
+    // his alone. The animal created under a new name and ID is stored and
     // current without a tag, and a read of rex's tag still finds only him.
     void createAfterEndExamLeavesTheTagToItsAnimal()
     {
@@ -254,8 +257,8 @@ private Q_SLOTS:
         auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
         QVERIFY(form);
         QCOMPARE(form->rfidText(), QString());
-        QCOMPARE((QStringList{form->speciesText(), form->genderText(), form->neuteredText()}),
-            (QStringList{"Canine", "M", "N"}));
+        QCOMPARE((QStringList{form->ownerText(), form->speciesText(), form->genderText(), form->neuteredText()}),
+            (QStringList{"huber", "", "", ""}));
 
         // A new name and ID typed over what the search held.
         const QList<QPair<LineEditField *, QString>> typed{
@@ -415,6 +418,147 @@ private Q_SLOTS:
         QVERIFY(stored.next());
         const QDate born = DateEditField::date(stored.result().birthdate);
         QVERIFY2(born == before.addDays(-1095) || born == after.addDays(-1095), qPrintable(stored.result().birthdate));
+    }
+
+    // A new animal's form opened from the search over kalle (his exam
+    // ended by "End current exam?" Yes, his row highlighted, or a calf's
+    // unknown tag read during his exam) holds his owner and nothing else of
+    // his: no name, ID, tag, species, sex or neutered state; the calf's tag
+    // was read for the new animal and comes along. "bella" typed and
+    // Create: bella is stored under kalle's owner with no ID of his and
+    // becomes current without a question, and kalle's row and tag are his
+    // as before.
+    void aNewAnimalsFormHoldsOnlyTheOwnerOfAnother_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("after End Exam") << "End Exam" << QString();
+        QTest::newRow("from a highlighted row") << "highlight" << QString();
+        QTest::newRow("a calf's tag read during his exam") << "calf's tag"
+                                                           << "DE0002";
+    }
+    void aNewAnimalsFormHoldsOnlyTheOwnerOfAnother()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, tag);
+        const QString kallesTag = QStringLiteral("982000000000011");
+        PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("K1"),
+            QStringLiteral("Canine"), QStringLiteral("03/15/2019"), kallesTag, QStringLiteral("M"),
+            QStringLiteral("N"), QStringLiteral("31"));
+        QVERIFY2(!kalle.hasError(), qPrintable(kalle.error()));
+        // The key of the insert last made on the connection: taken now.
+        const int kalleKey = kalle.idKey();
+        const auto row = [](int key) {
+            PatientQuery query(key);
+            if (!query.next())
+                return QStringList();
+            const PatientQuery::Result r = query.result();
+            return QStringList{r.name, r.owner, r.id, r.species, r.birthdate, r.rfidTag, r.gender, r.neutered,
+                r.weight};
+        };
+        const QStringList kalleBefore = row(kalleKey);
+
+        PatientDialog *search = nullptr;
+        if (road == QLatin1String("highlight")) {
+            keypadKey(KeyContainer::Key_Patient);
+            search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+            QVERIFY(search);
+            QVERIFY(focusOnKeypad(search->patientList()->view(), search->fieldCount() + 2));
+            QCOMPARE(search->patientList()->currentKey(), kalleKey);
+        } else {
+            startExamOnKeypad(kalleKey);
+            if (QTest::currentTestFailed())
+                return;
+            if (road == QLatin1String("calf's tag")) {
+                // As the reader's daemon hands it to the window.
+                MainWindow::Instance()->newRfidTag(tag);
+                drainEvents();
+                drainDeletes();
+            } else {
+                keypadKey(KeyContainer::Key_Patient);
+            }
+            search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+            QVERIFY(search);
+        }
+        QCOMPARE(search->patientText(), QStringLiteral("kalle"));
+        QVERIFY(pressSoftKey(QStringLiteral("Create")));
+        if (road != QLatin1String("highlight")) {
+            QCOMPARE(
+                messageTexts(QStringLiteral("End Exam?")), QStringList{"An exam is in progress. End current exam?"});
+            keypadKey(Qt::Key_F1); // Yes
+        }
+        auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        QCOMPARE((QStringList{form->patientText(), form->ownerText(), form->idText(), form->speciesText(),
+                     form->genderText(), form->neuteredText(), form->rfidText()}),
+            (QStringList{"", "weber", "", "", "", "", tag}));
+
+        QVERIFY(focusOnKeypad(form->patientField()->lineEdit(), form->fieldCount() + 2));
+        typeOnKeypad(QStringLiteral("bella"));
+        QVERIFY(pressSoftKey(QStringLiteral("Create")));
+        drainDeletes();
+        QCOMPARE(messageTexts(QStringLiteral("Patient Exists")), QStringList());
+        QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList());
+        QVERIFY(!bar()->AlreadyThere<CreatePatientDialog>());
+        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("bella"));
+        const QStringList bella = row(Settings::value(S::PATIENT_KEY).toInt());
+        QCOMPARE((QStringList{bella.value(0), bella.value(1), bella.value(2), bella.value(5)}),
+            (QStringList{"bella", "weber", "", tag}));
+        QCOMPARE(row(kalleKey), kalleBefore);
+        QStringList holders;
+        for (PatientQuery byTag(kallesTag); byTag.next();)
+            holders << byTag.result().name;
+        QCOMPARE(holders, QStringList{"kalle"});
+    }
+
+    // Rex's edit form (born 03/15/2019), or a new patient's: Down on the
+    // keypad through Birthdate and Age to Weight, a weight typed, the form's
+    // key. Nothing was typed into Age, so the birth date is the one shown:
+    // rex's own, or the date field's no-date for the new patient.
+    void walkingPastAgeKeepsTheBirthDate_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QDate>("born");
+        QTest::newRow("Edit") << true << QDate(2019, 3, 15);
+        QTest::newRow("Create") << false << QDate(2000, 1, 1);
+    }
+    void walkingPastAgeKeepsTheBirthDate()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QDate, born);
+        int key = -1;
+        if (edit) {
+            PatientInsert rex(QStringLiteral("rex"), QStringLiteral("Ann"), QString(), QStringLiteral("Canine"),
+                QStringLiteral("03/15/2019"), QString(), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("30"));
+            QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
+            key = rex.idKey();
+            QVERIFY(BasePatientDialog::setPatientAttributes(key));
+        }
+        keypadKey(KeyContainer::Key_Patient);
+        auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(search);
+        if (!edit)
+            typeOnKeypad(QStringLiteral("max"));
+        QVERIFY(pressSoftKey(edit ? QStringLiteral("Edit") : QStringLiteral("Create")));
+        auto *form = dynamic_cast<EditablePatientDialog *>(bar()->ActiveHandler());
+        QVERIFY(form);
+        for (int i = 0; i < form->fieldCount() && form->currentField() != form->weightField(); ++i)
+            keypadKey(Qt::Key_Down);
+        QVERIFY(form->currentField() == form->weightField());
+        for (qsizetype i = form->weightText().size(); i > 0; --i)
+            keypadKey(Qt::Key_Backspace);
+        typeOnKeypad(QStringLiteral("32"));
+        QVERIFY(pressSoftKey(edit ? QStringLiteral("Save") : QStringLiteral("Create")));
+        drainDeletes();
+        QVERIFY(!bar()->AlreadyThere<EditablePatientDialog>());
+
+        PatientQuery stored = edit
+            ? PatientQuery(key)
+            : PatientQuery(false, QStringLiteral("max"), QString(), QString(), QString(), QString(), QString());
+        QVERIFY2(!stored.hasError(), qPrintable(stored.error()));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.result().weight, QStringLiteral("32"));
+        QCOMPARE(DateEditField::date(stored.result().birthdate), born);
     }
 
     // The search's "Move Patient To Patient", reached and pressed on the

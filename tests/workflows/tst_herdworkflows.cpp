@@ -532,20 +532,32 @@ private Q_SLOTS:
     // replaces another animal's ID empties what was typed for that animal
     // (the carcass weight, the second tag), so that none of it is accepted
     // as the next one's: a required weight is asked for again. Into an empty
-    // ID the tag keeps what was typed before it was read.
+    // ID, or over the same tag read again in other letters, the tag keeps
+    // what was typed.
     void aTagReadIntoAnEntryDialog_data()
     {
         QTest::addColumn<bool>("carcass");
-        QTest::addColumn<bool>("replaces");
-        QTest::newRow("carcass, over another animal's tag") << true << true;
-        QTest::newRow("carcass, into an empty ID") << true << false;
-        QTest::newRow("repro, over another animal's tag") << false << true;
-        QTest::newRow("repro, into an empty ID") << false << false;
+        // The tag that opened the dialog (none: N or the Patient key did),
+        // then the tag read while it is open.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("carcass, over another animal's tag") << true << "AAA111"
+                                                            << "CCC222";
+        QTest::newRow("carcass, into an empty ID") << true << QString() << "CCC222";
+        QTest::newRow("carcass, the same tag in other letters") << true << "AAA111"
+                                                                << "aaa111";
+        QTest::newRow("repro, over another animal's tag") << false << "AAA111"
+                                                          << "CCC222";
+        QTest::newRow("repro, into an empty ID") << false << QString() << "CCC222";
+        QTest::newRow("repro, the same tag in other letters") << false << "AAA111"
+                                                              << "aaa111";
     }
     void aTagReadIntoAnEntryDialog()
     {
         QFETCH(bool, carcass);
-        QFETCH(bool, replaces);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const bool replaces = !first.isEmpty() && first.compare(second, Qt::CaseInsensitive) != 0;
         push(S::NEW_RFID_TAG, "");
         push(S::SECOND_TAG_ENABLED, "On");
         push(S::CARCASS_MERIT_REQUIRED_WEIGHT, "Yes");
@@ -554,8 +566,8 @@ private Q_SLOTS:
         else
             switchRepro();
         // Opened by the first animal's tag, or by N or the Patient key.
-        if (replaces)
-            m_window->newRfidTag(QStringLiteral("AAA111"));
+        if (!first.isEmpty())
+            m_window->newRfidTag(first);
         else
             press(carcass ? int(Qt::Key_N) : int(KeyContainer::Key_Patient));
         drainDeletes();
@@ -568,16 +580,16 @@ private Q_SLOTS:
         LineEditField *id = carcass ? carcassDialog->idField() : reproDialog->animalField();
         LineEditField *typedForTheAnimal = carcass ? carcassDialog->weightField() : reproDialog->secondTagField();
         QVERIFY(typedForTheAnimal);
-        QCOMPARE(id->value(), replaces ? QStringLiteral("AAA111") : QString());
+        QCOMPARE(id->value(), first);
         (carcass ? carcassDialog->sessionField() : reproDialog->sessionField())->setValue(QStringLiteral("Pen"));
         const QString typed = carcass ? QStringLiteral("72") : QStringLiteral("XY");
         typedForTheAnimal->setValue(typed);
 
-        m_window->newRfidTag(QStringLiteral("CCC222"));
+        m_window->newRfidTag(second);
         drainDeletes();
         drainEvents();
         QCOMPARE(bar()->FindAll<SmartDialog>().size(), 1);
-        QCOMPARE(id->value(), QStringLiteral("CCC222"));
+        QCOMPARE(id->value(), second);
         QCOMPARE(typedForTheAnimal->value(), replaces ? QString() : typed);
 
         const bool closes = dialog->tryToClose();
@@ -588,7 +600,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(closes);
-        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), QStringLiteral("CCC222"));
+        QCOMPARE(Settings::value(S::PATIENT_ID).toString(), second);
         QCOMPARE(Settings::value(carcass ? S::PATIENT_WEIGHT : S::SECOND_TAG).toString(), replaces ? QString() : typed);
     }
 

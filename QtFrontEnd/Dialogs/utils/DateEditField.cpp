@@ -12,6 +12,7 @@ DateEditField::DateEditField(Cfg_Settings::SettingId id, const QString &label, b
     m_edit->setEnabled(enabled);
     m_edit->setStyleSheet(TextProperties(true, 0));
     m_edit->setDisplayFormat(QStringLiteral("MM/dd/yy"));
+    m_edit->setDate(noDate());
     auto *box = new QHBoxLayout;
     box->addWidget(m_edit);
     setFieldLayout(box);

@@ -25,6 +25,9 @@ public:
     // 50 is in this century, 50 to 99 in the last. Fewer than three parts
     // give a null date.
     static QDate date(const QString &text);
+    // What the field shows while no date was given: the date it starts at,
+    // January 1st 2000 ("01/01/00").
+    static QDate noDate() { return QDate(2000, 1, 1); }
     QDateEdit *dateEdit() const { return m_edit; }
 
 public Q_SLOTS:
