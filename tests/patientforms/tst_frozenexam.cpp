@@ -2,22 +2,28 @@
 // models, keys as the keypad delivers them. Kalle's exam holds something:
 // a frozen picture with an annotation or a distance, a distance kept on the
 // live image, a report with its text typed, a stored picture of kalle's
-// shown for review with an annotation, a recording, the caliper's table, or
-// the USB dialog's question to clear kalle's files. Then the exam ends (End
-// Exam, another patient's Start Exam in its place, cleo's tag read, kalle
-// deleted, Create's "End current exam?" Yes): the image is live, nothing of
-// what kalle's exam held stands, work of the vet that was dropped (the
-// report's text, the clip) is named in one message, on top of the Create
-// form where that is the road, a clearing asked for
-// kalle clears kalle's files and no other's, and what is saved next is a
-// live image of the next patient. A picture frozen before any exam is the
-// vet's road of scanning first: it stays, with its annotation, for the
-// patient then chosen or created, and is saved as that patient's. In the
-// livestock workflows the next animal taking over from the one before, or
-// the workflow switched off, ends the frozen picture likewise. A patient's
-// record corrected in the edit form during the exam does not end it: the
-// picture stays, and the top bar and the next file follow the corrected
-// record.
+// shown for review with an annotation, a recording (also one in segments,
+// and one between two segments), a picture or a clip waiting in the save
+// dialog, the caliper's table, or the USB dialog's question to clear
+// kalle's files. Then the exam ends (End Exam, another patient's Start Exam
+// in its place, cleo's tag read, kalle deleted, Create's "End current
+// exam?" Yes): the image is live, nothing of what kalle's exam held stands,
+// no recording follows and the panel a recording hid is back, work of the
+// vet that was dropped (the report's text, the clip, the picture) is named
+// in one message, on top of the Create form where that is the road, a
+// clearing asked for kalle clears kalle's files and no
+// other's, or nothing once kalle is deleted, and what is saved next is a
+// live image of the next patient. What is not the exam's stays: the setup
+// menu, the progress of a save under way, the export dialog, and the Exam
+// Type menu through which a workflow is switched off. A picture frozen
+// before any exam is the vet's road of scanning first: it stays, with its
+// annotation, for the patient then chosen or created, and is saved as that
+// patient's. In the livestock workflows the next animal taking over from
+// the one before, or the workflow switched off, ends the frozen picture or
+// the recording likewise, and a dropped clip is named by the animal's ID.
+// A patient's record corrected in the edit form during the exam does not
+// end it: the picture stays, and the top bar and the next file follow the
+// corrected record.
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
@@ -28,6 +34,7 @@
 #include "RecordingMenu.h"
 
 #include "AnnotateMenu.h"
+#include "AutoRecordingRestart.h"
 #include "ButtonBar.h"
 #include "ButtonField.h"
 #include "CaliperMenu.h"
@@ -36,20 +43,27 @@
 #include "CineMenu.h"
 #include "CreatePatientDialog.h"
 #include "Ctl_MgrIf.h"
+#include "Ctl_MsgLayouts.h"
+#include "Ctl_MsgTypes.h"
 #include "DeviceRoot.h"
 #include "DistanceDrawing.h"
 #include "DualMenu.h"
 #include "EditPatientDialog.h"
 #include "ElidedLabel.h"
+#include "ExamTypeMenu.h"
+#include "FileExportManager.h"
 #include "FileMetadataExtractor.h"
 #include "FileSystemField.h"
 #include "HomeMenu.h"
 #include "KeyContainer.h"
 #include "LineEditField.h"
 #include "LoadFileDialog.h"
+#include "LumoSideBar.h"
 #include "MessageDialog.h"
 #include "MyDialog.h"
+#include "OemConfig.h"
 #include "PatientDatabase.h"
+#include "PatientDelete.h"
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "PatientListField.h"
@@ -60,6 +74,7 @@
 #include "SaveFileDialog.h"
 #include "SaveTarget.h"
 #include "Settings.h"
+#include "SetupMenu.h"
 #include "SideBar.h"
 #include "StoredFiles.h"
 #include "TextDrawing.h"
@@ -82,6 +97,9 @@
 #include <QTextEdit>
 #include <QtPlugin>
 
+#include <atomic>
+#include <memory>
+
 Q_IMPORT_PLUGIN(VeltrinPlatformPlugin)
 
 namespace {
@@ -94,6 +112,13 @@ const QString kPatients = QStringLiteral("/home/root/veltrin_data/Patients");
 const QString kFinding = QStringLiteral("herdbefund");
 const QString kCleosTag = QStringLiteral("982000123450042");
 const QString kSure = QStringLiteral("Are you sure!");
+using T = Ctl_MsgTypes;
+
+// The message that names what the vet made in kalle's exam and lost with it.
+QString droppedFromKalle(const QString &work)
+{
+    return QStringLiteral("The exam of 'kalle' ended. Not saved:\n\n") + work;
+}
 
 // The handlers on the stack, bottom first, and where the focus is: what a
 // failure tells.
@@ -247,6 +272,51 @@ class TestFrozenExam : public QObject
                 m_unit.sync();
                 QVERIFY(cm().recording());
             }();
+        } else if (holding == QLatin1String("recording, restart on")) {
+            // Recorded in segments: each ends after a minute and the next
+            // starts once the one before is saved.
+            [&] {
+                QVERIFY(push(S::RECORDING_SPLIT, "1 min"));
+                keypadKey(K::Key_Record);
+                QVERIFY(SideBar::Instance()->isRecording());
+                m_unit.sync();
+                QVERIFY(cm().recording());
+            }();
+        } else if (holding == QLatin1String("restart pending")) {
+            // The first segment has ended after its minute, the shortest
+            // there is: its clip waits in the save dialog, and over it the
+            // notice that the next segment starts once the unit has
+            // converted the last, which it is still doing.
+            [&] {
+                holdSavesShortOfTheirEnd();
+                QVERIFY(push(S::RECORDING_SPLIT, "1 min"));
+                keypadKey(K::Key_Record);
+                QVERIFY(SideBar::Instance()->isRecording());
+                QTRY_VERIFY_WITH_TIMEOUT(bar()->AlreadyThere<AutoRecordingRestart>(), 60000 + kWaitMs);
+                QVERIFY(bar()->AlreadyThere<SaveFileDialog>());
+                QVERIFY(!SideBar::Instance()->isRecording());
+                m_unit.sync();
+                QVERIFY(!cm().recording());
+            }();
+        } else if (holding == QLatin1String("picture in the save dialog")) {
+            // The Save key over the annotated picture: the dialog holds the
+            // picture as it was captured, waiting for its name.
+            [&] {
+                freezeAndDraw(false);
+                if (QTest::currentTestFailed())
+                    return;
+                keypadKey(K::Key_Save);
+                QVERIFY(dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler()));
+            }();
+        } else if (holding == QLatin1String("clip in the save dialog")) {
+            // A clip recorded and stopped: it waits in the save dialog.
+            [&] {
+                keypadKey(K::Key_Record);
+                QVERIFY(SideBar::Instance()->isRecording());
+                keypadKey(K::Key_Record);
+                QVERIFY(!SideBar::Instance()->isRecording());
+                QVERIFY(dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler()));
+            }();
         } else if (holding == QLatin1String("table")) {
             // The caliper's table opened over the frozen picture, the pointer
             // that places the distance shown.
@@ -313,12 +383,15 @@ class TestFrozenExam : public QObject
             handlers << QStringLiteral("usb");
         if (bar()->AlreadyThere<SaveFileDialog>())
             handlers << QStringLiteral("save");
+        if (bar()->AlreadyThere<AutoRecordingRestart>())
+            handlers << QStringLiteral("restart");
         return handlers;
     }
 
     // Nothing of the exam that ended stands: the picture is live with
     // nothing drawn on it, no pointer shown, no stored file shown, nothing
-    // records, and nothing that worked on the exam is on the stack.
+    // records or is about to, the measurement panel a recording hid is back,
+    // and nothing that worked on the exam is on the stack.
     void nothingOfTheExamStands()
     {
         nothingOfThePictureStands();
@@ -327,6 +400,33 @@ class TestFrozenExam : public QObject
         QVERIFY(!pointerShown());
         QVERIFY(!SideBar::Instance()->isRecording());
         QVERIFY(!cm().recording());
+        const QWidget *panel = OemConfig::Instance()->hasLumoSideBar() ? LumoSideBar::Instance(nullptr) : nullptr;
+        // Between two segments nothing records, and the end of the exam
+        // stops no recording: the panel hidden for the segments stays so.
+        if (panel && QByteArrayView(QTest::currentDataTag()).contains("restart pending"))
+            QEXPECT_FAIL("", "Ended between two segments, the recording leaves the measurement panel hidden", Continue);
+        QVERIFY(!panel || !panel->isHidden());
+    }
+
+    // The unit answers every question after a save's progress short of its
+    // end until letSavesEnd(): the save is still being written. It stands
+    // still short of the end as long as the test needs, not reported as
+    // stalled.
+    void holdSavesShortOfTheirEnd()
+    {
+        qputenv("VELTRIN_SAVE_STALL_MS", "3600000");
+        auto percent = std::make_shared<std::atomic_int>(0);
+        cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, [percent](const Ctl_Msg &request) {
+            Ctl_Msg reply = request;
+            reply.status = CPF_OK;
+            Ctl_Args::encode(Ctl_Args::SaveProgress{qMin(++*percent, 90)}, reply);
+            return std::optional<Ctl_Msg>(reply);
+        });
+    }
+    void letSavesEnd()
+    {
+        cm().setHandler(T::CTL_MSG_SAVE_COMPLETION_PERCENTAGE, nullptr);
+        qunsetenv("VELTRIN_SAVE_STALL_MS");
     }
 
     // An animal accepted in the workflow's entry dialog, opened by N (carcass
@@ -416,6 +516,9 @@ private Q_SLOTS:
         QVERIFY(push(S::CARCASS_MERIT_REQUIRED_P_NUMBER, "0"));
         QVERIFY(push(S::SECOND_TAG_ENABLED, "Off"));
         QVERIFY(push(S::WEIGHT_UNITS, "kg"));
+        // A clip records until it is stopped, so that the exam's end meets
+        // it running however long the keys before took.
+        QVERIFY(push(S::RECORDING_LENGTH, "Start/Stop"));
         QVERIFY(startMainWindow());
     }
 
@@ -429,6 +532,8 @@ private Q_SLOTS:
         QVERIFY(push(S::SCANNING_FROZEN, "0"));
         QVERIFY(push(S::FREEZE_BUTTON, "0"));
         QVERIFY(push(S::CALIPER_AFTER_FREEZE_ENABLED, "Off"));
+        QVERIFY(push(S::RECORDING_SPLIT, "none"));
+        QVERIFY(push(S::PACS_UPLOAD, "Off"));
         VideoPane::Instance()->drawing.clearAllDrawings();
         PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("3001"),
             QStringLiteral("Canine"), QStringLiteral("05/02/19"), QString(), QStringLiteral("M"), QStringLiteral("N"),
@@ -444,6 +549,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        letSavesEnd();
         if (SideBar::Instance()->isRecording())
             SideBar::Instance()->stopRecording();
         cm().setPushAfterSet(false);
@@ -478,8 +584,15 @@ private Q_SLOTS:
             {"report", tagOnly},
             {"reviewed file", searchOrTag},
             {"recording", searchOrTag},
+            {"recording, restart on", tagOnly},
+            {"restart pending", tagOnly},
+            {"picture in the save dialog", tagOnly},
+            {"clip in the save dialog", tagOnly},
             {"table", tagOnly},
-            {"usb clearing", tagOnly},
+            // Kalle's row goes from the database while the question stands:
+            // no key reaches a deletion under it, whose own question is
+            // refused beside one of the same title.
+            {"usb clearing", {QStringLiteral("cleo's tag"), QStringLiteral("cleo's tag, kalle deleted")}},
         };
         for (const auto &[holding, roads] : rows) {
             for (const QString &road : roads)
@@ -529,12 +642,16 @@ private Q_SLOTS:
             QVERIFY(openSearch());
             pressAndConfirm(QStringLiteral("Create"), QStringLiteral("End Exam?"));
             QVERIFY(dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler()));
-        } else if (road == QLatin1String("cleo's tag")) {
+        } else if (road.startsWith(QLatin1String("cleo's tag"))) {
             // A tag read, as the reader's daemon hands it to the window.
             MainWindow::Instance()->newRfidTag(kCleosTag);
             drainEvents();
             drainDeletes();
             QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+            if (road == QLatin1String("cleo's tag, kalle deleted")) {
+                PatientDelete gone(m_kalle);
+                QVERIFY2(!gone.hasError(), qPrintable(gone.error()));
+            }
         } else if (road == QLatin1String("cleo in its place")) {
             startCleosExam();
             if (QTest::currentTestFailed())
@@ -550,17 +667,27 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(cm().savePaths().size(), savesBefore);
+        // The unit answers again that a save has ended: cleo's image is
+        // saved next.
+        letSavesEnd();
 
         // The work of the vet that was dropped, named once.
+        const QHash<QString, QString> work{
+            {QStringLiteral("report"), QStringLiteral("the report's text")},
+            {QStringLiteral("recording"), QStringLiteral("the clip being recorded")},
+            {QStringLiteral("recording, restart on"), QStringLiteral("the clip being recorded")},
+            {QStringLiteral("restart pending"), QStringLiteral("the recorded clip")},
+            {QStringLiteral("picture in the save dialog"), QStringLiteral("the picture to be saved")},
+            {QStringLiteral("clip in the save dialog"), QStringLiteral("the recorded clip")},
+        };
         QStringList dropped;
-        if (holding == QLatin1String("report"))
-            dropped << QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe report's text");
-        else if (holding == QLatin1String("recording"))
-            dropped << QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe clip being recorded");
+        if (work.contains(holding))
+            dropped << droppedFromKalle(work.value(holding));
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), dropped);
         if (!dropped.isEmpty()) {
+            const QString name = QString(holding).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('-'));
             QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
-                QStringLiteral("exam-ended-not-saved-") + holding));
+                QStringLiteral("exam-ended-not-saved-") + name));
             QCOMPARE(bar()->ActiveHandler()->getButtonName(0), QStringLiteral("OK"));
             keypadKey(Qt::Key_F1);
             drainDeletes();
@@ -569,15 +696,23 @@ private Q_SLOTS:
 
         if (holding == QLatin1String("usb clearing")) {
             // The question asked for kalle still names kalle, and Yes clears
-            // kalle's files, not those of cleo, who is current now.
+            // kalle's files, not those of cleo, who is current now; kalle
+            // deleted since, it clears nothing and says why.
             QCOMPARE(messageTexts(kSure), QStringList{QStringLiteral("Really clear patient 'kalle'' internal storage?")});
             keypadKey(Qt::Key_F1); // Yes, in the first slot on both layouts
             drainDeletes();
             drainEvents();
-            QVERIFY2(!QFileInfo::exists(DeviceRoot::path(kallesFile)), qPrintable(kallesFile));
             QVERIFY2(QFileInfo::exists(DeviceRoot::path(cleosFile)), qPrintable(cleosFile));
-            QCOMPARE(messageTexts(QStringLiteral("Success!")),
-                QStringList{QStringLiteral("All internal files deleted for patient 'kalle'")});
+            if (road == QLatin1String("cleo's tag, kalle deleted")) {
+                QVERIFY2(QFileInfo::exists(DeviceRoot::path(kallesFile)), qPrintable(kallesFile));
+                QCOMPARE(messageTexts(QStringLiteral("Success!")), QStringList());
+                QCOMPARE(messageTexts(QStringLiteral("ERROR!")),
+                    QStringList{QStringLiteral("Patient 'kalle' no longer exists.\n\nNo files were deleted.")});
+            } else {
+                QVERIFY2(!QFileInfo::exists(DeviceRoot::path(kallesFile)), qPrintable(kallesFile));
+                QCOMPARE(messageTexts(QStringLiteral("Success!")),
+                    QStringList{QStringLiteral("All internal files deleted for patient 'kalle'")});
+            }
             bar()->DeleteHandlers<MessageDialog>();
             drainDeletes();
         }
@@ -807,31 +942,185 @@ private Q_SLOTS:
     }
 
     // A carcass animal's or a reproduction animal's picture frozen and
-    // measured; the next animal of the session takes over (N, or a tag
-    // read): the picture goes live and its distance with it.
+    // measured, or a clip of it being recorded; the next animal of the
+    // session takes over (N, or a tag read): the picture goes live and its
+    // distance with it, the recording stops, and the message of the clip
+    // names the animal whose exam ended by its ID, as the top bar named it.
     void theNextAnimalStartsOnALiveImage_data()
     {
         QTest::addColumn<QByteArray>("workflow");
-        QTest::newRow("carcass N") << QByteArray("Carcass");
-        QTest::newRow("repro tag") << QByteArray("Repro");
+        QTest::addColumn<QString>("holding");
+        // Each row's animals have IDs of their own: the herd's session keeps
+        // the IDs accepted under its name while the unit runs.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("carcass N") << QByteArray("Carcass") << "distance"
+                                   << "276098106234561"
+                                   << "276098106234562";
+        QTest::newRow("repro tag") << QByteArray("Repro") << "distance"
+                                   << "276098106234561"
+                                   << "276098106234562";
+        QTest::newRow("carcass N, recording") << QByteArray("Carcass") << "recording"
+                                              << "276098106234563"
+                                              << "276098106234564";
+        QTest::newRow("repro tag, recording") << QByteArray("Repro") << "recording"
+                                              << "276098106234563"
+                                              << "276098106234564";
     }
     void theNextAnimalStartsOnALiveImage()
     {
         QFETCH(QByteArray, workflow);
+        QFETCH(QString, holding);
+        QFETCH(QString, first);
+        QFETCH(QString, next);
         const bool carcass = workflow == "Carcass";
         QVERIFY(switchWorkflow(m_unit, workflow));
-        const QString first = QStringLiteral("276098106234561");
-        const QString next = QStringLiteral("276098106234562");
         acceptAnimal(carcass, first);
         if (QTest::currentTestFailed())
             return;
-        freezeAndDraw(true);
+        if (holding == QLatin1String("recording")) {
+            keypadKey(K::Key_Record);
+            QVERIFY(SideBar::Instance()->isRecording());
+        } else {
+            freezeAndDraw(true);
+        }
         if (QTest::currentTestFailed())
             return;
         acceptAnimal(carcass, next);
         if (QTest::currentTestFailed())
             return;
-        nothingOfThePictureStands();
+        nothingOfTheExamStands();
+        QStringList dropped;
+        if (holding == QLatin1String("recording")) {
+            dropped << QStringLiteral("The exam of '%1' ended. Not saved:\n\nthe clip being recorded").arg(first);
+            // The Return that accepts the next animal in its line of the
+            // workflow's dialog goes on, unused by the line, to the message
+            // the acceptance has just opened, and closes it unseen.
+            QEXPECT_FAIL("", "The Return accepting the next animal closes the message of the clip", Continue);
+        }
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), dropped);
+    }
+
+    // What is not the exam's stays when it ends, as it stood, and nothing of
+    // it is named as dropped: the setup menu (settings), the progress of a
+    // save of kalle's picture that the unit is still writing (the save goes
+    // on, into kalle's folder, with kalle's record), and the export dialog
+    // opened for a file of kalle's.
+    void whatIsNotTheExamsStaysAtItsEnd_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("road");
+        QTest::newRow("setup menu, End Exam") << "setup menu"
+                                              << "End Exam";
+        QTest::newRow("setup menu, cleo's tag") << "setup menu"
+                                                << "cleo's tag";
+        // The progress and the export dialog keep the Patient key from
+        // opening the search: a tag read is the end that reaches them.
+        QTest::newRow("progress of a save, cleo's tag") << "progress of a save"
+                                                        << "cleo's tag";
+        QTest::newRow("export dialog, cleo's tag") << "export dialog"
+                                                   << "cleo's tag";
+    }
+    void whatIsNotTheExamsStaysAtItsEnd()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, road);
+        startExamOnKeypad(m_kalle);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<MenuButtonHandler> standing;
+        QString saving;
+        if (kept == QLatin1String("setup menu")) {
+            keypadKey(K::Key_Super);
+            QVERIFY(pressSoftKey(QStringLiteral("Setup")));
+            standing = dynamic_cast<SetupMenu *>(bar()->ActiveHandler());
+        } else if (kept == QLatin1String("progress of a save")) {
+            holdSavesShortOfTheirEnd();
+            keypadKey(K::Key_Save);
+            QVERIFY(bar()->AlreadyThere<SaveFileDialog>());
+            QVERIFY(pressSoftKey(QStringLiteral("Save")));
+            standing = dynamic_cast<ProcessingDialog *>(bar()->ActiveHandler());
+            saving = QString::fromUtf8(cm().lastSavePath());
+            QVERIFY2(saving.startsWith(kPatients + QStringLiteral("/kalle/")), qPrintable(saving));
+        } else {
+            QVERIFY(push(S::PACS_UPLOAD, "On"));
+            const QString kallesFile = saveOnKeypad(m_unit);
+            QVERIFY2(kallesFile.startsWith(kPatients + QStringLiteral("/kalle/")), qPrintable(kallesFile));
+            keypadKey(K::Key_Review);
+            auto *browser = dynamic_cast<LoadFileDialog *>(bar()->ActiveHandler());
+            QVERIFY(browser);
+            FileSystemField *files = browser->fileField();
+            for (int i = 0; i < 8 && files->currentFile() != kallesFile; ++i)
+                keypadKey(Qt::Key_Down);
+            QCOMPARE(files->currentFile(), kallesFile);
+            QVERIFY(pressSoftKey(QStringLiteral("Export")));
+            standing = dynamic_cast<FileExportManager *>(bar()->ActiveHandler());
+        }
+        QVERIFY2(standing, qPrintable(stackNames()));
+
+        if (road == QLatin1String("End Exam")) {
+            QVERIFY(openSearch());
+            pressAndConfirm(QStringLiteral("End Exam"), QStringLiteral("End Exam?"));
+            QCOMPARE(Settings::value(S::PATIENT_KEY).toString(), QString());
+        } else {
+            // A tag read, as the reader's daemon hands it to the window.
+            MainWindow::Instance()->newRfidTag(kCleosTag);
+            drainEvents();
+            drainDeletes();
+            QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
+        }
+        QVERIFY2(standing && bar()->ActiveHandler() == standing.data(), qPrintable(stackNames()));
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+
+        if (kept == QLatin1String("progress of a save")) {
+            letSavesEnd();
+            QTRY_VERIFY_WITH_TIMEOUT(!standing, kWaitMs);
+            cm().waitForSave();
+            QVERIFY2(QFileInfo::exists(DeviceRoot::path(saving)), qPrintable(saving));
+            QCOMPARE(recordedPatient(saving), (QStringList{QStringLiteral("kalle"), QStringLiteral("weber")}));
+        }
+    }
+
+    // A carcass animal accepted and the Exam Type menu opened from the home
+    // menu; then an exam type chosen there, on which the unit makes no
+    // workflow active, or the animal's picture frozen and measured over the
+    // menu before the unit makes none active: the animal's exam ends with
+    // its session and its picture goes live without its distance, while
+    // the Exam Type menu, the road by which the exam changed, stays on top.
+    void theExamTypeMenuStaysAsTheWorkflowGoesOff_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("an exam type chosen") << false << "276098106234581";
+        QTest::newRow("the animal's picture frozen over it") << true << "276098106234582";
+    }
+    void theExamTypeMenuStaysAsTheWorkflowGoesOff()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(QString, id);
+        QVERIFY(switchWorkflow(m_unit, "Carcass"));
+        acceptAnimal(true, id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(pressSoftKey(QStringLiteral("Exam Type")));
+        const QPointer<ExamTypeMenu> menu = dynamic_cast<ExamTypeMenu *>(bar()->ActiveHandler());
+        QVERIFY(menu);
+        if (frozen) {
+            freezeAndDraw(true);
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            m_unit.sync();
+            m_unit.clearReceived();
+            QVERIFY(pressSoftKey(QStringLiteral("Cardiac")));
+            m_unit.sync();
+            QCOMPARE(m_unit.writtenValues(S::EXAM_TYPE_INDEX), QList<QByteArray>{"2"});
+        }
+        QVERIFY(switchWorkflow(m_unit, QByteArray()));
+        drainDeletes();
+        QCOMPARE(SaveTarget::session(), QString());
+        QVERIFY2(menu && bar()->ActiveHandler() == menu.data(), qPrintable(stackNames()));
+        nothingOfTheExamStands();
     }
 
     // A menu and a dialog that say nothing of the exam, as one added later
@@ -856,20 +1145,39 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<HomeMenu *>(bar()->ActiveHandler()));
     }
 
-    // A carcass animal's picture frozen and measured, then the workflow
-    // switched off (the exam type changed: the unit makes no workflow
-    // active): the animal's exam ends with its session, so the picture goes
-    // live and its distance with it, and the pet whose exam starts next on
-    // the keypad is saved live, the pet's alone.
+    // A carcass animal's picture frozen and measured, or a clip of it being
+    // recorded, then the workflow switched off (the exam type changed: the
+    // unit makes no workflow active): the animal's exam ends with its
+    // session, so the picture goes live and its distance with it, or the
+    // recording stops and the message of its clip names the animal's exam
+    // by the animal's ID, as the top bar named it; the pet whose exam
+    // starts next on the keypad is saved live, the pet's alone.
+    void aWorkflowSwitchedOffEndsItsAnimalsPicture_data()
+    {
+        QTest::addColumn<QString>("holding");
+        // Each row's animal has an ID of its own: the herd's session keeps
+        // the IDs accepted under its name while the unit runs.
+        QTest::addColumn<QString>("id");
+        QTest::newRow("distance") << "distance"
+                                  << "276098106234571";
+        QTest::newRow("recording") << "recording"
+                                   << "276098106234572";
+    }
     void aWorkflowSwitchedOffEndsItsAnimalsPicture()
     {
+        QFETCH(QString, holding);
+        QFETCH(QString, id);
         QVERIFY(switchWorkflow(m_unit, "Carcass"));
-        // An ID of its own: the herd's session keeps the IDs accepted under
-        // its name while the unit runs.
-        acceptAnimal(true, QStringLiteral("276098106234571"));
+        acceptAnimal(true, id);
         if (QTest::currentTestFailed())
             return;
-        freezeAndDraw(true);
+        const bool recording = holding == QLatin1String("recording");
+        if (recording) {
+            keypadKey(K::Key_Record);
+            QVERIFY(SideBar::Instance()->isRecording());
+        } else {
+            freezeAndDraw(true);
+        }
         if (QTest::currentTestFailed())
             return;
         QVERIFY(switchWorkflow(m_unit, QByteArray()));
@@ -878,6 +1186,14 @@ private Q_SLOTS:
         nothingOfTheExamStands();
         if (QTest::currentTestFailed())
             return;
+        QStringList dropped;
+        if (recording)
+            dropped << QStringLiteral("The exam of '%1' ended. Not saved:\n\nthe clip being recorded").arg(id);
+        QCOMPARE(messageTexts(QStringLiteral("WARNING!")), dropped);
+        if (recording) {
+            keypadKey(Qt::Key_F1); // OK
+            QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
+        }
 
         startExamOnKeypad(m_kalle);
         if (QTest::currentTestFailed())
