@@ -69,7 +69,8 @@ public:
     void setKeyIsCaps(bool caps) { m_keyModes.setCaps(caps); }
     bool hardwareFailure() const { return m_hardwareFailure; }
     // Stops the running recording: with keep its clip goes to the save
-    // dialog, else it is not kept. The bars the recording hid come back.
+    // dialog, else it is not kept. The bars the recording hid come back
+    // (without keep also between two segments, when nothing records).
     // False when nothing was recording.
     bool stopRecording(bool keep);
     // Whether a probe-button press is held towards its save.

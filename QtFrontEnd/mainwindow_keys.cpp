@@ -522,18 +522,24 @@ bool MainWindow::recordKey(const KeyPress &)
 
 bool MainWindow::stopRecording(bool keep)
 {
+    bool stopped = false;
     if (keep) {
         if (m_sideBar->playMode() != SideBar::RECORDING)
             return false;
         m_sideBar->stopRecording();
-    } else if (!m_sideBar->discardRecording()) {
-        return false;
+        stopped = true;
+    } else {
+        // A clip not kept ends its recording for good: between two segments
+        // nothing records, but the next segment does not come (its restart
+        // goes with the exam), so the bars the recording hid come back all
+        // the same.
+        stopped = m_sideBar->discardRecording();
     }
     if (LumoMenuBar *thumbnails = getMenuBarLumo())
         thumbnails->show();
     if (m_lumoSideBar)
         m_lumoSideBar->show();
-    return true;
+    return stopped;
 }
 
 bool MainWindow::caliperKey(const KeyPress &)
