@@ -574,6 +574,20 @@ bool ButtonBar::eventFilter(QObject *watched, QEvent *event)
 
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     int key = keyEvent->key();
+    // A press the focus widget leaves (a line's Return once it has acted on
+    // it) goes on to its parents. The handlers had it already: offered again
+    // it would reach whatever the press opened meanwhile, and the Return
+    // that accepts an animal would answer the message that acceptance
+    // showed before the vet saw it.
+    auto *widget = static_cast<QWidget *>(watched);
+    const bool goesOn = event == m_offeredPress && key == m_offeredKey && m_offeredAt && widget != m_offeredAt
+        && widget->isAncestorOf(m_offeredAt);
+    if (goesOn && ActiveHandler() != m_offeredTo)
+        return false;
+    m_offeredPress = event;
+    m_offeredKey = key;
+    m_offeredAt = widget;
+    m_offeredTo = ActiveHandler();
     if (isFunctionKey(key)) {
         if (!functionKeyExists(key))
             return false;

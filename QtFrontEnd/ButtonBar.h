@@ -202,4 +202,12 @@ private:
     QGridLayout *m_grid = nullptr;
     DisplayMode m_mode = BUTTON_MODE;
     QTimer *m_heapTrim = nullptr;
+    // The key press last offered to the handlers, the widget it was offered
+    // at and the handler then on top: its delivery to that widget's parents,
+    // where the widget leaves it, is the same press, not one for a handler
+    // it opened meanwhile.
+    const QEvent *m_offeredPress = nullptr;
+    int m_offeredKey = 0;
+    QPointer<QWidget> m_offeredAt;
+    QPointer<MenuButtonHandler> m_offeredTo;
 };

@@ -400,11 +400,9 @@ class TestFrozenExam : public QObject
         QVERIFY(!pointerShown());
         QVERIFY(!SideBar::Instance()->isRecording());
         QVERIFY(!cm().recording());
+        // The panel a recording hid is back, also where the exam ended
+        // between two segments, when nothing recorded.
         const QWidget *panel = OemConfig::Instance()->hasLumoSideBar() ? LumoSideBar::Instance(nullptr) : nullptr;
-        // Between two segments nothing records, and the end of the exam
-        // stops no recording: the panel hidden for the segments stays so.
-        if (panel && QByteArrayView(QTest::currentDataTag()).contains("restart pending"))
-            QEXPECT_FAIL("", "Ended between two segments, the recording leaves the measurement panel hidden", Continue);
         QVERIFY(!panel || !panel->isHidden());
     }
 
@@ -992,11 +990,10 @@ private Q_SLOTS:
         nothingOfTheExamStands();
         QStringList dropped;
         if (holding == QLatin1String("recording")) {
-            dropped << QStringLiteral("The exam of '%1' ended. Not saved:\n\nthe clip being recorded").arg(first);
             // The Return that accepts the next animal in its line of the
-            // workflow's dialog goes on, unused by the line, to the message
-            // the acceptance has just opened, and closes it unseen.
-            QEXPECT_FAIL("", "The Return accepting the next animal closes the message of the clip", Continue);
+            // workflow's dialog does not go on to the message the
+            // acceptance has just opened.
+            dropped << QStringLiteral("The exam of '%1' ended. Not saved:\n\nthe clip being recorded").arg(first);
         }
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), dropped);
     }
