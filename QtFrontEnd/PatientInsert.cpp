@@ -12,9 +12,11 @@ PatientInsert::PatientInsert(const QString &name, const QString &owner, const QS
         PatientQuery same(false, name, owner, id, species, QString(), QString());
         // A failed search does not block the insert: the insert reports its
         // own error if the database is unusable.
-        if (!same.hasError() && same.next()) {
-            m_duplicate = true;
-            return;
+        while (!same.hasError() && same.next()) {
+            if (sameAnimal(same.result(), name, rfidTag)) {
+                m_duplicate = true;
+                return;
+            }
         }
     }
     const QDate date = PatientDb::parseDate(birthdate);
@@ -24,6 +26,13 @@ PatientInsert::PatientInsert(const QString &name, const QString &owner, const QS
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     m_error = !PatientDb::run(m_query, m_statement,
         {name, owner, id, species, stored, rfidTag, gender, neutered, PatientDb::weightToStored(weight)});
+}
+
+bool PatientInsert::sameAnimal(const PatientQuery::Result &stored, const QString &name, const QString &rfidTag)
+{
+    if (!name.isEmpty() || rfidTag.isEmpty())
+        return true;
+    return PatientQuery::sameTag(stored.rfidTag, rfidTag);
 }
 
 int PatientInsert::idKey() const

@@ -104,6 +104,8 @@ void CreatePatientDialog::createClicked()
     int found = -1;
     while (existing.next()) {
         const PatientQuery::Result row = existing.result();
+        if (!PatientInsert::sameAnimal(row, patientText(), rfidText()))
+            continue;
         if (found < 0)
             found = row.idKey.toInt();
         if (PatientQuery::sameTag(row.rfidTag, rfidText())) {

@@ -432,15 +432,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("after End Exam") << "End Exam" << QString();
-        QTest::newRow("from a highlighted row") << "highlight" << QString();
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("after End Exam") << "End Exam" << QString() << "bella";
+        QTest::newRow("from a highlighted row") << "highlight" << QString() << "bella";
         QTest::newRow("a calf's tag read during his exam") << "calf's tag"
-                                                           << "DE0002";
+                                                           << "DE0002"
+                                                           << "bella";
+        // At the chute the calf may get no name: its tag is what tells it.
+        // Kalle and bello, of the same owner, match the owner alone; neither
+        // is offered to take the calf's tag.
+        QTest::newRow("a calf's tag, no name typed") << "calf's tag"
+                                                     << "DE0002" << QString();
     }
     void aNewAnimalsFormHoldsOnlyTheOwnerOfAnother()
     {
         QFETCH(QString, road);
         QFETCH(QString, tag);
+        QFETCH(QString, typed);
         const QString kallesTag = QStringLiteral("982000000000011");
         PatientInsert kalle(QStringLiteral("kalle"), QStringLiteral("weber"), QStringLiteral("K1"),
             QStringLiteral("Canine"), QStringLiteral("03/15/2019"), kallesTag, QStringLiteral("M"),
@@ -457,6 +465,12 @@ private Q_SLOTS:
                 r.weight};
         };
         const QStringList kalleBefore = row(kalleKey);
+        PatientInsert bello(QStringLiteral("bello"), QStringLiteral("weber"), QStringLiteral("K2"),
+            QStringLiteral("Canine"), QStringLiteral("04/01/2020"), QString(), QStringLiteral("M"), QStringLiteral("N"),
+            QStringLiteral("20"));
+        QVERIFY2(!bello.hasError(), qPrintable(bello.error()));
+        const int belloKey = bello.idKey();
+        const QStringList belloBefore = row(belloKey);
 
         PatientDialog *search = nullptr;
         if (road == QLatin1String("highlight")) {
@@ -493,18 +507,22 @@ private Q_SLOTS:
                      form->genderText(), form->neuteredText(), form->rfidText()}),
             (QStringList{"", "weber", "", "", "", "", tag}));
 
-        QVERIFY(focusOnKeypad(form->patientField()->lineEdit(), form->fieldCount() + 2));
-        typeOnKeypad(QStringLiteral("bella"));
+        if (!typed.isEmpty()) {
+            QVERIFY(focusOnKeypad(form->patientField()->lineEdit(), form->fieldCount() + 2));
+            typeOnKeypad(typed);
+        }
         QVERIFY(pressSoftKey(QStringLiteral("Create")));
         drainDeletes();
         QCOMPARE(messageTexts(QStringLiteral("Patient Exists")), QStringList());
         QCOMPARE(messageTexts(QStringLiteral("ERROR!")), QStringList());
         QVERIFY(!bar()->AlreadyThere<CreatePatientDialog>());
-        QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("bella"));
-        const QStringList bella = row(Settings::value(S::PATIENT_KEY).toInt());
+        const int created = Settings::value(S::PATIENT_KEY).toInt();
+        QVERIFY(created != kalleKey && created != belloKey);
+        const QStringList bella = row(created);
         QCOMPARE((QStringList{bella.value(0), bella.value(1), bella.value(2), bella.value(5)}),
-            (QStringList{"bella", "weber", "", tag}));
+            (QStringList{typed, "weber", "", tag}));
         QCOMPARE(row(kalleKey), kalleBefore);
+        QCOMPARE(row(belloKey), belloBefore);
         QStringList holders;
         for (PatientQuery byTag(kallesTag); byTag.next();)
             holders << byTag.result().name;
