@@ -385,26 +385,37 @@ bool MainWindow::reviewKey(const KeyPress &)
 {
     ButtonBar *bar = ButtonBar::Instance();
     QPointer<LoadFileDialog> opened;
+    // The key closes what it opened (the review search, the menu over a
+    // stored file, the browser), or the patient search it opens in place
+    // of, with what lies over it, through the one door: a message or work
+    // under way over it stays, and what the vet typed there is named.
+    const auto from = [](auto isIt) { return [isIt](const MenuButtonHandler &h) { return isIt(&h); }; };
     if (bar->AlreadyThere<ReviewDialog>()) {
-        bar->DeleteHandlers<ReviewDialog>(true);
+        GiveWay(QStringLiteral("Closed with the review search")).forDialog(from([](const MenuButtonHandler *h) {
+            return dynamic_cast<const ReviewDialog *>(h);
+        }));
         QCoreApplication::processEvents();
     } else if (bar->AlreadyThere<ReviewMenu>()) {
         // The review menu hid the dialog under it while a file showed.
         if (SmartDialog *dialog = bar->Find<SmartDialog>();
             dialog && dialog->dialogWindow() && dialog->dialogWindow()->isHidden())
             dialog->dialogWindow()->show();
-        bar->DeleteHandlers<ReviewMenu>(true);
+        GiveWay(QStringLiteral("Closed with the stored file")).forDialog(from([](const MenuButtonHandler *h) {
+            return dynamic_cast<const ReviewMenu *>(h);
+        }));
         QCoreApplication::processEvents();
     } else if (bar->AlreadyThere<LoadFileDialog>()) {
-        if (auto *dialog = dynamic_cast<SmartDialog *>(bar->ActiveHandler()))
-            dialog->close(true);
-        bar->DeleteHandlers<LoadFileDialog>(true);
-        if (bar->AlreadyThere<CineMenu>())
-            bar->DeleteHandlers<CineMenu>(true);
+        {
+            GiveWay way(QStringLiteral("Closed with the review browser"));
+            way.forDialog(from([](const MenuButtonHandler *h) { return dynamic_cast<const LoadFileDialog *>(h); }));
+            way.forDialog(from([](const MenuButtonHandler *h) { return dynamic_cast<const CineMenu *>(h); }));
+        }
         QCoreApplication::processEvents();
     } else {
         if (bar->AlreadyThere<PatientDialog>()) {
-            bar->DeleteHandlers<PatientDialog>(true);
+            GiveWay(QStringLiteral("Closed for the review browser")).forDialog(from([](const MenuButtonHandler *h) {
+                return dynamic_cast<const PatientDialog *>(h);
+            }));
             QCoreApplication::processEvents();
         }
         const Qdm_ScreenLocation_t location = Settings::viewMode() == QDM_VIEW_MODE_DUAL

@@ -3,6 +3,7 @@
 #include "ButtonBar.h"
 #include "CarcassMeritDialog.h"
 #include "CpfLog.h"
+#include "GiveWay.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "Settings.h"
@@ -148,7 +149,11 @@ void CarcassWorkflow::handleSessionChange(QString session)
 
 void CarcassWorkflow::closeDialogs()
 {
-    ButtonBar::Instance()->DeleteHandlers<CarcassMeritDialog>(true);
+    // Through the one door: a message over the dialog stays, and what the
+    // vet typed into it is named.
+    GiveWay(QStringLiteral("Closed with the carcass merit workflow")).forDialog([](const MenuButtonHandler &h) {
+        return dynamic_cast<const CarcassMeritDialog *>(&h) != nullptr;
+    });
 }
 
 void CarcassWorkflow::handleSaveEnableChange(QString value)

@@ -6,6 +6,7 @@
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
 #include "FrozenImage.h"
+#include "GiveWay.h"
 #include "KeyContainer.h"
 #include "MessageDialog.h"
 #include "ProcessingDialog.h"
@@ -73,7 +74,11 @@ bool ReproWorkflow::openWorkflowDialog()
 
 void ReproWorkflow::closeDialogs()
 {
-    ButtonBar::Instance()->DeleteHandlers<ReproWorkflowDialog>(true);
+    // Through the one door: a message over the dialog stays, and what the
+    // vet typed into it is named.
+    GiveWay(QStringLiteral("Closed with the reproduction workflow")).forDialog([](const MenuButtonHandler &h) {
+        return dynamic_cast<const ReproWorkflowDialog *>(&h) != nullptr;
+    });
 }
 
 bool ReproWorkflow::addGroup1()

@@ -5,6 +5,7 @@
 #include "Cpf_Trace.h"
 #include "Ctl_MgrIf.h"
 #include "DeviceRoot.h"
+#include "GiveWay.h"
 #include "KeyContainer.h"
 #include "Settings.h"
 #include "SheepWorkflowDialog.h"
@@ -197,7 +198,11 @@ void SheepWorkflow::handleSessionChange(QString session)
 
 void SheepWorkflow::closeDialogs()
 {
-    ButtonBar::Instance()->DeleteHandlers<SheepWorkflowDialog>(true);
+    // Through the one door: a message over the dialog stays, and what the
+    // vet typed into it is named.
+    GiveWay(QStringLiteral("Closed with the sheep workflow")).forDialog([](const MenuButtonHandler &h) {
+        return dynamic_cast<const SheepWorkflowDialog *>(&h) != nullptr;
+    });
 }
 
 void SheepWorkflow::changedUltrasoundScaling(QString value)

@@ -39,9 +39,11 @@
 #include "PatientDialog.h"
 #include "PatientInsert.h"
 #include "ProcessingDialog.h"
+#include "RenameFileDialog.h"
 #include "ReportDialog.h"
 #include "SaveFileDialog.h"
 #include "Settings.h"
+#include "SheepWorkflowDialog.h"
 #include "SideBar.h"
 #include "SmallUiCineDialog.h"
 #include "StoredFiles.h"
@@ -418,6 +420,7 @@ private Q_SLOTS:
         drainDeletes();
         if (Settings::fullscreen())
             Settings::setViewMode(Qdm_ViewMode_t(Settings::viewMode()), false, true);
+        QVERIFY(switchWorkflow(m_unit, QByteArray()));
         PatientDialog::ClearPatient();
         backToHomeMenu();
     }
@@ -579,6 +582,51 @@ private Q_SLOTS:
         }
         if (holding == QLatin1String("export") || holding == QLatin1String("backup"))
             workUnderWayEnds(holding);
+    }
+
+    // A key or a switch that closes what it opened closes it through the
+    // same door: what the vet typed there is named.
+    void whatClosesWhatItOpenedNamesTheWork_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("Review key over a name typed in Rename") << "Review key";
+        QTest::newRow("sheep workflow switched off over a session typed") << "sheep workflow off";
+    }
+    void whatClosesWhatItOpenedNamesTheWork()
+    {
+        QFETCH(QString, road);
+        QString expected;
+        if (road == QLatin1String("Review key")) {
+            startExamOnKeypad(m_kalle);
+            if (QTest::currentTestFailed())
+                return;
+            const QString saved = saveOnKeypad(m_unit);
+            QVERIFY2(saved.startsWith(kRoot + QStringLiteral("/Patients/kalle/")), qPrintable(saved));
+            keypadKey(K::Key_Review);
+            QVERIFY(onTop<LoadFileDialog>());
+            QVERIFY(pressSoftKey(QStringLiteral("Rename")));
+            auto *rename = dynamic_cast<RenameFileDialog *>(bar()->ActiveHandler());
+            QVERIFY2(rename, qPrintable(stackNames()));
+            const QString entry = QFileInfo(saved).fileName();
+            type(QStringLiteral("x"));
+            QVERIFY(rename->nameField()->lineEdit()->isModified());
+            keypadKey(K::Key_Review);
+            QVERIFY(!bar()->AlreadyThere<LoadFileDialog>() && !bar()->AlreadyThere<RenameFileDialog>());
+            expected = QStringLiteral("Closed with the review browser. Not saved:\n\nthe new name typed for '%1'")
+                           .arg(entry);
+        } else {
+            QVERIFY(switchWorkflow(m_unit, "Sheep"));
+            keypadKey(K::Key_Patient);
+            auto *sheep = dynamic_cast<SheepWorkflowDialog *>(bar()->ActiveHandler());
+            QVERIFY2(sheep, qPrintable(stackNames()));
+            type(QStringLiteral("herdnord"));
+            QVERIFY(switchWorkflow(m_unit, QByteArray()));
+            drainDeletes();
+            QVERIFY(!bar()->AlreadyThere<SheepWorkflowDialog>());
+            expected = QStringLiteral("Closed with the sheep workflow. Not saved:\n\nthe new session 'HERDNORD'");
+        }
+        QCOMPARE(messageTexts(kWarning), QStringList{expected});
+        QVERIFY2(onTop<MessageDialog>(), qPrintable(stackNames()));
     }
 
     // The other roads that make room for a dialog: a standing message stays
