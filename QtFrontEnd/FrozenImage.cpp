@@ -1,6 +1,7 @@
 #include "FrozenImage.h"
 
 #include "ButtonBar.h"
+#include "GiveWay.h"
 #include "MenuButtonHandler.h"
 #include "Settings.h"
 #include "VideoPane.h"
@@ -35,8 +36,10 @@ void FrozenImage::releasedToLive(const MenuButtonHandler *opened)
         return;
     const bool measurementsStay =
         Settings::value(S::CALIPER_AFTER_FREEZE_ENABLED).toString().toLower() != QLatin1String("off");
-    ButtonBar::Instance()->DeleteHandlersWhere(
-        [measurementsStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(measurementsStay); }, opened);
+    GiveWay(QStringLiteral("Closed as the image went live"))
+        .closeWhere(
+            [measurementsStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(measurementsStay); },
+            opened);
     // The key toggles this setting: left at "frozen" over live scanning, its
     // next press would only clear it and the image would stay live.
     if (Settings::value(S::FREEZE_BUTTON).toBool())

@@ -28,13 +28,22 @@ void GiveWay::dropped(const QString &work)
         m_dropped << work;
 }
 
-int GiveWay::closeWhere(const Rule &rule)
+int GiveWay::closeWhere(const Rule &rule, const MenuButtonHandler *spared)
 {
     ButtonBar *bar = ButtonBar::Instance();
+    // What the rule reaches, less the messages and work under way it
+    // reaches only as lying over a handler that goes with what is above it.
+    const auto reached = [&] {
+        QList<MenuButtonHandler *> handlers = bar->HandlersWhere(rule, spared);
+        handlers.removeIf([&rule](const MenuButtonHandler *h) {
+            return rule(*h) == Closing::Stays && h->givesWay() == Closing::Stays;
+        });
+        return handlers;
+    };
     // Every dialog that goes takes what was typed into it, as Back would:
     // a setting's field stores it.
     QList<QPointer<SmartDialog>> dialogs;
-    for (MenuButtonHandler *h : bar->HandlersWhere(rule)) {
+    for (MenuButtonHandler *h : reached()) {
         if (auto *dialog = dynamic_cast<SmartDialog *>(h))
             dialogs << dialog;
     }
@@ -42,9 +51,13 @@ int GiveWay::closeWhere(const Rule &rule)
         if (dialog)
             dialog->finishEditing();
     }
-    for (const MenuButtonHandler *h : bar->HandlersWhere(rule))
+    QSet<const MenuButtonHandler *> doomed;
+    for (const MenuButtonHandler *h : reached()) {
+        doomed.insert(h);
         dropped(h->droppedWork());
-    return bar->DeleteHandlersWhere(rule);
+    }
+    return bar->DeleteHandlersWhere(
+        [doomed](const MenuButtonHandler &h) { return doomed.contains(&h) ? Closing::Closes : Closing::Stays; });
 }
 
 int GiveWay::forDialog(const From &from)

@@ -41,8 +41,12 @@ public:
     // Clears the whole stack for a root menu, messages and work under way
     // included.
     void clearAll();
-    // Closes what rule closes (ButtonBar::DeleteHandlersWhere).
-    int closeWhere(const Rule &rule);
+    // Closes what rule closes (ButtonBar::DeleteHandlersWhere, spared as
+    // there); what it reaches only as lying over a handler that goes with
+    // what is above it stays where no such road closes it: a message to be
+    // read or answered, the progress of work under way (givesWay() answers
+    // Stays).
+    int closeWhere(const Rule &rule, const MenuButtonHandler *spared = nullptr);
     // Work of the vet's the road dropped itself (a recording stopped).
     void dropped(const QString &work);
 

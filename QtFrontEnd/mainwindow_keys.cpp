@@ -859,8 +859,12 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
     const bool calipersStay =
         Settings::value(S::CALIPER_AFTER_FREEZE_ENABLED).toString().toLower() != QLatin1String("off");
     if (!calipersStay) {
-        bar->DeleteHandlers<AnnotateMenu>(true);
-        bar->DeleteHandlers<CaliperMenu>(true);
+        // The measurements go with what was opened over them, through the
+        // one door: a message over them stays, what the vet made is named.
+        GiveWay(QStringLiteral("Closed as the image went live")).closeWhere([](const MenuButtonHandler &h) {
+            const bool measurement = dynamic_cast<const AnnotateMenu *>(&h) || dynamic_cast<const CaliperMenu *>(&h);
+            return measurement ? MenuButtonHandler::Closing::ClosesWithAbove : MenuButtonHandler::Closing::Stays;
+        });
         if (bar->AlreadyThere<SmallUiCineDialog>())
             SmallUiCineDialog::clearAll();
     }
@@ -892,8 +896,9 @@ bool MainWindow::handleFreezeButtonPress(int freeze)
             const bool sent = Settings::setScanningFreeze(0);
             if (!sent)
                 errorBeep();
-            bar->DeleteHandlersWhere(
-                [calipersStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(calipersStay); });
+            GiveWay(QStringLiteral("Closed as the image went live"))
+                .closeWhere(
+                    [calipersStay](const MenuButtonHandler &h) { return h.closesWithFrozenImage(calipersStay); });
         }
         pane->update();
         return result;

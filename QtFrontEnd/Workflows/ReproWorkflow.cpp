@@ -175,8 +175,9 @@ bool ReproWorkflow::addValue(Cfg_Settings::SettingId counter, Cfg_Settings::Sett
     Settings::setScanningFreeze(0);
     // The saved image is let go with its cine controls and measurements, and
     // the freeze key's setting with it.
-    ButtonBar::Instance()->DeleteHandlersWhere(
-        [](const MenuButtonHandler &h) { return h.closesWithFrozenImage(false); });
+    GiveWay(QStringLiteral("Closed as the image went live")).closeWhere([](const MenuButtonHandler &h) {
+        return h.closesWithFrozenImage(false);
+    });
     FrozenImage::released();
     return true;
 }

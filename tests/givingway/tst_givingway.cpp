@@ -13,6 +13,7 @@
 
 #include "Catchup.h"
 #include "FrontEndTest.h"
+#include "FrozenPicture.h"
 #include "MainWindowStart.h"
 #include "ModelScreenMain.h"
 #include "PatientLineOnScreen.h"
@@ -627,6 +628,30 @@ private Q_SLOTS:
         }
         QCOMPARE(messageTexts(kWarning), QStringList{expected});
         QVERIFY2(onTop<MessageDialog>(), qPrintable(stackNames()));
+    }
+
+    // A picture frozen and measured, the Save key pressed over the caliper
+    // menu, then the freeze key: the measurement goes with the picture and
+    // what was opened over it, and the picture waiting in the save dialog
+    // is named.
+    void theImageGoingLiveNamesThePictureDropped()
+    {
+        QVERIFY(m_unit.pushChange(S::CALIPER_AFTER_FREEZE_ENABLED, "Off"));
+        startExamOnKeypad(m_kalle);
+        if (QTest::currentTestFailed())
+            return;
+        freezeAndDraw(m_unit, true, QString());
+        if (QTest::currentTestFailed())
+            return;
+        keypadKey(K::Key_Save);
+        QVERIFY2(onTop<SaveFileDialog>(), qPrintable(stackNames()));
+        keypadKey(K::Key_Freeze);
+        QTRY_VERIFY_WITH_TIMEOUT(!Settings::ultrasoundFrozen(), kWaitMs);
+        drainEvents();
+        drainDeletes();
+        QVERIFY2(!bar()->AlreadyThere<SaveFileDialog>(), qPrintable(stackNames()));
+        QCOMPARE(messageTexts(kWarning),
+            QStringList{QStringLiteral("Closed as the image went live. Not saved:\n\nthe picture to be saved")});
     }
 
     // The other roads that make room for a dialog: a standing message stays
