@@ -108,21 +108,6 @@ int writeWhenLet(FileFaults::Step step, int, const char *)
     return 0;
 }
 
-// The handlers on the stack, bottom first, and where the focus is: what a
-// failure tells.
-QString stackNames()
-{
-    QStringList names;
-    for (const MenuButtonHandler *handler : bar()->FindAll<MenuButtonHandler>()) {
-        names << QString::fromLatin1(handler->metaObject()->className());
-        if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
-            names.last() += QStringLiteral(" \"%1\"").arg(message->title());
-    }
-    const QWidget *focus = QApplication::focusWidget();
-    return names.join(QLatin1Char(',')) + QStringLiteral("; focus ")
-        + (focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("none"));
-}
-
 void type(const QString &text)
 {
     typeOnKeypad(text);
@@ -217,11 +202,11 @@ class TestGivingWay : public QObject
             keypadKey(K::Key_Record);
             QVERIFY(SideBar::Instance()->isRecording());
             keypadKey(K::Key_Record);
-            QTRY_VERIFY2_WITH_TIMEOUT(onTop<SaveFileDialog>(), qPrintable(stackNames()), kWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(onTop<SaveFileDialog>(), qPrintable(stackAndFocus()), kWaitMs);
             QCOMPARE(bar()->Find<SaveFileDialog>()->type(), SaveFileDialog::SAVE_VIDEO);
         } else if (holding == QLatin1String("picture")) {
             keypadKey(K::Key_Save);
-            QVERIFY2(onTop<SaveFileDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<SaveFileDialog>(), qPrintable(stackAndFocus()));
             QCOMPARE(bar()->Find<SaveFileDialog>()->type(), SaveFileDialog::SAVE_IMAGE);
         } else if (holding == QLatin1String("report")) {
             keypadKey(K::Key_Review);
@@ -247,8 +232,8 @@ class TestGivingWay : public QObject
             keypadKey(K::Key_Review);
             QVERIFY(onTop<LoadFileDialog>());
             QVERIFY(pressSoftKey(QStringLiteral("Export")));
-            QVERIFY2(QTest::qWaitFor([] { return s_writing.tryAcquire(); }, kWaitMs), qPrintable(stackNames()));
-            QVERIFY2(onTop<FileExportManager>(), qPrintable(stackNames()));
+            QVERIFY2(QTest::qWaitFor([] { return s_writing.tryAcquire(); }, kWaitMs), qPrintable(stackAndFocus()));
+            QVERIFY2(onTop<FileExportManager>(), qPrintable(stackAndFocus()));
             QVERIFY(bar()->Find<FileExportManager>()->isRunning());
         } else if (holding == QLatin1String("backup")) {
             s_held = true;
@@ -257,10 +242,10 @@ class TestGivingWay : public QObject
             QVERIFY(usb);
             QVERIFY(pressRow(usb, QStringLiteral("Backup all to USB")));
             drainDeletes();
-            QVERIFY2(onTop<BackupRestoreDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<BackupRestoreDialog>(), qPrintable(stackAndFocus()));
             QVERIFY(pressSoftKey(QStringLiteral("Backup")));
-            QVERIFY2(QTest::qWaitFor([] { return s_writing.tryAcquire(); }, kWaitMs), qPrintable(stackNames()));
-            QVERIFY2(onTop<ProcessingDialog>(), qPrintable(stackNames()));
+            QVERIFY2(QTest::qWaitFor([] { return s_writing.tryAcquire(); }, kWaitMs), qPrintable(stackAndFocus()));
+            QVERIFY2(onTop<ProcessingDialog>(), qPrintable(stackAndFocus()));
         } else if (holding == QLatin1String("clinic name")) {
             QVERIFY(throughMenus({QStringLiteral("Options"), QStringLiteral("Misc")}));
             QVERIFY(onTop<MiscOptionsDialog>());
@@ -309,7 +294,7 @@ class TestGivingWay : public QObject
     {
         if (holding == QLatin1String("clip") || holding == QLatin1String("picture")) {
             auto *dialog = dynamic_cast<SaveFileDialog *>(bar()->ActiveHandler());
-            QVERIFY2(dialog, qPrintable(stackNames()));
+            QVERIFY2(dialog, qPrintable(stackAndFocus()));
             // The proposed name is selected, so that what is typed replaces
             // it.
             QLineEdit *name = dialog->nameField()->lineEdit();
@@ -317,19 +302,19 @@ class TestGivingWay : public QObject
             type(QStringLiteral("x"));
             QCOMPARE(name->text(), kept + QLatin1Char('x'));
         } else if (holding == QLatin1String("report")) {
-            QVERIFY2(onTop<ReportDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<ReportDialog>(), qPrintable(stackAndFocus()));
             type(QStringLiteral("x"));
             QCOMPARE(reportText(), QStringLiteral("befundx"));
         } else if (holding == QLatin1String("warning")) {
-            QVERIFY2(onTop<MessageDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<MessageDialog>(), qPrintable(stackAndFocus()));
             keypadKey(Qt::Key_F1);
             QCOMPARE(messageTexts(kWarning), QStringList());
         } else if (holding == QLatin1String("export")) {
-            QVERIFY2(onTop<FileExportManager>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<FileExportManager>(), qPrintable(stackAndFocus()));
         } else if (holding == QLatin1String("backup")) {
-            QVERIFY2(onTop<ProcessingDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<ProcessingDialog>(), qPrintable(stackAndFocus()));
         } else if (holding == QLatin1String("clinic name")) {
-            QVERIFY2(onTop<MiscOptionsDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<MiscOptionsDialog>(), qPrintable(stackAndFocus()));
             type(QStringLiteral("x"));
             QCOMPARE(clinicField()->value(), m_typedClinic + QLatin1Char('x'));
         }
@@ -343,12 +328,12 @@ class TestGivingWay : public QObject
         if (holding == QLatin1String("export")) {
             QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), kWaitMs);
             QTRY_VERIFY2_WITH_TIMEOUT(
-                !messageTexts(QStringLiteral("USB transfer")).isEmpty(), qPrintable(stackNames()), kWaitMs);
-            QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackNames()));
+                !messageTexts(QStringLiteral("USB transfer")).isEmpty(), qPrintable(stackAndFocus()), kWaitMs);
+            QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackAndFocus()));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!BackupRestoreThread::instance()->isRunning(), kWaitMs);
-            QTRY_VERIFY2_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), qPrintable(stackNames()), kWaitMs);
-            QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackNames()));
+            QTRY_VERIFY2_WITH_TIMEOUT(!bar()->AlreadyThere<ProcessingDialog>(), qPrintable(stackAndFocus()), kWaitMs);
+            QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackAndFocus()));
             QVERIFY(QFileInfo::exists(DeviceRoot::path(QStringLiteral("/media/sda1/quendal.backup/mtd/settings/user.cfg"))));
         }
     }
@@ -458,10 +443,10 @@ private Q_SLOTS:
             // up, which stays, and kalle's exam goes on.
             readTag(kNewTag);
             auto *search = dynamic_cast<PatientDialog *>(bar()->ActiveHandler());
-            QVERIFY2(search, qPrintable(stackNames()));
+            QVERIFY2(search, qPrintable(stackAndFocus()));
             QCOMPARE(search->rfidText(), kNewTag);
             QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("kalle"));
-            QVERIFY2(held(holding), qPrintable(stackNames()));
+            QVERIFY2(held(holding), qPrintable(stackAndFocus()));
             QCOMPARE(messageTexts(kWarning), warningsBefore);
             // The progress of a backup is the unit's one modal progress: the
             // keys wait for its end, and so does the vet.
@@ -469,7 +454,7 @@ private Q_SLOTS:
                 workUnderWayEnds(holding);
                 if (QTest::currentTestFailed())
                     return;
-                QVERIFY2(onTop<PatientDialog>(), qPrintable(stackNames()));
+                QVERIFY2(onTop<PatientDialog>(), qPrintable(stackAndFocus()));
             }
             if (road == QLatin1String("tag")) {
                 QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
@@ -480,7 +465,7 @@ private Q_SLOTS:
                 QVERIFY(!bar()->AlreadyThere<PatientDialog>());
                 if (holding == QLatin1String("backup"))
                     return;
-                QVERIFY2(held(holding), qPrintable(stackNames()));
+                QVERIFY2(held(holding), qPrintable(stackAndFocus()));
                 onTopWithTheKeys(holding);
             } else {
                 // The new animal created: kalle's exam ends by its own road,
@@ -491,7 +476,7 @@ private Q_SLOTS:
                 drainDeletes();
                 const QStringList told = readWarnings();
                 auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
-                QVERIFY2(form, qPrintable(stackNames()));
+                QVERIFY2(form, qPrintable(stackAndFocus()));
                 QCOMPARE(form->rfidText(), kNewTag);
                 QLineEdit *name = form->patientField()->lineEdit();
                 QVERIFY(focusOnKeypad(name, form->fieldCount() + 2));
@@ -517,7 +502,7 @@ private Q_SLOTS:
                 if (holding == QLatin1String("backup"))
                     return;
                 if (holding == QLatin1String("export") || holding == QLatin1String("clinic name"))
-                    QVERIFY2(held(holding), qPrintable(stackNames()));
+                    QVERIFY2(held(holding), qPrintable(stackAndFocus()));
             }
         } else if (road == QLatin1String("Home key")) {
             // Everything goes for the home menu; what the vet made is named
@@ -529,7 +514,7 @@ private Q_SLOTS:
             else if (holding == QLatin1String("report"))
                 dropped << QStringLiteral("Closed for the home menu. Not saved:\n\nthe report's text");
             QCOMPARE(readWarnings(), dropped);
-            QVERIFY2(onTop<HomeMenu>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<HomeMenu>(), qPrintable(stackAndFocus()));
             if (holding == QLatin1String("export")) {
                 QVERIFY(TransferFiles::isRunActive());
                 // A second export meanwhile says why it does not start.
@@ -537,7 +522,7 @@ private Q_SLOTS:
                 QVERIFY(pressSoftKey(QStringLiteral("Export")));
                 drainEvents();
                 auto *second = dynamic_cast<FileExportManager *>(bar()->ActiveHandler());
-                QVERIFY2(second, qPrintable(stackNames()));
+                QVERIFY2(second, qPrintable(stackAndFocus()));
                 QTRY_COMPARE_WITH_TIMEOUT(
                     second->statusText(), QStringLiteral("Another export is under way. Wait for its end."), kWaitMs);
                 QVERIFY(!second->isRunning());
@@ -546,7 +531,7 @@ private Q_SLOTS:
                 s_mayWrite.release(1);
                 QTRY_VERIFY_WITH_TIMEOUT(!TransferFiles::isRunActive(), kWaitMs);
                 QTRY_COMPARE_WITH_TIMEOUT(messageTexts(QStringLiteral("USB transfer")).size(), 1, kWaitMs);
-                QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackNames()));
+                QVERIFY2(messageTexts(QStringLiteral("ERROR!")).isEmpty(), qPrintable(stackAndFocus()));
             }
             return;
         } else {
@@ -563,22 +548,22 @@ private Q_SLOTS:
                 dropped << QStringLiteral("Closed for the USB dialog. Not saved:\n\nthe report's text");
             if (!dropped.isEmpty()) {
                 // Told where the vet looks: over the dialog the icon opened.
-                QVERIFY2(onTop<MessageDialog>(), qPrintable(stackNames()));
+                QVERIFY2(onTop<MessageDialog>(), qPrintable(stackAndFocus()));
                 if (holding == QLatin1String("clip"))
                     QVERIFY(savePicture(screenPicture(MainWindow::Instance()), QStringLiteral(SCREENS_DIR),
                         QStringLiteral("usb-icon-not-saved-clip")));
             }
             QCOMPARE(readWarnings(), dropped);
-            QVERIFY2(onTop<UsbDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<UsbDialog>(), qPrintable(stackAndFocus()));
             QCOMPARE(messageTexts(kWarning), warningsBefore);
             QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("kalle"));
             if (holding == QLatin1String("clinic name")) {
                 QVERIFY(!bar()->AlreadyThere<MiscOptionsDialog>());
                 QCOMPARE(Settings::value(S::CLINIC_NAME).toString(), m_typedClinic);
             } else if (holding == QLatin1String("export") || holding == QLatin1String("backup")) {
-                QVERIFY2(held(holding), qPrintable(stackNames()));
+                QVERIFY2(held(holding), qPrintable(stackAndFocus()));
             } else if (holding != QLatin1String("warning")) {
-                QVERIFY2(!held(holding), qPrintable(stackNames()));
+                QVERIFY2(!held(holding), qPrintable(stackAndFocus()));
             }
         }
         if (holding == QLatin1String("export") || holding == QLatin1String("backup"))
@@ -607,7 +592,7 @@ private Q_SLOTS:
             QVERIFY(onTop<LoadFileDialog>());
             QVERIFY(pressSoftKey(QStringLiteral("Rename")));
             auto *rename = dynamic_cast<RenameFileDialog *>(bar()->ActiveHandler());
-            QVERIFY2(rename, qPrintable(stackNames()));
+            QVERIFY2(rename, qPrintable(stackAndFocus()));
             const QString entry = QFileInfo(saved).fileName();
             type(QStringLiteral("x"));
             QVERIFY(rename->nameField()->lineEdit()->isModified());
@@ -619,7 +604,7 @@ private Q_SLOTS:
             QVERIFY(switchWorkflow(m_unit, "Sheep"));
             keypadKey(K::Key_Patient);
             auto *sheep = dynamic_cast<SheepWorkflowDialog *>(bar()->ActiveHandler());
-            QVERIFY2(sheep, qPrintable(stackNames()));
+            QVERIFY2(sheep, qPrintable(stackAndFocus()));
             type(QStringLiteral("herdnord"));
             QVERIFY(switchWorkflow(m_unit, QByteArray()));
             drainDeletes();
@@ -627,7 +612,7 @@ private Q_SLOTS:
             expected = QStringLiteral("Closed with the sheep workflow. Not saved:\n\nthe new session 'HERDNORD'");
         }
         QCOMPARE(messageTexts(kWarning), QStringList{expected});
-        QVERIFY2(onTop<MessageDialog>(), qPrintable(stackNames()));
+        QVERIFY2(onTop<MessageDialog>(), qPrintable(stackAndFocus()));
     }
 
     // A picture frozen and measured, the Save key pressed over the caliper
@@ -644,12 +629,12 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         keypadKey(K::Key_Save);
-        QVERIFY2(onTop<SaveFileDialog>(), qPrintable(stackNames()));
+        QVERIFY2(onTop<SaveFileDialog>(), qPrintable(stackAndFocus()));
         keypadKey(K::Key_Freeze);
         QTRY_VERIFY_WITH_TIMEOUT(!Settings::ultrasoundFrozen(), kWaitMs);
         drainEvents();
         drainDeletes();
-        QVERIFY2(!bar()->AlreadyThere<SaveFileDialog>(), qPrintable(stackNames()));
+        QVERIFY2(!bar()->AlreadyThere<SaveFileDialog>(), qPrintable(stackAndFocus()));
         QCOMPARE(messageTexts(kWarning),
             QStringList{QStringLiteral("Closed as the image went live. Not saved:\n\nthe picture to be saved")});
     }
@@ -687,7 +672,7 @@ private Q_SLOTS:
             keypadKey(K::Key_Record);
             QVERIFY(SideBar::Instance()->isRecording());
             keypadKey(K::Key_Record);
-            QTRY_VERIFY2_WITH_TIMEOUT(onTop<SaveFileDialog>(), qPrintable(stackNames()), kWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(onTop<SaveFileDialog>(), qPrintable(stackAndFocus()), kWaitMs);
         }
 
         if (road == QLatin1String("WiFi icon")) {
@@ -701,10 +686,10 @@ private Q_SLOTS:
             expected = QStringLiteral("Closed for full screen. Not saved:\n\nthe recorded clip");
         } else if (road == QLatin1String("lid closed, gain key")) {
             keypadKey(K::Key_GainPlus);
-            QVERIFY2(bar()->AlreadyThere<TGCDialog>(), qPrintable(stackNames()));
+            QVERIFY2(bar()->AlreadyThere<TGCDialog>(), qPrintable(stackAndFocus()));
         } else {
             keypadKey(K::Key_Freeze);
-            QTRY_VERIFY2_WITH_TIMEOUT(bar()->AlreadyThere<SmallUiCineDialog>(), qPrintable(stackNames()), kWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(bar()->AlreadyThere<SmallUiCineDialog>(), qPrintable(stackAndFocus()), kWaitMs);
         }
         QVERIFY(!bar()->AlreadyThere<SaveFileDialog>());
         QStringList wanted{kCleosClip};
@@ -712,7 +697,7 @@ private Q_SLOTS:
             wanted << expected;
         QCOMPARE(messageTexts(kWarning), wanted);
         if (!expected.isEmpty())
-            QVERIFY2(onTop<MessageDialog>(), qPrintable(stackNames()));
+            QVERIFY2(onTop<MessageDialog>(), qPrintable(stackAndFocus()));
     }
 };
 

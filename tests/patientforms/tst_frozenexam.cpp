@@ -120,22 +120,6 @@ QString droppedFromKalle(const QString &work)
     return QStringLiteral("The exam of 'kalle' ended. Not saved:\n\n") + work;
 }
 
-// The handlers on the stack, bottom first, and where the focus is: what a
-// failure tells.
-QString stackNames()
-{
-    QStringList names;
-    for (const MenuButtonHandler *handler : bar()->FindAll<MenuButtonHandler>()) {
-        names << QString::fromLatin1(handler->metaObject()->className());
-        if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
-            names.last() += QStringLiteral(" \"%1\"").arg(message->field(0)->label());
-    }
-    const QWidget *focus = QApplication::focusWidget();
-    return names.join(QLatin1Char(',')) + QStringLiteral("; focus ")
-        + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
-                 : QStringLiteral("none"));
-}
-
 // Letters typed on the keypad, and all they set off handled.
 void type(const QString &text)
 {
@@ -462,7 +446,7 @@ class TestFrozenExam : public QObject
             keypadKey(Qt::Key_Return);
         }
         drainDeletes();
-        QVERIFY2(Settings::value(S::PATIENT_ID).toString() == id, qPrintable(stackNames()));
+        QVERIFY2(Settings::value(S::PATIENT_ID).toString() == id, qPrintable(stackAndFocus()));
         QVERIFY(!bar()->AlreadyThere<CarcassMeritDialog>() && !bar()->AlreadyThere<ReproWorkflowDialog>());
     }
 
@@ -754,7 +738,7 @@ private Q_SLOTS:
         QVERIFY(awaitPushes(m_unit));
         nothingOfTheExamStands();
         auto *message = dynamic_cast<MessageDialog *>(bar()->ActiveHandler());
-        QVERIFY2(message, qPrintable(stackNames()));
+        QVERIFY2(message, qPrintable(stackAndFocus()));
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")),
             QStringList{QStringLiteral("The exam of 'kalle' ended. Not saved:\n\nthe clip being recorded")});
         QCOMPARE(message->title(), QStringLiteral("WARNING!"));
@@ -767,7 +751,7 @@ private Q_SLOTS:
         keypadKey(Qt::Key_F1); // OK
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
         auto *form = dynamic_cast<CreatePatientDialog *>(bar()->ActiveHandler());
-        QVERIFY2(form, qPrintable(stackNames()));
+        QVERIFY2(form, qPrintable(stackAndFocus()));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form->patientField()->lineEdit(), kWaitMs);
         type(QStringLiteral("luna"));
         QCOMPARE(form->patientText(), QStringLiteral("luna"));
@@ -1053,7 +1037,7 @@ private Q_SLOTS:
             QVERIFY(pressSoftKey(QStringLiteral("Export")));
             standing = dynamic_cast<FileExportManager *>(bar()->ActiveHandler());
         }
-        QVERIFY2(standing, qPrintable(stackNames()));
+        QVERIFY2(standing, qPrintable(stackAndFocus()));
 
         if (road == QLatin1String("End Exam")) {
             QVERIFY(openSearch());
@@ -1066,7 +1050,7 @@ private Q_SLOTS:
             drainDeletes();
             QCOMPARE(Settings::value(S::PATIENT_NAME).toString(), QStringLiteral("cleo"));
         }
-        QVERIFY2(standing && bar()->ActiveHandler() == standing.data(), qPrintable(stackNames()));
+        QVERIFY2(standing && bar()->ActiveHandler() == standing.data(), qPrintable(stackAndFocus()));
         QCOMPARE(messageTexts(QStringLiteral("WARNING!")), QStringList());
 
         if (kept == QLatin1String("progress of a save")) {
@@ -1116,7 +1100,7 @@ private Q_SLOTS:
         QVERIFY(switchWorkflow(m_unit, QByteArray()));
         drainDeletes();
         QCOMPARE(SaveTarget::session(), QString());
-        QVERIFY2(menu && bar()->ActiveHandler() == menu.data(), qPrintable(stackNames()));
+        QVERIFY2(menu && bar()->ActiveHandler() == menu.data(), qPrintable(stackAndFocus()));
         nothingOfTheExamStands();
     }
 

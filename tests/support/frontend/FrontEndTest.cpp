@@ -361,6 +361,20 @@ QStringList messageTexts(const QString &title)
     return texts;
 }
 
+QString stackAndFocus()
+{
+    QStringList names;
+    for (const MenuButtonHandler *handler : ButtonBar::Instance()->FindAll<MenuButtonHandler>()) {
+        names << QString::fromLatin1(handler->metaObject()->className());
+        if (const auto *message = dynamic_cast<const MessageDialog *>(handler))
+            names.last() += QStringLiteral(" \"%1\"").arg(message->field(0)->label());
+    }
+    const QWidget *focus = QApplication::focusWidget();
+    return names.join(QLatin1Char(',')) + QStringLiteral("; focus ")
+        + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+                 : QStringLiteral("none"));
+}
+
 namespace {
 bool click(MessageDialog *message, const QString &text)
 {

@@ -118,6 +118,9 @@ QImage screenPicture(QWidget *screen);
 QImage screenWithImageArea(QWidget *screen);
 // The texts of the messages titled title on the handler stack, oldest first.
 QStringList messageTexts(const QString &title);
+// The handlers on the stack, bottom first (a message with its text), and
+// where the focus is: what a failure tells.
+QString stackAndFocus();
 // Clicks the button named text of the one question on the handler stack,
 // then runs the deletes that asked for; false when there is no question or
 // no such button.
