@@ -152,6 +152,11 @@ QString BasePatientDialog::birthdateText() const
     return m_birthdate->value();
 }
 
+QString BasePatientDialog::givenBirthdateText() const
+{
+    return m_birthdate->dateEdit()->date() == DateEditField::noDate() ? QString() : birthdateText();
+}
+
 QString BasePatientDialog::rfidText() const
 {
     return m_rfid->value();

@@ -68,6 +68,10 @@ public:
     QString genderText() const;
     QString neuteredText() const;
     QString birthdateText() const;
+    // The birth date as the vet gave it: empty while the date field shows
+    // its no-date (January 1st 2000, where it starts), which is no date the
+    // vet gave.
+    QString givenBirthdateText() const;
     QString rfidText() const;
     QString weightText() const;
 

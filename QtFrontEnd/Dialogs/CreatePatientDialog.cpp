@@ -66,8 +66,10 @@ bool CreatePatientDialog::InsertPatient()
     m_tagRefused = !tagIsFree(-1, kCreateFailed, rfidText().isEmpty() ? QList<int>() : duplicateKeys());
     if (m_tagRefused)
         return false;
-    PatientInsert insert(patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(), genderText(),
-        neuteredText(), weightText());
+    // A new animal's date left at the field's no-date is none the vet gave:
+    // stored, it would make the animal born on January 1st 2000.
+    PatientInsert insert(patientText(), ownerText(), idText(), speciesText(), givenBirthdateText(), rfidText(),
+        genderText(), neuteredText(), weightText());
     if (insert.hasError()) {
         if (insert.nameUniqueError()) {
             markDuplicateFields();
@@ -144,8 +146,7 @@ void CreatePatientDialog::decodeInsertErrorReturn(int answer)
         const auto kept = [](const QString &given, const QString &storedValue) {
             return given.isEmpty() ? storedValue : given;
         };
-        const QString birthdate =
-            birthdateField()->dateEdit()->date() == DateEditField::noDate() ? row.birthdate : birthdateText();
+        const QString birthdate = kept(givenBirthdateText(), row.birthdate);
         PatientSave update(m_idKey, kept(patientText(), row.name), kept(ownerText(), row.owner), kept(idText(), row.id),
             kept(speciesText(), row.species), birthdate, kept(rfidText(), row.rfidTag), kept(genderText(), row.gender),
             kept(neuteredText(), row.neutered), kept(weightText(), row.weight));

@@ -23,7 +23,15 @@ void EditPatientDialog::save()
     updateBirthdate();
     if (!tagIsFree(m_idKey, QStringLiteral("Failed to save patient.")))
         return;
-    PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdateText(), rfidText(),
+    // A patient stored without a birth date shows the date field's no-date:
+    // left there, it is still none, not January 1st 2000.
+    QString birthdate = birthdateText();
+    if (givenBirthdateText().isEmpty()) {
+        PatientQuery stored(m_idKey);
+        if (!stored.hasError() && stored.next() && stored.result().birthdate.isEmpty())
+            birthdate.clear();
+    }
+    PatientSave update(m_idKey, patientText(), ownerText(), idText(), speciesText(), birthdate, rfidText(),
         genderText(), neuteredText(), weightText());
     if (update.hasError()) {
         CPF_LOG(ERROR, "EditPatientDialog") << update.error();

@@ -529,25 +529,30 @@ private Q_SLOTS:
         QCOMPARE(holders, QStringList{"kalle"});
     }
 
-    // Rex's edit form (born 03/15/2019), or a new patient's: Down on the
-    // keypad through Birthdate and Age to Weight, a weight typed, the form's
-    // key. Nothing was typed into Age, so the birth date is the one shown:
-    // rex's own, or the date field's no-date for the new patient.
+    // Rex's edit form (born 03/15/2019, or stored without a birth date), or
+    // a new patient's: Down on the keypad through Birthdate and Age to
+    // Weight, a weight typed, the form's key. Nothing was typed into Age, so
+    // the birth date is the one shown: rex's own, or none where the date
+    // field shows its no-date (January 1st 2000) for a patient that has no
+    // date, or a new one given none.
     void walkingPastAgeKeepsTheBirthDate_data()
     {
         QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("storedBirth");
         QTest::addColumn<QDate>("born");
-        QTest::newRow("Edit") << true << QDate(2019, 3, 15);
-        QTest::newRow("Create") << false << QDate(2000, 1, 1);
+        QTest::newRow("Edit") << true << "03/15/2019" << QDate(2019, 3, 15);
+        QTest::newRow("Edit, no birth date stored") << true << QString() << QDate();
+        QTest::newRow("Create") << false << QString() << QDate();
     }
     void walkingPastAgeKeepsTheBirthDate()
     {
         QFETCH(bool, edit);
+        QFETCH(QString, storedBirth);
         QFETCH(QDate, born);
         int key = -1;
         if (edit) {
             PatientInsert rex(QStringLiteral("rex"), QStringLiteral("Ann"), QString(), QStringLiteral("Canine"),
-                QStringLiteral("03/15/2019"), QString(), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("30"));
+                storedBirth, QString(), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("30"));
             QVERIFY2(!rex.hasError(), qPrintable(rex.error()));
             key = rex.idKey();
             QVERIFY(BasePatientDialog::setPatientAttributes(key));
@@ -577,6 +582,7 @@ private Q_SLOTS:
         QVERIFY(stored.next());
         QCOMPARE(stored.result().weight, QStringLiteral("32"));
         QCOMPARE(DateEditField::date(stored.result().birthdate), born);
+        QCOMPARE(stored.result().birthdate.isEmpty(), !born.isValid());
     }
 
     // The search's "Move Patient To Patient", reached and pressed on the
