@@ -213,10 +213,11 @@ bool ButtonBar::refuses(const MenuButtonHandler *h) const
     if (!message)
         return AlreadyThere(h->className());
     // Errors pile up, one window each, and so do the messages no other may
-    // swallow. Any other message is shown once, but only a message of its
-    // own title stands in its way: a question the vet's key asks (the
-    // search's "End Exam?" over a warning still unread) must not be lost to
-    // a message of another kind.
+    // swallow: a question the vet's key asks (the search's "Really Delete
+    // Patient" over the USB dialog's "Are you sure!" a tag read left under
+    // it), the loss of the vet's work, the result of work under way. Any
+    // other message is shown once, but only a message of its own title
+    // stands in its way.
     if (message->piles())
         return false;
     for (const MenuButtonHandler *other : m_handlers) {

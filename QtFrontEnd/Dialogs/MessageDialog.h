@@ -12,10 +12,11 @@ class StaticTextField;
 // they fit, soft keys 0, 1, ... under it. Callers use the static factories,
 // which show the message at once, and connect its signals.
 //
-// A second message of the same class is refused while one is shown, except
-// errors, which pile up one window each, and the messages that tell of the
-// vet's lost work or of the end of work under way, which pile up likewise:
-// no message may swallow them.
+// A second message of the same title is refused while one is shown, except
+// errors, which pile up one window each, questions, each asked by a key the
+// vet pressed, and the messages that tell of the vet's lost work or of the
+// end of work under way, which pile up likewise: no message may swallow
+// them.
 class MessageDialog : public SmartDialog
 {
     Q_OBJECT
@@ -62,9 +63,9 @@ public:
     bool holdsWorkflowKeys() const override { return true; }
 
     MessageDialog::MessageType messageType() const { return m_type; }
-    // Shown beside a message of its class already up (errors, a loss, a
-    // result), where any other is refused.
-    bool piles() const { return m_type == MSG_ERROR || m_piles; }
+    // Shown beside a message of its title already up (errors, questions, a
+    // loss, a result), where any other is refused.
+    bool piles() const { return m_type == MSG_ERROR || m_type == MSG_QUESTION || m_piles; }
     QStringList answers() const { return m_answers; }
     ButtonField *buttonField() const { return m_buttons; }
 

@@ -222,7 +222,11 @@ private Q_SLOTS:
         QCOMPARE(m_bar->ActiveHandler(), question.data());
         QPointer<MessageDialog> loss = MessageDialog::createLoss(QStringLiteral("Not saved: the clip"));
         QCOMPARE(m_bar->ActiveHandler(), loss.data());
-        QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 3);
+        // A question is asked by a key: it is shown beside one of its title.
+        QPointer<MessageDialog> again =
+            MessageDialog::createYesNo(QStringLiteral("Really Delete Patient 'rex'?"), QStringLiteral("End Exam?"));
+        QCOMPARE(m_bar->ActiveHandler(), again.data());
+        QCOMPARE(m_bar->FindAll<MessageDialog>().size(), 4);
 
         // close() takes a menu off the stack; the caller deletes it.
         m_bar->DeleteHandlers<MessageDialog>();
