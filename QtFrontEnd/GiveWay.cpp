@@ -17,9 +17,10 @@ GiveWay::GiveWay(const QString &lead) : m_lead(lead)
 
 GiveWay::~GiveWay()
 {
-    const QString text = lossText(m_lead, m_dropped);
-    if (!text.isEmpty())
-        MessageDialog::createLoss(text);
+    // The lead, then each piece of work dropped on a line of its own.
+    if (!m_dropped.isEmpty())
+        MessageDialog::createLoss(
+            QStringLiteral("%1. Not saved:\n\n%2").arg(m_lead, m_dropped.join(QLatin1Char('\n'))));
 }
 
 void GiveWay::dropped(const QString &work)
@@ -85,11 +86,4 @@ void GiveWay::clearAll()
     // What a closing handler opened on its way out goes too: the root menu
     // comes on an empty stack.
     ButtonBar::Instance()->DeleteAllMenuHandlers();
-}
-
-QString GiveWay::lossText(const QString &lead, const QStringList &dropped)
-{
-    if (dropped.isEmpty())
-        return QString();
-    return QStringLiteral("%1. Not saved:\n\n%2").arg(lead, dropped.join(QLatin1Char('\n')));
 }

@@ -50,10 +50,6 @@ public:
     // Work of the vet's the road dropped itself (a recording stopped).
     void dropped(const QString &work);
 
-    // The message: lead, then each piece of work dropped on a line of its
-    // own; empty when nothing was.
-    static QString lossText(const QString &lead, const QStringList &dropped);
-
 private:
     QString m_lead;
     QStringList m_dropped;
