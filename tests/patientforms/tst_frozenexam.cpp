@@ -249,18 +249,12 @@ class TestFrozenExam : public QObject
                 QVERIFY(awaitPushes(m_unit));
                 QCOMPARE(drawnOnTheImage(), QStringList{QStringLiteral("text cleoalt")});
             }();
-        } else if (holding == QLatin1String("recording")) {
+        } else if (holding == QLatin1String("recording") || holding == QLatin1String("recording, restart on")) {
             [&] {
-                keypadKey(K::Key_Record);
-                QVERIFY(SideBar::Instance()->isRecording());
-                m_unit.sync();
-                QVERIFY(cm().recording());
-            }();
-        } else if (holding == QLatin1String("recording, restart on")) {
-            // Recorded in segments: each ends after a minute and the next
-            // starts once the one before is saved.
-            [&] {
-                QVERIFY(push(S::RECORDING_SPLIT, "1 min"));
+                // With restart on, recorded in segments: each ends after a
+                // minute and the next starts once the one before is saved.
+                if (holding == QLatin1String("recording, restart on"))
+                    QVERIFY(push(S::RECORDING_SPLIT, "1 min"));
                 keypadKey(K::Key_Record);
                 QVERIFY(SideBar::Instance()->isRecording());
                 m_unit.sync();
